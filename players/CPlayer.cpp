@@ -421,8 +421,9 @@ void CPlayer::ReleaseDueBombs()
             ++i;
             continue;
         }
-        // A due bomb is dropped by the bombing attacks; until they come it goes without effect.
+        const CPlayerBomb due = bomb;
         m_aBombs.RemoveAt(i);
+        ReleaseBomb(due);
     }
 }
 

@@ -165,6 +165,33 @@ public:
     int32_t MoveKeepFormation(CCommand* command, CPlayerUnitList& units);
     int32_t MoveInSquare(CCommand* command, CPlayerUnitList& units);
     int32_t MoveInLine(CCommand* command, CPlayerUnitList& units);
+    // Bombing attacks (CPlayerBombing.cpp): bombs scattered round a target cell after random delays, or carriers
+    // of a carrier type that fly over it when the bomb type is carrier-borne (missile kind 5). 1 when scheduled; 0
+    // for a target outside the usable rectangle, an unknown type, bad values, or more than MaxBombsPerAttack bombs
+    // or MaxWaitingBombs waiting. A warning kind other than -1 is announced to the sides near the target.
+    static constexpr int32_t MaxBombsPerAttack = 1024;
+    static constexpr int32_t MaxWaitingBombs = 4096;
+    static constexpr int32_t CarrierBorneMissileKind = 5;
+    int32_t MakeBombingAttack(int32_t x, int32_t y, int32_t bombType, int32_t count, int32_t radius, int32_t maxDelay,
+                              int32_t warning);
+    int32_t MakeBombingAttackWithCarrier(int32_t x, int32_t y, int32_t carrierType, int32_t bombType, int32_t count,
+                                         int32_t radius, int32_t maxDelay, int32_t warning);
+    int32_t ScatterBombs(const CShort3& source, const CShort3& target, int32_t bombType, int32_t count,
+                         int32_t radius, int32_t maxDelay);
+    int32_t SendBombers(const CShort3& source, const CShort3& target, int32_t carrierType, int32_t bombType,
+                        int32_t count, int32_t radius, int32_t maxDelay);
+    // A due bomb falls: a missile of its type starts high over its point and drops.
+    void ReleaseBomb(const CPlayerBomb& bomb);
+    // The height a bomb starts at over ground z: 4096 higher, at most 7936.
+    static uint16_t BombStartHeight(uint16_t ground);
+    // The carriers of an attack: bombs each carries and its side offset (1/256 cell), for count bombs, a capacity
+    // and a radius in cells.
+    struct CBomberRun
+    {
+        int32_t bombs;
+        int32_t offset;
+    };
+    static std::vector<CBomberRun> PlanBombers(int32_t count, int32_t capacity, int32_t radius);
     // Commands 191 and 192 (sense 1 and 0): the group's arrangement turns by a quarter turn around its central
     // unit; 0 when no unit of the list is alive.
     int32_t RotateFormation(CCommand* command, CPlayerUnitList& units, int32_t sense);
