@@ -405,6 +405,26 @@ public:
     // The group number an object carries (-1 when none or when the object keeps none).
     static int32_t GetGroupMark(CGeneric* object);
 
+    // Interface-command handlers (CLocalPlayerInterfaceCommands.cpp). The formation button cycles keep, square and
+    // line; the speed commands change the rate by 5 within 15..50 (in a network game only the host, for every
+    // peer); the group keys assign (with hint: the tab screen's automatic group first), recall (the same key again
+    // moves the camera), append and remove; the voice switch and a player who left are sent to the peers.
+    void CycleFormation();
+    void GameSpeedUpCommand();
+    void GameSpeedDownCommand();
+    void GameSpeedDefaultCommand();
+    void AssignGroup(int32_t n, int32_t hint);
+    void RecallGroup(int32_t n, int32_t add, int32_t force);
+    void AppendSelectionToGroup(int32_t n);
+    void RemoveSelectionFromGroup(int32_t n);
+    // The group of the last recall or assignment, -1 for none.
+    int32_t GetLastGroup() const;
+    void ToggleMapSignFilter() { m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u; }
+    int32_t GetMapSignFilter() const { return m_bShowMapSigns != 0 ? 1 : 0; }
+    void ToggleWorldDisplayFlag();
+    void SendVoiceSwitch(int32_t on);
+    void SendPlayerLeft(int32_t player);
+
     // Fields, in the order of the controller's record.
     CPlayer* m_pPlayer = nullptr;
     int32_t m_nSlot = 0;
@@ -491,6 +511,7 @@ public:
 
 private:
     void SendPlain(int32_t command);
+    void SendPlainCommand(int32_t number);
     void SendPlayerPair(int32_t command, int32_t n);
     // Ends modes 1, 2 and 5 as a button press does.
     void EndDragOrPlacement();

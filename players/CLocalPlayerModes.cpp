@@ -609,13 +609,3 @@ void CLocalPlayer::SetAdvancedMode(int32_t mode)
     m_bAdvancedPanel = mode != 0 ? 1u : 0u;
     OnSelectionChanged(0, 1, 0);
 }
-
-int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, int32_t /*b*/)
-{
-    // The handlers of the interface commands come with the controller's interface part.
-    constexpr int32_t First = 191;
-    constexpr int32_t Last = 325;
-    if (command < First || command > Last)
-        return 0;
-    return 0;
-}

@@ -4,6 +4,7 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "graphics/services/CRenderHooks.h"
 #include "core/TService.h"
 #include "objects/CMoveable.h"
 #include "players/CGamePlayer.h"
@@ -30,6 +31,9 @@ public:
         SetPlayer(owner);
         m_nTypeId = typeId;
     }
+    void Put(int32_t x, int32_t y) { m_ptLoc.SetU(static_cast<uint16_t>(x * 256), static_cast<uint16_t>(y * 256), 0); }
+    // Off the map: still a member, but not selectable.
+    void Lift() { m_flags &= ~FlagPlaced; }
     void SetSelected(int32_t selected, int32_t) override { m_selected = selected; }
     int32_t IsSelected() override { return m_selected; }
     int32_t m_selected = 0;
@@ -226,6 +230,78 @@ TEST_F(Groups, SwitchingAWorldOffEmptiesItsGroups)
     EXPECT_EQ(tunnel->GetGroupNumber(), -1);
     EXPECT_EQ(controller.m_nLastGroup, -1);
     EXPECT_EQ(screen.calls, (std::vector<std::string>{"group buttons"}));
+}
+
+TEST_F(Groups, GroupKeysAssignRecallAndMoveTheCameraOnTheSecondPress)
+{
+    ViewWorld(0);
+    GroupUnit* a = Unit();
+    GroupUnit* b = Unit();
+    GroupUnit* loose = Unit();
+    a->Put(20, 30);
+    controller.SelectOnly(a, 0);
+    controller.AddSelectedQuiet(b, 0);
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(237 + 4), 1);
+    EXPECT_EQ(Members(4), (std::vector<CGeneric*>{a, b}));
+    EXPECT_EQ(b->GetGroupNumber(), 5);
+    EXPECT_EQ(controller.GetLastGroup(), 4);
+
+    // Recalling another group replaces the selection; the same key again moves the camera, selecting nothing new.
+    controller.SelectOnly(loose, 0);
+    controller.m_nLastGroup = -1;
+    controller.ExecuteInterfaceCommand(247 + 4);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{a, b}));
+    CCameraView camera;
+    ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+    const float before = camera.x;
+    controller.ExecuteInterfaceCommand(247 + 4);
+    ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+    EXPECT_NE(camera.x, before);
+    EXPECT_EQ(camera.x, 20.0f);
+    EXPECT_EQ(camera.y, 30.0f);
+
+    // A recall without modifier clears the selection even when no member can be selected.
+    controller.m_nLastGroup = -1;
+    controller.SelectOnly(loose, 0);
+    a->Lift();
+    b->Lift();
+    controller.ExecuteInterfaceCommand(247 + 4);
+    EXPECT_TRUE(controller.GetSelection(0).empty());
+
+    // Appending and removing by key.
+    controller.SelectOnly(loose, 0);
+    controller.ExecuteInterfaceCommand(267 + 4);
+    EXPECT_EQ(loose->GetGroupNumber(), -1);
+    controller.ExecuteInterfaceCommand(257 + 1);
+    EXPECT_EQ(Members(1), (std::vector<CGeneric*>{loose}));
+    controller.ExecuteInterfaceCommand(267 + 1);
+    EXPECT_TRUE(Members(1).empty());
+}
+
+TEST_F(Groups, SpeedKeysStayWithinTheirRangeAndTheFormationNeverCyclesToNone)
+{
+    struct Case
+    {
+        int32_t key;
+        uint32_t from;
+        uint32_t to;
+    };
+    for (const Case& c : {Case{226, 50, 50}, Case{226, 45, 50}, Case{226, 30, 35}, Case{227, 15, 15},
+                          Case{227, 17, 15}, Case{227, 20, 15}, Case{227, 30, 25}, Case{228, 45, 30}})
+    {
+        g_nGameRate = c.from;
+        EXPECT_EQ(controller.ExecuteInterfaceCommand(c.key), 1);
+        EXPECT_EQ(g_nGameRate.load(), c.to) << c.key << " from " << c.from;
+    }
+    std::vector<int32_t> kinds;
+    controller.m_nFormation = 0;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        controller.ExecuteInterfaceCommand(196);
+        kinds.push_back(controller.m_nFormation);
+    }
+    EXPECT_EQ(kinds, (std::vector<int32_t>{1, 2, 3, 1, 2}));
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(190), 0);
 }
 
 } // namespace
