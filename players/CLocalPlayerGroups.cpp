@@ -212,8 +212,9 @@ void CLocalPlayer::OnUnitCreated(CGeneric* object)
     if (m_aGroups[index].objects.GetSize() > 0)
     {
         // A group led by a building never takes units by itself.
-        const uint32_t leader = m_aGroups[index].objects[0]->GetClassId();
-        if (IsA(leader, ClassIds::Building) || IsA(leader, ClassIds::C40111))
+        const CGeneric* leader = m_aGroups[index].objects[0];
+        if (leader != nullptr &&
+            (IsA(leader->GetClassId(), ClassIds::Building) || IsA(leader->GetClassId(), ClassIds::C40111)))
             EmptyGroup(index);
     }
     RemoveFromGroup(object, -1);
@@ -229,6 +230,11 @@ void CLocalPlayer::OnUnitCreated(CGeneric* object)
         for (int32_t i = 0; i + 1 < members.GetSize() && whole; ++i)
         {
             CGeneric* member = members[i];
+            if (member == nullptr)
+            {
+                whole = false;
+                break;
+            }
             auto* unit = IsA(member->GetClassId(), ClassIds::Moveable) ? static_cast<CMoveable*>(member) : nullptr;
             CBuilding* holder = unit != nullptr ? unit->GetBuildingEntered() : nullptr;
             if (holder != nullptr)

@@ -187,7 +187,7 @@ void CLocalPlayer::AppendSelectionToGroup(int32_t n)
     if (selection.empty() || !IsOwn(selection[0]))
         return;
     if (n >= m_aGroups.GetSize() || m_aGroups[n].world != m_nWorld || m_aGroups[n].objects.GetSize() == 0 ||
-        IsA(m_aGroups[n].objects[0]->GetClassId(), ClassIds::Building))
+        m_aGroups[n].objects[0] == nullptr || IsA(m_aGroups[n].objects[0]->GetClassId(), ClassIds::Building))
     {
         AssignGroup(n, 0);
         return;
