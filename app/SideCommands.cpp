@@ -583,8 +583,42 @@ int32_t ConsoleIdleEncounter(const char* text)
     return 1;
 }
 
+// "Game.Bomb SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]": the side's air strike on a cell of the shown world.
+int32_t ConsoleBomb(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 7 && words.size() != 8)
+        return Refuse("Game.Bomb: give SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]");
+    CPlayer* player = SideOfLine("Game.Bomb", words[0]);
+    if (player == nullptr)
+        return 0;
+    int64_t values[5] = {};
+    const size_t at[5] = {1, 2, 4, 5, 6};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        if (!ReadConsoleNumber(words[at[i]], 0, INT32_MAX, values[i]))
+            return Refuse("Game.Bomb: \"%s\" is no number from 0 up", std::string(words[at[i]]).c_str());
+    }
+    const int32_t bomb = TypeNamed(words[3]);
+    if (bomb < 0)
+        return Refuse("Game.Bomb: there is no object type \"%s\"", std::string(words[3]).c_str());
+    int32_t carrier = -1;
+    if (words.size() == 8 && (carrier = TypeNamed(words[7])) < 0)
+        return Refuse("Game.Bomb: there is no object type \"%s\"", std::string(words[7]).c_str());
+    const auto value = [&values](int32_t i) { return static_cast<int32_t>(values[i]); };
+    if (player->MakeBombingAttackWithCarrier(value(0), value(1), carrier, bomb, value(2), value(3), value(4), -1) == 0)
+        return Refuse("Game.Bomb: the attack was refused");
+    return 1;
+}
+
 void RegisterSideCommands()
 {
+    CConsoleVar bomb;
+    bomb.InitCommandRetIntStr(ConsoleNames::GameBomb, ConsoleBomb)
+        .SetHelp("The side's air strike on a cell: \"SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]\", TYPE the bomb, "
+                 "CARRIER the carrier type for carrier-borne bombs.");
+    RegisterConsoleVar(bomb);
+
     CConsoleVar manTower;
     manTower.InitCommandRetIntStr(ConsoleNames::GameManTower, ConsoleManTower)
         .SetHelp("Sends one unit of a type of a side up the side's first empty tower (command 14): \"SIDE TYPE\".");

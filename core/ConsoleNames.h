@@ -38,6 +38,8 @@ inline constexpr char GameSummary[] = "Game.Summary";
 inline constexpr char GameManTower[] = "Game.ManTower";
 // The next tick of a side tries an idle encounter between two of its units: "Game.IdleEncounter SIDE".
 inline constexpr char GameIdleEncounter[] = "Game.IdleEncounter";
+// A side's air strike (not for scripts): "Game.Bomb SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]".
+inline constexpr char GameBomb[] = "Game.Bomb";
 // Replays a stored dialog scene of the profile's "Dialogs" folder over the world shown: "Game.ReplayTalk GUID" (the
 // file's name, ".tds" may follow); "Game.ReplayTalk end" ends the replay that runs. Not open to scripts.
 inline constexpr char GameReplayTalk[] = "Game.ReplayTalk";
@@ -196,6 +198,7 @@ inline constexpr char GameAutosaveFixedInterval[] = "Game.AutosaveFixedInterval"
 inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";
 inline constexpr char GameAutosaveNumbering[] = "Game.AutosaveNumbering";
 inline constexpr char GameSaveLimit[] = "Game.SaveLimit";
+inline constexpr char GameGroupMarks[] = "Game.GroupMarks";
 
 // The limits of the terrain rules (not for scripts).
 inline constexpr char TerrainSpanLimit[] = "Terrain.SpanLimit";

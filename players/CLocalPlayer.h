@@ -391,6 +391,46 @@ public:
     virtual void ValidateGroups();
     virtual void RecheckSelections();
 
+    // Numbered groups (CLocalPlayerGroups.cpp): ten groups, each bound to one world; an object carries its group
+    // number (1..10, -1 in none). Assigning answers 1 when the object joined group n (1..10); force empties a group
+    // of another world first. Removing takes the object out of its group (index -1: whichever it is in).
+    int32_t AssignToGroup(CGeneric* object, int32_t n, int32_t force);
+    int32_t AddToGroup(CGeneric* object, int32_t n) { return AssignToGroup(object, n, 1); }
+    void RemoveFromGroup(CGeneric* object, int32_t index);
+    void RemoveListFromGroup(CSelectionList* list, int32_t index);
+    // The tab screen's selected type joins group index automatically, or leaves it when it was there; 0 when the
+    // screen has no type selected.
+    int32_t ToggleAutoGroup(int32_t index);
+    // A new unit of a type with an automatic group joins it (and the selection when the whole group is selected).
+    void OnUnitCreated(CGeneric* object);
+    // Outside the campaign state nothing happens; else the groups of worlds outside the mask are emptied.
+    void ClearGroupsOfWorlds(uint32_t mask);
+    CGroupPointsArray& GetAutoGroupTable() { return m_aGroupPoints; }
+    int32_t FindAutoGroupEntry(const CPlayer* player) const;
+    int32_t FindAutoGroupPair(int32_t typeId, int32_t entry) const;
+    // The group number an object carries (-1 when none or when the object keeps none).
+    static int32_t GetGroupMark(CGeneric* object);
+
+    // Interface-command handlers (CLocalPlayerInterfaceCommands.cpp). The formation button cycles keep, square and
+    // line; the speed commands change the rate by 5 within 15..50 (in a network game only the host, for every
+    // peer); the group keys assign (with hint: the tab screen's automatic group first), recall (the same key again
+    // moves the camera), append and remove; the voice switch and a player who left are sent to the peers.
+    void CycleFormation();
+    void GameSpeedUpCommand();
+    void GameSpeedDownCommand();
+    void GameSpeedDefaultCommand();
+    void AssignGroup(int32_t n, int32_t hint);
+    void RecallGroup(int32_t n, int32_t add, int32_t force);
+    void AppendSelectionToGroup(int32_t n);
+    void RemoveSelectionFromGroup(int32_t n);
+    // The group of the last recall or assignment, -1 for none.
+    int32_t GetLastGroup() const;
+    void ToggleMapSignFilter() { m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u; }
+    int32_t GetMapSignFilter() const { return m_bShowMapSigns != 0 ? 1 : 0; }
+    void ToggleWorldDisplayFlag();
+    void SendVoiceSwitch(int32_t on);
+    void SendPlayerLeft(int32_t player);
+
     // Fields, in the order of the controller's record.
     CPlayer* m_pPlayer = nullptr;
     int32_t m_nSlot = 0;
@@ -477,6 +517,7 @@ public:
 
 private:
     void SendPlain(int32_t command);
+    void SendPlainCommand(int32_t number);
     void SendPlayerPair(int32_t command, int32_t n);
     // Ends modes 1, 2 and 5 as a button press does.
     void EndDragOrPlacement();
@@ -492,8 +533,11 @@ private:
     static bool IsSelectableType(const CGeneric* object);
     // A unit's attached object comes with the object types that carry it.
     static bool HasAttachedObject(CGeneric*) { return false; }
-    // The group number an object carries comes with the units.
-    static void SetGroupMark(CGeneric*, int32_t) {}
+    static void SetGroupMark(CGeneric* object, int32_t group);
+    // Grows the group array to n groups (new ones unused); a group new at index `takes` gets the world.
+    void GrowGroups(int32_t n, int32_t takes, int32_t world);
+    // Every member leaves the group (group numbers -1, references released).
+    void EmptyGroup(int32_t index);
     void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
     void WriteMoneyField(int32_t money);
     void RunValidationBlock();

@@ -612,16 +612,6 @@ void CLocalPlayer::SetAdvancedMode(int32_t mode)
     OnSelectionChanged(0, 1, 0);
 }
 
-int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, int32_t /*b*/)
-{
-    // The handlers of the interface commands come with the controller's interface part.
-    constexpr int32_t First = 191;
-    constexpr int32_t Last = 325;
-    if (command < First || command > Last)
-        return 0;
-    return 0;
-}
-
 int32_t CLocalPlayer::HasMoneyAlly() const
 {
     constexpr int32_t NoGiveMoney = 0x2;

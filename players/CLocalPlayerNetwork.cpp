@@ -378,6 +378,9 @@ const char* CLocalPlayer::CheckPeerPacket(const uint8_t* data, int32_t size, int
         return "side not the sender";
     if (number == CommandMapPing && fields.param != static_cast<uint32_t>(sender))
         return "side not the sender";
+    // The voice switch names its player: a peer switches only its own.
+    if (number == CommandVoice && fields.pos1[0] != sender)
+        return "side not the sender";
     if (((number >= CommandPause && number <= CommandSpeedDefault) || number == CommandJoinFlags) && sender != host)
         return "not the host";
     if (number == CommandPlayerLeft && sender != host && fields.pos1[0] != sender)

@@ -29,7 +29,9 @@ bool IsBuilderOfShownWorld(CGeneric* object)
 
 void CLocalPlayer::OnObjectAdded(CGeneric* object, int32_t kind, CGeneric* other)
 {
-    (void)kind, (void)other;
+    (void)other;
+    if (kind == 2)
+        OnUnitCreated(object);
     if (IsBuilderOfShownWorld(object))
         InterfaceService().RefreshBuilderLists();
     InterfaceService().RefreshUnitsList();

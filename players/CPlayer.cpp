@@ -421,8 +421,9 @@ void CPlayer::ReleaseDueBombs()
             ++i;
             continue;
         }
-        // A due bomb is dropped by the bombing attacks; until they come it goes without effect.
+        const CPlayerBomb due = bomb;
         m_aBombs.RemoveAt(i);
+        ReleaseBomb(due);
     }
 }
 
@@ -479,18 +480,6 @@ void CPlayer::GiveToUnits(CCommand* command, CPlayerUnitList& units)
         if (IsOwnAlive(taking[i]))
             taking[i]->SetCommand(command, 1, allAccept, 0);
     }
-}
-
-int32_t CPlayer::MoveInFormation(CCommand* command, CPlayerUnitList& units)
-{
-    // The formations (keep, square, line) come with their own rules; until then every kind moves this way.
-    GiveToUnits(command, units);
-    return 1;
-}
-
-int32_t CPlayer::RotateFormation(CCommand*, CPlayerUnitList&, int32_t)
-{
-    return 0;
 }
 
 int32_t CPlayer::ExecuteCommands(uint32_t value)

@@ -156,9 +156,44 @@ public:
     // Money a refinery earned from a harvester: what fits below the maximum goes into money and both money
     // statistics, the rest into pending money.
     void PayHarvestedMoney(float amount);
-    // Commands 7 and 9: without a formation, every alive unit of this side takes the command itself.
+    // Commands 7 and 9 (CPlayerFormations.cpp): a group of more than one unit with formation kind 1 (keep), 2
+    // (square) or 3 (line) in the parameter word gets a destination per unit; otherwise every alive unit of this
+    // side takes the command itself. Always 1.
     int32_t MoveInFormation(CCommand* command, CPlayerUnitList& units);
-    // Commands 191 and 192 (sense 1 and 0): the formation turns.
+    // The three formations; 0 when no unit of the list is alive. Every alive unit shapes the formation, only this
+    // side's units receive a command.
+    int32_t MoveKeepFormation(CCommand* command, CPlayerUnitList& units);
+    int32_t MoveInSquare(CCommand* command, CPlayerUnitList& units);
+    int32_t MoveInLine(CCommand* command, CPlayerUnitList& units);
+    // Bombing attacks (CPlayerBombing.cpp): bombs scattered round a target cell after random delays, or carriers
+    // of a carrier type that fly over it when the bomb type is carrier-borne (missile kind 5). 1 when scheduled; 0
+    // for a target outside the usable rectangle, an unknown type, bad values, or more than MaxBombsPerAttack bombs
+    // or MaxWaitingBombs waiting. A warning kind other than -1 is announced to the sides near the target.
+    static constexpr int32_t MaxBombsPerAttack = 1024;
+    static constexpr int32_t MaxWaitingBombs = 4096;
+    static constexpr int32_t CarrierBorneMissileKind = 5;
+    int32_t MakeBombingAttack(int32_t x, int32_t y, int32_t bombType, int32_t count, int32_t radius, int32_t maxDelay,
+                              int32_t warning);
+    int32_t MakeBombingAttackWithCarrier(int32_t x, int32_t y, int32_t carrierType, int32_t bombType, int32_t count,
+                                         int32_t radius, int32_t maxDelay, int32_t warning);
+    int32_t ScatterBombs(const CShort3& source, const CShort3& target, int32_t bombType, int32_t count,
+                         int32_t radius, int32_t maxDelay);
+    int32_t SendBombers(const CShort3& source, const CShort3& target, int32_t carrierType, int32_t bombType,
+                        int32_t count, int32_t radius, int32_t maxDelay);
+    // A due bomb falls: a missile of its type starts high over its point and drops.
+    void ReleaseBomb(const CPlayerBomb& bomb);
+    // The height a bomb starts at over ground z: 4096 higher, at most 7936.
+    static uint16_t BombStartHeight(uint16_t ground);
+    // The carriers of an attack: bombs each carries and its side offset (1/256 cell), for count bombs, a capacity
+    // and a radius in cells.
+    struct CBomberRun
+    {
+        int32_t bombs;
+        int32_t offset;
+    };
+    static std::vector<CBomberRun> PlanBombers(int32_t count, int32_t capacity, int32_t radius);
+    // Commands 191 and 192 (sense 1 and 0): the group's arrangement turns by a quarter turn around its central
+    // unit; 0 when no unit of the list is alive.
     int32_t RotateFormation(CCommand* command, CPlayerUnitList& units, int32_t sense);
     // The side-level commands 341 to 359; 358 also takes the units.
     // The player-level commands 341 to 357 and 359 (1 when executed, 0 when refused or unknown) and 358 with its
@@ -463,6 +498,13 @@ private:
     void AppendQueued(CCommand* command, CPlayerUnitList& units);
     // A unit command to every alive unit of this side in the list, allAccept from their accepts-command tests.
     void GiveToUnits(CCommand* command, CPlayerUnitList& units);
+    // Formations: the alive units' points, centre and box (CPlayerFormations.cpp); a unit's destination clamped into
+    // the usable rectangle and handed over as a fresh move command.
+    int32_t GetFormationCentre(CPlayerUnitList& units, bool boxOverQueued);
+    void AdjustKeepFormation();
+    void SendToFormationCell(CCommand* command, CGeneric* unit, int32_t x, int32_t y, int32_t level, uint32_t param,
+                             int32_t allAccept, int32_t replaceMove);
+    int32_t FormationAllAccept();
     void ClearGroupRecord();
     void ReleaseDueBombs();
     void PruneRPGUnits();

@@ -206,6 +206,8 @@ void RegisterGameConsoleEntries()
         {ConsoleNames::GameAutosaveNumbering, &switches.autosaveNumbering, 0,
          "Autosaves take ever new numbers from 090000 instead of their ring of four."},
         {ConsoleNames::GameSaveLimit, &switches.saveLimit, 1, "A new save beyond 50 deletes the oldest one."},
+        {ConsoleNames::GameGroupMarks, &switches.groupMarks, 1,
+         "Unit groups trust the group number each object carries; off, removal also searches every group's list."},
         {ConsoleNames::GameCommandEndsPause, &switches.commandEndsPause, 0,
          "Outside network games every command given ends the player's pause countdown."},
     };

@@ -269,7 +269,7 @@ TEST_F(Player, UnitCommandsReachTheAliveUnitsOfTheSideWithOneAllAcceptAnswer)
     EXPECT_EQ(second->received[1].allAccept, 0);
 }
 
-TEST_F(Player, RoutingSendsSideCommandsToTheSideAndFormationTurnsToNobodyYet)
+TEST_F(Player, RoutingSendsSideCommandsToTheSideAndFormationTurnsAsMoves)
 {
     Unit* unit = NewUnit(m_player);
     Queue(191, {unit});
@@ -281,7 +281,10 @@ TEST_F(Player, RoutingSendsSideCommandsToTheSideAndFormationTurnsToNobodyYet)
     m_player->m_aGroupList.Add(9);
     m_player->m_groupPosition = CShort3(1, 2, 3);
     m_player->ExecuteCommands(0);
-    EXPECT_TRUE(unit->received.empty());
+    // The two turns reach the unit as moves; the side's own commands do not.
+    ASSERT_EQ(unit->received.size(), 2u);
+    EXPECT_EQ(unit->received[0].command, 7);
+    EXPECT_EQ(unit->received[1].command, 7);
     // Turning clears the group-command record but keeps its position.
     EXPECT_EQ(m_player->m_groupValue, 0);
     EXPECT_EQ(m_player->m_aGroupList.GetSize(), 0);

@@ -106,6 +106,9 @@ public:
     virtual void SelectTabScreenTab(int32_t index) { (void)index; }
     // The object type of the tab screen's selected item, or -1 when none is selected.
     virtual int32_t GetTabScreenSelectedItem() { return -1; }
+    // The tab screen shows the automatic group of a type (-1: none); the main screen's group buttons refresh.
+    virtual void SetTabScreenItemGroup(int32_t type, int32_t group) { (void)type, (void)group; }
+    virtual void RefreshGroupButtons() {}
     virtual int32_t FindProductionTab(const CPlayer* player, int32_t category)
     {
         (void)player, (void)category;

@@ -1,0 +1,316 @@
+// What the interface commands of keys and buttons do: the formation button, game speed, the numbered groups, the
+// panel modes, the map-sign filter, the world display and the network notices of the voice switch and of a player
+// who left.
+#include "players/CLocalPlayer.h"
+
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/CWStr.h"
+#include "core/Translation.h"
+#include "core/Network2/services/NetSession.h"
+#include "objects/CActive.h"
+#include "objects/CCommand.h"
+#include "objects/ClassIds.h"
+#include "objects/buildings/CBuilding.h"
+#include "players/CPlayer.h"
+#include "ui/services/CInterfaceService.h"
+#include "world/CW.h"
+
+namespace
+{
+
+enum : int32_t
+{
+    InterfaceMenu = 207,
+    InterfaceFormation = 196,
+    InterfaceHelpMode = 223,
+    InterfaceSpeedUp = 226,
+    InterfaceSpeedDown = 227,
+    InterfaceSpeedDefault = 228,
+    InterfaceVoiceSwitch = 231,
+    InterfacePlayerLeft = 232,
+    InterfaceAssignFirst = 237,
+    InterfaceRecallFirst = 247,
+    InterfaceAppendFirst = 257,
+    InterfaceRemoveFirst = 267,
+    InterfaceWorldDisplay = 285,
+    InterfaceMapSigns = 324,
+    InterfaceAdvancedMode = 325,
+    GroupKeys = 10,
+};
+
+constexpr uint32_t FastestRate = 50;
+constexpr uint32_t SlowestRate = 15;
+constexpr uint32_t DefaultRate = 30;
+constexpr uint32_t RateStep = 5;
+constexpr uint32_t WorldDisplayBit = 0x400000;
+constexpr uint32_t WorldDisplayClearedBit = 0x200000;
+
+void ShowSpeedMessage(const char* key)
+{
+    CWStr text;
+    TranslateToStr(text, key);
+    InterfaceService().ShowScreenMessage(text);
+}
+
+} // namespace
+
+void CLocalPlayer::CycleFormation()
+{
+    m_nFormation = static_cast<uint8_t>(m_nFormation > 2 ? 1 : m_nFormation + 1);
+}
+
+void CLocalPlayer::GameSpeedUpCommand()
+{
+    const uint32_t rate = g_nGameRate.load();
+    if (rate >= FastestRate)
+        return;
+    if (IsNetGame() != 0)
+    {
+        if (NetSession().IsHost())
+            SendPlainCommand(InterfaceSpeedUp);
+        return;
+    }
+    g_nGameRate = std::min(rate + RateStep, FastestRate);
+    ShowSpeedMessage("translateMessageSpeedUp");
+}
+
+void CLocalPlayer::GameSpeedDownCommand()
+{
+    const uint32_t rate = g_nGameRate.load();
+    if (rate <= SlowestRate)
+        return;
+    if (IsNetGame() != 0)
+    {
+        if (NetSession().IsHost())
+            SendPlainCommand(InterfaceSpeedDown);
+        return;
+    }
+    g_nGameRate = rate < RateStep || rate >= SlowestRate + RateStep ? rate - RateStep : SlowestRate;
+    ShowSpeedMessage("translateMessageSpeedDown");
+}
+
+void CLocalPlayer::GameSpeedDefaultCommand()
+{
+    if (g_nGameRate.load() == DefaultRate)
+        return;
+    if (IsNetGame() != 0)
+    {
+        if (NetSession().IsHost())
+            SendPlainCommand(InterfaceSpeedDefault);
+        return;
+    }
+    g_nGameRate = DefaultRate;
+    ShowSpeedMessage("translateMessageSpeedDefault");
+}
+
+void CLocalPlayer::SendPlainCommand(int32_t number)
+{
+    auto* command = new CCommand(static_cast<uint16_t>(number));
+    SendCommand(command);
+    command->Release();
+}
+
+int32_t CLocalPlayer::GetLastGroup() const
+{
+    return m_nLastGroup == -1 ? -1 : static_cast<int16_t>(m_nLastGroup & 0xFFFF);
+}
+
+void CLocalPlayer::AssignGroup(int32_t n, int32_t hint)
+{
+    if (n < 0 || n >= GroupKeys)
+        return;
+    if (hint != 0 && ToggleAutoGroup(n) != 0)
+        return;
+    const std::vector<CGeneric*> selection = GetSelection(m_nWorld);
+    if (selection.empty() || !IsOwn(selection[0]))
+        return;
+    GrowGroups(n + 1, n, m_nWorld);
+    CGroupRecord& group = m_aGroups[n];
+    EmptyGroup(n);
+    group.world = m_nWorld;
+    std::vector<CGeneric*> members = selection;
+    // A tower building stands for its unit.
+    if (members.size() == 1 && IsA(members[0]->GetClassId(), ClassIds::Building))
+    {
+        if (CGeneric* tower = static_cast<CBuilding*>(members[0])->GetTowerUnit())
+            members[0] = tower;
+    }
+    for (CGeneric* member : members)
+    {
+        if (GameSwitches().groupMarks != 0)
+            RemoveFromGroup(member, -1);
+        member->AddRef();
+        m_aGroups[n].objects.Add(member);
+        SetGroupMark(member, n + 1);
+    }
+    m_nLastGroup = static_cast<int32_t>(0xFFFF0000u | static_cast<uint32_t>(n));
+    InterfaceService().RefreshGroupButtons();
+}
+
+void CLocalPlayer::RecallGroup(int32_t n, int32_t add, int32_t force)
+{
+    ValidateGroups();
+    if (n < 0 || n >= m_aGroups.GetSize() || m_aGroups[n].world == -1 || m_aGroups[n].objects.GetSize() == 0)
+        return;
+    const bool again = n == static_cast<int16_t>(m_nLastGroup & 0xFFFF) && force == 0;
+    if (!again)
+    {
+        EndMode(0);
+        if (add == 0)
+            ClearSelection(m_nWorld);
+        const CSelectionList& members = m_aGroups[n].objects;
+        for (int32_t i = 0; i < members.GetSize(); ++i)
+        {
+            CGeneric* member = members[i];
+            if ((member->GetFlags() & (CGeneric::FlagActive | CGeneric::FlagPlaced)) ==
+                    (CGeneric::FlagActive | CGeneric::FlagPlaced) &&
+                IsOwn(member))
+                AddSelectedQuiet(member, 0);
+        }
+        OnSelectionChanged(1, 0, 0);
+    }
+    else if (add == 0)
+    {
+        // The second press of the same group: the camera goes to its first member.
+        CGeneric* first = m_aGroups[n].objects[0];
+        JumpToCell(first->GetCellX(), first->GetCellY(), first->GetLevel());
+    }
+    m_nLastGroup = add != 0 ? -1 : static_cast<int32_t>(0xFFFF0000u | static_cast<uint32_t>(n));
+}
+
+void CLocalPlayer::AppendSelectionToGroup(int32_t n)
+{
+    if (n < 0 || n >= GroupKeys)
+        return;
+    const std::vector<CGeneric*> selection = GetSelection(m_nWorld);
+    if (selection.empty() || !IsOwn(selection[0]))
+        return;
+    if (n >= m_aGroups.GetSize() || m_aGroups[n].world != m_nWorld || m_aGroups[n].objects.GetSize() == 0 ||
+        m_aGroups[n].objects[0] == nullptr || IsA(m_aGroups[n].objects[0]->GetClassId(), ClassIds::Building))
+    {
+        AssignGroup(n, 0);
+        return;
+    }
+    std::vector<CGeneric*> members = selection;
+    if (members.size() == 1 && IsA(members[0]->GetClassId(), ClassIds::Building))
+    {
+        CGeneric* tower = static_cast<CBuilding*>(members[0])->GetTowerUnit();
+        if (tower == nullptr)
+            return;
+        members[0] = tower;
+    }
+    for (CGeneric* member : members)
+    {
+        if (GameSwitches().groupMarks != 0)
+            RemoveFromGroup(member, -1);
+        member->AddRef();
+        m_aGroups[n].objects.Add(member);
+        SetGroupMark(member, n + 1);
+    }
+    InterfaceService().RefreshGroupButtons();
+}
+
+void CLocalPlayer::RemoveSelectionFromGroup(int32_t n)
+{
+    std::vector<CGeneric*> selection = GetSelection(m_nWorld);
+    if (selection.empty() || !IsOwn(selection[0]))
+        return;
+    if (selection.size() == 1 && IsA(selection[0]->GetClassId(), ClassIds::Building))
+    {
+        if (CGeneric* tower = static_cast<CBuilding*>(selection[0])->GetTowerUnit())
+            selection[0] = tower;
+    }
+    for (CGeneric* object : selection)
+        RemoveFromGroup(object, n);
+    InterfaceService().RefreshGroupButtons();
+}
+
+void CLocalPlayer::ToggleWorldDisplayFlag()
+{
+    CW* world = GetWorld();
+    if (world == nullptr)
+        return;
+    world->SetDisplayFlags((world->m_dwFlags ^ WorldDisplayBit) & ~WorldDisplayClearedBit);
+}
+
+void CLocalPlayer::SendVoiceSwitch(int32_t on)
+{
+    if (IsNetGame() == 0 || m_pPlayer == nullptr)
+        return;
+    auto* command = new CCommand(static_cast<uint16_t>(InterfaceVoiceSwitch));
+    command->m_pos1.x = static_cast<uint8_t>(m_pPlayer->GetNumber());
+    command->m_pos2.x = static_cast<uint8_t>(on);
+    SendCommand(command);
+    command->Release();
+}
+
+void CLocalPlayer::SendPlayerLeft(int32_t player)
+{
+    if (IsNetGame() == 0)
+        return;
+    auto* command = new CCommand(static_cast<uint16_t>(InterfacePlayerLeft));
+    command->m_pos1.x = static_cast<uint8_t>(player);
+    SendCommand(command);
+    command->Release();
+}
+
+int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, int32_t /*b*/)
+{
+    constexpr int32_t First = 191;
+    constexpr int32_t Last = 325;
+    if (command < First || command > Last)
+        return 0;
+    if (command >= InterfaceAssignFirst && command < InterfaceAssignFirst + GroupKeys)
+    {
+        AssignGroup(command - InterfaceAssignFirst, 1);
+        return 1;
+    }
+    if (command >= InterfaceRecallFirst && command < InterfaceRecallFirst + GroupKeys)
+    {
+        RecallGroup(command - InterfaceRecallFirst, 0, 0);
+        return 1;
+    }
+    if (command >= InterfaceAppendFirst && command < InterfaceAppendFirst + GroupKeys)
+    {
+        AppendSelectionToGroup(command - InterfaceAppendFirst);
+        return 1;
+    }
+    if (command >= InterfaceRemoveFirst && command < InterfaceRemoveFirst + GroupKeys)
+    {
+        RemoveSelectionFromGroup(command - InterfaceRemoveFirst);
+        return 1;
+    }
+    switch (command)
+    {
+        case InterfaceFormation:
+            CycleFormation();
+            return 1;
+        case InterfaceHelpMode:
+            SetHelpModeValue(GetHelpMode() != 0 ? 0 : 1);
+            return 1;
+        case InterfaceSpeedUp:
+            GameSpeedUpCommand();
+            return 1;
+        case InterfaceSpeedDown:
+            GameSpeedDownCommand();
+            return 1;
+        case InterfaceSpeedDefault:
+            GameSpeedDefaultCommand();
+            return 1;
+        case InterfaceWorldDisplay:
+            ToggleWorldDisplayFlag();
+            return 1;
+        case InterfaceMapSigns:
+            m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u;
+            return 1;
+        case InterfaceAdvancedMode:
+            SetAdvancedMode(GetAdvancedMode() != 0 ? 0 : 1);
+            return 1;
+        case InterfaceMenu:
+            // The in-game popup menu belongs to the interface; it opens it from its own key handling.
+            return 0;
+        default:
+            return 0;
+    }
+}

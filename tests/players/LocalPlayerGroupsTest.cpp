@@ -1,0 +1,308 @@
+// The player's numbered groups: joining and leaving, the one-world rule, automatic groups of new units and groups
+// emptied with their world.
+#include "players/CLocalPlayer.h"
+
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "graphics/services/CRenderHooks.h"
+#include "core/TService.h"
+#include "objects/CMoveable.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
+#include "tests/state/GameFixture.h"
+#include "ui/services/CInterfaceService.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace localplayergroupstest
+{
+namespace
+{
+
+class GroupUnit : public CMoveable
+{
+public:
+    GroupUnit(CPlayer* owner, int32_t typeId)
+    {
+        m_flags |= FlagLinked | FlagActive | FlagPlaced;
+        SetPlayer(owner);
+        m_nTypeId = typeId;
+    }
+    void Put(int32_t x, int32_t y) { m_ptLoc.SetU(static_cast<uint16_t>(x * 256), static_cast<uint16_t>(y * 256), 0); }
+    // Off the map: still a member, but not selectable.
+    void Lift() { m_flags &= ~FlagPlaced; }
+    void SetSelected(int32_t selected, int32_t) override { m_selected = selected; }
+    int32_t IsSelected() override { return m_selected; }
+    int32_t m_selected = 0;
+};
+
+struct TabScreen : CInterfaceService
+{
+    int32_t GetTabScreenSelectedItem() override { return selectedType; }
+    void SetTabScreenItemGroup(int32_t type, int32_t group) override
+    {
+        calls.push_back("type " + std::to_string(type) + " group " + std::to_string(group));
+    }
+    void RefreshGroupButtons() override { calls.push_back("group buttons"); }
+    int32_t selectedType = -1;
+    std::vector<std::string> calls;
+};
+
+class Groups : public GameFixture
+{
+protected:
+    Groups() : m_interface(&screen)
+    {
+        AddWorlds(2);
+        CGame::WriteState(CGame::StateStartUp);
+        side = CreateGamePlayer(3, 3, 0, 16, 0, 0, nullptr);
+        other = CreateGamePlayer(5, 5, 0, 16, 0, 0, nullptr);
+        controller.SetPlayer(side->GetPlayer(0), 3);
+    }
+    ~Groups() override
+    {
+        for (int32_t w = 0; w < CLocalPlayer::Worlds; ++w)
+            controller.ClearSelection(w);
+        for (int32_t g = 0; g < controller.m_aGroups.GetSize(); ++g)
+            controller.m_aGroups[g].objects.SetSize(0, -1, 1);
+        controller.SetPlayer(nullptr, -1);
+        for (GroupUnit* unit : units)
+            unit->Release();
+    }
+    GroupUnit* Unit(int32_t world = 0, int32_t type = 7, CGamePlayer* owner = nullptr)
+    {
+        auto* unit = new GroupUnit((owner != nullptr ? owner : side)->GetPlayer(world), type);
+        units.push_back(unit);
+        return unit;
+    }
+    std::vector<CGeneric*> Members(int32_t index)
+    {
+        std::vector<CGeneric*> members;
+        if (index < controller.m_aGroups.GetSize())
+        {
+            const CSelectionList& list = controller.m_aGroups[index].objects;
+            for (int32_t i = 0; i < list.GetSize(); ++i)
+                members.push_back(list[i]);
+        }
+        return members;
+    }
+
+    TabScreen screen;
+    TServiceInstall<CInterfaceService> m_interface;
+    CGamePlayer* side = nullptr;
+    CGamePlayer* other = nullptr;
+    CLocalPlayer controller;
+    std::vector<GroupUnit*> units;
+};
+
+TEST_F(Groups, AssigningKeepsEachObjectInOneGroupOfOneWorld)
+{
+    GroupUnit* a = Unit();
+    GroupUnit* b = Unit();
+    EXPECT_EQ(controller.AssignToGroup(a, 3, 0), 1);
+    EXPECT_EQ(controller.AssignToGroup(b, 3, 0), 1);
+    ASSERT_EQ(controller.m_aGroups.GetSize(), 3);
+    // Groups reached on the way stay unused; the group assigned takes the object's world.
+    EXPECT_EQ(controller.m_aGroups[0].world, -1);
+    EXPECT_EQ(controller.m_aGroups[2].world, 0);
+    EXPECT_EQ(a->GetGroupNumber(), 3);
+    // Moving to another group leaves the first.
+    EXPECT_EQ(controller.AssignToGroup(a, 1, 0), 1);
+    EXPECT_EQ(Members(2), (std::vector<CGeneric*>{b}));
+    EXPECT_EQ(Members(0), (std::vector<CGeneric*>{a}));
+    EXPECT_EQ(a->GetGroupNumber(), 1);
+
+    // Refused: no object, numbers outside 1..10, another player's object, a tunnel unit into a surface group.
+    GroupUnit* foreign = Unit(0, 7, other);
+    GroupUnit* tunnel = Unit(1);
+    struct Case
+    {
+        const char* what;
+        CGeneric* object;
+        int32_t n;
+    };
+    for (const Case& c : {Case{"null", nullptr, 1}, Case{"zero", a, 0}, Case{"eleven", a, 11},
+                          Case{"foreign", foreign, 2}, Case{"other world", tunnel, 3}})
+        EXPECT_EQ(controller.AssignToGroup(c.object, c.n, 0), 0) << c.what;
+    EXPECT_EQ(Members(2), (std::vector<CGeneric*>{b}));
+    EXPECT_EQ(tunnel->GetGroupNumber(), -1);
+
+    // Forced, the group drops its members and moves to the new unit's world.
+    EXPECT_EQ(controller.AddToGroup(tunnel, 3), 1);
+    EXPECT_EQ(Members(2), (std::vector<CGeneric*>{tunnel}));
+    EXPECT_EQ(controller.m_aGroups[2].world, 1);
+    EXPECT_EQ(b->GetGroupNumber(), -1);
+}
+
+TEST_F(Groups, RemovalTrustsTheObjectsGroupNumberUnlessSwitchedOff)
+{
+    GroupUnit* a = Unit();
+    GroupUnit* b = Unit();
+    controller.AssignToGroup(a, 2, 0);
+    controller.AssignToGroup(b, 2, 0);
+    controller.RemoveFromGroup(a, 0);
+    EXPECT_EQ(Members(1).size(), 2u) << "another group's index leaves it";
+    controller.RemoveFromGroup(a, 1);
+    EXPECT_EQ(Members(1), (std::vector<CGeneric*>{b}));
+    EXPECT_EQ(a->GetGroupNumber(), -1);
+
+    // An object whose number went astray stays in the list while the marks are trusted ...
+    b->SetGroupNumber(-1);
+    controller.RemoveFromGroup(b, -1);
+    EXPECT_EQ(Members(1), (std::vector<CGeneric*>{b}));
+    // ... and is found in the lists without them.
+    GameSwitches().groupMarks = 0;
+    controller.RemoveFromGroup(b, 0);
+    EXPECT_EQ(Members(1), (std::vector<CGeneric*>{b}));
+    controller.RemoveFromGroup(b, -1);
+    EXPECT_TRUE(Members(1).empty());
+}
+
+TEST_F(Groups, TheSameKeyTwiceOnTheTabScreenTogglesATypesAutomaticGroup)
+{
+    EXPECT_EQ(controller.ToggleAutoGroup(4), 0) << "no type selected";
+    screen.selectedType = 7;
+    EXPECT_EQ(controller.ToggleAutoGroup(4), 1);
+    ASSERT_EQ(controller.GetAutoGroupTable().GetSize(), 1);
+    const int32_t entry = controller.FindAutoGroupEntry(side->GetPlayer(0));
+    ASSERT_EQ(entry, 0);
+    const int32_t pair = controller.FindAutoGroupPair(7, entry);
+    ASSERT_EQ(pair, 0);
+    EXPECT_EQ(controller.GetAutoGroupTable()[entry].pairs[pair].value, 4);
+    // Another key moves the type; the same key again removes it, and the world's entry with its last pair.
+    EXPECT_EQ(controller.ToggleAutoGroup(5), 1);
+    EXPECT_EQ(controller.GetAutoGroupTable()[entry].pairs[pair].value, 5);
+    EXPECT_EQ(controller.ToggleAutoGroup(5), 1);
+    EXPECT_EQ(controller.GetAutoGroupTable().GetSize(), 0);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"type 7 group 4", "type 7 group 5", "type 7 group -1"}));
+}
+
+TEST_F(Groups, ANewUnitOfAnAutomaticTypeJoinsItsGroupAndTheWholeGroupsSelection)
+{
+    screen.selectedType = 7;
+    controller.ToggleAutoGroup(1);
+    GroupUnit* first = Unit();
+    GroupUnit* second = Unit();
+    GroupUnit* stranger = Unit(0, 8);
+    // Only the notification of a unit made by a building assigns.
+    controller.OnObjectAdded(first, 1, nullptr);
+    EXPECT_TRUE(Members(1).empty());
+    controller.OnObjectAdded(first, 2, nullptr);
+    controller.OnObjectAdded(stranger, 2, nullptr);
+    EXPECT_EQ(Members(1), (std::vector<CGeneric*>{first}));
+    EXPECT_EQ(first->GetGroupNumber(), 2);
+    EXPECT_EQ(stranger->GetGroupNumber(), -1);
+
+    // The group was recalled and all of it is selected: the newcomer is selected too.
+    controller.SelectOnly(first, 0);
+    controller.m_nLastGroup = static_cast<int32_t>(0xFFFF0001u);
+    controller.OnUnitCreated(second);
+    EXPECT_EQ(Members(1), (std::vector<CGeneric*>{first, second}));
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{first, second}));
+
+    // With a member not selected the newcomer only joins the group.
+    GroupUnit* third = Unit();
+    controller.Deselect(first);
+    controller.OnUnitCreated(third);
+    EXPECT_EQ(Members(1).size(), 3u);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{second}));
+}
+
+TEST_F(Groups, SwitchingAWorldOffEmptiesItsGroups)
+{
+    GroupUnit* surface = Unit(0);
+    GroupUnit* tunnel = Unit(1);
+    controller.AssignToGroup(surface, 1, 0);
+    controller.AssignToGroup(tunnel, 2, 0);
+    controller.m_nLastGroup = static_cast<int32_t>(0xFFFF0001u);
+    // Outside the campaign state nothing changes.
+    controller.ClearGroupsOfWorlds(0x1);
+    EXPECT_EQ(Members(1).size(), 1u);
+    CGame::WriteState(CGame::StateCampaign);
+    screen.calls.clear();
+    controller.ClearGroupsOfWorlds(0x1);
+    EXPECT_EQ(Members(0), (std::vector<CGeneric*>{surface}));
+    EXPECT_TRUE(Members(1).empty());
+    EXPECT_EQ(controller.m_aGroups[1].world, -1);
+    EXPECT_EQ(tunnel->GetGroupNumber(), -1);
+    EXPECT_EQ(controller.m_nLastGroup, -1);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"group buttons"}));
+}
+
+TEST_F(Groups, GroupKeysAssignRecallAndMoveTheCameraOnTheSecondPress)
+{
+    ViewWorld(0);
+    GroupUnit* a = Unit();
+    GroupUnit* b = Unit();
+    GroupUnit* loose = Unit();
+    a->Put(20, 30);
+    controller.SelectOnly(a, 0);
+    controller.AddSelectedQuiet(b, 0);
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(237 + 4), 1);
+    EXPECT_EQ(Members(4), (std::vector<CGeneric*>{a, b}));
+    EXPECT_EQ(b->GetGroupNumber(), 5);
+    EXPECT_EQ(controller.GetLastGroup(), 4);
+
+    // Recalling another group replaces the selection; the same key again moves the camera, selecting nothing new.
+    controller.SelectOnly(loose, 0);
+    controller.m_nLastGroup = -1;
+    controller.ExecuteInterfaceCommand(247 + 4);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{a, b}));
+    CCameraView camera;
+    ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+    const float before = camera.x;
+    controller.ExecuteInterfaceCommand(247 + 4);
+    ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+    EXPECT_NE(camera.x, before);
+    EXPECT_EQ(camera.x, 20.0f);
+    EXPECT_EQ(camera.y, 30.0f);
+
+    // A recall without modifier clears the selection even when no member can be selected.
+    controller.m_nLastGroup = -1;
+    controller.SelectOnly(loose, 0);
+    a->Lift();
+    b->Lift();
+    controller.ExecuteInterfaceCommand(247 + 4);
+    EXPECT_TRUE(controller.GetSelection(0).empty());
+
+    // Appending and removing by key.
+    controller.SelectOnly(loose, 0);
+    controller.ExecuteInterfaceCommand(267 + 4);
+    EXPECT_EQ(loose->GetGroupNumber(), -1);
+    controller.ExecuteInterfaceCommand(257 + 1);
+    EXPECT_EQ(Members(1), (std::vector<CGeneric*>{loose}));
+    controller.ExecuteInterfaceCommand(267 + 1);
+    EXPECT_TRUE(Members(1).empty());
+}
+
+TEST_F(Groups, SpeedKeysStayWithinTheirRangeAndTheFormationNeverCyclesToNone)
+{
+    struct Case
+    {
+        int32_t key;
+        uint32_t from;
+        uint32_t to;
+    };
+    for (const Case& c : {Case{226, 50, 50}, Case{226, 45, 50}, Case{226, 30, 35}, Case{227, 15, 15},
+                          Case{227, 17, 15}, Case{227, 20, 15}, Case{227, 30, 25}, Case{228, 45, 30}})
+    {
+        g_nGameRate = c.from;
+        EXPECT_EQ(controller.ExecuteInterfaceCommand(c.key), 1);
+        EXPECT_EQ(g_nGameRate.load(), c.to) << c.key << " from " << c.from;
+    }
+    std::vector<int32_t> kinds;
+    controller.m_nFormation = 0;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        controller.ExecuteInterfaceCommand(196);
+        kinds.push_back(controller.m_nFormation);
+    }
+    EXPECT_EQ(kinds, (std::vector<int32_t>{1, 2, 3, 1, 2}));
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(190), 0);
+}
+
+} // namespace
+} // namespace localplayergroupstest
