@@ -1001,6 +1001,9 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
             addText(rows[row].nameKey, ShortcutDisplayName(rows[row].nameKey));
     }
     addText("translateShortcutKeyPrefix", "Key:");
+    addText("translateLastMagicCommandPrefix", "Last spell:");
+    // The use count in the corner of a role-playing command button.
+    addText("translateRPGUseCountFormat", "%d");
     // The lines of item descriptions (tooltips and the role-playing screens) and the drop buttons.
     static constexpr const char* kDamageKinds[] = {"Cutting", "Piercing", "Crushing", "Fire", "Magic"};
     static constexpr const char* kClassModifiers[] = {"against infantry", "against riders", "against buildings",
