@@ -1,5 +1,6 @@
 // What each magic kind does once its test has passed and its cost is paid.
 #include "app/state/GameFlowValues.h"
+#include "core/CRefPtr.h"
 #include "core/GameRandom.h"
 #include "objects/CActive.h"
 #include "objects/CParRecord.h"
@@ -307,11 +308,11 @@ int32_t CMagic::Teleport()
         {
             building->AddRef();
             CancelReservation();
-            const CShort3 from = unit->GetPosition();
-            unit->UnregisterNet(0);
+            // Off the map but not released: the caster keeps its equipment, this item among them.
+            CRefPtr<CGeneric> keep(unit);
+            unit->LeaveGrid(1, 0);
             building->PutUnitOnTower(unit, 1);
             building->Release();
-            (void)from;
             return 1;
         }
         const int32_t x = m_ptReserved[0];
@@ -327,7 +328,9 @@ int32_t CMagic::Teleport()
     const int32_t level = m_ptReserved[2];
     CancelReservation();
     const CShort3 from = unit->GetPosition();
-    unit->UnregisterNet(0);
+    // Off the map but not released: the caster keeps its equipment, this item among them.
+    CRefPtr<CGeneric> keep(unit);
+    unit->LeaveGrid(1, 0);
     if (unit->PlaceAtCellEx(x, y, level, unit->GetDirection().x, 0, 0, 0) != 0)
         return 1;
     if (unit->PlaceAtCellEx(from.GetCellX(), from.GetCellY(), from.GetLevel(), unit->GetDirection().x, 0, 0, 0) != 0)
