@@ -74,7 +74,7 @@ uint32_t CIfMenuItem::GetCaptionFormat()
 
 void CIfMenuItem::Destroy()
 {
-    if (IsOpen())
+    if (IsItemOpen())
     {
         m_flags &= ~OpenFlag;
         CIfDesktop::RemoveWindow(this);
@@ -84,7 +84,7 @@ void CIfMenuItem::Destroy()
 
 int32_t CIfMenuItem::CloseWindow()
 {
-    if (!IsOpen())
+    if (!IsItemOpen())
         return 0;
     m_flags &= ~OpenFlag;
     ReleaseBlocks();
@@ -95,7 +95,7 @@ int32_t CIfMenuItem::CloseWindow()
 int32_t CIfMenuItem::Open(const SIfRect& rect, uint32_t flags, CIfStyleSet* styleSet)
 {
     CRefCountedPtr<CIfMenuItem> hold(this);
-    if (IsOpen())
+    if (IsItemOpen())
     {
         m_flags &= ~OpenFlag;
         CIfDesktop::RemoveWindow(this);
@@ -153,7 +153,7 @@ void CIfMenuItem::SetFlags(uint32_t set, uint32_t clear)
     if (flags == m_flags)
         return;
     m_flags = flags;
-    if (IsOpen())
+    if (IsItemOpen())
         Update();
 }
 

@@ -65,7 +65,8 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     int32_t GetCommand() const { return m_command; }
     CIfMenu* GetParentMenu() const { return m_parent; }
-    bool IsOpen() const { return (m_flags & OpenFlag) != 0; }
+    // The item is open (its open mark is set); named apart from the window's own IsOpen.
+    bool IsItemOpen() const { return (m_flags & OpenFlag) != 0; }
     bool IsShown() const { return (m_flags & (OpenFlag | HiddenFlag | SeparatorFlag)) == OpenFlag; }
 
 protected:

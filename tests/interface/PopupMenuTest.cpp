@@ -131,7 +131,7 @@ TEST_F(PopupMenu, SeparatorsTakeNoRoomAndTheirNeighboursShowTheEdgeLook)
         EXPECT_EQ(item->GetVisualState(), e.state) << e.index;
     }
     EXPECT_EQ(m.GetItem(2)->GetVisualState(), -1);
-    EXPECT_FALSE(m.GetItem(2)->IsOpen());
+    EXPECT_FALSE(m.GetItem(2)->IsItemOpen());
     EXPECT_EQ(CIfDesktop::GetWindowCount(), 4);
 }
 
