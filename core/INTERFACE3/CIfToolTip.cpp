@@ -5,6 +5,18 @@
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 
+namespace
+{
+
+bool g_hoverTesting = false;
+
+} // namespace
+
+bool CIfToolTip::IsHoverTesting()
+{
+    return g_hoverTesting;
+}
+
 int32_t CIfToolTip::Enable(int32_t enable)
 {
     if (enable != 0)
@@ -43,7 +55,13 @@ bool CIfToolTip::PointerOver(int32_t x, int32_t y)
         return false;
     if (x < m_hoverArea.left || x >= m_hoverArea.right || y < m_hoverArea.top || y >= m_hoverArea.bottom)
         return false;
-    return m_owner == nullptr || CIfDesktop::WindowFromPoint(x, y, 1) == m_owner;
+    if (m_owner == nullptr)
+        return true;
+    const bool outer = g_hoverTesting;
+    g_hoverTesting = true;
+    const bool over = CIfDesktop::WindowFromPoint(x, y, 1) == m_owner;
+    g_hoverTesting = outer;
+    return over;
 }
 
 int32_t CIfToolTip::OnTimer(uint32_t tick)

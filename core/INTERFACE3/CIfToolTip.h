@@ -52,6 +52,9 @@ public:
     CIfWindow* GetOwner() const { return m_owner; }
     uint32_t GetHoverStart() const { return m_hoverStart; }
     void ResetHover() { m_hoverStart = NoHover; }
+    // True while a tooltip asks the desktop whether its owner is under the pointer: hit tests that let a disabled
+    // control still show its tooltip read it.
+    static bool IsHoverTesting();
 
 protected:
     // Whether the pointer at (x, y) is over the tooltip's area.
