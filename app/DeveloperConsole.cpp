@@ -23,6 +23,7 @@
 #include "script/natives/CampaignNatives.h"
 #include "sound/SoundSettings.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/services/CInterfaceService.h"
 
 #include "world/CW.h"
@@ -213,7 +214,10 @@ void ConsoleSetMessageText(const char* text)
 void ConsoleSetConsoleText(const char* text)
 {
     if (CLocalPlayer* controller = CGame::GetLocalController())
+    {
         controller->SetConsoleText(ConsoleTextOf(text));
+        ShowConsoleText(controller->GetConsoleText());
+    }
 }
 
 void RegisterTextCommand(std::initializer_list<const char*> names, int32_t (*command)(const char*), const char* help)

@@ -184,6 +184,10 @@ public:
     void SetAdvancedMode(int32_t mode);
     // The help mode of the command panel's tooltips.
     int32_t GetHelpMode() const { return m_nHelpMode; }
+    // The laid-out height of the pinned console text under the second message window (0 when none is shown); the
+    // on-screen message lines sit below it.
+    int32_t GetConsoleTextHeight() const { return m_nConsoleTextHeight; }
+    void SetConsoleTextHeight(int32_t height) { m_nConsoleTextHeight = height; }
     void SetHelpModeValue(int32_t mode) { m_nHelpMode = mode; }
     // Stays on as an observer after its own defeat.
     int32_t IsObserver() const { return m_bObserver; }
@@ -481,6 +485,7 @@ public:
     CAssistant m_assistant;
     CMusicManager m_music;
     int32_t m_bCursorTooltipMode = 0;
+    int32_t m_nConsoleTextHeight = 0;
     // The three objects the RPG screens show (kept in saves only until AfterLoad).
     std::array<CGeneric*, 3> m_apScreenObjects{};
     CGeneric* m_pDescriptionObject = nullptr; // counted

@@ -1,5 +1,7 @@
 #include "ui/InterfaceOptions.h"
 
+#include "ui/InterfaceTexts.h"
+
 InterfaceOptionsState& InterfaceOptions()
 {
     static InterfaceOptionsState state;
@@ -20,6 +22,7 @@ CWStr& MessageText()
 void SetMessageWindowText(const CWStr& text)
 {
     MessageText() = text;
+    ShowMessageText(text);
 }
 
 const CWStr& GetMessageWindowText()

@@ -20,6 +20,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfacePanels.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
 #include "ui/MenuScreens.h"
@@ -558,6 +559,9 @@ int32_t CreateMessageWindows()
         text->ModifyFlags(CIfStatic::NotifyFlag, 1);
     }
     SetMessageWindow(message);
+    CLocalPlayer* controller = CGame::GetLocalController();
+    if (controller != nullptr && controller->GetPlayer() != nullptr)
+        RefreshInterfaceTexts();
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ScreenMessages.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CRefCounted.h"
 #include "core/INTERFACE3/CIfDialog.h"
@@ -10,6 +11,7 @@
 #include "core/INTERFACE3/TextWrap.h"
 #include "core/Network2/services/NetSession.h"
 #include "graphics/setup/Screenshots.h"
+#include "players/CLocalPlayer.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceWindows.h"
@@ -261,7 +263,10 @@ int32_t AddScreenMessageLine(const CWStr& line)
     SIfRect client;
     second->GetClientRect(client);
     SIfRect rect;
-    rect.bottom = client.bottom + e * (rows + 1);
+    // Below the pinned console text that hangs under the second message window.
+    const CLocalPlayer* controller = CGame::GetLocalController();
+    const int32_t c = controller != nullptr ? controller->GetConsoleTextHeight() : 0;
+    rect.bottom = client.bottom + c + e * (rows + 1);
     rect.top = rect.bottom - e;
     rect.right = client.right;
     rect.left = 0;

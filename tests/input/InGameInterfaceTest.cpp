@@ -2,6 +2,7 @@
 // texts, the input line's place, the game rates, the end of a game and the quit request, and the on-screen message
 // lines with their wrapping.
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfControl.h"
@@ -16,6 +17,7 @@
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/TextWrap.h"
 #include "core/Translation.h"
+#include "players/CLocalPlayer.h"
 #include "tests/support/FakeTextures.h"
 #include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
@@ -26,6 +28,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSwitches.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
@@ -739,6 +742,69 @@ TEST_F(InGameInterfaceTest, MessageLinesScrollAwayAndAreDroppedWhereTheyCannotSh
 
     DestroyInterfaceWindows();
     EXPECT_EQ(PrintScreenMessage(u"no window"), 0);
+}
+
+// Control 8485 of the message window shows the message text; control 8485 of the second one hangs below it with the
+// pinned console text, as high as that text, and the on-screen message lines move down by that height.
+TEST_F(InGameInterfaceTest, TheMessageAndConsoleTextsShowInTheirControlsAndTheConsoleTextPushesTheLinesDown)
+{
+    InstallSets();
+    CLocalPlayer controller;
+    struct ControllerScope
+    {
+        explicit ControllerScope(CLocalPlayer* c) { Module().localController = c; }
+        ~ControllerScope() { Module().localController = nullptr; }
+    } scope(&controller);
+    SetMessageWindowText(CWStr(u"Kept before the windows"));
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    RefreshInterfaceTexts();
+    const auto control = [](CIfDialog* window)
+    { return dynamic_cast<CIfStatic*>(window != nullptr ? window->GetControl(MessageTextId) : nullptr); };
+    CIfStatic* message = control(GetMessageWindow());
+    CIfStatic* console = control(GetSecondMessageWindow());
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(Text(message->GetText()), u"Kept before the windows");
+    SetMessageWindowText(CWStr(u"Now"));
+    EXPECT_EQ(Text(message->GetText()), u"Now");
+
+    const SIfRect second = GetSecondMessageWindow()->GetRect();
+    SIfRect client;
+    GetSecondMessageWindow()->GetClientRect(client);
+    const int32_t rows = InterfaceOptions().outputLines;
+    // The second window is 427 pixels wide: 53 characters of 8 pixels to a line.
+    const std::u16string twoLines = u"A pinned console text that is a good deal longer than one line of the window";
+    const struct
+    {
+        std::u16string text;
+        int32_t height;
+    } cases[] = {{u"", 0}, {u"Short", LineHeight}, {twoLines, 2 * LineHeight}, {u"", 0}};
+    for (const auto& c : cases)
+    {
+        controller.SetConsoleText(CWStr(c.text.c_str()));
+        EXPECT_EQ(ShowConsoleText(controller.GetConsoleText()), c.height) << c.text.size();
+        EXPECT_EQ(controller.GetConsoleTextHeight(), c.height);
+        EXPECT_EQ(Text(console->GetText()), c.text);
+        EXPECT_EQ(console->GetRect().top, second.bottom);
+        if (c.height > 0)
+        {
+            EXPECT_EQ(console->GetRect().bottom, second.bottom + c.height);
+        }
+        ClearScreenMessages();
+        ASSERT_EQ(AddScreenMessage(u"line"), 1);
+        ASSERT_FALSE(GetScreenMessageLines().empty());
+        EXPECT_EQ(GetScreenMessageLines().back()->GetRect().bottom,
+                  client.bottom + c.height + LineHeight * (rows + 1));
+    }
+
+    // A rebuild makes both controls again and writes what is kept into them.
+    controller.SetConsoleText(CWStr(u"Pinned"));
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    RefreshInterfaceTexts();
+    EXPECT_EQ(Text(control(GetMessageWindow())->GetText()), u"Now");
+    EXPECT_EQ(Text(control(GetSecondMessageWindow())->GetText()), u"Pinned");
+    EXPECT_EQ(controller.GetConsoleTextHeight(), LineHeight);
+    SetMessageWindowText(CWStr());
 }
 
 } // namespace
