@@ -251,6 +251,7 @@ TEST_F(HudControlsDrawing, ADisabledCommandButtonShowsItsTooltipButTakesNoClick)
         EXPECT_FALSE(CIfToolTip::IsHoverTesting());
         button->Destroy();
     }
+    SetMousePosition(0, 0);
 }
 
 } // namespace
