@@ -1,6 +1,7 @@
 // The in-game windows' own controls: the blinking command button, the progress text and the cursor object tooltip.
 #include "ui/HudControls.h"
 
+#include "app/state/GameModule.h"
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfControl.h"
@@ -11,6 +12,10 @@
 #include "core/INTERFACE3/CTextItem.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "graphics/services/CTextureService.h"
+#include "objects/CGeneric.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "tests/support/FakeTextures.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
@@ -19,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -252,6 +259,70 @@ TEST_F(HudControlsDrawing, ADisabledCommandButtonShowsItsTooltipButTakesNoClick)
         button->Destroy();
     }
     SetMousePosition(0, 0);
+}
+
+// A game object of a side (or of none) that can change sides.
+class SidedObject : public CGeneric
+{
+public:
+    CPlayer* GetPlayer() override { return side; }
+    CPlayer* side = nullptr;
+};
+
+// The cursor tooltip of an object the local player is not allied to shows its name only, and stays so when the
+// object changes sides while shown; with no local player every tooltip may show values.
+TEST_F(HudControlsDrawing, TheCursorTooltipOfAnUnalliedObjectStaysNameOnly)
+{
+    const auto side = [](uint16_t iff, uint16_t alliance)
+    {
+        auto gamePlayer = std::make_unique<CGamePlayer>();
+        gamePlayer->m_iff = iff;
+        gamePlayer->m_alliance = alliance;
+        auto player = std::make_unique<CPlayer>();
+        player->SetGamePlayer(gamePlayer.get());
+        return std::make_pair(std::move(gamePlayer), std::move(player));
+    };
+    auto own = side(0x0004, 0x000C);
+    auto ally = side(0x0008, 0x000C);
+    auto enemy = side(0x0020, 0x0020);
+    CLocalPlayer controller;
+    controller.m_pPlayer = own.second.get();
+    struct ControllerScope
+    {
+        explicit ControllerScope(CLocalPlayer* c) { Module().localController = c; }
+        ~ControllerScope() { Module().localController = nullptr; }
+    } scope(&controller);
+
+    struct Case
+    {
+        const char* what;
+        CPlayer* first;
+        CPlayer* then; // the side after the object changed sides
+        bool controller;
+        int32_t nameOnly;
+    };
+    const Case cases[] = {
+        {"own", own.second.get(), own.second.get(), true, 0},
+        {"ally", ally.second.get(), ally.second.get(), true, 0},
+        {"enemy", enemy.second.get(), enemy.second.get(), true, 1},
+        {"no side", nullptr, nullptr, true, 1},
+        {"enemy converted while shown", enemy.second.get(), own.second.get(), true, 1},
+        {"ally gone over to the enemy", ally.second.get(), enemy.second.get(), true, 1},
+        {"no local player", enemy.second.get(), enemy.second.get(), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Module().localController = c.controller ? &controller : nullptr;
+        auto object = CRefCountedPtr<SidedObject>::Adopted(new SidedObject);
+        object->side = c.first;
+        auto tip = CRefCountedPtr<CCursorObjectTooltip>::Adopted(new CCursorObjectTooltip);
+        EXPECT_EQ(tip->SetObject(object.Get()), 1) << c.what;
+        object->side = c.then;
+        tip->SetObject(object.Get());
+        EXPECT_EQ(tip->IsDescriptionOnly(), c.nameOnly) << c.what;
+        EXPECT_EQ(tip->GetObject(), object.Get());
+        tip->RemoveFromDesktop();
+    }
 }
 
 } // namespace
