@@ -104,9 +104,18 @@ void BuildInGameSet()
     GetInterfaceState().mode = 1;
     GetInterfaceState().flags |= WindowFlag::StatusShown | WindowFlag::CommandPanelShown | WindowFlag::UnitsTabShown;
     InterfaceWindowHooks hooks;
-    hooks.options = [] { return 0u; };
-    hooks.anyWorldHasTunnels = [] { return true; };
-    hooks.hasMoneyAlly = [] { return true; };
+    hooks.options = []
+    {
+        return 0u;
+    };
+    hooks.anyWorldHasTunnels = []
+    {
+        return true;
+    };
+    hooks.hasMoneyAlly = []
+    {
+        return true;
+    };
     SetInterfaceWindowHooks(hooks);
     for (const int32_t game : {0, 1})
     {
@@ -132,9 +141,10 @@ void BuildInGameSet()
         money->SetText(CWStr(u"1500"));
     if (CIfControl* line = GetInterfaceButton(10))
         line->SetText(CWStr(u"Paused"));
-    const char16_t* lines[] = {u"Side 1: units=12 buildings=4", u"Red: we attack at dawn", u"The ford is held.",
-                               u"Reinforcements arrive in the north", u"Blue: hold the bridge",
-                               u"A new goal: take the mill", u"Green offers an alliance", u"The game was saved."};
+    const char16_t* lines[] = {
+        u"Side 1: units=12 buildings=4",       u"Red: we attack at dawn", u"The ford is held.",
+        u"Reinforcements arrive in the north", u"Blue: hold the bridge",  u"A new goal: take the mill",
+        u"Green offers an alliance",           u"The game was saved."};
     for (const char16_t* line : lines)
         AddScreenMessage(line);
 }
@@ -143,7 +153,8 @@ void Collect(CIfWindow* window, std::vector<SFlatItem>& items)
 {
     if (window->GetVisualState() < 0)
         return;
-    if (CTextBlock* block = window->GetCachedBlock(0); block != nullptr && (window->GetState() & CIfWindow::HiddenBit) == 0)
+    if (CTextBlock* block = window->GetCachedBlock(0);
+        block != nullptr && (window->GetState() & CIfWindow::HiddenBit) == 0)
     {
         for (const std::vector<CTextItem*>* list : {&block->frameItems, &block->pictureItems, &block->glyphItems})
         {
@@ -151,7 +162,7 @@ void Collect(CIfWindow* window, std::vector<SFlatItem>& items)
                 // An item without a texture draws nothing.
                 if (item->texture != nullptr)
                     items.push_back({item->rect, item->uv, item->texture,
-                                 static_cast<uint32_t>(item->flags & CTextItem::FrameMask), item->colour});
+                                     static_cast<uint32_t>(item->flags & CTextItem::FrameMask), item->colour});
         }
     }
     for (int32_t i = 0;; ++i)

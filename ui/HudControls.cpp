@@ -128,8 +128,8 @@ int32_t CProgressText::AddProgressPicture(CTextBlock& block, int32_t part) const
         const double whole = std::trunc(exact);
         source.top += static_cast<int32_t>(whole) + (exact - whole > 0.5 ? 1 : 0);
     }
-    return AddPieceItem(block.pictureItems, rect, source, GetStyleTexture(part, 0),
-                        std::max(GetStyleFrame(part, 0), 0), PieceFlags::NoCutX | PieceFlags::NoCutY, 1.0f);
+    return AddPieceItem(block.pictureItems, rect, source, GetStyleTexture(part, 0), std::max(GetStyleFrame(part, 0), 0),
+                        PieceFlags::NoCutX | PieceFlags::NoCutY, 1.0f);
 }
 
 void CProgressText::AddProgressPictures(CTextBlock& block) const

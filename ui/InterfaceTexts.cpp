@@ -32,8 +32,8 @@ CIfStatic* MakeTextControl(CIfDialog* window, const SIfRect& rect)
     if (CIfStatic* old = TextControlOf(window))
         old->Destroy();
     auto control = CRefCountedPtr<CIfStatic>::Adopted(new CIfStatic);
-    if (control->Create(CWStr(), MessageTextStyle, rect, window, MessageTextId,
-                        GetStyleSet(ScreenMessageStyleSet)) == 0)
+    if (control->Create(CWStr(), MessageTextStyle, rect, window, MessageTextId, GetStyleSet(ScreenMessageStyleSet)) ==
+        0)
         return nullptr;
     control->ModifyFlags(CIfStatic::NotifyFlag, 1);
     return control.Get();

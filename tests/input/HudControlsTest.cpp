@@ -146,9 +146,9 @@ TEST_F(HudControlsDrawing, AProgressTextAddsItsRemainingAndItsDonePicturesCutFro
 {
     struct Picture
     {
-        int32_t top;     // of the control at 100 .. 140
-        float u0;        // 0: the done part, 0.5: the remaining part
-        int32_t texTop;  // texels of 64
+        int32_t top;    // of the control at 100 .. 140
+        float u0;       // 0: the done part, 0.5: the remaining part
+        int32_t texTop; // texels of 64
     };
     struct Case
     {
@@ -157,12 +157,12 @@ TEST_F(HudControlsDrawing, AProgressTextAddsItsRemainingAndItsDonePicturesCutFro
         std::vector<Picture> pictures;
     };
     const Case cases[] = {
-        {100, 0, {{100, 0.5f, 0}}},                  // nothing done: only the remaining picture
-        {100, 100, {{100, 0.0f, 0}}},                // all done: only the done picture
+        {100, 0, {{100, 0.5f, 0}}},                   // nothing done: only the remaining picture
+        {100, 100, {{100, 0.0f, 0}}},                 // all done: only the done picture
         {100, 25, {{100, 0.5f, 0}, {130, 0.0f, 45}}}, // a quarter: 10 of 40 pixels, 15 of 60 texels
-        {3, 1, {{100, 0.5f, 0}, {126, 0.0f, 39}}},   // 26 pixels down: 39.0 texels
-        {8, 3, {{100, 0.5f, 0}, {125, 0.0f, 37}}},   // 25 pixels down: 37.5 texels, a half rounds down
-        {100, 150, {{100, 0.0f, 0}}},                // past the total: the done part fills the control, no more
+        {3, 1, {{100, 0.5f, 0}, {126, 0.0f, 39}}},    // 26 pixels down: 39.0 texels
+        {8, 3, {{100, 0.5f, 0}, {125, 0.0f, 37}}},    // 25 pixels down: 37.5 texels, a half rounds down
+        {100, 150, {{100, 0.0f, 0}}},                 // past the total: the done part fills the control, no more
         {0, 0, {}},
         {-5, 2, {}},
         {100, -1, {}},
@@ -210,10 +210,10 @@ TEST_F(HudControlsDrawing, ABlinkingProgressTextTurnsItsPicturesGreyAndWhiteEver
         uint32_t colour;
     };
     // The first nine ticks it sees are grey, the next ten white; a tick seen again counts once.
-    const Step steps[] = {{1, CProgressText::Grey},   {1, CProgressText::Grey},  {9, CProgressText::Grey},
-                          {10, CProgressText::Grey},  {11, CProgressText::Grey}, {12, CProgressText::Grey},
-                          {13, CProgressText::Grey},  {14, CProgressText::Grey}, {15, CProgressText::Grey},
-                          {16, CProgressText::Grey},  {17, CProgressText::White}, {40, CProgressText::White},
+    const Step steps[] = {{1, CProgressText::Grey},  {1, CProgressText::Grey},   {9, CProgressText::Grey},
+                          {10, CProgressText::Grey}, {11, CProgressText::Grey},  {12, CProgressText::Grey},
+                          {13, CProgressText::Grey}, {14, CProgressText::Grey},  {15, CProgressText::Grey},
+                          {16, CProgressText::Grey}, {17, CProgressText::White}, {40, CProgressText::White},
                           {41, CProgressText::White}};
     for (const Step& s : steps)
     {
