@@ -10,6 +10,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CDPNetVoice.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
@@ -203,6 +204,21 @@ bool CShellServices::Interface::AreMouseButtonsSwapped()
 int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t size)
 {
     return CDPNetBase::GetGameStream().Send(data, size);
+}
+
+int32_t CShellServices::Session::GetVoiceSwitch()
+{
+    return CDPNetVoice::IsEnabled();
+}
+
+uint32_t CShellServices::Session::GetVoiceTargets()
+{
+    return static_cast<uint32_t>(CDPNetVoice::GetTransmitMode());
+}
+
+void CShellServices::Session::SetVoiceTargets(uint32_t mask)
+{
+    CDPNetVoice::SetTransmitTargets(static_cast<int32_t>(mask));
 }
 
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)

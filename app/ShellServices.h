@@ -53,6 +53,9 @@ private:
         uint32_t GetSessionFlags() override;
         bool IsPaused() override;
         int32_t SendGameStreamData(const void* data, int32_t size) override;
+        int32_t GetVoiceSwitch() override;
+        uint32_t GetVoiceTargets() override;
+        void SetVoiceTargets(uint32_t mask) override;
     };
     class Interface : public CInterfaceService
     {
