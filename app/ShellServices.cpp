@@ -34,6 +34,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "world/CW.h"
@@ -230,6 +231,34 @@ void CShellServices::Interface::SetInterfaceButtonText(int32_t button, const CWS
 {
     if (CIfControl* control = GetInterfaceButton(button))
         control->SetText(text);
+}
+
+void CShellServices::Interface::ShowInterfaceNow(int32_t hide)
+{
+    ::ShowGameInterface(hide);
+}
+
+void CShellServices::Interface::ShowInterfaceLater(int32_t hide, int32_t delay)
+{
+    ::ShowGameInterfaceDelayed(hide, delay);
+}
+
+void CShellServices::Interface::ShowInterfacePanelsLater(int32_t show, int32_t delay)
+{
+    ::ShowInterfacePanelsDelayed(show, delay);
+}
+
+void CShellServices::Interface::SetBlackBorders(int32_t on, int32_t topPercent, int32_t bottomPercent,
+                                                uint32_t topColour, uint32_t bottomColour, int32_t delay,
+                                                int32_t duration)
+{
+    ::ShowInterfaceBorders(on, topPercent, bottomPercent, topColour, bottomColour, delay, duration);
+}
+
+void CShellServices::Interface::PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent,
+                                                       uint32_t colour)
+{
+    ::PrepareToTalk(enter, topPercent, bottomPercent, colour);
 }
 
 void CShellServices::Interface::SyncGiveMoneyButton(int32_t hasAlly)
