@@ -98,8 +98,7 @@ private:
         void ShowInterfacePanelsLater(int32_t show, int32_t delay) override;
         void SetBlackBorders(int32_t on, int32_t topPercent, int32_t bottomPercent, uint32_t topColour,
                              uint32_t bottomColour, int32_t delay, int32_t duration) override;
-        void PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent,
-                                    uint32_t colour) override;
+        void PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

@@ -1,6 +1,5 @@
-#include "players/CLocalPlayer.h"
-
 #include "app/state/GameFlowValues.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "world/CW.h"

@@ -57,8 +57,7 @@ void StartBorders()
 bool CommandPanelStillOut()
 {
     const CIfDialog* panel = GetCommandPanelWindow();
-    return panel != nullptr &&
-           ((panel->GetDialogState() & CIfDialog::HiddenState) == 0 || panel->GetSlidePhase() != 0);
+    return panel != nullptr && ((panel->GetDialogState() & CIfDialog::HiddenState) == 0 || panel->GetSlidePhase() != 0);
 }
 
 // The command panel window has not finished coming back: hidden, or still sliding in.

@@ -471,9 +471,9 @@ TEST_F(Program, EnterOverTheGameViewOpensTheConsoleLine)
 {
     MakeData();
     const fs::path script = folder.Path() / "console.txt";
-    std::ofstream(script) << "until-state 4\nframes 3\nclick-control 3\nframes 3\nclick-control 133\nuntil-state 1 600\n"
-                             "frames 5\nmove 320 200\nframes 2\nkey RETURN\nframes 2\ntext Game.Summary\nkey RETURN\n"
-                             "frames 5\nquit\n";
+    std::ofstream(script) << "until-state 4\nframes 3\nclick-control 3\nframes 3\nclick-control 133\n"
+                             "until-state 1 600\nframes 5\nmove 320 200\nframes 2\nkey RETURN\nframes 2\n"
+                             "text Game.Summary\nkey RETURN\nframes 5\nquit\n";
     const fs::path output = folder.Path() / "output";
     const auto [code, trace] = RunOffscreen(output, "-player Player -inputscript '" + script.string() + "'");
     if (LacksOpenGl(code, trace))

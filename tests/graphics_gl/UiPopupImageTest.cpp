@@ -44,10 +44,14 @@ protected:
 TEST_F(UiPopup, TheEditorMenuBarWithItsSubmenuOverTheTalkBorders)
 {
     const std::vector<testsupport::TranslationText> texts = {
-        {"translateMenuEditorMain", u"Editor"},     {"translateMenuEditorNew", u"New"},
-        {"translateMenuOpen", u"Open"},             {"translateMenuSave", u"Save"},
-        {"translateMenuEditorSaveAs", u"Save as"}, {"translateMenuEditorProperties", u"Properties"},
-        {"translateMenuOptions", u"Options"},       {"translateMenuEnd", u"End"},
+        {"translateMenuEditorMain", u"Editor"},
+        {"translateMenuEditorNew", u"New"},
+        {"translateMenuOpen", u"Open"},
+        {"translateMenuSave", u"Save"},
+        {"translateMenuEditorSaveAs", u"Save as"},
+        {"translateMenuEditorProperties", u"Properties"},
+        {"translateMenuOptions", u"Options"},
+        {"translateMenuEnd", u"End"},
         {"translateMenuBackToEditor", u"Back to the editor"},
     };
     ASSERT_EQ(testsupport::LoadTranslationTexts(texts, "menu.lan"), 1);

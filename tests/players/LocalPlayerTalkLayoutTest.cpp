@@ -1,13 +1,16 @@
 // The local player tells the mission that the interface's talk layout is ready or left: at once in a game on this
 // machine, as command 321 through the turns in a network game.
+#include "app/state/CGame.h"
 #include "core/NetTraceLog.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TService.h"
 #include "objects/CCommand.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "tests/state/GameFixture.h"
 #include "tests/support/TraceCapture.h"
+#include "world/CW.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +78,7 @@ TEST_F(LocalPlayerTalkLayout, TheMissionHearsAtOnceOrEveryPeerThroughCommand321)
         controller.ReportTalkLayout(value);
         const std::vector<std::string> lines = trace.Channel(5);
         ASSERT_EQ(lines.size(), 1u) << value;
-        EXPECT_EQ(lines[0].rfind("AIW::SEEPITT: " + std::to_string(value) + ", " + std::to_string(number) + ",", 0),
-                  0u)
+        EXPECT_EQ(lines[0].rfind("AIW::SEEPITT: " + std::to_string(value) + ", " + std::to_string(number) + ",", 0), 0u)
             << lines[0];
     }
     EXPECT_TRUE(controller.sent.empty());
