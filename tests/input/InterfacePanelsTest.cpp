@@ -378,4 +378,30 @@ TEST_F(InterfacePanelsTest, TheTalkLayoutWaitsForTheCommandPanelToSlide)
     SetInterfaceController(nullptr);
 }
 
+// Hiding the interface takes the bar, the panels and the second message window away; showing it brings the bar and
+// the message window back, and the panels only when they are meant to be shown.
+TEST_F(InterfacePanelsTest, HidingTheInterfaceTakesItsWindowsAndShowingKeepsHiddenPanelsOut)
+{
+    for (const bool panels : {true, false})
+    {
+        SCOPED_TRACE(panels);
+        Flags() = panels ? Flags() | AllPanels : Flags() & ~AllPanels;
+        RebuildInterfaceWindows();
+        SlideToEnd();
+        ShowGameInterface(1);
+        SlideToEnd();
+        EXPECT_NE(Flags() & (1u << 12), 0u);
+        EXPECT_EQ(GetInterfaceBar()->IsShown(), 0);
+        EXPECT_EQ(GetSecondMessageWindow()->IsShown(), 0);
+        EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 0, 0}));
+        ShowGameInterface(0);
+        SlideToEnd();
+        EXPECT_EQ(Flags() & (1u << 12), 0u);
+        EXPECT_EQ(GetInterfaceBar()->IsShown(), 1);
+        EXPECT_EQ(GetSecondMessageWindow()->IsShown(), 1);
+        const int32_t in = panels ? 1 : 0;
+        EXPECT_EQ(Shown(), (std::vector<int32_t>{in, in, in}));
+    }
+}
+
 } // namespace
