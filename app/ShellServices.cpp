@@ -10,6 +10,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CDPNetVoice.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
@@ -33,6 +34,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "world/CW.h"
@@ -205,6 +207,21 @@ int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t si
     return CDPNetBase::GetGameStream().Send(data, size);
 }
 
+int32_t CShellServices::Session::GetVoiceSwitch()
+{
+    return CDPNetVoice::IsEnabled();
+}
+
+uint32_t CShellServices::Session::GetVoiceTargets()
+{
+    return static_cast<uint32_t>(CDPNetVoice::GetTransmitMode());
+}
+
+void CShellServices::Session::SetVoiceTargets(uint32_t mask)
+{
+    CDPNetVoice::SetTransmitTargets(static_cast<int32_t>(mask));
+}
+
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)
 {
     PrintScreenMessage(text.c_str());
@@ -214,6 +231,34 @@ void CShellServices::Interface::SetInterfaceButtonText(int32_t button, const CWS
 {
     if (CIfControl* control = GetInterfaceButton(button))
         control->SetText(text);
+}
+
+void CShellServices::Interface::ShowInterfaceNow(int32_t hide)
+{
+    ::ShowGameInterface(hide);
+}
+
+void CShellServices::Interface::ShowInterfaceLater(int32_t hide, int32_t delay)
+{
+    ::ShowGameInterfaceDelayed(hide, delay);
+}
+
+void CShellServices::Interface::ShowInterfacePanelsLater(int32_t show, int32_t delay)
+{
+    ::ShowInterfacePanelsDelayed(show, delay);
+}
+
+void CShellServices::Interface::SetBlackBorders(int32_t on, int32_t topPercent, int32_t bottomPercent,
+                                                uint32_t topColour, uint32_t bottomColour, int32_t delay,
+                                                int32_t duration)
+{
+    ::ShowInterfaceBorders(on, topPercent, bottomPercent, topColour, bottomColour, delay, duration);
+}
+
+void CShellServices::Interface::PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent,
+                                                       uint32_t colour)
+{
+    ::PrepareToTalk(enter, topPercent, bottomPercent, colour);
 }
 
 void CShellServices::Interface::SyncGiveMoneyButton(int32_t hasAlly)

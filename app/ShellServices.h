@@ -53,6 +53,9 @@ private:
         uint32_t GetSessionFlags() override;
         bool IsPaused() override;
         int32_t SendGameStreamData(const void* data, int32_t size) override;
+        int32_t GetVoiceSwitch() override;
+        uint32_t GetVoiceTargets() override;
+        void SetVoiceTargets(uint32_t mask) override;
     };
     class Interface : public CInterfaceService
     {
@@ -90,6 +93,12 @@ private:
         void MoveViewCamera(CW* world, int32_t x, int32_t y) override;
         void SetInterfaceButtonText(int32_t button, const CWStr& text) override;
         void SyncGiveMoneyButton(int32_t hasAlly) override;
+        void ShowInterfaceNow(int32_t hide) override;
+        void ShowInterfaceLater(int32_t hide, int32_t delay) override;
+        void ShowInterfacePanelsLater(int32_t show, int32_t delay) override;
+        void SetBlackBorders(int32_t on, int32_t topPercent, int32_t bottomPercent, uint32_t topColour,
+                             uint32_t bottomColour, int32_t delay, int32_t duration) override;
+        void PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

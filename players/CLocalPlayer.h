@@ -232,6 +232,10 @@ public:
     // The profile's "BannerUser.tex" and "BannerUserStat.tex": 1 and the path when the file system knows the file.
     static int32_t GetProfileBannerPath(CStr& path);
     static int32_t GetProfileBannerStatPath(CStr& path);
+    // The interface's talk layout is ready (1) or left (0). In a game on this machine the mission of the player's
+    // world hears it at once (event 22 with the value and the player number); in a network game command 321 (player
+    // number, value) goes out, so that every peer's mission hears it at the same tick.
+    void ReportTalkLayout(int32_t value);
     // Talk commands (25, 320 to 323) from the turns; the talk handler comes with the talk screens.
     virtual void ExecuteTalkCommand(CPlayer* player, CCommand* command, int32_t sender)
     {

@@ -133,6 +133,14 @@ void RemoveLineControls(CIfDialog* dialog)
             dialog->RemoveControl(control);
 }
 
+// With voice chat on, voice goes where the chat line's target says.
+void FollowWithVoice(uint32_t mask)
+{
+    CNetSession& session = NetSession();
+    if (session.GetVoiceSwitch() != 0 && session.GetVoiceTargets() != mask)
+        session.SetVoiceTargets(mask);
+}
+
 void StepChatTarget(CIfDialog* dialog, int32_t forward)
 {
     SLineState& state = LineState();
@@ -147,6 +155,7 @@ void StepChatTarget(CIfDialog* dialog, int32_t forward)
     BuildLineControls(dialog);
     if (CIfEdit* edit = LineEdit(dialog))
         edit->SetText(typed);
+    FollowWithVoice(state.targetMask);
 }
 
 void StepHistory(CIfDialog* dialog, bool back)
@@ -296,6 +305,7 @@ void SubmitCommandLine(const CWStr& text, uint32_t mask)
         RunConsoleLine(text, 1);
         return;
     }
+    FollowWithVoice(mask);
     CLocalPlayer* local = CGame::GetLocalController();
     if (local != nullptr && local->IsObserver() != 0)
         return;

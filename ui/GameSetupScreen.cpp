@@ -2169,12 +2169,37 @@ void ReleaseMapPreviewTextures()
     GetGameSetupScreen().ReleaseMapPreviewTextures();
 }
 
+namespace
+{
+
+// Made on first use (the interface's start-up objects make it first) and released by their shut-down, when the
+// screen's dialog has closed and given back what it held of other subsystems.
+CGameSetupScreen*& SetupScreenSlot()
+{
+    static CGameSetupScreen* screen = nullptr;
+    return screen;
+}
+
+} // namespace
+
 CGameSetupScreen& GetGameSetupScreen()
 {
-    // Made on first use and never destroyed: what it may still hold at the end (a script instance, a texture)
-    // belongs to subsystems that are gone by the time static objects are destroyed.
-    static CGameSetupScreen* screen = new CGameSetupScreen;
+    CGameSetupScreen*& screen = SetupScreenSlot();
+    if (screen == nullptr)
+        screen = new CGameSetupScreen;
     return *screen;
+}
+
+void ReleaseGameSetupScreen()
+{
+    CGameSetupScreen*& screen = SetupScreenSlot();
+    delete screen;
+    screen = nullptr;
+}
+
+bool GameSetupScreenExists()
+{
+    return SetupScreenSlot() != nullptr;
 }
 
 int32_t GameSetupScreenProc(CIfDialog* dialog, int32_t code, int32_t id, int32_t param)

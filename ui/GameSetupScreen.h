@@ -242,5 +242,9 @@ void ReleaseMapPreviewTextures();
 
 // The one set-up screen of the process.
 CGameSetupScreen& GetGameSetupScreen();
+// Lets the screen and everything it holds go (nothing when it was never made); the next GetGameSetupScreen makes it
+// anew.
+void ReleaseGameSetupScreen();
+bool GameSetupScreenExists();
 // The dialog handler the menu screens call for screens 3 and 21.
 int32_t GameSetupScreenProc(CIfDialog* dialog, int32_t code, int32_t id, int32_t param);

@@ -59,7 +59,7 @@ void Nothing() {}
 
 // In the order of making; released from the last.
 constexpr std::array<SInterfaceObject, 10> Objects = {{
-    {[] { GetGameSetupScreen(); }, &Nothing}, // the set-up screen lets its own things go when it ends
+    {[] { GetGameSetupScreen(); }, &ReleaseGameSetupScreen},
     {&ForgetLoadedInterfaceSet, &ForgetLoadedInterfaceSet},
     {&ResetLayouts, &ResetLayouts},
     {[] { GetDialogLayout() = DialogLayout{}; }, [] { GetDialogLayout() = DialogLayout{}; }},

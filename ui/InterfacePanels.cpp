@@ -25,6 +25,7 @@ namespace
 constexpr int32_t PanelsEditorMode = InterfaceMode::Editor;
 constexpr uint32_t SchemeVariantMask = 0x3u;
 constexpr int32_t SuspendedShift = 30;
+constexpr uint32_t PanelInterfaceHidden = 1u << 12;
 
 // The interface tick of the last timer event that stepped the slides.
 std::optional<uint32_t> g_lastSlideTick;
@@ -123,7 +124,8 @@ int32_t GameEvent20(CIfDialog* window)
         DropFocus(window);
     if (!Slides(status) && !Slides(panel) && !Slides(tab) && panel != nullptr)
     {
-        const bool wanted = FlagSet(WindowFlag::CommandPanelShown);
+        // While the interface is hidden the panels stay out, whatever their own flag says: they come back with it.
+        const bool wanted = FlagSet(WindowFlag::CommandPanelShown) && !FlagSet(PanelInterfaceHidden);
         if (wanted != (panel->IsShown() != 0))
         {
             const int32_t on = wanted ? 1 : 0;

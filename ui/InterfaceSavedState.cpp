@@ -9,6 +9,7 @@
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfacePanels.h"
+#include "ui/InterfaceWindows.h"
 
 #include <array>
 
@@ -115,6 +116,28 @@ void ShowGameInterface(int32_t hidden)
         return g_blockHooks.showGameInterface(hidden);
     InterfaceState& s = GetInterfaceState();
     s.flags = hidden != 0 ? s.flags | InterfaceHidden : s.flags & ~InterfaceHidden;
+    const int32_t show = hidden != 0 ? 0 : 1;
+    if (CIfDialog* bar = GetInterfaceBar())
+        bar->SetVisible(show, 1);
+    // The panels follow when they go, or when they come back and are meant to be shown; otherwise they stay out.
+    if (hidden != 0 || (s.flags & PanelsShown) != 0)
+    {
+        for (CIfDialog* panel : {static_cast<CIfDialog*>(GetStatusWindow()),
+                                 static_cast<CIfDialog*>(GetCommandPanelWindow()), GetUnitsTabWindow()})
+        {
+            if (panel != nullptr)
+                panel->Show(show);
+        }
+    }
+    if (CIfDialog* second = GetSecondMessageWindow())
+        second->Show(show);
+    if (hidden != 0)
+    {
+        if (CGameView* main = GetGameView(0))
+            main->SetRect(CViewRect{0, 0, s.width, s.height});
+    }
+    else
+        LayoutGameViews();
 }
 
 void SetInterfaceBlockHooks(const InterfaceBlockHooks& hooks)

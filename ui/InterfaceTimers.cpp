@@ -9,6 +9,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceWindows.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <array>
@@ -49,6 +50,22 @@ void StartBorders()
     v.borderStart = static_cast<int32_t>(InterfaceTick());
     v.borderDelay = 0;
     v.borderDuration = BorderSlideTicks;
+}
+
+// The command panel window has not finished going: it is still on screen or slides. Without the window (a headless
+// game, or a mission without panels) there is nothing to wait for.
+bool CommandPanelStillOut()
+{
+    const CIfDialog* panel = GetCommandPanelWindow();
+    return panel != nullptr && ((panel->GetDialogState() & CIfDialog::HiddenState) == 0 || panel->GetSlidePhase() != 0);
+}
+
+// The command panel window has not finished coming back: hidden, or still sliding in.
+bool CommandPanelNotYetIn()
+{
+    const CIfDialog* panel = GetCommandPanelWindow();
+    return panel != nullptr && ((panel->GetDialogState() & CIfDialog::HiddenState) != 0 ||
+                                panel->GetSlidePhase() != 0 || panel->IsShown() == 0);
 }
 
 // The talk layout is over: the talk's flags go and the local player hears it.
@@ -170,6 +187,8 @@ void StepTalkMode()
             ShowInterfacePanels(0, InEditor() ? 1 : 0);
             return;
         }
+        if (CommandPanelStillOut())
+            return;
         if ((s.flags & InterfaceHidden) == 0)
         {
             ShowGameInterface(1);
@@ -200,6 +219,8 @@ void StepTalkMode()
         ShowInterfacePanels(1, InEditor() ? 1 : 0);
         return;
     }
+    if ((s.flags & PanelsToRestore) != 0 && CommandPanelNotYetIn())
+        return;
     EndTalkLayout();
 }
 

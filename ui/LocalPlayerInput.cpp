@@ -68,6 +68,12 @@ int32_t CLocalPlayerInput::IsPlacing()
     return local != nullptr && local->m_nMouseMode == CLocalPlayer::MousePlacement ? 1 : 0;
 }
 
+void CLocalPlayerInput::ReportTalkLayout(int32_t value)
+{
+    if (CLocalPlayer* local = CGame::GetLocalController())
+        local->ReportTalkLayout(value);
+}
+
 int32_t CLocalPlayerInput::IsBoxSelecting()
 {
     CLocalPlayer* local = CGame::GetLocalController();

@@ -22,6 +22,7 @@ public:
     int32_t OnLeftButtonHeld(const MapPoint& point) override;
     int32_t OnMouseUpdate(uint32_t buttons) override;
     int32_t OnMouseDrag(const MapPoint& press, const MapPoint& point, uint32_t buttons) override;
+    void ReportTalkLayout(int32_t value) override;
 };
 
 // The map point of a cell picked by the renderer (x -1: none): cell times 256, level times 8192, z -1 for none.

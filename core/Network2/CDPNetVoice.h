@@ -6,7 +6,7 @@
 class CDPNetVoice
 {
 public:
-    // Whom voice goes to: mode 0 transmits to nobody.
+    // Whom voice goes to: a mask of player numbers, as the chat line's target; 0 transmits to nobody.
     static void SetTransmitTargets(int32_t mode);
     static int32_t GetTransmitMode();
     static void SetEnabled(int32_t enabled);

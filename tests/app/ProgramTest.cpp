@@ -465,6 +465,27 @@ TEST_F(Program, TheSkirmishStartsFromTheMainMenu)
     EXPECT_NE(slots.find("slot:1, typ:AI(16), rasa:"), std::string::npos) << slots;
 }
 
+// In the demo skirmish Enter over the game view opens the console's line; the typed command runs on the next Enter
+// and its lines go out (the summary writes them to the trace as well as the screen).
+TEST_F(Program, EnterOverTheGameViewOpensTheConsoleLine)
+{
+    MakeData();
+    const fs::path script = folder.Path() / "console.txt";
+    std::ofstream(script) << "until-state 4\nframes 3\nclick-control 3\nframes 3\nclick-control 133\n"
+                             "until-state 1 600\nframes 5\nmove 320 200\nframes 2\nkey RETURN\nframes 2\n"
+                             "text Game.Summary\nkey RETURN\nframes 5\nquit\n";
+    const fs::path output = folder.Path() / "output";
+    const auto [code, trace] = RunOffscreen(output, "-player Player -inputscript '" + script.string() + "'");
+    if (LacksOpenGl(code, trace))
+        GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
+    EXPECT_EQ(code, 0) << trace;
+    EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
+    const size_t setup = trace.find("Menu screen 0x0003");
+    const size_t summary = trace.find("Side 0: units=");
+    ASSERT_NE(summary, std::string::npos) << trace;
+    EXPECT_LT(setup, summary);
+}
+
 } // namespace
 
 // An input script drives the program from its first frame: "quit" ends it; a bad line stops the script with a trace

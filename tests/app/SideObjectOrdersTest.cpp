@@ -75,12 +75,12 @@ protected:
     template <class F>
     std::string Said(F&& call)
     {
-        const size_t before = m_trace.Lines().size();
+        // Reading the lines opens the log anew and empty: what it holds next is what the call wrote.
+        m_trace.Lines();
         call();
-        const std::vector<std::string> lines = m_trace.Lines();
         std::string text;
-        for (size_t i = before; i < lines.size(); ++i)
-            text += lines[i] + "\n";
+        for (const std::string& line : m_trace.Lines())
+            text += line + "\n";
         return text;
     }
 

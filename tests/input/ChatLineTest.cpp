@@ -43,6 +43,15 @@ public:
     {
         g_log.push_back("chat '" + Narrow(text) + "' " + std::to_string(mask));
     }
+    int32_t GetVoiceSwitch() override { return voice; }
+    uint32_t GetVoiceTargets() override { return voiceTargets; }
+    void SetVoiceTargets(uint32_t mask) override
+    {
+        voiceTargets = mask;
+        g_log.push_back("voice " + std::to_string(mask));
+    }
+    int32_t voice = 0;
+    uint32_t voiceTargets = 0;
 };
 
 class RecordingLobby : public CLobbyService
@@ -149,6 +158,35 @@ TEST_F(ChatLineTest, EnteredTextGoesToChatTheLobbyOrTheConsole)
         // Only console lines typed outside a network game go into the history.
         EXPECT_EQ(console.GetHistoryCount() - history, c.mode == SinglePlayerGame ? 1 : 0) << label;
     }
+}
+
+// With voice chat on, voice follows the chat line's target when a line is entered in a network game; a target it
+// already has, voice chat off or a game on this machine leave it alone.
+TEST_F(ChatLineTest, VoiceTargetsFollowTheChatTarget)
+{
+    const struct
+    {
+        int32_t mode;
+        int32_t voice;
+        uint32_t before;
+        uint32_t mask;
+        std::vector<std::string> log;
+    } cases[] = {
+        {NetworkGame, 1, 0xFFFF, 6, {"voice 6", "chat 'hi' 6"}},
+        {NetworkGame, 1, 6, 6, {"chat 'hi' 6"}},
+        {NetworkGame, 0, 0xFFFF, 6, {"chat 'hi' 6"}},
+        {SinglePlayerGame, 1, 0xFFFF, 6, {}},
+    };
+    for (const auto& c : cases)
+    {
+        g_log.clear();
+        GetInterfaceState().mode = c.mode;
+        session.voice = c.voice;
+        session.voiceTargets = c.before;
+        SubmitCommandLine(CWStr(u"hi"), c.mask);
+        EXPECT_EQ(g_log, c.log) << c.mode << " " << c.voice << " " << c.before;
+    }
+    session.voice = 0;
 }
 
 TEST_F(ChatLineTest, NextChatTargetWalksAlliesNeutralsThenPlayers)

@@ -2,6 +2,7 @@
 
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "tests/support/ui/UiHarness.h"
+#include "ui/GameSetupScreen.h"
 #include "ui/InterfaceControl.h"
 #include "ui/LayoutFiles.h"
 
@@ -55,10 +56,12 @@ TEST_F(InterfaceObjectsTest, EachObjectIsReleasedOnceAndOnlyWhenItWasMade)
     MakeInterfaceObjects();
     EXPECT_EQ(InterfaceObjectsLive(), 10);
     EXPECT_FALSE(InUse()) << "made in their initial state";
+    EXPECT_TRUE(GameSetupScreenExists());
     Use();
     ReleaseInterfaceObjects();
     EXPECT_EQ(InterfaceObjectsLive(), 0);
     EXPECT_FALSE(InUse());
+    EXPECT_FALSE(GameSetupScreenExists()) << "the set-up screen goes with the others";
 
     // A second shut-down releases nothing again.
     Use();

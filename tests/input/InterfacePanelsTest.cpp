@@ -15,6 +15,7 @@
 #include "ui/InterfaceOverlay.h"
 #include "ui/InterfacePanels.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/LayoutFiles.h"
 #include "ui/ScreenMessages.h"
@@ -34,6 +35,14 @@ constexpr uint32_t AllPanels = WindowFlag::CommandPanelShown | WindowFlag::Units
 // The layout is 100 high with the views reaching 30 into it: on 480 lines they end at 410 while the panels are in.
 constexpr int32_t ViewHeight = 30;
 constexpr int32_t ViewsEndWithPanels = 480 - 100 + ViewHeight;
+
+// The local player's side of the talk layout: what it was told, at which tick.
+class TalkReports : public CInterfaceController
+{
+public:
+    void ReportTalkLayout(int32_t value) override { reports.push_back(value); }
+    std::vector<int32_t> reports;
+};
 
 std::unique_ptr<IFontGlyphSource> PanelBoxGlyphs(const CIfFont& font, std::string&)
 {
@@ -306,6 +315,93 @@ TEST_F(InterfacePanelsTest, TheCompassKeepsClearOfTheStatusWindow)
     }
     EXPECT_EQ(LayoutCompass(3), 0);
     EXPECT_EQ(LayoutCompass(-1), 0);
+}
+
+// The talk layout with the panels in: the interface goes and the borders come only once the command panel window has
+// slid out of sight; leaving gives the panels back and the talk ends only once the window stands fully in again.
+TEST_F(InterfacePanelsTest, TheTalkLayoutWaitsForTheCommandPanelToSlide)
+{
+    constexpr uint32_t InterfaceHidden = 1u << 12;
+    constexpr uint32_t BordersIn = 1u << 11;
+    Flags() |= AllPanels;
+    RebuildInterfaceWindows();
+    TalkReports talk;
+    SetInterfaceController(&talk);
+    CIfDialog* panel = GetCommandPanelWindow();
+    const auto panelHidden = [panel]
+    {
+        return (panel->GetDialogState() & CIfDialog::HiddenState) != 0 && panel->GetSlidePhase() == 0;
+    };
+
+    PrepareToTalk(1, 10, 10, 0xFF000000u);
+    int32_t ticks = 0;
+    while ((Flags() & InterfaceHidden) == 0 && ticks < 200)
+    {
+        EXPECT_EQ(Flags() & BordersIn, 0u) << "no borders while the panel is out, tick " << ticks;
+        ui->NextTick();
+        StepTalkMode();
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 2);
+    EXPECT_TRUE(panelHidden());
+    EXPECT_NE(Flags() & BordersIn, 0u);
+    EXPECT_EQ(GetInterfaceBar()->IsShown(), 0);
+    EXPECT_EQ(GetSecondMessageWindow()->IsShown(), 0);
+    const uint32_t bordersStart = ui->Tick();
+    while (talk.reports.empty() && ui->Tick() < bordersStart + 100)
+    {
+        ui->NextTick();
+        StepTalkMode();
+    }
+    EXPECT_EQ(talk.reports, std::vector<int32_t>{1});
+    EXPECT_EQ(ui->Tick(), bordersStart + 22);
+
+    // Leaving: after the 20 ticks of slide-out the interface and the panels come back; the panel slides in first.
+    PrepareToTalk(0, 10, 10, 0xFF000000u);
+    bool sawPanelsSliding = false;
+    ticks = 0;
+    while (talk.reports.size() == 1 && ticks < 200)
+    {
+        ui->NextTick();
+        StepTalkMode();
+        ++ticks;
+        if ((Flags() & WindowFlag::CommandPanelShown) != 0 && panel->GetSlidePhase() != 0)
+            sawPanelsSliding = talk.reports.size() == 1;
+    }
+    EXPECT_TRUE(sawPanelsSliding) << "the talk went on while the panel slid in";
+    EXPECT_EQ(talk.reports, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(panel->GetSlidePhase(), 0);
+    EXPECT_EQ(panel->GetRect().top, 400);
+    EXPECT_EQ(Shown(), (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(GetInterfaceBar()->IsShown(), 1);
+    EXPECT_EQ(Flags() & (InterfaceHidden | (1u << 10) | (1u << 27)), 0u);
+    SetInterfaceController(nullptr);
+}
+
+// Hiding the interface takes the bar, the panels and the second message window away; showing it brings the bar and
+// the message window back, and the panels only when they are meant to be shown.
+TEST_F(InterfacePanelsTest, HidingTheInterfaceTakesItsWindowsAndShowingKeepsHiddenPanelsOut)
+{
+    for (const bool panels : {true, false})
+    {
+        SCOPED_TRACE(panels);
+        Flags() = panels ? Flags() | AllPanels : Flags() & ~AllPanels;
+        RebuildInterfaceWindows();
+        SlideToEnd();
+        ShowGameInterface(1);
+        SlideToEnd();
+        EXPECT_NE(Flags() & (1u << 12), 0u);
+        EXPECT_EQ(GetInterfaceBar()->IsShown(), 0);
+        EXPECT_EQ(GetSecondMessageWindow()->IsShown(), 0);
+        EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 0, 0}));
+        ShowGameInterface(0);
+        SlideToEnd();
+        EXPECT_EQ(Flags() & (1u << 12), 0u);
+        EXPECT_EQ(GetInterfaceBar()->IsShown(), 1);
+        EXPECT_EQ(GetSecondMessageWindow()->IsShown(), 1);
+        const int32_t in = panels ? 1 : 0;
+        EXPECT_EQ(Shown(), (std::vector<int32_t>{in, in, in}));
+    }
 }
 
 } // namespace

@@ -173,6 +173,23 @@ public:
     virtual bool IsCurrentDialogVisible() { return false; }
     virtual int32_t GetCurrentDialogMode() { return 0; }
     virtual void ReleaseCurrentDialog(int32_t close) { (void)close; }
+    // What the mission scripts ask of the interface's visibility and the talk layout (delays in interface ticks, 0:
+    // at once): the interface windows hidden (hide 1) or shown, the panels shown or hidden, the talk borders (on,
+    // heights in percent of the screen, colours, the ticks before they move and the ticks they take), and entering
+    // (1) or leaving (0) the talk layout, after which the local player reports the layout ready or left.
+    virtual void ShowInterfaceNow(int32_t hide) { (void)hide; }
+    virtual void ShowInterfaceLater(int32_t hide, int32_t delay) { (void)hide, (void)delay; }
+    virtual void ShowInterfacePanelsLater(int32_t show, int32_t delay) { (void)show, (void)delay; }
+    virtual void SetBlackBorders(int32_t on, int32_t topPercent, int32_t bottomPercent, uint32_t topColour,
+                                 uint32_t bottomColour, int32_t delay, int32_t duration)
+    {
+        (void)on, (void)topPercent, (void)bottomPercent, (void)topColour, (void)bottomColour, (void)delay,
+            (void)duration;
+    }
+    virtual void PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour)
+    {
+        (void)enter, (void)topPercent, (void)bottomPercent, (void)colour;
+    }
     // The level the game view shows: 0 the surface, 1 the tunnels.
     virtual int32_t GetShownLevel();
     // The interface's flag word (bit 14: a benchmark runs; bits 30 and 31 hold the game step in the menu scene).

@@ -57,6 +57,9 @@ public:
     // This machine's voice-chat switch, and a player's voice (0 mutes it) among the transmit targets.
     virtual int32_t GetVoiceSwitch() { return 0; }
     virtual void SetVoiceMuted(int32_t player, int32_t voice) { (void)player, (void)voice; }
+    // The players voice chat transmits to (a mask of player numbers; 0 nobody). The chat line's target sets it.
+    virtual uint32_t GetVoiceTargets() { return 0; }
+    virtual void SetVoiceTargets(uint32_t mask) { (void)mask; }
     // The network option bits as network play keeps them between runs (the interface's start-up sets
     // g_dwNetOptions from them).
     virtual uint32_t GetStoredOptions() { return 0; }
