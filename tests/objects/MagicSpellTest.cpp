@@ -7,6 +7,7 @@
 #include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
 #include "objects/effects/CSmoke.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CArmourItem.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/units/CMoveable.h"
@@ -64,6 +65,8 @@ record "Guard" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10 @47 60 @52 -1 @55 -
 record "Ward" size 53 @0 0x10421 @1 "M2" @14 500 @24 -1 0 @33 -3
 record "Wolves" size 100 @0 0x821 @1 "M2" @24 -1 @37 11 @44 10 @45 20 @52 -1 @55 -1 @58 -1 @75 "Soldier"
 record "Beasts" size 100 @0 0x821 @1 "M2" @24 -1 @37 17 @44 10 @47 100 @52 -1 @55 -1 @58 -1 @75 "Soldier" @77 2
+record "Climber" size 135 @0 0x300111 @1 "Long" @23 100 @30 4 @38 100 @93 2 @99 1 1 1 1 1 1 @109 "Caster"
+record "Watch" size 125 @0 0x10111 @1 "Tower" @23 100 @92 5
 record "Sage" size 181 @0 0x4300111 @1 "Long" @23 100 @38 100 @93 2 @99 1 1 1 1 1 1 @109 "Caster" @151 "Lvl0" @153 "Hp0" @159 "St0"
 category type 8
 record "Lvl0" size 4 0 0 0 0
@@ -87,6 +90,11 @@ protected:
         CMeshInfo unitMesh = Mesh("Long", {40, 1, 1, 1});
         unitMesh.m_height = 64;
         m_meshes.Register(unitMesh);
+        CMeshInfo towerMesh = Mesh("Tower", {1, 1, 1, 1});
+        towerMesh.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
+        towerMesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
+        towerMesh.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
+        m_meshes.Register(towerMesh);
         partest::LoadText(kMagicTypes);
         HookPointCache::Clear();
         RegisterDefaultUnitScripts();
@@ -652,4 +660,52 @@ TEST_F(MagicSpell, ADiagonalFireWallLaysHalfCellStepsAndRepeatsItsFarPoint)
         point(31, 26, 192, 64), point(31, 26, 320, 192), point(32, 27, 192, 64), point(32, 27, 320, 192),
         point(33, 28, 192, 64)};
     EXPECT_EQ(fires, expected);
+}
+
+TEST_F(MagicSpell, TeleportingOntoATowerEntersItWhileItTakesTheCasterElseLandsNearby)
+{
+    for (const bool taken : {false, true})
+    {
+        SCOPED_TRACE(taken ? "taken meanwhile" : "free");
+        auto* tower = new CBuilding();
+        ASSERT_EQ(tower->InitFromType(FindRecordByName("Watch")), 1);
+        tower->SetPlayer(m_red);
+        tower->CreatePos(30, 20, 0, 0, 0, 0);
+        tower->SetSeenMask(0xFFFF);
+        Occupy(30, 20);
+        CMoveable* caster = Place("Climber", m_red, 20, 20);
+        CMagic* leap = Give(caster, "Leap", 100);
+        leap->PrepareCastAt(30, 20, 0);
+        ASSERT_EQ(leap->IsReserved(), 1);
+        EXPECT_EQ(leap->GetReservedObject(), tower);
+        EXPECT_TRUE(tower->IsReservedBySpell());
+        CMoveable* other = nullptr;
+        if (taken)
+        {
+            other = Place("Climber", m_red, 10, 10);
+            other->LeaveGrid(1, 0);
+            tower->PutUnitOnTower(other, 1);
+        }
+        EXPECT_EQ(leap->CastAtPoint(30, 20, 0), 1);
+        EXPECT_EQ(leap->IsReserved(), 0);
+        EXPECT_FALSE(tower->IsReservedBySpell());
+        if (!taken)
+        {
+            EXPECT_EQ(tower->GetTowerUnit(), caster);
+            EXPECT_NE(caster->IsTowerUnit(), 0);
+            tower->RemoveTowerUnit(caster);
+        }
+        else
+        {
+            EXPECT_EQ(caster->IsTowerUnit(), 0);
+            const CShort3& at = caster->GetPosition();
+            EXPECT_LE(CMagic::CellDistance(at.GetCellX() - 30, at.GetCellY() - 20), CMagic::SearchRings);
+            tower->RemoveTowerUnit(other);
+        }
+        tower->UnregisterNet(0);
+        tower->Release();
+        CellLayers().cellWord[CellIndex(30, 20)] = kOpenCell;
+        for (CMoveable* unit : m_units)
+            unit->UnregisterNet(0);
+    }
 }
