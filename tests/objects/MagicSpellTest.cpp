@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <string>
@@ -708,4 +710,51 @@ TEST_F(MagicSpell, TeleportingOntoATowerEntersItWhileItTakesTheCasterElseLandsNe
         for (CMoveable* unit : m_units)
             unit->UnregisterNet(0);
     }
+}
+
+TEST_F(MagicSpell, AReservationReadsBackWithTheItem)
+{
+    // An item of nobody's, so that its form holds no owner.
+    auto* pack = dynamic_cast<CMagic*>(CreateObjectOfType(FindRecordByName("Pack")));
+    ASSERT_NE(pack, nullptr);
+    ASSERT_EQ(pack->ReserveCellNear(20, 20, 0, 0), 1);
+    const std::vector<uint8_t> bytes = SaveObject(pack);
+    auto* copy = dynamic_cast<CMagic*>(LoadObject(bytes));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->IsReserved(), 1);
+    EXPECT_TRUE(std::equal(pack->GetReservedCell(), pack->GetReservedCell() + 3, copy->GetReservedCell()));
+    EXPECT_EQ(copy->GetAvailableFlag(), pack->GetAvailableFlag());
+    EXPECT_EQ(SaveObject(copy), bytes);
+    // The copy leaves the cell to the original.
+    copy->ReleaseHeld(0);
+    copy->LowerRefCount(copy->GetRefCount() - 1);
+    copy->Release();
+
+    // Seeds of the object-archive fuzz target (a first byte, then the object) and of the unit-load target.
+    const auto write = [](const char* variable, const char* name, const std::vector<uint8_t>& form, bool kindByte)
+    {
+        const char* folder = std::getenv(variable);
+        if (folder == nullptr)
+            return;
+        if (FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb"))
+        {
+            const uint8_t kind = 1;
+            if (kindByte)
+                std::fwrite(&kind, 1, 1, file);
+            std::fwrite(form.data(), 1, form.size(), file);
+            std::fclose(file);
+        }
+    };
+    write("TARNHELVE_OBJARCHIVE_SEEDS", "magic_reserved", bytes, true);
+    pack->CancelReservation();
+    pack->Release();
+    if (std::getenv("TARNHELVE_UNIT_SEEDS") == nullptr)
+        return;
+    // A caster of no side (a side's player is no part of a unit's form) in the middle of summoning.
+    CMoveable* caster = Place("Soldier", nullptr, 20, 20, 64);
+    CMagic* beasts = Give(caster, "Beasts", 100);
+    beasts->PrepareSummon();
+    ASSERT_EQ(beasts->IsReserved(), 1);
+    write("TARNHELVE_UNIT_SEEDS", "caster_with_magic", SaveObject(caster), false);
+    beasts->CancelReservation();
 }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -355,4 +356,47 @@ TEST_F(Trap, ADeadPlayerCharacterOwnerIsFoundAgainByItsCharacterId)
     trap->Step(0);
     EXPECT_EQ(trap->GetOwnerUnit(), nullptr);
     trap->SetOwnerUnit(nullptr);
+}
+
+// The object-archive fuzz target's seeds come from here (a first byte, then the object), and the unit-load target's
+// from the magic tests.
+TEST_F(Trap, ASpellTrapReadsBackByteForByte)
+{
+    CArtefactHolder* trap = Lay("Spikes", 44, 44, 0);
+    const int32_t damage[CArtefactHolder::DamageKinds] = {7, 0, 3, 0, 1};
+    trap->ArmAsSpellTrap(damage, 3);
+    trap->UnregisterNet(0);
+    const std::vector<uint8_t> bytes = SaveObject(trap);
+    auto* copy = dynamic_cast<CArtefactHolder*>(LoadObject(bytes));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTrapKind(), CArtefactHolder::KindDamage);
+    EXPECT_EQ(copy->GetTrapState(), CArtefactHolder::StateArmed);
+    EXPECT_EQ(copy->GetOwnerPlayer(), 3);
+    EXPECT_TRUE(std::equal(damage, damage + CArtefactHolder::DamageKinds, copy->GetDamage()));
+    EXPECT_EQ(SaveObject(copy), bytes);
+    copy->Release();
+
+    const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS");
+    if (folder == nullptr)
+        return;
+    const auto write = [folder](const char* name, const std::vector<uint8_t>& form)
+    {
+        if (FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb"))
+        {
+            const uint8_t kind = 1;
+            std::fwrite(&kind, 1, 1, file);
+            std::fwrite(form.data(), 1, form.size(), file);
+            std::fclose(file);
+        }
+    };
+    write("trap_spell", bytes);
+    // A hold trap of nobody's closing on its victim, laid by a unit: the victim and the owner unit go with it (units
+    // of no side, as a side's player is no part of their forms).
+    CMoveable* victim = Unit("Walker", nullptr, 46, 46);
+    CMoveable* layer = Unit("Walker", nullptr, 48, 46);
+    CArtefactHolder* snare = Lay("Snare", 46, 46, CArtefactHolder::NoOwner);
+    snare->SetOwnerUnit(layer);
+    ASSERT_EQ(snare->OnTouched(victim), 1);
+    write("trap_holding", SaveObject(snare));
+    snare->SetOwnerUnit(nullptr);
 }
