@@ -543,6 +543,8 @@ void CRPGUnit::RegisterCreature(CGeneric* creature)
 {
     if (creature == nullptr)
         return;
+    // Creatures that died meanwhile leave the list first.
+    std::erase_if(m_summoned, [](const CRefPtr<CGeneric>& entry) { return entry == nullptr || !entry->IsActive(); });
     m_summoned.emplace_back(creature);
     m_flags |= FlagRefresh;
 }

@@ -328,6 +328,15 @@ TEST_F(Trap, AStagedFiringEffectRunsInTheVictimsWorld)
         world->StepAreaEffects();
     }
     EXPECT_EQ(flashes(), 1);
+    std::vector<CGeneric*> made;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (dynamic_cast<CExpl*>(object) != nullptr)
+                             made.push_back(object);
+                     });
+    for (CGeneric* object : made)
+        object->UnregisterNet(0);
     CGame::SetGameTick(0);
 }
 
