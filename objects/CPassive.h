@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CParticleSet;
+class CWStr;
 
 // A passive object on the map: scenery, wall pieces whose tops link to each other and to the ground, raised walkway
 // pieces with slopes, pieces set on a cell edge or corner, and pieces of a shape family that change their shape to
@@ -703,14 +704,14 @@ public:
     // The trap's damage to one object at a distance in cells from the trap (0: full strength).
     void HurtAt(CGeneric* object, int32_t distance);
 
-    // What characters may do with the holder: take it up (it is empty of its kind), or lay their own into it (it
-    // holds nothing and is open for deposit); its kind (1, or another that only some characters handle) and the
-    // weight it has in an inventory. A holder offers neither until the holders' own states and records exist.
-    virtual int32_t IsFilled() { return 0; }
-    virtual int32_t IsOpenForDeposit() { return 0; }
-    virtual int32_t IsEmptyOfKind() { return 0; }
-    virtual int32_t GetHolderKind() { return 0; }
-    virtual int32_t GetItemWeight() { return 0; }
+    // What characters may do with the holder: take it up (a sprung re-usable trap, empty of its victim), or lay
+    // their own into it (it holds no victim and stands open); its kind (1, or another that only some characters
+    // handle) and the weight its type has in an inventory.
+    virtual int32_t IsFilled() { return HoldsVictim(); }
+    virtual int32_t IsOpenForDeposit() { return IsSprung(); }
+    virtual int32_t IsEmptyOfKind() { return IsSprung() != 0 && m_pVictim == nullptr ? 1 : 0; }
+    virtual int32_t GetHolderKind() { return m_nTrapKind; }
+    virtual int32_t GetItemWeight() { return TypeValue(FieldWeight, 0); }
 
 private:
     bool IsReusable() const { return m_nTrapKind == KindHold || m_nTrapKind == KindHoldOnce; }
@@ -719,6 +720,8 @@ private:
     void StepFrameToward(int32_t frame);
     void ApplyTrapDamage();
     void LetVictimGo();
+    // A dead owner unit: a player's character is looked for again by its character id; any other is dropped.
+    void RefindOwnerUnit();
 
     uint8_t m_nTrapKind = 0;
     uint8_t m_nTrapState = StateArmed;
@@ -730,6 +733,11 @@ private:
     int32_t m_nLifeTicks = 0;
     CGeneric* m_pOwnerUnit = nullptr;
 };
+
+// The trap type's description for the interface (its text, then a line per damage value, class modifier, poison
+// and range, and its weight) and its short parameter line (the same values without the weight, the poison and
+// range joined by commas). A type id naming no record gives empty texts.
+void BuildTrapDescription(int32_t typeId, CWStr& description, CWStr& parameterLine);
 
 // The re-usable trap (kind 1 or 3) standing in the cell, without a reference; null when there is none.
 CArtefactHolder* FindTrapAt(int32_t x, int32_t y, int32_t level);

@@ -252,6 +252,7 @@ void CGame::Init()
     module.stepCounter = 0;
     module.frontEndTick = 0;
     module.humanPlayersMask = 0;
+    module.wildAnimalPlayer = -1;
     module.campaignKind = -1;
     SetNetTraceGameQuery(&IsNetGame);
     SetRandomTraceHook(&TraceRandomDraw);
@@ -292,6 +293,7 @@ int32_t CGame::CloseGame()
     module.localController = nullptr;
     EndCampaignScript();
     module.humanPlayersMask = 0;
+    module.wildAnimalPlayer = -1;
     module.colourFlags.fill(0);
     module.campaignKind = -1;
     g_nDayLengthPercent = DefaultDayLengthPercent;
@@ -362,6 +364,16 @@ CGamePlayer* CGame::GetPlayer(int32_t number)
     if (number < 0 || number >= MaxPlayers)
         return nullptr;
     return Module().players[static_cast<size_t>(number)];
+}
+
+CGamePlayer* CGame::GetWildAnimalPlayer()
+{
+    return GetPlayer(Module().wildAnimalPlayer);
+}
+
+void CGame::SetWildAnimalPlayer(int32_t number)
+{
+    Module().wildAnimalPlayer = number >= 0 && number < MaxPlayers ? number : -1;
 }
 
 uint16_t CGame::GetHumanPlayersMask()

@@ -101,6 +101,9 @@ public:
     // The players table (null outside 0..15 or where no player is).
     static CGamePlayer* GetPlayer(int32_t number);
     static uint16_t GetHumanPlayersMask();
+    // The game player of the wild animals, null when the game has none.
+    static CGamePlayer* GetWildAnimalPlayer();
+    static void SetWildAnimalPlayer(int32_t number);
     static CLocalPlayer* GetLocalController();
     // The worlds table (null outside 0..3 or where no world is), the current world and a world's slot (-1).
     static CW* GetWorld(int32_t slot);

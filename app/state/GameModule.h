@@ -39,6 +39,8 @@ struct GameModule
     CInt4 scenePositions;
     CLocalPlayer* localController = nullptr;
     uint16_t humanPlayersMask = 0;
+    // The game player that owns the wild animals of every world (-1: none; the casters' own sides keep them).
+    int32_t wildAnimalPlayer = -1;
     std::array<CGamePlayer*, 16> players{};
     std::array<int32_t, 16> colourFlags{};
     std::array<CW*, 4> worlds{};

@@ -58,6 +58,8 @@ public:
     // The equipment step, then the count-down; 0 once it removed itself.
     int32_t Step(int32_t flags) override;
     void Start(int32_t ticks, int32_t icon, int32_t blocksMagicRegen);
+    // Ends the effect early: it removes itself on its next step, as if its ticks had run out.
+    void SwitchOff() { m_nTicksLeft = 0; }
     int32_t GetButtonIcon() const;
     int32_t GetTicksLeft() const { return m_nTicksLeft; }
     int32_t BlocksMagicRegen() const { return m_bBlocksMagicRegen; }

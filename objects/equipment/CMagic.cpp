@@ -4,9 +4,11 @@
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CActive.h"
 #include "objects/CExpl.h"
+#include "objects/CGhostObject.h"
 #include "objects/CParNameList.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
+#include "objects/CellLookups.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
@@ -36,6 +38,7 @@ constexpr uint8_t CellFlagClosed = 8;
 constexpr int32_t PassableTypes = 8;
 constexpr int32_t FlyingMovementKind = 3;
 constexpr int32_t CellEffectTag = 693;
+constexpr int32_t TeleportStartEffectTag = 704;
 constexpr int32_t ObjectEffectTag = 533;
 constexpr int32_t UnitEffectTag = 944;
 constexpr int32_t AttachmentSlot = 71;
@@ -301,9 +304,15 @@ int32_t CMagic::CanCast()
     case KindAroundDamage:
         return 1;
     case KindOurWildAnimal:
+    {
+        CMoveable* unit = CasterUnit();
+        return unit == nullptr || unit->MaySummonCreature(KindOurWildAnimal) != 0 ? 1 : 0;
+    }
     case KindOurMagicMirror:
-        // The summon limits come with the role-playing characters; other casters summon freely.
-        return 1;
+    {
+        CMoveable* unit = CasterUnit();
+        return unit == nullptr || unit->MayMakeMirrorImage() != 0 ? 1 : 0;
+    }
     case KindSelfHealing:
         return holder != nullptr && holder->GetHitPoints() < holder->GetMaxHitPoints() ? 1 : 0;
     default:
@@ -402,8 +411,15 @@ int32_t CMagic::CanCastAt(int32_t x, int32_t y, int32_t level, int32_t checkRang
     case KindTeleportation:
         return IsCellPassable(x, y, level) ? 1 : 0;
     case KindWildAnimal:
-    case KindOurHoldWildAnimal:
         return onCasterLevel && IsCellPassable(x, y, level) ? 1 : 0;
+    case KindOurHoldWildAnimal:
+    {
+        CMoveable* unit = CasterUnit();
+        return onCasterLevel && IsCellPassable(x, y, level) &&
+                       (unit == nullptr || unit->MaySummonCreature(KindOurHoldWildAnimal) != 0)
+                   ? 1
+                   : 0;
+    }
     case KindTrap:
         return onCasterLevel && IsCellPassable(x, y, level) && CellCode(x, y, level) == 0 ? 1 : 0;
     case KindGhost:
@@ -551,7 +567,7 @@ void CMagic::ShowCastEffectOn(CGeneric* object)
     effect->Release();
 }
 
-void CMagic::MakeCellEffect(int32_t x, int32_t y, int32_t level, int32_t traceTag)
+void CMagic::MakeCellEffect(int32_t x, int32_t y, int32_t level, int32_t traceTag, const CShort3& offset)
 {
     const int32_t effectType = GetCastEffect();
     CActive* holder = Caster();
@@ -560,8 +576,8 @@ void CMagic::MakeCellEffect(int32_t x, int32_t y, int32_t level, int32_t traceTa
     int32_t z = level * LevelHeight;
     if (level == 0)
         z = CellLayers().height[CellIndex(x, y)] & 0x1FFF;
-    const CShort3 point(static_cast<int16_t>(x * 256 + 128), static_cast<int16_t>(y * 256 + 128),
-                        static_cast<int16_t>(z));
+    const CShort3 point(static_cast<int16_t>(x * 256 + 128 + offset.x), static_cast<int16_t>(y * 256 + 128 + offset.y),
+                        static_cast<int16_t>(z + offset.z));
     const auto mask = static_cast<uint16_t>(
         holder->GetPlayerMask() | CellLayers().blockPlayerMask[BlockIndex(x >> CCellLayers::BlockShift,
                                                                           y >> CCellLayers::BlockShift)]);
@@ -569,12 +585,45 @@ void CMagic::MakeCellEffect(int32_t x, int32_t y, int32_t level, int32_t traceTa
         effect->Release();
 }
 
+CBuilding* CMagic::TowerToTeleportInto(int32_t x, int32_t y, int32_t level) const
+{
+    CMoveable* unit = CasterUnit();
+    if (unit == nullptr)
+        return nullptr;
+    CRefPtr<CMapObject> found;
+    GetObjectInCell(x, y, level, found, unit);
+    if (found == nullptr || !IsA(found->GetClassId(), ClassIds::Building))
+        return nullptr;
+    auto* building = static_cast<CBuilding*>(found.Get());
+    if (!building->IsActive() || !building->IsTowerBuilding() || !building->CanTakeTowerUnit(unit) ||
+        building->IsReservedBySpell())
+        return nullptr;
+    // The caster's side must see the building, or at least remember it.
+    const CPlayer* player = unit->GetPlayer();
+    const uint16_t mask = player != nullptr ? player->GetIff() : 0;
+    if (building->IsSeenBy(mask) == 0 && FindGhostOf(building, mask) == nullptr)
+        return nullptr;
+    return building;
+}
+
 void CMagic::PrepareCastAt(int32_t x, int32_t y, int32_t level)
 {
     const int32_t kind = GetMagicKind();
     int32_t ex = x;
     int32_t ey = y;
-    if (kind == KindTeleportation || kind == KindWildAnimal || kind == KindOurHoldWildAnimal)
+    CShort3 offset;
+    CBuilding* tower = kind == KindTeleportation && IsCellInside(x, y) ? TowerToTeleportInto(x, y, level) : nullptr;
+    if (tower != nullptr)
+    {
+        CancelReservation();
+        SetReservedObject(tower);
+        m_bReserved = 1;
+        m_ptReserved[0] = static_cast<uint16_t>(x);
+        m_ptReserved[1] = static_cast<uint16_t>(y);
+        m_ptReserved[2] = static_cast<uint16_t>(level);
+        offset = tower->GetTowerTop();
+    }
+    else if (kind == KindTeleportation || kind == KindWildAnimal || kind == KindOurHoldWildAnimal)
     {
         CancelReservation();
         if (ReserveCellNear(x, y, level, 0) != 0)
@@ -583,12 +632,22 @@ void CMagic::PrepareCastAt(int32_t x, int32_t y, int32_t level)
             ey = m_ptReserved[1];
         }
     }
-    MakeCellEffect(ex, ey, level, CellEffectTag);
+    MakeCellEffect(ex, ey, level, CellEffectTag, offset);
+    CActive* holder = Caster();
+    if (kind == KindTeleportation && GetCastEffect() != -1 && holder != nullptr)
+    {
+        const CShort3& from = holder->GetPosition();
+        const CShort3 point(static_cast<int16_t>(from.x + offset.x), static_cast<int16_t>(from.y + offset.y),
+                            static_cast<int16_t>(from.z + offset.z));
+        if (CExpl* effect = CExpl::MakeOfType(GetCastEffect(), TeleportStartEffectTag, point, holder->GetDirection(),
+                                              holder->GetPlayerMask()))
+            effect->Release();
+    }
 }
 
 void CMagic::PrepareCastAtEx(int32_t x, int32_t y, int32_t level, int32_t)
 {
-    MakeCellEffect(x, y, level, CellEffectTag);
+    MakeCellEffect(x, y, level, CellEffectTag, CShort3());
 }
 
 void CMagic::AttachMagicEffect(CMoveable* unit, int32_t slot)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CActive;
+class CBuilding;
 class CMoveable;
 
 // A magic item: a spell of one magic kind that its holder casts while the side's research allows it and the holder
@@ -45,6 +46,8 @@ public:
         FieldRandConversionChance = 72,
         FieldGhostType = 74,
         FieldSummonType = 76,
+        // How many creatures of its type's category a role-playing caster may control through this magic.
+        FieldCreatureLimit = 77,
         FieldDrain = 78,
         FieldTrapType = 80,
         FieldAroundDamage = 81,
@@ -136,6 +139,9 @@ public:
     int32_t GetSpecialWeaponType() const { return Value(FieldSpecialWeapon, -1); }
     int32_t GetCastEffect() const { return Value(FieldCastEffect, -1); }
     int32_t GetCastEffectPlacement() const { return Value(FieldCastEffectPlacement, 0); }
+    int32_t GetSummonType() const { return Value(FieldSummonType, -1); }
+    int32_t GetShieldType() const { return Value(FieldShieldType, -1); }
+    int32_t GetCreatureLimit() const { return Value(FieldCreatureLimit, 0); }
 
     // The cast tests: without target, on an object (a tower building stands for its unit), at a cell, and at a
     // cell with a direction (the fire wall). Each first asks IsAvailable.
@@ -181,7 +187,9 @@ private:
     bool IsAllied(CGeneric* object) const;
     bool IsEnemy(CGeneric* object) const;
     bool InTargetClasses(CGeneric* unit) const;
-    void MakeCellEffect(int32_t x, int32_t y, int32_t level, int32_t traceTag);
+    void MakeCellEffect(int32_t x, int32_t y, int32_t level, int32_t traceTag, const CShort3& offset);
+    // The tower building in the cell a teleporting caster may enter (shown or remembered, free, unreserved).
+    CBuilding* TowerToTeleportInto(int32_t x, int32_t y, int32_t level) const;
     void AttachMagicEffect(CMoveable* unit, int32_t slot);
     void SetReservedObject(CGeneric* object);
 

@@ -1,8 +1,10 @@
 // What each magic kind does once its test has passed and its cost is paid.
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CRefPtr.h"
 #include "core/GameRandom.h"
 #include "objects/CActive.h"
+#include "objects/CCommand.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
@@ -13,6 +15,7 @@
 #include "objects/CPassive.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/flyers/FlyingObjects.h"
+#include "objects/equipment/CArmourItem.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
@@ -39,6 +42,8 @@ constexpr int32_t FireWallBlockTag = 1727;
 constexpr int32_t TeleportEffectTag = 1308;
 constexpr int32_t StormSteps = 10;
 constexpr int32_t WeatherLevel = 2;
+constexpr uint16_t SpellMovementModeCommand = 21;
+constexpr int32_t SpellShieldIcon = 4;
 
 int32_t SpellRecordWord(const CGeneric* object, int32_t field)
 {
@@ -148,7 +153,11 @@ int32_t CMagic::SpellWithoutTarget(int32_t kind)
         const int32_t shield = TypeWord(FieldShieldType);
         if (shield == -1)
             return 0;
-        holder->AddEquipmentFromTypeNoOut(shield, 0, 0, 0, 1);
+        const int32_t index = holder->AddEquipmentFromTypeNoOut(shield, 0, 0, 0, 1);
+        CGeneric* item = index >= 0 ? holder->GetEquipment(index) : nullptr;
+        // The shield lasts the magic's duration and stops the caster's magic from regenerating meanwhile.
+        if (item != nullptr && IsA(item->GetClassId(), ClassIds::C10421))
+            static_cast<C10421*>(item)->Start(Value(FieldDuration, 0), SpellShieldIcon, 1);
         return 1;
     }
     case KindFreeze:
@@ -248,9 +257,12 @@ int32_t CMagic::Summon(int32_t kind, int32_t typeId, int32_t animal)
     if (typeId == -1)
         return 0;
     CPlayer* owner = holder->GetPlayer();
-    if (kind == KindWildAnimal && animal != 0)
+    if (kind == KindWildAnimal && animal != 0 && owner != nullptr)
     {
-        // The wild animals' own side of the caster's world comes with the players' set-up; until then the caster's.
+        // A wild animal belongs to the game's wild animals in the caster's world when the game keeps them.
+        const CGamePlayer* wild = CGame::GetWildAnimalPlayer();
+        if (CPlayer* wildHere = wild != nullptr ? wild->GetPlayer(owner->GetWorldIndex()) : nullptr)
+            owner = wildHere;
     }
     CGeneric* made = CreateGameObject(typeId, owner, 1, 0);
     CMoveable* unit = made != nullptr ? made->AsMoveable() : nullptr;
@@ -273,7 +285,11 @@ int32_t CMagic::Summon(int32_t kind, int32_t typeId, int32_t animal)
     else if (serves)
         unit->StartLimitedLife(duration, holder);
     if (serves)
+    {
         unit->SetMaster(holder);
+        if (CMoveable* casterUnit = holder->AsMoveable())
+            casterUnit->RegisterCreature(unit);
+    }
     CMoveable* casterUnit = holder->AsMoveable();
     const int32_t yaw = RoundedYaw(casterUnit != nullptr ? casterUnit->DirectionToCell(x, y) : holder->GetDirection().x);
     if (unit->PlaceAtCellEx(x, y, level, yaw, 0, 1, 0) == 0)
@@ -288,6 +304,14 @@ int32_t CMagic::Summon(int32_t kind, int32_t typeId, int32_t animal)
     }
     if (serves)
         AttachMagicEffect(unit, SlotLife);
+    if (kind == KindOurHoldWildAnimal)
+    {
+        // The held animal keeps to its place.
+        auto* command = new CCommand(SpellMovementModeCommand);
+        command->m_pos1.x = 1;
+        unit->SetCommand(command);
+        command->Release();
+    }
     unit->Release();
     return 1;
 }
@@ -298,31 +322,26 @@ int32_t CMagic::Teleport()
     CMoveable* unit = holder->AsMoveable();
     if (m_bReserved == 0 || unit == nullptr)
         return 0;
+    CBuilding* building = nullptr;
     if (m_pReservedObject != nullptr)
     {
         // Into a tower: the building must still take the caster, else the nearest free cell around it.
-        auto* building = IsA(m_pReservedObject->GetClassId(), ClassIds::Building)
-                             ? static_cast<CBuilding*>(m_pReservedObject)
-                             : nullptr;
-        if (building != nullptr && building->IsActive() && building->CanTakeTowerUnit(unit))
+        building = IsA(m_pReservedObject->GetClassId(), ClassIds::Building) ? static_cast<CBuilding*>(m_pReservedObject)
+                                                                            : nullptr;
+        if (building == nullptr || !building->IsActive() || !building->IsPlaced() ||
+            !building->CanTakeTowerUnit(unit))
         {
-            building->AddRef();
+            building = nullptr;
+            const int32_t x = m_ptReserved[0];
+            const int32_t y = m_ptReserved[1];
+            const int32_t level = m_ptReserved[2];
             CancelReservation();
-            // Off the map but not released: the caster keeps its equipment, this item among them.
-            CRefPtr<CGeneric> keep(unit);
-            unit->LeaveGrid(1, 0);
-            building->PutUnitOnTower(unit, 1);
-            building->Release();
-            return 1;
+            if (ReserveCellNear(x, y, level, 0) == 0)
+                return 0;
+            MakeCellEffect(m_ptReserved[0], m_ptReserved[1], level, TeleportEffectTag, CShort3());
         }
-        const int32_t x = m_ptReserved[0];
-        const int32_t y = m_ptReserved[1];
-        const int32_t level = m_ptReserved[2];
-        CancelReservation();
-        if (ReserveCellNear(x, y, level, 0) == 0)
-            return 0;
-        MakeCellEffect(m_ptReserved[0], m_ptReserved[1], level, TeleportEffectTag);
     }
+    CRefPtr<CGeneric> keepBuilding(building);
     const int32_t x = m_ptReserved[0];
     const int32_t y = m_ptReserved[1];
     const int32_t level = m_ptReserved[2];
@@ -330,12 +349,29 @@ int32_t CMagic::Teleport()
     const CShort3 from = unit->GetPosition();
     // Off the map but not released: the caster keeps its equipment, this item among them.
     CRefPtr<CGeneric> keep(unit);
-    unit->LeaveGrid(1, 0);
-    if (unit->PlaceAtCellEx(x, y, level, unit->GetDirection().x, 0, 0, 0) != 0)
-        return 1;
-    if (unit->PlaceAtCellEx(from.GetCellX(), from.GetCellY(), from.GetLevel(), unit->GetDirection().x, 0, 0, 0) != 0)
+    if (CBuilding* up = unit->IsTowerUnit() != 0 ? unit->GetBuildingEntered() : nullptr)
+        up->RemoveTowerUnit(unit);
+    else
+        unit->LeaveGrid(1, 0);
+    if (IsCellInside(x, y))
+        unit->SetPlayerMask(static_cast<uint16_t>(
+            unit->GetPlayerMask() |
+            CellLayers().blockPlayerMask[BlockIndex(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift)]));
+    int32_t answer = 0;
+    if (building != nullptr)
+    {
+        building->PutUnitOnTower(unit, 1);
+        answer = 1;
+    }
+    else if (unit->PlaceAtCellEx(x, y, level, unit->GetDirection().x, 0, 0, 0) != 0)
+        answer = 1;
+    else if (unit->PlaceAtCellEx(from.GetCellX(), from.GetCellY(), from.GetLevel(), unit->GetDirection().x, 0, 0, 0) ==
+             0)
         return 0;
-    return 0;
+    // The caster looks round where it arrived.
+    if (unit->IsActive())
+        unit->UpdateSight();
+    return answer;
 }
 
 int32_t CMagic::SpellOn(int32_t kind, CGeneric* object)
@@ -509,8 +545,13 @@ int32_t CMagic::SpellAt(int32_t kind, int32_t x, int32_t y, int32_t level)
         if (made == nullptr)
             return 0;
         if (IsA(made->GetClassId(), ClassIds::C2040111))
-            static_cast<C2040111*>(made)->Launch(x, y, level, Value(FieldDuration, 0), Value(FieldRadius, 0),
-                                                 holder->GetPosition(), holder);
+        {
+            auto* flyer = static_cast<C2040111*>(made);
+            flyer->Launch(x, y, level, Value(FieldDuration, 0), Value(FieldRadius, 0), holder->GetPosition(), holder);
+            // The eye shows its surroundings from the tick it is cast.
+            if (flyer->IsActive())
+                flyer->UpdateSight();
+        }
         made->Release();
         return 1;
     }
@@ -632,25 +673,38 @@ int32_t CMagic::FireWall(int32_t x, int32_t y, int32_t level, int32_t direction)
         }
         else
         {
-            // The diagonals: two points a cell along the line, half a cell apart across it.
+            // The diagonals: two points a cell along the line, half a cell apart across it. The far end of the
+            // first side repeats the point before it in place of its own first point.
             const int32_t sign = octant == 1 ? 1 : -1;
             const int32_t near = octant == 1 ? 64 : 192;
             const int32_t far = octant == 1 ? 192 : 64;
+            int32_t lastX = -1;
+            int32_t lastY = -1;
             for (int32_t i = 0; i <= half; ++i)
             {
                 const int32_t cx = x - i;
                 const int32_t cy = y - sign * i;
-                if (IsCellInside(cx, cy))
+                if (!IsCellInside(cx, cy))
+                    break;
+                if (i == half && i > 0 && lastX >= 0)
+                    add(lastX, lastY);
+                else
                     add(cx * 256 + 192, cy * 256 + near);
-                if (i < half && IsCellInside(cx + 1, cy))
-                    add(cx * 256 + 320, cy * 256 + far);
+                lastX = -1;
+                if (IsCellInside(cx + 1, cy))
+                {
+                    lastX = cx * 256 + 320;
+                    lastY = cy * 256 + far;
+                    add(lastX, lastY);
+                }
             }
             for (int32_t i = 1; i <= half; ++i)
             {
                 const int32_t cx = x + i;
                 const int32_t cy = y + sign * i;
-                if (IsCellInside(cx, cy))
-                    add(cx * 256 + 192, cy * 256 + near);
+                if (!IsCellInside(cx, cy))
+                    break;
+                add(cx * 256 + 192, cy * 256 + near);
                 if (i < half && IsCellInside(cx + 1, cy))
                     add(cx * 256 + 320, cy * 256 + far);
             }

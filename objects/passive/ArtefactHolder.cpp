@@ -2,15 +2,24 @@
 // hold the victim (who may break free) and opens again.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CStr.h"
+#include "core/CWStr.h"
+#include "core/Format.h"
 #include "core/GameRandom.h"
+#include "core/Translation.h"
 #include "objects/CExpl.h"
+#include "objects/CExplosionSequence.h"
 #include "objects/CPassive.h"
+#include "objects/CParCategory.h"
 #include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/CRPGUnit.h"
 #include "objects/units/UnitStreams.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
@@ -194,8 +203,18 @@ int32_t CArtefactHolder::OnTouched(CGeneric* object)
     const int32_t firing = TypeValue(FieldFiringEffect, -1);
     if (firing != -1)
     {
-        if (CExpl* effect = CExpl::MakeOfType(firing, FiringEffectTag, m_ptLoc, m_dir,
-                                              static_cast<uint16_t>(GetPlayerMask() | unit->GetPlayerMask())))
+        const CParRecord* effectType = GetParamRecord(firing);
+        if (effectType != nullptr &&
+            IsA(static_cast<uint32_t>(effectType->GetIntOr(CGeneric::FieldClassId, 0)), ClassIds::ExplosionSequence))
+        {
+            // A staged effect in the victim's world, seen by the trap's players.
+            CPlayer* theirs = unit->GetPlayer();
+            auto* sequence = new CExplosionSequence();
+            sequence->Start(firing, theirs != nullptr ? theirs->GetWorld() : nullptr, m_ptLoc, m_dir, GetPlayerMask());
+            sequence->Release();
+        }
+        else if (CExpl* effect = CExpl::MakeOfType(firing, FiringEffectTag, m_ptLoc, m_dir,
+                                                   static_cast<uint16_t>(GetPlayerMask() | unit->GetPlayerMask())))
             effect->Release();
     }
     SetStateFlagsAndTick(VisualClosing);
@@ -310,6 +329,34 @@ void CArtefactHolder::ApplyTrapDamage()
     }
 }
 
+void CArtefactHolder::RefindOwnerUnit()
+{
+    auto* dead = IsA(m_pOwnerUnit->GetClassId(), ClassIds::RPGUnit) ? static_cast<CRPGUnit*>(m_pOwnerUnit) : nullptr;
+    if (dead == nullptr || dead->IsPlayerCharacter() == 0)
+    {
+        HoldCounted(m_pOwnerUnit, nullptr);
+        return;
+    }
+    // A player's character that is made again (same character id) takes the trap over; until then the dead one
+    // stays and is looked for again on the next tick.
+    CPlayer* player = dead->GetPlayer();
+    const CPlayerUnitList* units = player != nullptr ? *player->GetUnits() : nullptr;
+    if (units == nullptr)
+        return;
+    for (CGeneric* unit : *units)
+    {
+        if (unit == nullptr || unit == dead || !IsAlive(unit) || !IsA(unit->GetClassId(), ClassIds::RPGUnit))
+            continue;
+        auto* character = static_cast<CRPGUnit*>(unit);
+        if (character->IsPlayerCharacter() != 0 &&
+            character->GetCharacterData().m_id == dead->GetCharacterData().m_id)
+        {
+            HoldCounted(m_pOwnerUnit, character);
+            return;
+        }
+    }
+}
+
 int32_t CArtefactHolder::Step(int32_t unused)
 {
     if (m_nLifeTicks > 0 && --m_nLifeTicks == 0)
@@ -318,7 +365,7 @@ int32_t CArtefactHolder::Step(int32_t unused)
         return 0;
     }
     if (m_pOwnerUnit != nullptr && !IsAlive(m_pOwnerUnit))
-        HoldCounted(m_pOwnerUnit, nullptr);
+        RefindOwnerUnit();
     if (m_nTrapState == StateArmed)
         return C4040211::Step(unused);
     if (StepAnimated() == 0)
@@ -425,4 +472,106 @@ CArtefactHolder* FindTrapAt(int32_t x, int32_t y, int32_t level)
                              found = trap;
                      });
     return found;
+}
+
+namespace
+{
+
+constexpr int32_t TrapTicksPerSecond = 30;
+
+bool HasParagraph(const CWStr& text)
+{
+    const char16_t* chars = text.c_str();
+    for (int32_t i = 0; i + 1 < text.GetLength(); ++i)
+    {
+        if (chars[i] == u'<' && chars[i + 1] == u'p')
+            return true;
+    }
+    return false;
+}
+
+// The first key of the four that has a text: the record's own description, its category's first record's, then
+// the two names.
+CStr TrapDescriptionKey(const CParRecord& record, const CParRecord* first)
+{
+    const char* name = record.GetName() != nullptr ? record.GetName() : "";
+    const char* firstName = first != nullptr && first->GetName() != nullptr ? first->GetName() : name;
+    const CStr keys[4] = {StrFormat("translateDescription%s", name), StrFormat("translateDescription%s", firstName),
+                          StrFormat("translate%s", name), StrFormat("translate%s", firstName)};
+    for (const CStr& key : keys)
+    {
+        if (HasTranslation(key.c_str()) != 0)
+            return key;
+    }
+    return keys[3];
+}
+
+} // namespace
+
+void BuildTrapDescription(int32_t typeId, CWStr& description, CWStr& parameterLine)
+{
+    description = CWStr();
+    parameterLine = CWStr();
+    const CParRecord* record = GetParamRecord(typeId);
+    if (record == nullptr)
+        return;
+    const CParamDatabase& database = CParamDatabase::Instance();
+    const int32_t category = (typeId >> 16) & 0x7FFF;
+    const CParRecord* first = category < database.GetCategories().GetSize()
+                                  ? database.GetCategories()[category].GetRecord(0)
+                                  : nullptr;
+    TranslateHook(description, TrapDescriptionKey(*record, first).c_str());
+    const CWStr separator(HasParagraph(description) ? u"<br>" : u"\n");
+    CWStr comma;
+    TranslateHook(comma, "translateRPGBuyParamsComma");
+    CWStr line;
+    const auto appendBoth = [&]()
+    {
+        description += separator;
+        description += line;
+        parameterLine += line;
+    };
+    for (int32_t i = 0; i < CArtefactHolder::DamageKinds; ++i)
+    {
+        const int32_t value = record->GetIntOr(CArtefactHolder::FieldDamage + i, 0);
+        if (value == 0)
+            continue;
+        TranslateFormatF(line, StrFormat("translateDamage%d", i).c_str(), value);
+        appendBoth();
+    }
+    for (int32_t j = 0; j < CArtefactHolder::ModifierKinds; ++j)
+    {
+        const int32_t value = record->GetIntOr(CArtefactHolder::FieldModifiers + j, 0);
+        if (value == 0)
+            continue;
+        TranslateFormatF(line, StrFormat("translateRPGDamageClassModifier%d", j).c_str(), value);
+        appendBoth();
+    }
+    const auto appendJoined = [&]()
+    {
+        description += separator;
+        description += line;
+        if (!parameterLine.IsEmpty())
+            parameterLine += comma;
+        parameterLine += line;
+    };
+    const int32_t poison = record->GetIntOr(CArtefactHolder::FieldPoison, 0);
+    if (poison != 0)
+    {
+        const int32_t seconds = record->GetIntOr(CArtefactHolder::FieldPoisonTicks, 0) / TrapTicksPerSecond;
+        if (seconds < 60)
+            TranslateFormatF(line, "translateRPGPoissonHPSec", poison, seconds);
+        else
+            TranslateFormatF(line, "translateRPGPoissonHPMinSec", poison, seconds / 60, seconds % 60);
+        appendJoined();
+    }
+    const int32_t range = record->GetIntOr(CArtefactHolder::FieldRange, 0);
+    if (range > 1)
+    {
+        TranslateFormatF(line, "translateRPGRange", range);
+        appendJoined();
+    }
+    TranslateFormatF(line, "translateRPGArtefactWeight", record->GetIntOr(CArtefactHolder::FieldWeight, 0));
+    description += separator;
+    description += line;
 }

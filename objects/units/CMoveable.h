@@ -1066,6 +1066,15 @@ public:
     virtual void StartLimitedLifeWithoutMagic(int32_t ticks, int32_t ignored, CGeneric* source);
     // Lets the unit take another's weapon (an image of its caster); nothing for an ordinary unit.
     virtual void CopyWeaponFrom(CGeneric* other) { (void)other; }
+    // The creatures the unit's magic controls: their registration, and whether one more mirror image or one more
+    // creature of a summoning magic kind may be made. Only role-playing characters keep and limit them.
+    virtual void RegisterCreature(CGeneric* creature) { (void)creature; }
+    virtual int32_t MayMakeMirrorImage() { return 1; }
+    virtual int32_t MaySummonCreature(int32_t kind)
+    {
+        (void)kind;
+        return 1;
+    }
     int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
     int32_t GetLifeTicks() const { return lifeTicks; }
     int32_t GetLimitedLifeTotal() const { return lifeTotal; }

@@ -2,7 +2,10 @@
 // and camouflage, the hover idle of flyers, the type's regeneration, the air-band queries and the reference points.
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CParRecord.h"
+#include "objects/ClassIds.h"
 #include "objects/NetNumbers.h"
+#include "objects/equipment/CArmourItem.h"
+#include "objects/equipment/CMagic.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/ScriptOrder.h"
 #include "objects/units/UnitCurves.h"
@@ -295,6 +298,15 @@ void CMoveable::SetPosture1(int32_t on)
         UnitPosture::SetStandingHeight(x, y, level, m_wHeightOffset / 4);
         if (CPlayer* owner = GetPlayer())
             owner->SetInSleepingList(this, 1);
+        // A sleeper's magic shield goes out.
+        if (const int32_t magic = FindMagic(CMagic::KindImmortalShield); magic >= 0)
+        {
+            const int32_t shieldType = static_cast<CMagic*>(GetEquipment(magic))->GetShieldType();
+            const int32_t index = shieldType != -1 ? FindEquipmentByType(shieldType) : -1;
+            CGeneric* shield = index >= 0 ? GetEquipment(index) : nullptr;
+            if (shield != nullptr && IsA(shield->GetClassId(), ClassIds::C10421))
+                static_cast<C10421*>(shield)->SwitchOff();
+        }
     }
     else if (on == 0 && (m_dwMoveFlags & MoveAsleep) != 0)
     {

@@ -114,6 +114,12 @@ public:
     void StartLimitedLifeWithoutMagic(int32_t ticks, int32_t percent, CGeneric* source) override;
     // Takes the other's weapon when the type allows it; without one there, the unit's own is removed.
     void CopyWeaponFrom(CGeneric* other) override;
+    // Creatures are listed; the limit of a kind is the creature limit of the unit's magic of that kind, counted over
+    // the living listed creatures of the category of the type that magic makes (the unit's own for a mirror image
+    // magic naming none). Without such magic none may be made.
+    void RegisterCreature(CGeneric* creature) override;
+    int32_t MayMakeMirrorImage() override;
+    int32_t MaySummonCreature(int32_t kind) override;
     void UpdateWeight();
     // What the unit carries: the weights of its artefacts (the items' own weights come with the inventory).
     int32_t GetCarriedWeight() const;
@@ -151,6 +157,7 @@ private:
     // The experience needed for a level (0 outside the records).
     double LevelRequirement(int32_t level) const;
     int32_t StatusLevelCount(int32_t status) const;
+    int32_t IsBelowCreatureLimit(int32_t kind);
     int32_t SkillLevelCount(int32_t skill) const;
 
     CRPGCharacterData m_data;

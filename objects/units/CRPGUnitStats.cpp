@@ -8,6 +8,7 @@
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/RPGLevelTable.h"
+#include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CRPGUnit.h"
 #include "objects/units/RPGTypeFields.h"
@@ -536,6 +537,45 @@ void CRPGUnit::CopyWeaponFrom(CGeneric* other)
     const int32_t typeId = original->weapon->GetTypeId();
     if (CanTakeEquipment(typeId, 0) != 0)
         AddEquipmentFromType(typeId, 0, 1, 0, 1, nullptr);
+}
+
+void CRPGUnit::RegisterCreature(CGeneric* creature)
+{
+    if (creature == nullptr)
+        return;
+    // Creatures that died meanwhile leave the list first.
+    std::erase_if(m_summoned, [](const CRefPtr<CGeneric>& entry) { return entry == nullptr || !entry->IsActive(); });
+    m_summoned.emplace_back(creature);
+    m_flags |= FlagRefresh;
+}
+
+int32_t CRPGUnit::IsBelowCreatureLimit(int32_t kind)
+{
+    const int32_t index = FindMagic(kind);
+    if (index < 0)
+        return 0;
+    const auto* magic = static_cast<const CMagic*>(GetEquipment(index));
+    int32_t typeId = magic->GetSummonType();
+    if (typeId == -1 && kind == CMagic::KindOurMagicMirror)
+        typeId = GetTypeId();
+    const int32_t category = (typeId >> 16) & 0x7FFF;
+    int32_t count = 0;
+    for (const CRefPtr<CGeneric>& creature : m_summoned)
+    {
+        if (creature != nullptr && creature->IsActive() && ((creature->GetTypeId() >> 16) & 0x7FFF) == category)
+            ++count;
+    }
+    return count < magic->GetCreatureLimit() ? 1 : 0;
+}
+
+int32_t CRPGUnit::MayMakeMirrorImage()
+{
+    return IsBelowCreatureLimit(CMagic::KindOurMagicMirror);
+}
+
+int32_t CRPGUnit::MaySummonCreature(int32_t kind)
+{
+    return IsBelowCreatureLimit(kind);
 }
 
 int32_t CRPGUnit::GetCarriedWeight() const

@@ -82,6 +82,9 @@ record "FuzzAura" size 53 @0 0x221 @1 "Dev\Stone" @24 -1 @37 0x19 @38 2 @39 3 @4
 record "FuzzTimed" size 53 @0 0x10421 @1 "Dev\Stone" @14 10 @24 -1 @33 -3
 record "FuzzVest" size 53 @0 0x421 @1 "Dev\Stone" @24 -1 @45 50 @47 20 @49 3
 record "FuzzSign" size 37 @0 0x1021 @1 "Dev\Stone" @24 -1
+record "Pack" size 100 @0 0x821 @1 "Dev\Stone" @24 -1 @37 17 @44 10 @47 100 @52 -1 @55 -1 @58 -1 @75 "FuzzUnit"
+record "Snare" size 77 @0 0x44040211 @1 "Dev\Stone" @52 1 5 90 40 0 0 0 0 @60 0 0 0 0 @64 2 5 30 @69 0 3 4 6 @73 "FuzzSequence" @75 0
+record "Spikes" size 77 @0 0x44040211 @1 "Dev\Stone" @52 2 5 0 90 0 0 0 0 @60 0 0 0 0 @64 3 0 0 @69 0 3 4 6 @73 "FuzzBlast" @75 40
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"

@@ -12,6 +12,7 @@
 #include "objects/CCommand.h"
 #include "objects/ClassIds.h"
 #include "objects/equipment/CEquipment.h"
+#include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/harvest/CHarvester.h"
 #include "objects/units/CBuilder.h"
@@ -55,6 +56,7 @@ record "Merchant" size 136 @0 0x8300111 @1 "Dev\Unit" @23 100 @109 "Anim"
 record "Sword" size 64 @0 0x121 @1 "Dev\Unit" @38 1 @52 "Cut" @56 1 @57 1
 record "Cut" size 59 @0 0x10411 @1 "Dev\Unit" @33 1 @38 3 1 0 0 0
 record "Potion" size 68 @0 0x14040211 @1 "Dev\Unit" @61 100 @62 2 @63 1
+record "Beasts" size 100 @0 0x821 @1 "Dev\Unit" @24 -1 @37 17 @44 10 @47 100 @52 -1 @55 -1 @58 -1 @75 "Soldier" @77 2
 record "Foot" size 135 @0 0x300111 @1 "Dev\Unit" @5 1 @23 100 @109 "Anim" @128 100
 )";
 
@@ -70,6 +72,7 @@ void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
     factory.Make<CActive>(ClassIds::Active, 1);
     factory.Make<CCommand>(ClassIds::Command, 1);
     factory.Make<CWeapon>(ClassIds::C121, 1);
+    factory.Make<CMagic>(ClassIds::Magic, 1);
     factory.Make<CMissile>(ClassIds::Missile, 1);
     factory.Make<CCompiledScript>(CCompiledScript::ClassId, 2);
     // Units may hold each other in any order: everything they hold goes before any of them is deleted.

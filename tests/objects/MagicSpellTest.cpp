@@ -7,8 +7,11 @@
 #include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
 #include "objects/effects/CSmoke.h"
+#include "objects/buildings/CBuilding.h"
+#include "objects/equipment/CArmourItem.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/CRPGUnit.h"
 #include "objects/units/HookPointCache.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <string>
@@ -58,6 +63,19 @@ record "Leap" size 100 @0 0x821 @1 "M2" @24 -1 @37 9 @44 10 @45 20 @52 -1 @55 -1
 record "Pit" size 100 @0 0x821 @1 "M2" @24 -1 @37 12 @44 10 @45 20 @52 -1 @55 -1 @58 -1 @79 "Spikes"
 record "Spikes" size 77 @0 0x44040211 @1 "M1" @52 2 5 0 90 0 0 0 0 @60 0 0 0 0 @64 0 0 0 @69 0 3 4 6 @75 0
 record "Flames" size 57 @0 0x1080411 @1 "M1" @37 3 3 3 @40 2 @41 10 20 10 @46 3 @47 40 @48 0 0 0 0 0
+record "Guard" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10 @47 60 @52 -1 @55 -1 @58 -1 @59 "Ward"
+record "Ward" size 53 @0 0x10421 @1 "M2" @14 500 @24 -1 0 @33 -3
+record "Wolves" size 100 @0 0x821 @1 "M2" @24 -1 @37 11 @44 10 @45 20 @52 -1 @55 -1 @58 -1 @75 "Soldier"
+record "Beasts" size 100 @0 0x821 @1 "M2" @24 -1 @37 17 @44 10 @47 100 @52 -1 @55 -1 @58 -1 @75 "Soldier" @77 2
+record "Climber" size 135 @0 0x300111 @1 "Long" @23 100 @30 4 @38 100 @93 2 @99 1 1 1 1 1 1 @109 "Caster"
+record "Watch" size 125 @0 0x10111 @1 "Tower" @23 100 @92 5
+record "Sage" size 181 @0 0x4300111 @1 "Long" @23 100 @38 100 @93 2 @99 1 1 1 1 1 1 @109 "Caster" @151 "Lvl0" @153 "Hp0" @159 "St0"
+category type 8
+record "Lvl0" size 4 0 0 0 0
+category type 8
+record "Hp0" size 2 0 0
+category type 8
+record "St0" size 2 0 0
 )";
 
 // Open ground: cell type 0 with every side of level 0 open.
@@ -74,6 +92,11 @@ protected:
         CMeshInfo unitMesh = Mesh("Long", {40, 1, 1, 1});
         unitMesh.m_height = 64;
         m_meshes.Register(unitMesh);
+        CMeshInfo towerMesh = Mesh("Tower", {1, 1, 1, 1});
+        towerMesh.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
+        towerMesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
+        towerMesh.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
+        m_meshes.Register(towerMesh);
         partest::LoadText(kMagicTypes);
         HookPointCache::Clear();
         RegisterDefaultUnitScripts();
@@ -534,4 +557,204 @@ TEST_F(MagicSpell, ATrapSpellLaysADamageTrapOfTheCastersSide)
     EXPECT_EQ(trap->GetTrapState(), CArtefactHolder::StateArmed);
     EXPECT_EQ(trap->GetOwnerPlayer(), 0);
     EXPECT_EQ(trap->GetOwnerUnit(), caster);
+}
+
+TEST_F(MagicSpell, AShieldIsATimedEffectThatStopsMagicRegenerationAndGoesOutInSleep)
+{
+    CMoveable* caster = Place("Soldier", m_red, 20, 20);
+    CMagic* guard = Give(caster, "Guard", 100);
+    caster->SetMagicRegenFlag(true);
+    ASSERT_EQ(guard->Cast(), 1);
+    EXPECT_EQ(caster->GetMagicPoints(), 90);
+    const int32_t index = caster->FindEquipmentByType(FindRecordByName("Ward"));
+    ASSERT_GE(index, 0);
+    auto* ward = dynamic_cast<C10421*>(caster->GetEquipment(index));
+    ASSERT_NE(ward, nullptr);
+    // The magic's duration and icon 4, whatever the type says.
+    EXPECT_EQ(ward->GetTicksLeft(), 60);
+    EXPECT_EQ(ward->GetButtonIcon(), 4);
+    EXPECT_EQ(ward->BlocksMagicRegen(), 1);
+    EXPECT_EQ(caster->GetFlags() & CActive::FlagMagicRegen, 0u);
+    // Falling asleep puts the shield out: it is gone after its next step.
+    caster->SetPosture1(1);
+    EXPECT_EQ(ward->GetTicksLeft(), 0);
+    ward->Step(0);
+    EXPECT_LT(caster->FindEquipmentByType(FindRecordByName("Ward")), 0);
+    caster->SetPosture1(0);
+}
+
+TEST_F(MagicSpell, AWildAnimalJoinsTheGamesWildAnimalsWhenThereAreAny)
+{
+    for (const auto& [wild, owner] : {std::pair{-1, &m_red}, std::pair{1, &m_blue}})
+    {
+        CGame::SetWildAnimalPlayer(wild);
+        CMoveable* caster = Place("Soldier", m_red, 20, 20);
+        CMagic* wolves = Give(caster, "Wolves", 100);
+        wolves->PrepareCastAt(24, 20, 0);
+        ASSERT_EQ(wolves->IsReserved(), 1);
+        ASSERT_EQ(wolves->CastAtPoint(24, 20, 0), 1) << wild;
+        CMoveable* animal = nullptr;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                         [&](CGeneric* object)
+                         {
+                             if (object->AsMoveable() != nullptr && object != caster)
+                                 animal = object->AsMoveable();
+                         });
+        ASSERT_NE(animal, nullptr) << wild;
+        EXPECT_EQ(animal->GetPlayer(), *owner) << wild;
+        // A wild animal serves nobody and lives on.
+        EXPECT_EQ(animal->GetMaster(), nullptr) << wild;
+        animal->UnregisterNet(0);
+        caster->UnregisterNet(0);
+    }
+    CGame::SetWildAnimalPlayer(-1);
+}
+
+TEST_F(MagicSpell, ARolePlayingCasterSummonsUpToItsCreatureLimit)
+{
+    auto* sage = dynamic_cast<CRPGUnit*>(Place("Sage", m_red, 20, 20));
+    ASSERT_NE(sage, nullptr);
+    CMagic* beasts = Give(sage, "Beasts", 100);
+    // Two creatures of the category; the third is refused while both live.
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(beasts->CanCast(), 1) << i;
+        beasts->PrepareSummon();
+        ASSERT_EQ(beasts->Cast(), 1) << i;
+    }
+    EXPECT_EQ(beasts->CanCast(), 0);
+    // No mirror magic: no images at all.
+    EXPECT_EQ(sage->MayMakeMirrorImage(), 0);
+    // A creature that dies frees its place.
+    CMoveable* dead = nullptr;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (object->AsMoveable() != nullptr && object != sage && dead == nullptr)
+                             dead = object->AsMoveable();
+                     });
+    ASSERT_NE(dead, nullptr);
+    dead->UnregisterNet(0);
+    EXPECT_EQ(beasts->CanCast(), 1);
+    sage->ReleaseHeld(0);
+}
+
+TEST_F(MagicSpell, ADiagonalFireWallLaysHalfCellStepsAndRepeatsItsFarPoint)
+{
+    // Length 6 facing yaw 32 from (30, 25): half 3; the first side runs toward smaller x and y, the other toward
+    // larger ones.
+    CMoveable* caster = Place("Soldier", m_red, 40, 40);
+    CMagic* blaze = Give(caster, "Blaze", 100);
+    ASSERT_EQ(blaze->CastWith(30, 25, 0, 32), 1);
+    std::multiset<std::pair<int32_t, int32_t>> fires;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (dynamic_cast<CSmokeFire*>(object) != nullptr)
+                             fires.emplace(object->GetPosition().GetUX(), object->GetPosition().GetUY());
+                     });
+    const auto point = [](int32_t cx, int32_t cy, int32_t dx, int32_t dy) { return std::pair{cx * 256 + dx, cy * 256 + dy}; };
+    const std::multiset<std::pair<int32_t, int32_t>> expected = {
+        // First side: i = 0, 1, 2 each a point and its second; i = 3 repeats the second of i = 2, then its own.
+        point(30, 25, 192, 64), point(30, 25, 320, 192), point(29, 24, 192, 64), point(29, 24, 320, 192),
+        point(28, 23, 192, 64), point(28, 23, 320, 192), point(28, 23, 320, 192), point(27, 22, 320, 192),
+        // Other side: i = 1 and 2 with their seconds, i = 3 alone.
+        point(31, 26, 192, 64), point(31, 26, 320, 192), point(32, 27, 192, 64), point(32, 27, 320, 192),
+        point(33, 28, 192, 64)};
+    EXPECT_EQ(fires, expected);
+}
+
+TEST_F(MagicSpell, TeleportingOntoATowerEntersItWhileItTakesTheCasterElseLandsNearby)
+{
+    for (const bool taken : {false, true})
+    {
+        SCOPED_TRACE(taken ? "taken meanwhile" : "free");
+        auto* tower = new CBuilding();
+        ASSERT_EQ(tower->InitFromType(FindRecordByName("Watch")), 1);
+        tower->SetPlayer(m_red);
+        tower->CreatePos(30, 20, 0, 0, 0, 0);
+        tower->SetSeenMask(0xFFFF);
+        Occupy(30, 20);
+        CMoveable* caster = Place("Climber", m_red, 20, 20);
+        CMagic* leap = Give(caster, "Leap", 100);
+        leap->PrepareCastAt(30, 20, 0);
+        ASSERT_EQ(leap->IsReserved(), 1);
+        EXPECT_EQ(leap->GetReservedObject(), tower);
+        EXPECT_TRUE(tower->IsReservedBySpell());
+        CMoveable* other = nullptr;
+        if (taken)
+        {
+            other = Place("Climber", m_red, 10, 10);
+            other->LeaveGrid(1, 0);
+            tower->PutUnitOnTower(other, 1);
+        }
+        EXPECT_EQ(leap->CastAtPoint(30, 20, 0), 1);
+        EXPECT_EQ(leap->IsReserved(), 0);
+        EXPECT_FALSE(tower->IsReservedBySpell());
+        if (!taken)
+        {
+            EXPECT_EQ(tower->GetTowerUnit(), caster);
+            EXPECT_NE(caster->IsTowerUnit(), 0);
+            tower->RemoveTowerUnit(caster);
+        }
+        else
+        {
+            EXPECT_EQ(caster->IsTowerUnit(), 0);
+            const CShort3& at = caster->GetPosition();
+            EXPECT_LE(CMagic::CellDistance(at.GetCellX() - 30, at.GetCellY() - 20), CMagic::SearchRings);
+            tower->RemoveTowerUnit(other);
+        }
+        tower->UnregisterNet(0);
+        tower->Release();
+        CellLayers().cellWord[CellIndex(30, 20)] = kOpenCell;
+        for (CMoveable* unit : m_units)
+            unit->UnregisterNet(0);
+    }
+}
+
+TEST_F(MagicSpell, AReservationReadsBackWithTheItem)
+{
+    // An item of nobody's, so that its form holds no owner.
+    auto* pack = dynamic_cast<CMagic*>(CreateObjectOfType(FindRecordByName("Pack")));
+    ASSERT_NE(pack, nullptr);
+    ASSERT_EQ(pack->ReserveCellNear(20, 20, 0, 0), 1);
+    const std::vector<uint8_t> bytes = SaveObject(pack);
+    auto* copy = dynamic_cast<CMagic*>(LoadObject(bytes));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->IsReserved(), 1);
+    EXPECT_TRUE(std::equal(pack->GetReservedCell(), pack->GetReservedCell() + 3, copy->GetReservedCell()));
+    EXPECT_EQ(copy->GetAvailableFlag(), pack->GetAvailableFlag());
+    EXPECT_EQ(SaveObject(copy), bytes);
+    // The copy leaves the cell to the original.
+    copy->ReleaseHeld(0);
+    copy->LowerRefCount(copy->GetRefCount() - 1);
+    copy->Release();
+
+    // Seeds of the object-archive fuzz target (a first byte, then the object) and of the unit-load target.
+    const auto write = [](const char* variable, const char* name, const std::vector<uint8_t>& form, bool kindByte)
+    {
+        const char* folder = std::getenv(variable);
+        if (folder == nullptr)
+            return;
+        if (FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb"))
+        {
+            const uint8_t kind = 1;
+            if (kindByte)
+                std::fwrite(&kind, 1, 1, file);
+            std::fwrite(form.data(), 1, form.size(), file);
+            std::fclose(file);
+        }
+    };
+    write("TARNHELVE_OBJARCHIVE_SEEDS", "magic_reserved", bytes, true);
+    pack->CancelReservation();
+    pack->Release();
+    if (std::getenv("TARNHELVE_UNIT_SEEDS") == nullptr)
+        return;
+    // A caster of no side (a side's player is no part of a unit's form) in the middle of summoning.
+    CMoveable* caster = Place("Soldier", nullptr, 20, 20, 64);
+    CMagic* beasts = Give(caster, "Beasts", 100);
+    beasts->PrepareSummon();
+    ASSERT_EQ(beasts->IsReserved(), 1);
+    write("TARNHELVE_UNIT_SEEDS", "caster_with_magic", SaveObject(caster), false);
+    beasts->CancelReservation();
 }
