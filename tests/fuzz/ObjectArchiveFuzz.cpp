@@ -82,6 +82,7 @@ record "FuzzAura" size 53 @0 0x221 @1 "Dev\Stone" @24 -1 @37 0x19 @38 2 @39 3 @4
 record "FuzzTimed" size 53 @0 0x10421 @1 "Dev\Stone" @14 10 @24 -1 @33 -3
 record "FuzzVest" size 53 @0 0x421 @1 "Dev\Stone" @24 -1 @45 50 @47 20 @49 3
 record "FuzzSign" size 37 @0 0x1021 @1 "Dev\Stone" @24 -1
+record "FuzzHelm" size 37 @0 0x21 @1 "Dev\Stone" @24 2
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
