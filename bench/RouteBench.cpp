@@ -12,8 +12,8 @@
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
 #include "objects/CClassRegistry.h"
-#include "objects/CPassive.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
 #include "tools/partext/ParText.h"
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
@@ -570,10 +570,9 @@ void TraceRouteThroughPassage(benchmark::State& state)
         CRegionPath path;
         CShort3Array cells;
         route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, path, cells);
-        reached += cells.GetSize() > 0 && cells[cells.GetSize() - 1].x == b % Side &&
-                           cells[cells.GetSize() - 1].y == b / Side
-                       ? 1
-                       : 0;
+        const bool arrived = cells.GetSize() > 0 && cells[cells.GetSize() - 1].x == b % Side &&
+                             cells[cells.GetSize() - 1].y == b / Side;
+        reached += arrived ? 1 : 0;
     }
     size_t next = 0;
     for (auto _ : state)
