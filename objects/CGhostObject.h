@@ -15,7 +15,7 @@ class CGhostObject : public CMapObject
 {
 public:
     TARNHELVE_POOLED_CLASS(CGhostObject)
-    // The ghosts of a dialog scene's stored area hold on to this many particle steps at most when they warm up.
+    // The most particle steps a loaded ghost's fresh particles may take to warm up.
     static constexpr int32_t WarmUpSteps = 500;
     // Minimap marks: a building's, and none.
     static constexpr uint8_t BuildingMapMark = 64;
