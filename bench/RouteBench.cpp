@@ -2,10 +2,19 @@
 // RebuildRegions on both levels next to a textbook component labelling of the same cells over the same passage bits;
 // FindRoute per query (percentiles, cells expanded, heap high-water); TraceRoute per route next to a textbook
 // Dijkstra over the whole grid and Boost Graph's on an adjacency list of the same grid (both checked to agree on
-// every cost first); IsReachable next to the flood fill; FindStepFieldPath on the open map.
+// every cost first); IsReachable next to the flood fill; FindStepFieldPath on the open map; FindRoute and TraceRoute
+// across a map cut in two by a wall that only a passage pair crosses, beside the same queries on the open map.
 #include "app/state/CGame.h"
+#include "app/state/LogicClasses.h"
 #include "bench/BenchSupport.h"
+#include "core/TService.h"
 #include "core/TraceLog.h"
+#include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CMeshService.h"
+#include "objects/CClassRegistry.h"
+#include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
+#include "tools/partext/ParText.h"
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -13,6 +22,7 @@
 #include "world/route/CellSearch.h"
 #include "world/route/RegionGraph.h"
 #include "world/route/RouteFinder.h"
+#include "world/route/RouteWord.h"
 #include "world/route/StepField.h"
 
 #include <benchmark/benchmark.h>
@@ -383,6 +393,199 @@ void StepFieldOpenMap(benchmark::State& state)
     state.counters["open_high"] = static_cast<double>(route::GetStepFieldHighWater());
 }
 
+// A passage pair: the wall at x = 128 is crossed only from the entrance at (100, 128) to the exit at (156, 128).
+constexpr int32_t WallX = 128;
+constexpr int32_t EntryX = 100;
+constexpr int32_t ExitX = 156;
+constexpr int32_t GateY = 128;
+
+constexpr const char* kPassageTypes = R"(
+category type 5
+record "BenchGate" size 94 @0 0x1040211 @1 "BenchGateMesh" @23 10 @33 8
+)";
+
+class GateMeshes : public CMeshService
+{
+public:
+    GateMeshes() { m_gate.m_name = "BenchGateMesh"; }
+    CMeshInfo* Get(const char* name, int32_t) override
+    {
+        if (name == nullptr || m_gate.m_name != name)
+            return nullptr;
+        ++m_gate.m_refs;
+        return &m_gate;
+    }
+    int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
+
+private:
+    CMeshInfo m_gate;
+};
+
+// A passage that leads to another and knows the passages leading to it.
+class BenchGate : public C1040211
+{
+public:
+    CMapObject* GetLinkedObject() override { return m_target; }
+    void GetLinkingObjects(CRefArray& list) override
+    {
+        list.RemoveAll();
+        if (m_from != nullptr)
+        {
+            m_from->AddRef();
+            list.Add(m_from);
+        }
+    }
+    CMapObject* m_target = nullptr;
+    CMapObject* m_from = nullptr;
+};
+
+struct PassageBenchWorld
+{
+    PassageBenchWorld()
+    {
+        static const bool loaded = []
+        {
+            RegisterLogicClasses(CClassRegistry::Program());
+            LoadParTextIntoDatabase(kPassageTypes);
+            return true;
+        }();
+        (void)loaded;
+        DiscardTraceLog();
+        ResetCellLayersForTests();
+        for (int32_t y = 0; y < Side; ++y)
+        {
+            for (int32_t x = 0; x < Side; ++x)
+                CellLayers().cellWord[CellIndex(x, y)] = x == WallX ? 11 : AllLinks;
+        }
+        world = std::make_unique<CW>();
+        world->CreateEmpty(Side, Side, 0, 0);
+        CGame::SetCurrentWorld(world.get());
+        entry = Place(EntryX);
+        exit = Place(ExitX);
+        entry->m_target = exit;
+        exit->m_from = entry;
+        world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+    }
+    ~PassageBenchWorld()
+    {
+        for (BenchGate* gate : {entry, exit})
+        {
+            gate->UnregisterNet(0);
+            gate->Release();
+        }
+        CGame::SetCurrentWorld(nullptr);
+        world.reset();
+        ResetCellLayersForTests();
+    }
+    // A gate on its cell: the cell blocked (occupancy 4) and marked as holding a passage.
+    static BenchGate* Place(int32_t x)
+    {
+        auto* gate = new BenchGate();
+        if (gate->InitFromType(FindRecordByName("BenchGate")) == 0)
+            return gate;
+        gate->CreatePos(x, GateY, 0, 0, 0, 0);
+        uint32_t& word = CellLayers().cellWord[CellIndex(x, GateY)];
+        word = WithCellOccupancy(word, 0, 4) | 0x40000;
+        return gate;
+    }
+
+    GateMeshes meshes;
+    TServiceInstall<CMeshService> install{&meshes};
+    std::unique_ptr<CW> world;
+    BenchGate* entry = nullptr;
+    BenchGate* exit = nullptr;
+};
+
+// The same pairs on every run: west of the wall to east of it, far apart, with the wall only crossed by the passage;
+// on the open map the same cells.
+std::vector<std::pair<int32_t, int32_t>> CrossingPairs(int32_t count)
+{
+    std::mt19937 random(13);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    while (static_cast<int32_t>(pairs.size()) < count)
+    {
+        const auto ax = static_cast<int32_t>(16 + random() % (WallX - 32));
+        const auto ay = static_cast<int32_t>(16 + random() % (Side - 32));
+        const auto bx = static_cast<int32_t>(WallX + 16 + random() % (WallX - 32));
+        const auto by = static_cast<int32_t>(16 + random() % (Side - 32));
+        if ((ax == EntryX && ay == GateY) || (bx == ExitX && by == GateY))
+            continue;
+        pairs.emplace_back(ay * Side + ax, by * Side + bx);
+    }
+    return pairs;
+}
+
+// One query per iteration across the wall; arg 1 through the passage pair, arg 0 the same cells on the open map.
+void FindRouteThroughPassage(benchmark::State& state)
+{
+    std::unique_ptr<PassageBenchWorld> passages;
+    std::unique_ptr<RouteBenchWorld> open;
+    if (state.range(0) != 0)
+        passages = std::make_unique<PassageBenchWorld>();
+    else
+    {
+        open = std::make_unique<RouteBenchWorld>(Open);
+        open->world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+    }
+    const auto pairs = CrossingPairs(200);
+    std::vector<double> micros;
+    double expanded = 0;
+    int32_t found = 0;
+    size_t next = 0;
+    CRegionPath path;
+    for (auto _ : state)
+    {
+        const auto [a, b] = pairs[next++ % pairs.size()];
+        path.clear();
+        const auto begin = std::chrono::steady_clock::now();
+        const uint64_t route =
+            route::FindRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, 0, path);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        benchmark::DoNotOptimize(route);
+        found += route != 0 ? 1 : 0;
+        expanded += route::GetLastCellsExpanded();
+    }
+    state.counters["p50_us"] = Percentile(micros, 0.5);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["expanded"] = expanded / static_cast<double>(micros.size());
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>(micros.size());
+}
+
+// A whole route per iteration across the wall; the share of routes that arrive is reported.
+void TraceRouteThroughPassage(benchmark::State& state)
+{
+    std::unique_ptr<PassageBenchWorld> passages;
+    std::unique_ptr<RouteBenchWorld> open;
+    if (state.range(0) != 0)
+        passages = std::make_unique<PassageBenchWorld>();
+    else
+    {
+        open = std::make_unique<RouteBenchWorld>(Open);
+        open->world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+    }
+    const auto pairs = CrossingPairs(20);
+    int32_t reached = 0;
+    for (const auto& [a, b] : pairs)
+    {
+        CRegionPath path;
+        CShort3Array cells;
+        route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, path, cells);
+        const bool arrived = cells.GetSize() > 0 && cells[cells.GetSize() - 1].x == b % Side &&
+                             cells[cells.GetSize() - 1].y == b / Side;
+        reached += arrived ? 1 : 0;
+    }
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        const auto [a, b] = pairs[next++ % pairs.size()];
+        CRegionPath path;
+        CShort3Array cells;
+        benchmark::DoNotOptimize(
+            route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, path, cells));
+    }
+    state.counters["reached"] = reached;
+}
+
 } // namespace
 
 BENCHMARK(RebuildRegionsWholeMap)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMillisecond);
@@ -394,5 +597,7 @@ BENCHMARK(TraceRoutePerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmar
 BENCHMARK(OracleDijkstraPerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoostDijkstraPerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StepFieldOpenMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindRouteThroughPassage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TraceRouteThroughPassage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (generated maps)");

@@ -33,6 +33,8 @@ public:
     static constexpr uint32_t Flag3 = 0x8;
     // A spell has taken the object as its target (a teleport into its tower); no other spell takes it.
     static constexpr uint32_t FlagReserved = 0x1000;
+    // The object left the map because a conversion place turned it into another one (it did not die).
+    static constexpr uint32_t FlagRemovedByConversion = 0x4000;
     // Type ids from here up name no type (grid proxies).
     static constexpr uint32_t NoTypeId = 0xFFFF0000;
     // Momentary state flags (bits 0-3) lapse this many ticks after they were stamped.
@@ -216,6 +218,8 @@ public:
     bool IsPlaced() const { return (m_flags & FlagPlaced) != 0; }
     bool IsReservedBySpell() const { return (m_flags & FlagReserved) != 0; }
     void SetReservedBySpell(bool on) { m_flags = on ? (m_flags | FlagReserved) : (m_flags & ~FlagReserved); }
+    bool IsRemovedByConversion() const { return (m_flags & FlagRemovedByConversion) != 0; }
+    void MarkRemovedByConversion() { m_flags |= FlagRemovedByConversion; }
 
     // Live game objects.
     static int32_t GetInstanceCount();

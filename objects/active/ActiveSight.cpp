@@ -2,6 +2,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "objects/CActive.h"
+#include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CParRecord.h"
 #include "objects/CPassive.h"
@@ -88,9 +89,10 @@ bool IsNewEnemy(const SSightPass& pass, CActive& object)
            unit->IsConfined() == 0;
 }
 
-// A passive object (scenery, walls) some player of the pass does not see yet in this period: seen when it lies on the
-// pass's level in the line of sight.
-void ConsiderPassive(SSightPass& pass, CPassive& object)
+// A passive object (scenery, walls) some player of the pass does not see yet in this period, or a ghost some player
+// of the pass still remembers: seen when it lies on the pass's level in the line of sight.
+template <class Object>
+void ConsiderPassive(SSightPass& pass, Object& object)
 {
     if (object.IsSeenNowBy(pass.seeMask) != 0)
         return;
@@ -114,6 +116,8 @@ void Consider(SSightPass& pass, CGeneric* entry)
     {
         if (IsA(classId, ClassIds::Passive) && !IsA(classId, ClassIds::C10211))
             ConsiderPassive(pass, *static_cast<CPassive*>(entry));
+        else if (classId == ClassIds::GhostObject)
+            ConsiderPassive(pass, *static_cast<CGhostObject*>(entry));
         return;
     }
     auto* object = static_cast<CActive*>(entry);

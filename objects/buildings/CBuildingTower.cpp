@@ -4,6 +4,7 @@
 #include "core/CRefPtr.h"
 #include "core/NetTraceLog.h"
 #include "graphics/services/CMeshInfo.h"
+#include "objects/CGhostObject.h"
 #include "objects/CParRecord.h"
 #include "objects/ObjectCreation.h"
 #include "objects/TypeRecordFields.h"
@@ -413,7 +414,12 @@ void CBuilding::UpdateTowerOwner()
 
 void CBuilding::UpdateSeenMasks(int32_t bit)
 {
+    const uint16_t before = GetSeenMask();
     CActive::UpdateSeenMasks(bit);
+    // The sides that saw it and no longer do keep a ghost of it (with its tower unit's).
+    const auto lost = static_cast<uint16_t>(before & ~GetSeenMask());
+    if (lost != 0 && IsPlaced())
+        MakeGhost(this, lost);
     auto* unit = dynamic_cast<CActive*>(m_pTowerUnit);
     if (unit == nullptr)
         return;

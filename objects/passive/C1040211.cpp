@@ -832,7 +832,13 @@ void C1040211::Receive(CGeneric* unit, int32_t wantsIn)
     CByte3 direction;
     GetEntryPoint(entry, direction);
     if (CMoveable* moveable = AsUnit(unit))
+    {
         moveable->PlaceForLeaving(entry, direction.x, 1, 0);
+        // Out at the far end its own side sees it again at once, and it looks around from there.
+        if (CPlayer* owner = moveable->GetPlayer())
+            moveable->AddSeenMask(static_cast<uint16_t>(owner->GetIff() | owner->GetAllianceMask()));
+        moveable->UpdateSight();
+    }
     if (DoorAnimates())
     {
         SetAnimFrame(1, 0);
@@ -1254,6 +1260,7 @@ void C1040211::StepConversion()
             const int32_t level = old->GetPosition().GetLevel();
             const int32_t facing = old->GetDirection().x;
             old->DropAllEquipment(0, 0);
+            old->MarkRemovedByConversion();
             old->OnKilled(0);
             old->UnregisterNet(0);
             m_pConverting.Clear();

@@ -85,6 +85,7 @@ record "FuzzSign" size 37 @0 0x1021 @1 "Dev\Stone" @24 -1
 record "Pack" size 100 @0 0x821 @1 "Dev\Stone" @24 -1 @37 17 @44 10 @47 100 @52 -1 @55 -1 @58 -1 @75 "FuzzUnit"
 record "Snare" size 77 @0 0x44040211 @1 "Dev\Stone" @52 1 5 90 40 0 0 0 0 @60 0 0 0 0 @64 2 5 30 @69 0 3 4 6 @73 "FuzzSequence" @75 0
 record "Spikes" size 77 @0 0x44040211 @1 "Dev\Stone" @52 2 5 0 90 0 0 0 0 @60 0 0 0 0 @64 3 0 0 @69 0 3 4 6 @73 "FuzzBlast" @75 40
+record "FuzzHelm" size 37 @0 0x21 @1 "Dev\Stone" @24 2
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"

@@ -381,6 +381,7 @@ TEST_F(PassageObjects, ConversionFollowsTheHitPointRule)
             EXPECT_EQ(there->GetTypeId(), FindRecordByName("Knight"));
             EXPECT_EQ(there->GetHitPoints(), there->GetMaxHitPoints() * 60 / 100);
             EXPECT_FALSE(unit->IsPlaced());
+            EXPECT_TRUE(unit->IsRemovedByConversion());
             there->UnregisterNet(0);
             m_units.erase(std::find(m_units.begin(), m_units.end(), unit));
             unit->Release();
@@ -388,6 +389,7 @@ TEST_F(PassageObjects, ConversionFollowsTheHitPointRule)
         else
         {
             EXPECT_EQ(unit->GetHitPoints(), 0);
+            EXPECT_FALSE(unit->IsRemovedByConversion());
             EXPECT_TRUE(there.Get() == nullptr || there->GetTypeId() != FindRecordByName("Knight"));
         }
         x += 10;
@@ -542,6 +544,10 @@ TEST_F(PassageObjects, ATeleportPairMovesAUnitAcrossAWall)
     a->SetContent(b);
     RebuildRegions();
     CMoveable* unit = PlaceUnit("Walker", 10, 20);
+    // Its side stops seeing it here: out at the far end it is seen again at once.
+    CPlayer* owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    unit->SetPlayer(owner);
+    unit->SetPlayerMask(0);
     auto* move = new CCommand(7);
     move->m_pos1 = CByte3(50, 20, 0);
     unit->SetCommand(move, 0, 0, 0);
@@ -566,6 +572,7 @@ TEST_F(PassageObjects, ATeleportPairMovesAUnitAcrossAWall)
             break;
     }
     EXPECT_TRUE(passed);
+    EXPECT_EQ(unit->IsFullySeenBy(owner->GetIff()), 1);
     EXPECT_EQ(unit->GetPosition().GetCellX(), 50) << "after " << tick << " ticks";
     EXPECT_EQ(unit->GetPosition().GetCellY(), 20);
     EXPECT_EQ(a->GetState(), C1040211::StateIdle);

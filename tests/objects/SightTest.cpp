@@ -2,6 +2,7 @@
 // tunnels, hidden units, the enemy-spotted voice and the masks of the visibility periods.
 #include "app/state/GameModule.h"
 #include "objects/CBuilding.h"
+#include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
 #include "objects/active/SightLines.h"
@@ -242,6 +243,34 @@ TEST_F(Sight, PassiveObjectsNobodySawAreSeenInRangeAndLineOfSight)
     {
         cairn->UnregisterNet(0);
         cairn->Release();
+    }
+}
+
+// A ghost is the side's memory of what stood there: the side and its allies forget it when they see its place in
+// range and in the line of sight; a side that does not look keeps it.
+TEST_F(Sight, GhostsInSightAreForgottenBySideAndAllies)
+{
+    m_players[0]->SetAllianceMask(0x5);
+    SightUnit* eye = Place("Eye", 0, 28, 30);
+    std::vector<CGhostObject*> ghosts;
+    for (const int32_t x : {34, 36, 60})
+    {
+        auto* ghost = new CGhostObject();
+        EXPECT_EQ(ghost->InitFromType(FindRecordByName("Cairn")), 1);
+        EXPECT_EQ(ghost->CreatePos(x, 37, 0, 0, 0, 1), 1);
+        ghost->SetPlayerMask(0x7);
+        ghosts.push_back(ghost);
+    }
+    for (int32_t y = 33; y <= 39; ++y)
+        CellLayers().height[CellIndex(35, y)] = 3000;
+    eye->UpdateSight();
+    EXPECT_EQ(ghosts[0]->GetPlayerMask(), 0x2);
+    EXPECT_EQ(ghosts[1]->GetPlayerMask(), 0x7);
+    EXPECT_EQ(ghosts[2]->GetPlayerMask(), 0x7);
+    for (CGhostObject* ghost : ghosts)
+    {
+        ghost->UnregisterNet(0);
+        ghost->Release();
     }
 }
 
