@@ -573,13 +573,15 @@ int CGamePlayer::Save(CStream& stream)
         m_offersReceived);
     m_aOfferQueue.SaveTo(stream);
     SaveDiscoveryPlane(stream);
+    // The alert ring marks what this machine's side was told: the state hash writes it empty.
+    const bool hash = IsWritingStateHash();
     for (const SMarker& marker : m_markers)
     {
-        marker.position.Save(stream);
-        WriteRef(stream, marker.object);
-        stream.WriteInt(marker.countdown);
+        (hash ? CShort3() : marker.position).Save(stream);
+        WriteRef(stream, hash ? nullptr : marker.object);
+        stream.WriteInt(hash ? 0 : marker.countdown);
     }
-    stream.WriteInt(m_markerNext);
+    stream.WriteInt(hash ? 0 : m_markerNext);
     m_aScriptData.SaveTo(stream);
     m_aScriptUnits.SaveTo(stream);
     m_aScriptUnitKeep.SaveTo(stream);

@@ -136,14 +136,56 @@ public:
     // 1 while the player's own pause countdown runs.
     int32_t IsInPauseMode() const { return m_nPauseCountdown >= 0 ? 1 : 0; }
     void SetPauseCountdown(int32_t steps) { m_nPauseCountdown = steps; }
-    // The pinned console text.
-    void SetConsoleText(const CWStr& text) { m_strPinned = text; }
+    // ---- Messages (CLocalPlayerMessages.cpp) ----------------------------------------------------------------
+    // The message window shows one of four slots by priority: 0 the console text line of the shown world, 1 the
+    // goal-list update (160 steps), 2 the assistant's hint, 3 a refusal of the command checks (60 steps).
+    enum : int32_t
+    {
+        SlotConsoleLine = 0,
+        SlotGoalList = 1,
+        SlotAssistant = 2,
+        SlotRefusal = 3,
+        GoalListSteps = 160,
+        RefusalSteps = 60,
+        // A goal update in the first ticks of a world shows nothing (the mission registers its goals).
+        GoalListQuietTicks = 20,
+    };
+    // The pinned console text; answers the measuring form shown first (empty when the text needs none).
+    CWStr SetConsoleText(const CWStr& text);
+    void SetConsoleText2(CW* world, const CWStr& text);
+    void ShowGoalListUpdated();
     // The assistant's hint for the message window (empty: none).
-    void SetAssistantText(const CWStr& text) { m_strAssistantText = text; }
-    const CWStr& GetAssistantText() const { return m_strAssistantText; }
+    void SetAssistantText(const CWStr& text);
+    const CWStr& GetAssistantText() const { return m_astrConsole[SlotAssistant]; }
+    void SetRefusalText(const CWStr& text);
     const CWStr& GetConsoleText() const { return m_strPinned; }
-    // Clears the shown message (1: also the message slots).
+    // Empties the shown slot and falls back to the next lower one with a text (1: every slot passed is emptied).
     void ClearMessage(int32_t all);
+    int32_t GetShownSlot() const { return m_nConsoleState; }
+    int32_t GetMessageTimer() const { return m_nConsoleTimer; }
+    const CWStr& GetSlotText(int32_t slot) const { return m_astrConsole[static_cast<size_t>(slot & 3)]; }
+    // The interface screens were built: the message windows show what they hold.
+    void CreateMessageWindows();
+    void ShowPauseText();
+    void SetPauseText(int32_t paused, int32_t serverPaused);
+    // Diplomacy between players a (who acts) and b, kinds 0 ally, 1 neutral, 2 enemy, 3 alliance asked,
+    // 4 alliance refused; only the two players concerned are told.
+    void ShowDiplomacyMessage(int32_t a, int32_t b, int32_t kind);
+    // A text for the on-screen message lines while the user shows messages on the console.
+    void PrintMessage(const CWStr& text);
+    void ShowMoneyText();
+    int32_t GetMessageTextHeight() const { return m_nConsoleFlags; }
+    static void PlaceConsoleTextWindow();
+    void SetWindowTooltip(int32_t window, const CWStr& text);
+    // Alliances can be offered by the local player (the alliance button of the interface bar).
+    int32_t AreAlliancesAvailable() const;
+    // The assistant (its global switch is a console variable), steered by the mission natives.
+    CAssistant& GetAssistant() { return m_assistant; }
+    void EnableAssistant(int32_t mask, int32_t value) { m_assistant.Enable(mask, value); }
+    void SetAssistantCounts(int32_t cowsheds, int32_t second, int32_t third)
+    {
+        m_assistant.SetCounts(cowsheds, second, third);
+    }
 
     CPlayer* GetPlayer() const { return m_pPlayer; }
     CGamePlayer* GetGamePlayer() const;
@@ -477,7 +519,9 @@ public:
     std::array<CWStr, 8> m_astrWorldText;
     std::array<CWStr, 8> m_astrWorldText2;
     CWStr m_strPinned;
-    CWStr m_strAssistantText;
+    // The goal-list text, translated at its first use.
+    CWStr m_strGoalListText;
+    int32_t m_bGoalListTextRead = 0;
     CAssistant m_assistant;
     CMusicManager m_music;
     int32_t m_bCursorTooltipMode = 0;
@@ -541,6 +585,10 @@ private:
     void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
     void WriteMoneyField(int32_t money);
     void RunValidationBlock();
+    // Shows a slot's text in the message window with the slot's timer.
+    void ShowMessageSlot(int32_t slot);
+    // Another message took the message window: the assistant forgets the hint it showed.
+    void TellAssistant();
 
     int32_t m_attackAlertTimer = 0;
     uint32_t m_lastAttackTick = 0;
