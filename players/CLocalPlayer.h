@@ -270,11 +270,8 @@ public:
     // The profile's "BannerUser.tex" and "BannerUserStat.tex": 1 and the path when the file system knows the file.
     static int32_t GetProfileBannerPath(CStr& path);
     static int32_t GetProfileBannerStatPath(CStr& path);
-    // Talk commands (25, 320 to 323) from the turns; the talk handler comes with the talk screens.
-    virtual void ExecuteTalkCommand(CPlayer* player, CCommand* command, int32_t sender)
-    {
-        (void)player, (void)command, (void)sender;
-    }
+    // Talk commands (25, 320 to 323) from the turns (CLocalPlayerTalk.cpp).
+    virtual void ExecuteTalkCommand(CPlayer* player, CCommand* command, int32_t sender);
     const CNetNumList& GetLastSentSelection() const { return m_lastSentSelection; }
     const CNetNumList& GetSelectionPayload() const { return m_selectionPayload; }
     const CNetNumList& GetPeerSelection(int32_t player) const { return m_aPeerSelections[player & 15]; }
@@ -292,12 +289,55 @@ public:
 
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
     virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
-    virtual void StepTalk() {}
-    virtual void CloseTalkWindow() {}
+    virtual void StepTalk();
+    virtual void CloseTalkWindow();
     virtual void HideDescriptionTooltip() {}
     virtual void HideCursorObjectTooltip() {}
     // Answers an open talk choice with its first option; 0 when no choice is open.
-    virtual int32_t AnswerTalkChoice() { return 0; }
+    virtual int32_t AnswerTalkChoice();
+
+    // ---- Talks (CLocalPlayerTalk.cpp) ----------------------------------------------------------------------
+    // A talk is a list of entries played one per controller step: lines (a speaker's voice and text, with a
+    // talking animation), lines spoken at the same time by a second speaker, pauses, and camera moves. In a network
+    // game each line and camera move starts through the command exchange, so every peer starts it at one tick.
+    enum : int32_t
+    {
+        TalkLine = 0,
+        TalkSyncLine = 1,
+        TalkPause = 2,
+        TalkLookAt = 3,
+        TalkDelayedLookAt = 4,
+        // A line without voice and without duration lasts this long.
+        DefaultTalkSeconds = 5,
+        CommandTalk = 25,
+        CommandStopTalking = 26,
+        CommandTalkEnd = 320,
+        CommandTalkEvent = 321,
+        CommandTalkLookAt = 322,
+        CommandTalkDelayedLookAt = 323,
+    };
+    void StartTalkDefinition();
+    void AddTalk(CGeneric* speaker, int32_t first, int32_t second, int32_t third, const CStr& voice, int32_t seconds,
+                 const CWStr& text);
+    void AddTalkVariant(CGeneric* speaker, int32_t first, int32_t second, int32_t third, int32_t seconds);
+    void AddTalkSyncPrev(CGeneric* speaker, int32_t first, int32_t second, int32_t third);
+    void AddTalkPause(int32_t seconds);
+    void AddTalkLookAt(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2, int32_t tunnel);
+    void AddTalkDelayedLookAt(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2, int32_t tunnel,
+                              int32_t moveTicks, int32_t moveMode);
+    void PlayTalkDefinition();
+    int32_t IsTalkPlaying() const { return m_nTalkLine >= 0 ? 1 : 0; }
+    int32_t GetTalkLine() const { return m_nTalkLine; }
+    int32_t GetTalkAnswer() const { return m_nTalkState; }
+    const CTalkQueue& GetTalk() const { return m_talk; }
+    // A click or key while a talk plays (all: the whole talk; fromClick: a choice may be answered).
+    void SkipTalk(int32_t all, int32_t fromClick);
+    // The speech window near the current speaker (screen position, window flags).
+    void ShowTalkWindow(int32_t x, int32_t y, int32_t flags);
+    CGeneric* GetTalkSpeaker() const;
+    // The talk window reports an event of the current talk to the mission script.
+    void ReportTalkPause(int32_t n);
+    void ReceiveTalkCommand(CPlayer* player, CCommand* command);
 
     // The mouse on the map (CLocalPlayerMouse.cpp). Mouse modes: 0 normal, 1 map-area drag, 2 screen rectangle,
     // 3 a pending command for one target, 4 a pending command kept after each target, 5 placement. Cursor
@@ -557,6 +597,8 @@ public:
     CSelectionList m_aPendingSelection;
     CWStr m_strChoiceTip;
     int32_t m_bChoice = 0;
+    // The wave of the current network line, kept until its start comes back through the exchange.
+    void* m_pTalkWave = nullptr;
     int32_t m_bSlotsReady = 0;
 
 private:
@@ -589,6 +631,18 @@ private:
     void ShowMessageSlot(int32_t slot);
     // Another message took the message window: the assistant forgets the hint it showed.
     void TellAssistant();
+    // Talk steps and helpers.
+    // One play step of the current entry (on this machine, or the network form through the exchange).
+    void StepTalkEntry();
+    void EndTalk();
+    void ReleaseTalk();
+    void SendTalkCommand(CGeneric* speaker, const int32_t* animations, int32_t seconds, int32_t parameter);
+    void SendStopTalking(CGeneric* speaker);
+    void ApplyLookAt(const CTalkEntry& entry, bool delayed);
+    void SendLookAt(int32_t index, bool delayed);
+    int32_t StartTalkLine(CTalkEntry& entry, bool network);
+    bool IsTalkLineDone(const CTalkEntry& entry, bool network) const;
+    void DropTalkWave();
 
     int32_t m_attackAlertTimer = 0;
     uint32_t m_lastAttackTick = 0;

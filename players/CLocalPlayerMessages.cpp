@@ -59,9 +59,11 @@ int32_t FontMarkNumber(const CWStr& text)
     return n;
 }
 
-// A computer player takes part in diplomacy messages only while bit 0 of its feature word is set.
+// A computer side takes part in diplomacy messages only while bit 0 of its feature word is set.
 bool TakesPartInDiplomacy(const CGamePlayer* side)
 {
+    if (side->m_control != CGamePlayer::ControlComputer)
+        return true;
     const CPlayer* player = side->GetPlayer(0);
     const CAIPlayer* ai = player != nullptr ? player->GetAI() : nullptr;
     return ai == nullptr || (ai->m_dwFeatures & CAIPlayer::FeatureAIOn) != 0;

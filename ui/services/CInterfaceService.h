@@ -245,6 +245,7 @@ public:
         (void)x, (void)y, (void)distance, (void)angle1, (void)angle2, (void)ticks, (void)mode;
     }
     virtual int32_t IsTunnelView() { return 0; }
+    virtual void SetTunnelView(int32_t on) { (void)on; }
 };
 
 inline CInterfaceService& InterfaceService()
