@@ -36,6 +36,12 @@ bool ProductionSpeechMuted()
 
 void CPlayer::PlayUnitVoice(CGeneric* object, CSoundSet* set, int32_t kind, int32_t wounded, const CShort3* position)
 {
+    // An object without a sound set has nothing to say: the sound layer is told as before, without cool-down or mark.
+    if (set == nullptr)
+    {
+        SoundService().PlayVoice(set, kind, wounded, position);
+        return;
+    }
     if (position != nullptr)
         PlayObjectTalkAt(object, set, kind, *position, wounded);
     else
