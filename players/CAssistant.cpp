@@ -507,7 +507,17 @@ bool CAssistant::RunPeriodicChecks()
     }
     if (IsDue(7))
     {
-        if (player != nullptr && player->CountBuildingsOfKind(CowshedKind) < m_cowshedThreshold)
+        int32_t cowsheds = 0;
+        if (player != nullptr)
+        {
+            ForEachLive(*player->GetBuildings(), [&cowsheds](CGeneric* building) {
+                const auto* kind = dynamic_cast<const CBuilding*>(building);
+                if (kind != nullptr && kind->GetKind() == CowshedKind)
+                    ++cowsheds;
+                return false;
+            });
+        }
+        if (player != nullptr && cowsheds < m_cowshedThreshold)
         {
             ShowHint(7, CShort3(0, 0, 0));
             return true;
@@ -591,8 +601,12 @@ CGeneric* CAssistant::FindHoldPositionUnit() const
     ForEachLive(*player->GetUnits(), [&](CGeneric* unit) {
         if (!HasScriptEvent(unit, EventArtefactEntry) || !HasScriptEvent(unit, EventUnitCreatedEntry))
             return false;
+        // Read as the stale-target drop would answer, without dropping: the assistant only looks at the game.
         auto* active = dynamic_cast<CActive*>(unit);
-        CGeneric* target = active != nullptr ? active->DropTargetIfStale(KeptTargetAge) : nullptr;
+        CGeneric* target = active != nullptr ? active->GetKeptTarget() : nullptr;
+        const uint32_t age = active != nullptr ? CGame::GetGameTick() - active->GetKeptTick() : 0;
+        if (target == nullptr || age > static_cast<uint32_t>(KeptTargetAge) || !target->IsActive())
+            return false;
         if (!HasClass(target, MoveableClass))
             return false;
         found = unit;

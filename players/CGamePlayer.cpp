@@ -573,13 +573,15 @@ int CGamePlayer::Save(CStream& stream)
         m_offersReceived);
     m_aOfferQueue.SaveTo(stream);
     SaveDiscoveryPlane(stream);
-    // The alert ring marks what this machine's side was told: the state hash writes it empty.
+    // The alert ring marks what this machine's side was told: the state hash writes it as it starts.
     const bool hash = IsWritingStateHash();
+    const SMarker unmarked;
     for (const SMarker& marker : m_markers)
     {
-        (hash ? CShort3() : marker.position).Save(stream);
-        WriteRef(stream, hash ? nullptr : marker.object);
-        stream.WriteInt(hash ? 0 : marker.countdown);
+        const SMarker& written = hash ? unmarked : marker;
+        written.position.Save(stream);
+        WriteRef(stream, written.object);
+        stream.WriteInt(written.countdown);
     }
     stream.WriteInt(hash ? 0 : m_markerNext);
     m_aScriptData.SaveTo(stream);

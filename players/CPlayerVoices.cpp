@@ -27,6 +27,13 @@ bool IsProductionKind(int32_t kind)
     return kind == KindUnitReady || kind == KindCowReady;
 }
 
+// The alert ring of what a side is told keeps the place only: a counted reference would change the object's
+// reference count, which the saved game and the state hash write, differently on every machine.
+CGeneric* AlertRingObject(CGeneric*)
+{
+    return nullptr;
+}
+
 bool ProductionSpeechMuted()
 {
     return InterfaceService().GetUserOption(CInterfaceService::OptionNoProductionSpeech) != 0;
@@ -119,7 +126,7 @@ void CPlayer::PlayAnnouncementEffects(int32_t kind, const CShort3& position, CGe
     if (marked)
     {
         if (m_pGamePlayer != nullptr)
-            m_pGamePlayer->AddMarker(position, object);
+            m_pGamePlayer->AddMarker(position, AlertRingObject(object));
         int32_t sign = 0;
         int32_t ticks = 0;
         if (m_pWorld != nullptr && m_talk.GetPlayerEventSign(kind, sign, ticks) != 0)
@@ -148,7 +155,7 @@ void CPlayer::PlayObjectTalkAt(CGeneric* object, CSoundSet* set, int32_t kind, c
     if (m_talk.MayAnnounce(object, kind) == 0 || (GetMissionSpeechFlags() & MissionMutesObjectSpeech) != 0)
         return;
     if (m_pGamePlayer != nullptr)
-        m_pGamePlayer->AddMarker(position, object);
+        m_pGamePlayer->AddMarker(position, AlertRingObject(object));
     int32_t sign = 0;
     int32_t ticks = 0;
     if (m_pWorld != nullptr && m_talk.GetEventSign(object, kind, sign, ticks) != 0)
