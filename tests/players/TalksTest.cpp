@@ -9,14 +9,19 @@
 #include "core/Network2/services/NetSession.h"
 #include "core/TService.h"
 #include "objects/CActive.h"
+#include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
+#include "objects/ClassIds.h"
+#include "platform/Environment.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "tests/players/ArchiveRoundTrip.h"
 #include "tests/state/GameFixture.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -314,6 +319,39 @@ TEST_F(Talks, InANetworkGameALineStartsWhenItsCommandComesBack)
     Tick();
     EXPECT_EQ(controller.IsTalkPlaying(), 0);
     g_nGameState = GameStateStartUp;
+}
+
+// The talk entries and the assistant's block go with the controller's record. A developer who sets
+// TARNHELVE_WRITE_FUZZ_SEEDS to a folder gets the record there as a seed of the controller's load fuzzing.
+TEST_F(Talks, TalkEntriesAndTheAssistantSurviveTheControllersRecord)
+{
+    CClassRegistry registry;
+    registry.Register(CClassInfo::For<CLocalPlayer>(ClassIds::LocalPlayer));
+    CLocalPlayer saved;
+    saved.AddTalk(nullptr, -1, 2, 3, CStr("voice.wav"), 4, u"Line <choice>Yes|No");
+    saved.AddTalkPause(2);
+    saved.AddTalkDelayedLookAt(300, 400, 20, 5, 6, 1, 100, 2);
+    saved.GetAssistant().ShowHint(12, CShort3(512, 768, 0));
+    saved.GetAssistant().SetCounts(4, 6, 7);
+    const std::vector<uint8_t> bytes = playertests::SaveThrough(registry, &saved);
+    int32_t state = -1;
+    CLocalPlayer* loaded = playertests::LoadThrough<CLocalPlayer>(registry, bytes, state);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetTalk().GetSize(), 3);
+    const CTalkEntry& line = loaded->GetTalk()[0];
+    EXPECT_EQ(line.voice, CStr("voice.wav"));
+    EXPECT_EQ(line.text, CWStr(u"Line <choice>Yes|No"));
+    EXPECT_EQ(line.word7, 4);
+    EXPECT_EQ(loaded->GetTalk()[2].tail[6], 100);
+    EXPECT_EQ(loaded->GetAssistant().m_current, 12);
+    EXPECT_EQ(loaded->GetAssistant().m_position.y, 768);
+    EXPECT_EQ(loaded->GetAssistant().m_secondThreshold, 6);
+    if (const auto folder = platform::GetEnvironmentValue("TARNHELVE_WRITE_FUZZ_SEEDS"))
+    {
+        std::ofstream out(*folder + "/talk_and_assistant", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    delete loaded;
 }
 
 } // namespace
