@@ -43,6 +43,11 @@ inline constexpr char GameBomb[] = "Game.Bomb";
 // Replays a stored dialog scene of the profile's "Dialogs" folder over the world shown: "Game.ReplayTalk GUID" (the
 // file's name, ".tds" may follow); "Game.ReplayTalk end" ends the replay that runs. Not open to scripts.
 inline constexpr char GameReplayTalk[] = "Game.ReplayTalk";
+// Plays a talk of the language table for the side played here: "Game.PlayTalk NAME" (the keys "translateTalk" NAME
+// "1", "2", ...). Not open to scripts.
+inline constexpr char GamePlayTalk[] = "Game.PlayTalk";
+// The in-game assistant's global switch (1 at start; 0 freezes every hint). Not open to scripts.
+inline constexpr char GameAssistant[] = "Game.Assistant";
 // The game thread runs ticks one after the other without waiting for their time (0 or 1).
 inline constexpr char GameUnpaced[] = "Game.Unpaced";
 // Developers' repeatable time. "Game.FixedFrameTime MS": the main loop's clock moves exactly MS milliseconds per

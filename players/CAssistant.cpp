@@ -7,9 +7,15 @@
 #include "objects/CParamDatabase.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
+#include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
+#include "app/state/CGame.h"
+#include "objects/units/CScriptedActive.h"
+#include "script/runtime/CScriptInstance.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -80,6 +86,59 @@ bool IsDamagedHealthUnit(CGeneric* object)
     if (record == nullptr || (record->GetInt(CMoveable::FieldUnitFlags) & HealthHintUnitFlag) == 0)
         return false;
     return object->GetHitPoints() < object->GetMaxHitPoints();
+}
+
+constexpr int32_t HintMask = 0x3FFFFF;
+constexpr int32_t PendingCenterTicks = 40;
+constexpr int32_t HoldPositionTicks = 100;
+constexpr int32_t KeptTargetAge = 60;
+constexpr int32_t ShortRepeat = 1200;
+constexpr uint32_t ShepherdClass = 0x2300111;
+constexpr uint32_t DiplomatClass = 0x11300111;
+constexpr uint32_t ShepherdEquipment = 64;
+constexpr uint32_t DiplomatEquipment = 128;
+constexpr int32_t CowshedKind = 2;
+constexpr int32_t TowerKind = 5;
+constexpr int32_t GateKind = 3;
+constexpr int32_t BridgeGateKind = 4;
+constexpr int32_t FenceKind = 6;
+constexpr int32_t NoGateHintFlag = 0x20000;
+constexpr int32_t ForeignTowerSkipFlag = 0x8000;
+constexpr int32_t ForeignGateSkipFlag = 0x10000;
+// The side whose towers and gates the player may man (the campaigns' own helpers).
+constexpr int32_t HelperSide = 13;
+constexpr int32_t DefenceReach = 4096;
+constexpr int32_t EventArtefactEntry = 13;
+constexpr int32_t EventUnitCreatedEntry = 14;
+
+bool HasClass(const CGeneric* object, uint32_t bits)
+{
+    return object != nullptr && (object->GetClassId() & bits) == bits;
+}
+
+bool HasScriptEvent(CGeneric* object, int32_t event)
+{
+    auto* scripted = dynamic_cast<CScriptedActive*>(object);
+    const CScriptInstance* script = scripted != nullptr ? scripted->GetScriptInstance() : nullptr;
+    return script != nullptr && script->HasEvent(event);
+}
+
+template <class Visit>
+void ForEachLive(CPlayerUnitList* list, Visit visit)
+{
+    for (int32_t i = 0; list != nullptr && i < list->GetSize(); ++i)
+    {
+        CGeneric* object = (*list)[i];
+        if (object != nullptr && object->IsLinked() && object->IsActive() && visit(object))
+            return;
+    }
+}
+
+int32_t DefenceDistance(const CShort3& a, const CShort3& b)
+{
+    const int32_t dx = std::abs(a.x - b.x);
+    const int32_t dy = std::abs(a.y - b.y);
+    return std::max(dx, dy) + std::min(dx, dy) / 2;
 }
 
 } // namespace
@@ -294,4 +353,358 @@ void CAssistant::OnStartRoadPlacement()
 {
     if (GlobalSwitch() != 0 && !IsShowing() && m_active[RoadHint] != 0)
         ShowHint(RoadHint, CShort3(0, 0, 0));
+}
+
+void CAssistant::Enable(int32_t mask, int32_t value)
+{
+    for (int32_t i = 0; i < HintCount; ++i)
+    {
+        if ((mask & HintMask & (1 << i)) == 0)
+            continue;
+        m_enabled[i] = value;
+        m_active[i] = value != 0 && m_done[i] == 0 ? 1 : 0;
+    }
+}
+
+void CAssistant::SetCounts(int32_t cowsheds, int32_t second, int32_t third)
+{
+    m_cowshedThreshold = cowsheds;
+    m_secondThreshold = second;
+    m_thirdThreshold = third;
+}
+
+void CAssistant::Reset()
+{
+    m_current = -1;
+    m_timeLeft = -1;
+    m_pendingCountdown = -1;
+    m_pendingGroup = -1;
+    // Set with its countdown run out: the hold-position condition is tested at the next step.
+    m_holdPositionPending = -1;
+    m_position = CShort3(0, 0, 0);
+}
+
+void CAssistant::Postpone(int32_t index, int32_t ticks)
+{
+    if (index < 0 || index >= HintCount)
+        return;
+    const int32_t repeat = Hints()[static_cast<size_t>(index)].repeatDelay;
+    m_countdown[index] = ticks >= 0 ? std::min(repeat, ticks) : repeat;
+}
+
+void CAssistant::ArmCenterGroup(int32_t group)
+{
+    if (m_active[CenterGroupHint] != 0 && !IsShowing())
+    {
+        m_pendingCountdown = PendingCenterTicks;
+        m_pendingGroup = group;
+    }
+}
+
+void CAssistant::SetCenterGroupHintDone()
+{
+    SetHintDone(CenterGroupHint);
+    m_pendingCountdown = -1;
+    m_pendingGroup = -1;
+}
+
+int32_t CAssistant::GetHintPosition(CShort3& position)
+{
+    if (!IsShowing() || m_position.x == 0)
+        return 0;
+    position = m_position;
+    m_timeLeft = std::min(m_timeLeft, DoneTimeLeft);
+    return 1;
+}
+
+bool CAssistant::IsDue(int32_t index) const
+{
+    return !IsShowing() && m_timeLeft < 0 && m_active[index] != 0 && m_countdown[index] == 0;
+}
+
+void CAssistant::Step()
+{
+    if (GlobalSwitch() == 0)
+        return;
+    for (int32_t i = 0; i < HintCount; ++i)
+    {
+        if (m_active[i] != 0 && m_countdown[i] > 0)
+            --m_countdown[i];
+    }
+    if (IsShowing())
+    {
+        if (--m_timeLeft <= 0)
+        {
+            ShowHint(-1, CShort3(0, 0, 0));
+            m_timeLeft = PauseAfterHint;
+        }
+        return;
+    }
+    if (m_timeLeft >= 0)
+        --m_timeLeft;
+    if (m_pendingGroup != -1)
+    {
+        if (--m_pendingCountdown > 0)
+            return;
+        const int32_t group = m_pendingGroup;
+        m_pendingCountdown = -1;
+        m_pendingGroup = -1;
+        if (m_owner != nullptr && m_owner->GetLastGroup() == group)
+            ShowHint(CenterGroupHint, CShort3(0, 0, 0));
+        return;
+    }
+    if (m_holdPositionPending != 0)
+    {
+        if (--m_pendingCountdown > 0)
+            return;
+        m_pendingCountdown = -1;
+        m_holdPositionPending = 0;
+        CGeneric* unit = IsDue(HoldPositionHint) ? FindHoldPositionUnit() : nullptr;
+        if (unit != nullptr)
+            ShowHint(HoldPositionHint, unit->GetPosition());
+        else
+            m_countdown[HoldPositionHint] = Hints()[HoldPositionHint].repeatDelay;
+        return;
+    }
+    if (m_checkCountdown > 0)
+    {
+        --m_checkCountdown;
+        return;
+    }
+    m_checkCountdown = CheckPeriod;
+    const int32_t now = static_cast<int32_t>(CGame::GetGameTick());
+    const bool recentMoney = m_lastActivityTick != 0 && now - m_lastActivityTick < ActivityQuietTicks;
+    if (!recentMoney && RunPeriodicChecks())
+        return;
+    RunFinalChecks(recentMoney);
+}
+
+bool CAssistant::RunPeriodicChecks()
+{
+    for (int32_t hint : {6, 8, 9, 10, 11})
+    {
+        if (IsDue(hint))
+        {
+            ShowHint(hint, CShort3(0, 0, 0));
+            return true;
+        }
+    }
+    CPlayer* player = m_owner != nullptr ? m_owner->GetPlayer() : nullptr;
+    if (IsDue(12))
+    {
+        const CGamePlayer* side = player != nullptr ? player->GetGamePlayer() : nullptr;
+        if (side != nullptr)
+        {
+            const int32_t next = side->GetMarkerNext();
+            const auto& marker = side->GetMarker(next == 0 ? CGamePlayer::Markers - 1 : next - 1);
+            if (marker.position.x != 0)
+            {
+                ShowHint(12, marker.position);
+                return true;
+            }
+        }
+        Postpone(12, -1);
+    }
+    if (IsDue(7))
+    {
+        int32_t cowsheds = 0;
+        if (player != nullptr)
+        {
+            ForEachLive(*player->GetBuildings(), [&cowsheds](CGeneric* building) {
+                const auto* kind = dynamic_cast<const CBuilding*>(building);
+                if (kind != nullptr && kind->GetKind() == CowshedKind)
+                    ++cowsheds;
+                return false;
+            });
+        }
+        if (player != nullptr && cowsheds < m_cowshedThreshold)
+        {
+            ShowHint(7, CShort3(0, 0, 0));
+            return true;
+        }
+        Postpone(7, -1);
+    }
+    struct SCarrierHint
+    {
+        int32_t hint;
+        uint32_t classBits;
+        uint32_t equipment;
+        int32_t threshold;
+    };
+    for (const SCarrierHint& c : {SCarrierHint{14, ShepherdClass, ShepherdEquipment, m_thirdThreshold},
+                                  SCarrierHint{15, DiplomatClass, DiplomatEquipment, m_secondThreshold}})
+    {
+        if (!IsDue(c.hint))
+            continue;
+        int32_t count = 0;
+        bool carries = false;
+        if (player != nullptr)
+        {
+            ForEachLive(*player->GetUnits(), [&](CGeneric* unit) {
+                if (!HasClass(unit, c.classBits))
+                    return false;
+                ++count;
+                auto* moveable = dynamic_cast<CMoveable*>(unit);
+                carries = moveable != nullptr && moveable->HasEquipmentBits(c.equipment) != 0;
+                return carries;
+            });
+        }
+        if (carries)
+            SetHintDone(c.hint);
+        else if (count >= c.threshold && count > 0)
+        {
+            ShowHint(c.hint, CShort3(0, 0, 0));
+            return true;
+        }
+        else
+            Postpone(c.hint, -1);
+    }
+    if (IsDue(16))
+    {
+        bool any = false;
+        if (player != nullptr)
+            ForEachLive(*player->GetUnits(), [&](CGeneric* unit) { return any = HasClass(unit, DiplomatClass); });
+        if (player != nullptr && !any)
+        {
+            ShowHint(16, CShort3(0, 0, 0));
+            return true;
+        }
+        Postpone(16, ShortRepeat);
+    }
+    if (IsDue(HealthHint))
+    {
+        CGeneric* damaged = nullptr;
+        if (player != nullptr)
+        {
+            ForEachLive(*player->GetUnits(), [&](CGeneric* unit) {
+                if (IsDamagedHealthUnit(unit))
+                    damaged = unit;
+                return damaged != nullptr;
+            });
+        }
+        if (damaged != nullptr)
+        {
+            ShowHint(HealthHint, damaged->GetPosition());
+            return true;
+        }
+        Postpone(HealthHint, ShortRepeat);
+    }
+    return false;
+}
+
+CGeneric* CAssistant::FindHoldPositionUnit() const
+{
+    CPlayer* player = m_owner != nullptr ? m_owner->GetPlayer() : nullptr;
+    CGeneric* found = nullptr;
+    if (player == nullptr)
+        return nullptr;
+    ForEachLive(*player->GetUnits(), [&](CGeneric* unit) {
+        if (!HasScriptEvent(unit, EventArtefactEntry) || !HasScriptEvent(unit, EventUnitCreatedEntry))
+            return false;
+        // Read as the stale-target drop would answer, without dropping: the assistant only looks at the game.
+        auto* active = dynamic_cast<CActive*>(unit);
+        CGeneric* target = active != nullptr ? active->GetKeptTarget() : nullptr;
+        const uint32_t age = active != nullptr ? CGame::GetGameTick() - active->GetKeptTick() : 0;
+        if (target == nullptr || age > static_cast<uint32_t>(KeptTargetAge) || !target->IsActive())
+            return false;
+        if (!HasClass(target, MoveableClass))
+            return false;
+        found = unit;
+        return true;
+    });
+    return found;
+}
+
+CGeneric* CAssistant::FindEmptyDefence(int32_t hint) const
+{
+    CPlayer* player = m_owner != nullptr ? m_owner->GetPlayer() : nullptr;
+    if (player == nullptr)
+        return nullptr;
+    const auto matches = [hint](CGeneric* object, int32_t skipFlags) {
+        auto* building = dynamic_cast<CBuilding*>(object);
+        const CParRecord* record = object->GetTypeRecord();
+        if (building == nullptr || record == nullptr || building->HasTowerUnit() != 0)
+            return false;
+        const int32_t kind = record->GetInt(CBuilding::FieldBuildingKind);
+        const int32_t flags = record->GetInt(CBuilding::FieldBuildingFlags);
+        if (hint == 20)
+            return kind == TowerKind && (flags & skipFlags) == 0;
+        return (kind == GateKind || kind == BridgeGateKind) && (flags & (NoGateHintFlag | skipFlags)) == 0;
+    };
+    CGeneric* found = nullptr;
+    ForEachLive(*player->GetBuildings(), [&](CGeneric* building) {
+        if (matches(building, 0))
+            found = building;
+        return found != nullptr;
+    });
+    if (found != nullptr)
+        return found;
+    const CGamePlayer* helper = CGame::GetPlayer(HelperSide);
+    CPlayer* helperPlayer = helper != nullptr ? helper->GetPlayer(player->GetWorldIndex()) : nullptr;
+    if (helperPlayer == nullptr || helperPlayer->GetWorld() != player->GetWorld())
+        return nullptr;
+    const int32_t skip = hint == 20 ? ForeignTowerSkipFlag : ForeignGateSkipFlag;
+    ForEachLive(*helperPlayer->GetBuildings(), [&](CGeneric* building) {
+        if (!matches(building, skip))
+            return false;
+        bool near = false;
+        ForEachLive(*player->GetBuildings(), [&](CGeneric* own) {
+            const CParRecord* record = own->GetTypeRecord();
+            if (record != nullptr && record->GetInt(CBuilding::FieldBuildingKind) == FenceKind)
+                return false;
+            near = own->GetPosition().GetLevel() == building->GetPosition().GetLevel() &&
+                   DefenceDistance(own->GetPosition(), building->GetPosition()) <= DefenceReach;
+            return near;
+        });
+        if (near)
+            found = building;
+        return near;
+    });
+    return found;
+}
+
+void CAssistant::RunFinalChecks(bool holdPositionOnly)
+{
+    CPlayer* player = m_owner != nullptr ? m_owner->GetPlayer() : nullptr;
+    if (!holdPositionOnly && IsDue(18))
+    {
+        CGeneric* cow = nullptr;
+        if (player != nullptr)
+        {
+            ForEachLive(*player->GetUnits(), [&](CGeneric* unit) {
+                if (HasClass(unit, ShepherdClass) && HasScriptEvent(unit, EventArtefactEntry))
+                    cow = unit;
+                return cow != nullptr;
+            });
+        }
+        if (cow != nullptr)
+        {
+            ShowHint(18, cow->GetPosition());
+            return;
+        }
+        Postpone(18, -1);
+    }
+    if (IsDue(HoldPositionHint))
+    {
+        if (FindHoldPositionUnit() != nullptr)
+        {
+            // Shown a little later, when the unit still holds its target.
+            m_holdPositionPending = 1;
+            m_pendingCountdown = HoldPositionTicks;
+            return;
+        }
+        Postpone(HoldPositionHint, -1);
+    }
+    for (int32_t hint : {20, 21})
+    {
+        if (holdPositionOnly || !IsDue(hint))
+            continue;
+        CGeneric* building = FindEmptyDefence(hint);
+        if (building != nullptr)
+        {
+            ShowHint(hint, building->GetPosition());
+            return;
+        }
+        Postpone(hint, -1);
+    }
 }

@@ -9,8 +9,9 @@ class CGeneric;
 class CLocalPlayer;
 class CStream;
 
-// The in-game assistant of the human player's controller: short hints in the message window. This holds its state,
-// its saved block and what the interface tells it; its periodic step comes later.
+// The in-game assistant of the human player's controller: short hints in the message window. A hint becomes due
+// after its delay, is checked every 100 ticks, shows for its display time, leaves a pause of 400 ticks and comes
+// back after its repeat delay until it reached its maximum or the player did what it explains.
 class CAssistant
 {
 public:
@@ -34,7 +35,31 @@ public:
     void Save(CStream& stream) const;
     void Load(CStream& stream);
     // Once per controller step.
-    void Step() {}
+    void Step();
+
+    // Ticks between two checks, the pause after a hint, and how long money changes hold the hints back.
+    static constexpr int32_t CheckPeriod = 100;
+    static constexpr int32_t PauseAfterHint = 400;
+    static constexpr int32_t ActivityQuietTicks = 1200;
+    // Hints with a meaning of their own in the step.
+    static constexpr int32_t CenterGroupHint = 13;
+    static constexpr int32_t HoldPositionHint = 19;
+
+    // The hints of the mask's bits (22 bits): enabled value kept; active when the value is not 0 and not done.
+    void Enable(int32_t mask, int32_t value);
+    // The cowshed, second and third thresholds of the checks.
+    void SetCounts(int32_t cowsheds, int32_t second, int32_t third);
+    // Another message took the message window: no hint shows, nothing is pending.
+    void Reset();
+    // The hint comes again after its repeat delay, or after ticks when that is smaller (ticks not negative).
+    void Postpone(int32_t index, int32_t ticks);
+    // A recalled group: the centre-group hint follows 40 ticks later when the same group is still the last one.
+    void ArmCenterGroup(int32_t group);
+    void SetCenterGroupHintDone();
+    // 1 and the position when a hint with a position shows (its time is cut to 40 ticks), else 0.
+    int32_t GetHintPosition(CShort3& position);
+    // Due: no hint shows, the pause is over, the hint is active and its countdown ran out.
+    bool IsDue(int32_t index) const;
 
     // The controller whose message window shows the hints (set by the controller; not saved).
     void SetOwner(CLocalPlayer* owner) { m_owner = owner; }
@@ -73,5 +98,13 @@ public:
 
 private:
     bool IsShowing() const { return m_current >= 0; }
+    // The periodic checks; true when one showed its hint.
+    bool RunPeriodicChecks();
+    // The hold-position check, then (unless only it runs) the cow and empty tower and gate checks.
+    void RunFinalChecks(bool holdPositionOnly);
+    // The live unit whose hold-position hint applies now (null: none).
+    CGeneric* FindHoldPositionUnit() const;
+    // The first tower (kind 5) or gate (kinds 3, 4) without a unit in it for hints 20 and 21.
+    CGeneric* FindEmptyDefence(int32_t hint) const;
     CLocalPlayer* m_owner = nullptr;
 };

@@ -573,13 +573,17 @@ int CGamePlayer::Save(CStream& stream)
         m_offersReceived);
     m_aOfferQueue.SaveTo(stream);
     SaveDiscoveryPlane(stream);
+    // The alert ring marks what this machine's side was told: the state hash writes it as it starts.
+    const bool hash = IsWritingStateHash();
+    const SMarker unmarked;
     for (const SMarker& marker : m_markers)
     {
-        marker.position.Save(stream);
-        WriteRef(stream, marker.object);
-        stream.WriteInt(marker.countdown);
+        const SMarker& written = hash ? unmarked : marker;
+        written.position.Save(stream);
+        WriteRef(stream, written.object);
+        stream.WriteInt(written.countdown);
     }
-    stream.WriteInt(m_markerNext);
+    stream.WriteInt(hash ? 0 : m_markerNext);
     m_aScriptData.SaveTo(stream);
     m_aScriptUnits.SaveTo(stream);
     m_aScriptUnitKeep.SaveTo(stream);

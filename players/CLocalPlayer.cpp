@@ -374,17 +374,6 @@ void CLocalPlayer::RunValidationBlock()
         CancelMode(1);
 }
 
-void CLocalPlayer::ClearMessage(int32_t all)
-{
-    m_nConsoleState = -1;
-    m_nConsoleTimer = -1;
-    if (all != 0)
-    {
-        for (CWStr& text : m_astrConsole)
-            text = CWStr();
-    }
-}
-
 void CLocalPlayer::TakeOverPlayer(int32_t playerIndex)
 {
     CGamePlayer* gamePlayer = CGame::GetPlayer(playerIndex);

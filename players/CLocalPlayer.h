@@ -136,14 +136,56 @@ public:
     // 1 while the player's own pause countdown runs.
     int32_t IsInPauseMode() const { return m_nPauseCountdown >= 0 ? 1 : 0; }
     void SetPauseCountdown(int32_t steps) { m_nPauseCountdown = steps; }
-    // The pinned console text.
-    void SetConsoleText(const CWStr& text) { m_strPinned = text; }
+    // ---- Messages (CLocalPlayerMessages.cpp) ----------------------------------------------------------------
+    // The message window shows one of four slots by priority: 0 the console text line of the shown world, 1 the
+    // goal-list update (160 steps), 2 the assistant's hint, 3 a refusal of the command checks (60 steps).
+    enum : int32_t
+    {
+        SlotConsoleLine = 0,
+        SlotGoalList = 1,
+        SlotAssistant = 2,
+        SlotRefusal = 3,
+        GoalListSteps = 160,
+        RefusalSteps = 60,
+        // A goal update in the first ticks of a world shows nothing (the mission registers its goals).
+        GoalListQuietTicks = 20,
+    };
+    // The pinned console text; answers the measuring form shown first (empty when the text needs none).
+    CWStr SetConsoleText(const CWStr& text);
+    void SetConsoleText2(CW* world, const CWStr& text);
+    void ShowGoalListUpdated();
     // The assistant's hint for the message window (empty: none).
-    void SetAssistantText(const CWStr& text) { m_strAssistantText = text; }
-    const CWStr& GetAssistantText() const { return m_strAssistantText; }
+    void SetAssistantText(const CWStr& text);
+    const CWStr& GetAssistantText() const { return m_astrConsole[SlotAssistant]; }
+    void SetRefusalText(const CWStr& text);
     const CWStr& GetConsoleText() const { return m_strPinned; }
-    // Clears the shown message (1: also the message slots).
+    // Empties the shown slot and falls back to the next lower one with a text (1: every slot passed is emptied).
     void ClearMessage(int32_t all);
+    int32_t GetShownSlot() const { return m_nConsoleState; }
+    int32_t GetMessageTimer() const { return m_nConsoleTimer; }
+    const CWStr& GetSlotText(int32_t slot) const { return m_astrConsole[static_cast<size_t>(slot & 3)]; }
+    // The interface screens were built: the message windows show what they hold.
+    void CreateMessageWindows();
+    void ShowPauseText();
+    void SetPauseText(int32_t paused, int32_t serverPaused);
+    // Diplomacy between players a (who acts) and b, kinds 0 ally, 1 neutral, 2 enemy, 3 alliance asked,
+    // 4 alliance refused; only the two players concerned are told.
+    void ShowDiplomacyMessage(int32_t a, int32_t b, int32_t kind);
+    // A text for the on-screen message lines while the user shows messages on the console.
+    void PrintMessage(const CWStr& text);
+    void ShowMoneyText();
+    int32_t GetMessageTextHeight() const { return m_nConsoleFlags; }
+    static void PlaceConsoleTextWindow();
+    void SetWindowTooltip(int32_t window, const CWStr& text);
+    // Alliances can be offered by the local player (the alliance button of the interface bar).
+    int32_t AreAlliancesAvailable() const;
+    // The assistant (its global switch is a console variable), steered by the mission natives.
+    CAssistant& GetAssistant() { return m_assistant; }
+    void EnableAssistant(int32_t mask, int32_t value) { m_assistant.Enable(mask, value); }
+    void SetAssistantCounts(int32_t cowsheds, int32_t second, int32_t third)
+    {
+        m_assistant.SetCounts(cowsheds, second, third);
+    }
 
     CPlayer* GetPlayer() const { return m_pPlayer; }
     CGamePlayer* GetGamePlayer() const;
@@ -236,11 +278,8 @@ public:
     // world hears it at once (event 22 with the value and the player number); in a network game command 321 (player
     // number, value) goes out, so that every peer's mission hears it at the same tick.
     void ReportTalkLayout(int32_t value);
-    // Talk commands (25, 320 to 323) from the turns; the talk handler comes with the talk screens.
-    virtual void ExecuteTalkCommand(CPlayer* player, CCommand* command, int32_t sender)
-    {
-        (void)player, (void)command, (void)sender;
-    }
+    // Talk commands (25, 320 to 323) from the turns (CLocalPlayerTalk.cpp).
+    virtual void ExecuteTalkCommand(CPlayer* player, CCommand* command, int32_t sender);
     const CNetNumList& GetLastSentSelection() const { return m_lastSentSelection; }
     const CNetNumList& GetSelectionPayload() const { return m_selectionPayload; }
     const CNetNumList& GetPeerSelection(int32_t player) const { return m_aPeerSelections[player & 15]; }
@@ -258,12 +297,55 @@ public:
 
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
     virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
-    virtual void StepTalk() {}
-    virtual void CloseTalkWindow() {}
+    virtual void StepTalk();
+    virtual void CloseTalkWindow();
     virtual void HideDescriptionTooltip() {}
     virtual void HideCursorObjectTooltip() {}
     // Answers an open talk choice with its first option; 0 when no choice is open.
-    virtual int32_t AnswerTalkChoice() { return 0; }
+    virtual int32_t AnswerTalkChoice();
+
+    // ---- Talks (CLocalPlayerTalk.cpp) ----------------------------------------------------------------------
+    // A talk is a list of entries played one per controller step: lines (a speaker's voice and text, with a
+    // talking animation), lines spoken at the same time by a second speaker, pauses, and camera moves. In a network
+    // game each line and camera move starts through the command exchange, so every peer starts it at one tick.
+    enum : int32_t
+    {
+        TalkLine = 0,
+        TalkSyncLine = 1,
+        TalkPause = 2,
+        TalkLookAt = 3,
+        TalkDelayedLookAt = 4,
+        // A line without voice and without duration lasts this long.
+        DefaultTalkSeconds = 5,
+        CommandTalk = 25,
+        CommandStopTalking = 26,
+        CommandTalkEnd = 320,
+        CommandTalkEvent = 321,
+        CommandTalkLookAt = 322,
+        CommandTalkDelayedLookAt = 323,
+    };
+    void StartTalkDefinition();
+    void AddTalk(CGeneric* speaker, int32_t first, int32_t second, int32_t third, const CStr& voice, int32_t seconds,
+                 const CWStr& text);
+    void AddTalkVariant(CGeneric* speaker, int32_t first, int32_t second, int32_t third, int32_t seconds);
+    void AddTalkSyncPrev(CGeneric* speaker, int32_t first, int32_t second, int32_t third);
+    void AddTalkPause(int32_t seconds);
+    void AddTalkLookAt(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2, int32_t tunnel);
+    void AddTalkDelayedLookAt(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2, int32_t tunnel,
+                              int32_t moveTicks, int32_t moveMode);
+    void PlayTalkDefinition();
+    int32_t IsTalkPlaying() const { return m_nTalkLine >= 0 ? 1 : 0; }
+    int32_t GetTalkLine() const { return m_nTalkLine; }
+    int32_t GetTalkAnswer() const { return m_nTalkState; }
+    const CTalkQueue& GetTalk() const { return m_talk; }
+    // A click or key while a talk plays (all: the whole talk; fromClick: a choice may be answered).
+    void SkipTalk(int32_t all, int32_t fromClick);
+    // The speech window near the current speaker (screen position, window flags).
+    void ShowTalkWindow(int32_t x, int32_t y, int32_t flags);
+    CGeneric* GetTalkSpeaker() const;
+    // The talk window reports an event of the current talk to the mission script.
+    void ReportTalkPause(int32_t n);
+    void ReceiveTalkCommand(CPlayer* player, CCommand* command);
 
     // The mouse on the map (CLocalPlayerMouse.cpp). Mouse modes: 0 normal, 1 map-area drag, 2 screen rectangle,
     // 3 a pending command for one target, 4 a pending command kept after each target, 5 placement. Cursor
@@ -485,7 +567,9 @@ public:
     std::array<CWStr, 8> m_astrWorldText;
     std::array<CWStr, 8> m_astrWorldText2;
     CWStr m_strPinned;
-    CWStr m_strAssistantText;
+    // The goal-list text, translated at its first use.
+    CWStr m_strGoalListText;
+    int32_t m_bGoalListTextRead = 0;
     CAssistant m_assistant;
     CMusicManager m_music;
     int32_t m_bCursorTooltipMode = 0;
@@ -522,6 +606,8 @@ public:
     CSelectionList m_aPendingSelection;
     CWStr m_strChoiceTip;
     int32_t m_bChoice = 0;
+    // The wave of the current network line, kept until its start comes back through the exchange.
+    void* m_pTalkWave = nullptr;
     int32_t m_bSlotsReady = 0;
 
 private:
@@ -550,6 +636,22 @@ private:
     void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
     void WriteMoneyField(int32_t money);
     void RunValidationBlock();
+    // Shows a slot's text in the message window with the slot's timer.
+    void ShowMessageSlot(int32_t slot);
+    // Another message took the message window: the assistant forgets the hint it showed.
+    void TellAssistant();
+    // Talk steps and helpers.
+    // One play step of the current entry (on this machine, or the network form through the exchange).
+    void StepTalkEntry();
+    void EndTalk();
+    void ReleaseTalk();
+    void SendTalkCommand(CGeneric* speaker, const int32_t* animations, int32_t seconds, int32_t parameter);
+    void SendStopTalking(CGeneric* speaker);
+    void ApplyLookAt(const CTalkEntry& entry, bool delayed);
+    void SendLookAt(int32_t index, bool delayed);
+    int32_t StartTalkLine(CTalkEntry& entry, bool network);
+    bool IsTalkLineDone(const CTalkEntry& entry, bool network) const;
+    void DropTalkWave();
 
     int32_t m_attackAlertTimer = 0;
     uint32_t m_lastAttackTick = 0;

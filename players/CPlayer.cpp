@@ -4,6 +4,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
+#include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
 #include "core/TraceLog.h"
@@ -208,16 +209,7 @@ int32_t CPlayer::SetWorld(CW* world)
 
 void CPlayer::RefreshTalkTable()
 {
-    const CParRecord* race =
-        m_pGamePlayer != nullptr ? CParamDatabase::Instance().GetRaceRecord(m_pGamePlayer->m_race) : nullptr;
-    if (race == nullptr)
-    {
-        m_talk.SetRaceTypes(-1, -1, -1);
-        return;
-    }
-    m_talk.SetRaceTypes(race->GetIntOr(RaceInfoFields::UnitTalkType, -1),
-                        race->GetIntOr(RaceInfoFields::BuildingTalkType, -1),
-                        race->GetIntOr(RaceInfoFields::AnnouncementTalkType, -1));
+    m_talk.SetRace(m_pGamePlayer != nullptr ? m_pGamePlayer->m_race : -1);
 }
 
 void CPlayer::LoadSoundSet(bool menuTest)
@@ -435,10 +427,6 @@ void CPlayer::PruneRPGUnits()
     });
 }
 
-void CPlayer::StepAnnouncements()
-{
-}
-
 void CPlayer::ClearGroupRecord()
 {
     m_groupValue = 0;
@@ -574,9 +562,23 @@ int CPlayer::Save(CStream& stream)
     m_aFlagged.SaveTo(stream);
     stream.WriteInt(m_unitSerial);
     stream.WriteFloat(m_money).WriteFloat(m_moneyMaximum).WriteFloat(m_pendingMoney);
-    m_talk.Save(stream);
-    stream.WriteInt(m_lastAnnouncementTick);
-    m_aAnnouncements.SaveTo(stream);
+    if (IsWritingStateHash())
+    {
+        // What a side is told depends on the side played on each machine, its user's options and language: the
+        // state hash writes the talk table, the last announcement and the delayed ones as they are when fresh.
+        CTalkTable fresh;
+        for (CWStr& text : fresh.m_texts)
+            text = CWStr();
+        fresh.Save(stream);
+        stream.WriteInt(0);
+        CPlayerAnnouncementList().SaveTo(stream);
+    }
+    else
+    {
+        m_talk.Save(stream);
+        stream.WriteInt(m_lastAnnouncementTick);
+        m_aAnnouncements.SaveTo(stream);
+    }
     stream.WriteInt(m_bQueueFilled);
     m_aQueue.SaveTo(stream);
     stream.WriteInt(m_groupValue);

@@ -291,8 +291,20 @@ public:
     int32_t SendOneUnitToBuilding(CCommand* command, CPlayerUnitList& units);
     // The other sides that have discovered the blocks around the cell and have objects there are warned.
     void AnnounceToPlayersNear(int32_t kind, int32_t x, int32_t y, int32_t level);
-    // An announcement to this side (kind, where, the object, delay in ticks).
-    void Announce(int32_t kind, const CShort3& position, CGeneric* object, int32_t delay);
+    // An announcement of a kind (0..13) to this side: spaced three seconds apart (when it may wait it is delayed,
+    // else it plays at once) and held back by the kind's cool-down, the user's options and the mission's switches.
+    // A side without a controller passes it to the local side's controlled CPlayer of another world.
+    void Announce(int32_t kind, const CShort3& position, CGeneric* object, int32_t mayDelay);
+    // Speech of an object of this side (building speech for buildings, else unit speech), after the kind's
+    // cool-down and the mission's switch; the second also marks the position (alert ring and map sign).
+    void PlayObjectTalk(CGeneric* object, CSoundSet* set, int32_t kind, int32_t value);
+    void PlayObjectTalkAt(CGeneric* object, CSoundSet* set, int32_t kind, const CShort3& position, int32_t value);
+    // 1 when the unit speech kind may play now (its time is then taken), else 0.
+    int32_t CanObjectTalk(CGeneric* object, int32_t kind);
+    // The mission's speech switch word of the side's world: bit 2 silences object speech, bit 3 announcements.
+    uint32_t GetMissionSpeechFlags() const;
+    static constexpr uint32_t MissionMutesObjectSpeech = 0x4;
+    static constexpr uint32_t MissionMutesAnnouncements = 0x8;
     // A construction site was lost before its building stood: the order of that type at the cell is gone.
     void OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction);
     // The goal table: entries, the enabled ones, one entry (no bounds check).
@@ -518,6 +530,8 @@ private:
     // The controller that hears of a created unit: this side's, or, for a side played on this machine without one
     // in this world, that of its first world that has one.
     CLocalPlayer* NoticeController() const;
+    // What an announcement does once it plays: alert ring and map sign (when marked), console text, sound.
+    void PlayAnnouncementEffects(int32_t kind, const CShort3& position, CGeneric* object, bool marked);
     // The mission script host of the side's world, or null.
     CAIW* MissionHost() const;
 

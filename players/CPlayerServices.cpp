@@ -155,12 +155,6 @@ int32_t CPlayer::SendOneUnitToBuilding(CCommand* command, CPlayerUnitList& units
     return 1;
 }
 
-void CPlayer::Announce(int32_t kind, const CShort3& position, CGeneric* object, int32_t delay)
-{
-    RecordStubCall("CPlayer::Announce %d %d %d %d %d %d %d", m_number, kind, position.GetUX(), position.GetUY(),
-                   position.GetUZ(), object != nullptr ? object->GetTypeId() : -1, delay);
-}
-
 void CPlayer::AnnounceToPlayersNear(int32_t kind, int32_t x, int32_t y, int32_t level)
 {
     if (!IsCellInside(x, y) || level < 0 || level >= CCellLayers::Levels)

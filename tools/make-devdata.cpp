@@ -1151,6 +1151,65 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     for (const auto& [key, text] : menuTexts)
         addText(key, text);
+    // What the player is told: announcements, messages, the pause line, diplomacy, the talk choice tip and the
+    // demo talk that "Game.PlayTalk Demo" plays (four lines).
+    const std::pair<const char*, const char*> toldTexts[] = {
+        {"translateTalkDescriptionBuildingUnderAttack", "A building is under attack."},
+        {"translateTalkDescriptionWallUnderAttack", "A wall is under attack."},
+        {"translateTalkDescriptionBuildingComplete", "A building is complete."},
+        {"translateTalkDescriptionWallComplete", "A wall is complete."},
+        {"translateTalkDescriptionUnitReady", "A unit is ready."},
+        {"translateTalkDescriptionCowReady", "A cow is ready."},
+        {"translateTalkDescriptionBuildingDestroyed", "A building was destroyed."},
+        {"translateTalkDescriptionWallDestroyed", "A wall was destroyed."},
+        {"translateTalkDescriptionUnitLost", "A unit was lost."},
+        {"translateTalkDescriptionCowLost", "A cow was lost."},
+        {"translateTalkDescriptionArtefactLocated", "An artefact was found."},
+        {"translateTalkDescriptionResearchComplete", "Research is complete."},
+        {"translateTalkDescriptionFullInventoryForArtefact", "No room in the inventory for the artefact."},
+        {"translateTalkDescriptionFullInventoryForTrap", "No room in the inventory for the trap."},
+        {"translateGoalListUpdated", "The objectives have changed."},
+        {"translateCantMakeAttack", "These units cannot attack that."},
+        {"translatePauseMode", "Pause"},
+        {"translateServerPausePrefix", "Server: "},
+        {"translateDialogPlayerBecomeAlly", "<%0> is now your ally."},
+        {"translateDialogPlayerBecomeNeutral", "<%0> is now neutral towards you."},
+        {"translateDialogPlayerBecomeEnemy", "<%0> is now your enemy."},
+        {"translateDialogAllianceRequest", "<%0> offers you an alliance."},
+        {"translateDialogAllianceRejected", "<%0> refused the alliance."},
+        {"translateDialog2PlayersAllies", "<%0> and <%1> are now allies."},
+        {"translateDialog2PlayersNeutral", "<%0> and <%1> are now neutral."},
+        {"translateDialog2PlayersEnemies", "<%0> and <%1> are now enemies."},
+        {"translateTalkChoiceTip", "Click an answer to choose it."},
+        {"translateTalkDemo1", "Welcome to the valley."},
+        {"translateTalkDemo2", "The river floods in spring; build on the hills."},
+        {"translateTalkDemo3", "Our scouts saw smoke in the east."},
+        {"translateTalkDemo4", "Then we keep watch tonight."},
+        {"translateAssistantBuildCowshed", "Place the cowshed where the cows can reach the meadows."},
+        {"translateAssistantBuildNearRoad", "Place buildings by a road, so carriers reach them."},
+        {"translateAssistantBuildTower", "Place towers where they watch the paths into your base."},
+        {"translateAssistantBuildGate", "Place a gate in a wall line."},
+        {"translateAssistantBuildBridgeGate", "Place the bridge gate across the water."},
+        {"translateAssistantBuildRoad", "Drag from road to road to lay the road."},
+        {"translateAssistantBuildBuildings", "Build more buildings from the builders' panel."},
+        {"translateAssistantMoreCowshed", "More cowsheds bring more milk and money."},
+        {"translateAssistantDoubleClick", "Double-click a unit to select every unit of its kind on screen."},
+        {"translateAssistantGroup", "Ctrl and a number make the selection a group."},
+        {"translateAssistantRecordCommand", "Record commands to repeat them."},
+        {"translateAssistantAddToGroup", "Shift and a group's number add the selection to it."},
+        {"translateAssistantSpacebar", "Space jumps to the last event."},
+        {"translateAssistantCenterGroup", "Press a group's number twice to look at it."},
+        {"translateAssistantShepherd", "A shepherd needs a crook to herd cows."},
+        {"translateAssistantDiplomat", "A diplomat needs a scroll to talk to others."},
+        {"tranlsataAssistantWoodcutter", "Woodcutters bring wood for building."},
+        {"translateAssistantHealth", "Wounded units heal near a healer."},
+        {"translateAssistantCow", "Lead cows to a cowshed to milk them."},
+        {"translateAssistantHoldPosition", "Units told to hold their position stay where they are."},
+        {"translateAssistantEmptyTower", "A tower stands empty: send a unit up."},
+        {"translateAssistantEmptyGate", "A gate stands empty: send a unit in."},
+    };
+    for (const auto& [key, text] : toldTexts)
+        addText(key, text);
     CArchiveWriter::Entry entry;
     entry.name = "Language\\Demo.lan";
     entry.data = StreamBytes([&entries](CStream& stream) { CLanFile::Write(stream, entries); });

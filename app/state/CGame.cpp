@@ -5,6 +5,7 @@
 #include "app/state/LevelTransfer.h"
 #include "app/state/ShellHooks.h"
 #include "app/state/StubCalls.h"
+#include "app/state/TalkCommands.h"
 #include "app/state/TalkReplay.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
@@ -227,6 +228,7 @@ void RegisterGameConsoleEntries()
     RegisterWorldConsoleCommands();
     RegisterMiniMapConsoleVars();
     RegisterTalkReplayCommands();
+    RegisterTalkCommands();
 }
 
 CGame::~CGame()

@@ -216,6 +216,13 @@ bool CScriptInstance::HasCommand(int32_t command) const
     return m_module->HasCommandEntry(command);
 }
 
+bool CScriptInstance::HasEvent(int32_t event) const
+{
+    if (const CNativeScript* native = m_module->GetNative())
+        return native->HasEvent(event);
+    return m_module->GetEventEntry(event) != 0;
+}
+
 [[gnu::always_inline]] inline int32_t CScriptInstance::CallWords(uint32_t entry, const uint32_t* words, int32_t count)
 {
     CScriptBridge& bridge = CScriptSandbox::Program().Bridge();

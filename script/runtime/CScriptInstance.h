@@ -82,6 +82,8 @@ public:
     }
     // Whether the module has a command entry of the number.
     bool HasCommand(int32_t command) const;
+    // Whether the module has an event entry of the number (a native script: whether it runs the event).
+    bool HasEvent(int32_t event) const;
 
     // Reloads the module (1, 111, 333 or 999, see CCompiledScript::Reload) and clears the fault mark.
     int32_t ReloadScript();

@@ -76,6 +76,19 @@ public:
     // skipping the milliseconds of it already spoken. Game logic never depends on whether it played.
     virtual void PlayTalkLine(int32_t typeId, int32_t group, int32_t variant, int32_t skipMs, const CShort3& position);
 
+    // An announcement of a side's sound set (its entry for the kind) at the interface volume.
+    virtual void PlayAnnouncement(const CSoundSet* set, int32_t kind) { (void)set, (void)kind; }
+    // Talks: the format of a wave of the wave cache (false for no wave), the wave as the dialog sound, the dialog
+    // sound stopped, and the rate the sound output runs at.
+    virtual bool GetWaveFormat(void* wave, STalkWave& format)
+    {
+        (void)wave, (void)format;
+        return false;
+    }
+    virtual void PlayDialogWave(void* wave) { (void)wave; }
+    virtual void StopDialogSound() {}
+    virtual int32_t GetOutputRate() { return 22050; }
+
     std::atomic<int32_t> m_voiceCalls{0};
     // Rises once per pass of the sound system over the objects; map objects stamp it to be heard once a pass.
     int32_t m_passCounter = 0;

@@ -148,3 +148,37 @@ void CInterfaceService::ReplaceNetworkRPGCharacterStore(const CRPGCharacterList&
     if (CRPGCharacterStore* stores = GetRPGCharacterStores())
         stores->List(CRPGCharacterStore::Network) = list;
 }
+
+int32_t CInterfaceService::GetUserOption(int32_t option)
+{
+    return option == OptionTalkTooltips || option == OptionInterfaceTooltips ? 1 : 0;
+}
+
+int32_t CInterfaceService::SetMessageText(int32_t, const CWStr& text)
+{
+    if (!text.IsEmpty())
+        TraceLog("UI message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+    return GetConsoleLineHeight();
+}
+
+int32_t CInterfaceService::SetStatusText(const CWStr& text)
+{
+    if (!text.IsEmpty())
+        TraceLog("UI message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+    return 1;
+}
+
+void CInterfaceService::PrintMessageLines(const CWStr& text)
+{
+    if (!text.IsEmpty())
+        TraceLog("UI message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+}
+
+int32_t CInterfaceService::OpenSpeechWindow(const CWStr& text, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    static int32_t s_nextSpeechHandle = 0;
+    if (!text.IsEmpty())
+        TraceLog("UI message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+    s_nextSpeechHandle = s_nextSpeechHandle >= 0x7FFFFFF ? 1 : s_nextSpeechHandle + 1;
+    return s_nextSpeechHandle;
+}

@@ -199,6 +199,70 @@ public:
     // At the game module's start-up: the default key bindings and the key names of the keyboard layout.
     virtual void LoadKeyBindings();
     virtual void ReadKeyboardLayoutNames();
+
+    // ---- What the human player is told: message windows, status line, speech windows ---------------------------
+    // The user options the controller reads (this interface's own body: tooltips on, the two speech options off).
+    enum EUserOption : int32_t
+    {
+        OptionTalkTooltips = 0,
+        OptionInterfaceTooltips = 1,
+        OptionNoProductionSpeech = 2,
+        OptionShowMessagesOnConsole = 3,
+    };
+    virtual int32_t GetUserOption(int32_t option);
+    // The message windows: 0 the message window of the main interface screen, 1 the console-text window of the
+    // console-text screen. Writes the text and answers the window's text height; -1 when the window does not exist
+    // (nothing is shown). Without an interface every text is one trace line and the height is one line.
+    static constexpr int32_t MessageWindow = 0;
+    static constexpr int32_t ConsoleTextWindow = 1;
+    virtual int32_t SetMessageText(int32_t window, const CWStr& text);
+    // The console-text window's rectangle keeps its bottom and takes the height (at least one line of its font).
+    virtual void SetConsoleTextHeight(int32_t height) { (void)height; }
+    // The text settings value the console text's measuring form starts with, and one line of the console font.
+    virtual int32_t GetConsoleTextSetting() { return 0; }
+    virtual int32_t GetConsoleLineHeight() { return 16; }
+    // Places the console-text window so that its bottom lines up with the interface's text area.
+    virtual void PlaceConsoleTextWindow() {}
+    // The status line of the status window (empty: cleared); 0 when its control does not exist.
+    virtual int32_t SetStatusText(const CWStr& text);
+    // Lines for the on-screen message lines (the console), also announcements' texts.
+    virtual void PrintMessageLines(const CWStr& text);
+    // The objectives button starts blinking from the tick.
+    virtual void BlinkObjectivesButton(uint32_t tick) { (void)tick; }
+    // The alliance button of the interface bar exists; the bar is built again.
+    virtual bool HasAllianceButton() { return false; }
+    virtual void RefreshInterfaceBar() {}
+    // A tooltip of an interface window (identified by the interface): the shown text, or a new one (empty: none).
+    virtual CWStr GetWindowTooltip(int32_t window) { (void)window; return CWStr(); }
+    virtual void SetWindowTooltip(int32_t window, const CWStr& text) { (void)window, (void)text; }
+    // Speech windows of a talk: a handle above 0, or 0 when none could be made. A choice window lists answers and
+    // maps a screen position (in units of 8 pixels) to the answer under it (-1: none). Owned: the window belongs to
+    // the controller (not during a talk replay).
+    virtual int32_t OpenSpeechWindow(const CWStr& text, int32_t x, int32_t y, int32_t flags, int32_t choice,
+                                     int32_t owned);
+    virtual void MoveSpeechWindow(int32_t handle, int32_t x, int32_t y) { (void)handle, (void)x, (void)y; }
+    virtual void CloseSpeechWindow(int32_t handle) { (void)handle; }
+    virtual int32_t GetSpeechChoiceAt(int32_t handle, int32_t x, int32_t y)
+    {
+        (void)handle, (void)x, (void)y;
+        return -1;
+    }
+    // The interface's talk mode bit (bit 14 of the interface flag word): while set the object under the cursor is
+    // not tracked.
+    virtual void SetTalkModeBit(int32_t on) { (void)on; }
+    // The camera of the local player's current view: jump now, or move there over ticks with a move mode. The
+    // distance and positions are cells below 256 and 1/256 cells above; the angles count pi/128.
+    virtual void SetViewCamera(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2)
+    {
+        (void)x, (void)y, (void)distance, (void)angle1, (void)angle2;
+    }
+    virtual void MoveViewCameraOver(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2,
+                                    int32_t ticks, int32_t mode)
+    {
+        (void)x, (void)y, (void)distance, (void)angle1, (void)angle2, (void)ticks, (void)mode;
+    }
+    virtual int32_t IsTunnelView() { return 0; }
+    virtual void SetTunnelView(int32_t on) { (void)on; }
 };
 
 inline CInterfaceService& InterfaceService()
