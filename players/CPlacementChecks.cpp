@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "editor/services/CEditorService.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
 #include "graphics/services/CRenderHooks.h"
@@ -17,6 +18,7 @@
 #include "objects/placement/TunnelLines.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -137,7 +139,18 @@ CInt4 CPlacementController::GetPlayableRect() const
     const CInt4 world = WorldRectOf(m_player);
     const CW* w = m_player != nullptr ? m_player->GetWorld() : CGame::GetCurrentWorld();
     const int32_t border = (g_nGameState == GameStateEditor || w == nullptr ? 0 : w->m_nBorder) + 1;
-    return CInt4(world.left + border, world.top + border, world.right - 1 - border, world.bottom - 1 - border);
+    // The mission's game rectangle (right and bottom exclusive, 0 no limit), or the editor's override of it.
+    CInt4 limit = w != nullptr && w->m_script != nullptr ? w->m_script->m_rcGame : CInt4();
+    CInt4 overridden;
+    if (EditorService().GetGameRectOverride(overridden) != 0)
+        limit = overridden;
+    CInt4 rect(std::max(world.left + border, limit.left), std::max(world.top + border, limit.top),
+               world.right - 1 - border, world.bottom - 1 - border);
+    if (limit.right > 0)
+        rect.right = std::min(rect.right, limit.right - 1);
+    if (limit.bottom > 0)
+        rect.bottom = std::min(rect.bottom, limit.bottom - 1);
+    return rect;
 }
 
 CInt4 CPlacementController::GetViewCellRect() const
@@ -403,9 +416,10 @@ int32_t CPlacementController::CheckLineCell(int32_t x, int32_t y, int32_t level)
         int32_t valid = 0;
         if (m_mode == ModePieceLine)
         {
-            valid = IsDiscovered(x, y, level) && LevelAllowed(level) &&
-                            (wide ? CanStartDoubleLineAt(x, y, level, m_objectType)
-                                  : CanStartLineAt(x, y, level, m_objectType)) != 0
+            // Any playable cell may begin a line; the planner judges the whole line from its second end.
+            const CInt4 playable = GetPlayableRect();
+            valid = IsDiscovered(x, y, level) && LevelAllowed(level) && x >= playable.left && x <= playable.right &&
+                            y >= playable.top && y <= playable.bottom
                         ? 1
                         : 0;
         }
