@@ -8,10 +8,13 @@
 #include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlacementController.h"
 #include "players/CPlayer.h"
 #include "tests/objects/PlacementFixture.h"
+#include "tests/players/ArchiveRoundTrip.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -20,6 +23,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -474,4 +480,70 @@ TEST_F(PlacementController, MarksOnEveryCellChangeNoPlacementTest)
     }
     EXPECT_EQ(probe(), plain);
     building->Release();
+}
+
+TEST_F(PlacementController, ActivePlacementsTravelWithTheControllerAndShowAgainAfterItsLoad)
+{
+    CClassRegistry registry;
+    registry.Register(CClassInfo::For<CLocalPlayer>(ClassIds::LocalPlayer));
+    struct Case
+    {
+        const char* name;
+        void (*begin)(CPlacementController&);
+        size_t previewsAfterLoad;
+    };
+    const Case cases[] = {
+        {"piece_block", [](CPlacementController& p) { p.BeginPiece(-1, 1, 1); }, 4},
+        {"piece_single", [](CPlacementController& p) { p.BeginPiece(-1, 1, 0); }, 1},
+        {"tunnel_line",
+         [](CPlacementController& p)
+         {
+             p.BeginTunnelLineWide(2);
+             p.Confirm(21, 20, 1);
+             p.CheckCell(26, 20, 1, 1, -1);
+         },
+         0},
+        {"cell_command", [](CPlacementController& p) { p.BeginCellCommand(1, 7, 5, -1); }, 0},
+        {"building_without_ghost",
+         [](CPlacementController& p)
+         {
+             p.m_mode = CPlacementController::ModeBuilding;
+             p.m_state = CPlacementController::StateChoosing;
+             p.m_rotation = 3;
+         },
+         0},
+    };
+    CellLayers().cellWord[CellIndex(20, 20)] |= CCellLayers::TunnelDug;
+    const char* seeds = std::getenv("TARNHELVE_PLACEMENT_SEEDS");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* controller = new CLocalPlayer();
+        controller->m_placement.SetPlayer(m_owner);
+        c.begin(controller->m_placement);
+        controller->m_placement.m_player = nullptr;
+        const std::vector<uint8_t> first = playertests::SaveThrough(registry, controller);
+        controller->m_placement.End();
+        delete controller;
+        EXPECT_EQ(PreviewCount(), 0u);
+
+        int32_t state = -1;
+        CLocalPlayer* back = playertests::LoadThrough<CLocalPlayer>(registry, first, state);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(state, CStream::StateOk);
+        EXPECT_EQ(playertests::SaveThrough(registry, back), first);
+        back->m_placement.Refresh();
+        EXPECT_EQ(PreviewCount(), c.previewsAfterLoad);
+        back->m_placement.End();
+        delete back;
+        if (seeds != nullptr)
+        {
+            // Seeds of the controller's fuzz target: a record with each placement active.
+            if (FILE* file = std::fopen((std::string(seeds) + "/placement_" + c.name).c_str(), "wb"))
+            {
+                std::fwrite(first.data(), 1, first.size(), file);
+                std::fclose(file);
+            }
+        }
+    }
 }
