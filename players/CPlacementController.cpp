@@ -12,6 +12,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/Footprints.h"
 #include "objects/ObjectCreation.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
 #include "ui/services/CInterfaceService.h"
@@ -213,10 +214,12 @@ void CPlacementController::ResetMarkTiles()
 namespace
 {
 
+// The marker mesh set of the player's race, null when the race names none.
 const CParRecord* RaceRecordOf(const CPlayer* player)
 {
     const CGamePlayer* side = player != nullptr ? player->GetGamePlayer() : nullptr;
-    return side != nullptr ? CParamDatabase::Instance().GetRaceRecord(side->m_race) : nullptr;
+    const CParRecord* race = side != nullptr ? CParamDatabase::Instance().GetRaceRecord(side->m_race) : nullptr;
+    return race != nullptr ? GetParamRecord(race->GetIntOr(RaceInfoFields::MarkerMeshSetType, -1)) : nullptr;
 }
 
 // The map position of a cell's centre on the surface.

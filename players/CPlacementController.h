@@ -101,8 +101,8 @@ public:
     static constexpr uint32_t MarkLineOpen = 17;
     static constexpr uint32_t MarkLineBlocked = 18;
     static constexpr int32_t MarkerMeshCount = 24;
-    // The race record's first field of the 24 marker mesh names.
-    static constexpr int32_t RaceMarkerMeshField = 46;
+    // The marker mesh set's first field of the 24 marker mesh names.
+    static constexpr int32_t RaceMarkerMeshField = 0;
     static constexpr int32_t ParticleWarmUpSteps = 500;
     // Refreshes of the command markers: every sixth tick.
     static constexpr int32_t MarkerRefreshTicks = 5;
