@@ -1,5 +1,6 @@
 // The placement controller: confirming by mode and state, rotations and the footprint offset, the begins, the
 // marker refresh countdown, previews after a load, the cell checks of each mode and the cell marks it writes.
+#include "app/state/StateHash.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/TService.h"
@@ -18,6 +19,7 @@
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/route/RegionGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -452,7 +454,7 @@ TEST_F(PlacementController, ATunnelLineMarksTheUndiggableCellAndAllAfterItBlocke
     EXPECT_EQ(second, CShort3(23, 20, 1));
 }
 
-TEST_F(PlacementController, MarksOnEveryCellChangeNoPlacementTest)
+TEST_F(PlacementController, MarksOnEveryCellChangeNoPlacementRouteOrStateHash)
 {
     auto* building = new CBuilding();
     ASSERT_EQ(building->InitFromType(FindRecordByName("Hall")), 1);
@@ -472,13 +474,36 @@ TEST_F(PlacementController, MarksOnEveryCellChangeNoPlacementTest)
         }
         return out;
     };
+    // The steps a route may take, on both levels.
+    CellLayers().cellWord[CellIndex(28, 28)] |= CCellLayers::TunnelDug;
+    const auto steps = []
+    {
+        std::vector<bool> open;
+        for (int32_t level = 0; level < 2; ++level)
+        {
+            for (int32_t y = 24; y < 36; ++y)
+            {
+                for (int32_t x = 24; x < 36; ++x)
+                {
+                    for (int32_t d = 0; d < 8; ++d)
+                        open.push_back(route::IsStepOpen(x, y, d, level));
+                }
+            }
+        }
+        return open;
+    };
     const std::vector<int32_t> plain = probe();
+    const std::vector<bool> plainSteps = steps();
+    const uint64_t plainHash = ComputeStateHash();
+    ASSERT_NE(plainHash, 0u);
     for (uint32_t& word : CellLayers().cellWord)
     {
         SetCellMark(word, 0, 63);
         SetCellMark(word, 1, 63);
     }
     EXPECT_EQ(probe(), plain);
+    EXPECT_EQ(steps(), plainSteps);
+    EXPECT_EQ(ComputeStateHash(), plainHash);
     building->Release();
 }
 
