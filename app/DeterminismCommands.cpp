@@ -427,7 +427,9 @@ int32_t BeginPlacementCommand(const char* text)
     if (type == -1)
         return 0;
     controller->StartBuildingPlacement(type);
-    return controller->m_placement.m_state != 0 ? 1 : 0;
+    const bool begun = controller->m_placement.m_state != 0 && controller->m_placement.m_ghost != nullptr;
+    TraceLog("Game.BeginPlacement: %s %s\n", name.c_str(), begun ? "placing" : "not begun");
+    return begun ? 1 : 0;
 }
 
 int32_t SetHitPointsCommand(const char* text)

@@ -531,6 +531,7 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
     const std::string traceA = Trace("a");
     if (traceA.find("Net-sim game: host") == std::string::npos)
         GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+    EXPECT_NE(traceA.find("Game.BeginPlacement: DevFactory placing"), std::string::npos) << traceA;
     const Hashes a = ReadHashes(traceA);
     const Hashes b = ReadHashes(Trace("b"));
     ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;
