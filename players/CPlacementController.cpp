@@ -466,6 +466,7 @@ void CPlacementController::BeginBuilding(int32_t type, int32_t levelRule, int32_
         if (ghost != nullptr)
             ghost->Release();
         m_mode = ModeCell;
+        m_objectType = -1;
         m_preview = -1;
         return;
     }
@@ -823,6 +824,13 @@ int32_t CPlacementController::GetCell(CShort3& cell) const
 
 int32_t CPlacementController::TakeBuildingResult(int32_t& type, CShort3& cell, int32_t& rotation)
 {
+    // A begin whose building could not be made has nothing to build.
+    if (m_objectType == -1)
+    {
+        ReleaseRef(m_ghost);
+        ReleaseRef(m_second);
+        return 0;
+    }
     type = m_objectType;
     cell = CShort3(static_cast<int16_t>(m_currentCell.x + m_footprintOffset[0]),
                    static_cast<int16_t>(m_currentCell.y + m_footprintOffset[1]), m_currentCell.z);

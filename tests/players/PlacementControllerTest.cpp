@@ -226,6 +226,20 @@ TEST_F(PlacementController, TheBuildingResultIsTheCellPlusTheFootprintOffset)
     EXPECT_EQ(rotation, 1);
 }
 
+TEST_F(PlacementController, ABuildingThatCannotBeMadeIsChosenAsACellWithNothingToBuild)
+{
+    m_placement.BeginBuilding(FindRecordByName("Walker"), 1, -1);
+    EXPECT_EQ(m_placement.m_mode, CPlacementController::ModeCell);
+    EXPECT_EQ(m_placement.m_state, CPlacementController::StateChoosing);
+    EXPECT_EQ(m_placement.m_ghost, nullptr);
+    EXPECT_EQ(PreviewCount(), 0u);
+    EXPECT_EQ(m_placement.Confirm(20, 20, 0), 1);
+    int32_t type = 0;
+    int32_t rotation = 0;
+    CShort3 cell;
+    EXPECT_EQ(m_placement.TakeBuildingResult(type, cell, rotation), 0);
+}
+
 TEST_F(PlacementController, SetPlayerCentresTheCellOnlyWithoutAPlacement)
 {
     const CInt4& rect = m_world->m_rect;
