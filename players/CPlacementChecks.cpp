@@ -1,5 +1,3 @@
-#include "players/CPlacementController.h"
-
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "editor/services/CEditorService.h"
@@ -17,6 +15,7 @@
 #include "objects/placement/ShoreBuildings.h"
 #include "objects/placement/TunnelLines.h"
 #include "players/CGamePlayer.h"
+#include "players/CPlacementController.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "ui/services/CInterfaceService.h"
@@ -32,17 +31,15 @@ namespace
 
 // round(atan(i / 256) * 128 / pi) for i = 0..256: the angle of a slope in 1/256 turn.
 constexpr uint8_t kSlopeAngle[257] = {
-    0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 4,
-    4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7,
-    8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 10, 10, 10, 10, 10, 10, 10, 11, 11, 11, 11,
-    11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 14, 14, 14, 14, 14, 14, 14,
-    15, 15, 15, 15, 15, 15, 15, 16, 16, 16, 16, 16, 16, 16, 17, 17, 17, 17, 17, 17, 17, 17, 18, 18,
-    18, 18, 18, 18, 18, 19, 19, 19, 19, 19, 19, 19, 19, 20, 20, 20, 20, 20, 20, 20, 20, 21, 21, 21,
-    21, 21, 21, 21, 21, 21, 22, 22, 22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 23, 23, 23, 23, 24,
-    24, 24, 24, 24, 24, 24, 24, 24, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 26, 26, 26, 26, 26, 26,
-    26, 26, 26, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28,
-    29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 31, 31,
-    31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 32, 32, 32, 32, 32, 32, 32,
+    0,  0,  0,  0,  1,  1,  1,  1,  1,  1,  2,  2,  2,  2,  2,  2,  3,  3,  3,  3,  3,  3,  3,  4,  4,  4,  4,  4,  4,
+    5,  5,  5,  5,  5,  5,  6,  6,  6,  6,  6,  6,  6,  7,  7,  7,  7,  7,  7,  8,  8,  8,  8,  8,  8,  8,  9,  9,  9,
+    9,  9,  9,  10, 10, 10, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13,
+    13, 13, 14, 14, 14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 16, 16, 16, 16, 16, 16, 16, 17, 17, 17, 17, 17, 17,
+    17, 17, 18, 18, 18, 18, 18, 18, 18, 19, 19, 19, 19, 19, 19, 19, 19, 20, 20, 20, 20, 20, 20, 20, 20, 21, 21, 21, 21,
+    21, 21, 21, 21, 21, 22, 22, 22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 23, 23, 23, 23, 24, 24, 24, 24, 24, 24, 24,
+    24, 24, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 26, 26, 26, 26, 26, 26, 26, 26, 26, 27, 27, 27, 27, 27, 27, 27, 27,
+    27, 27, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 30, 30, 30, 30, 30,
+    30, 30, 30, 30, 30, 30, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 32, 32, 32, 32, 32, 32, 32,
 };
 
 constexpr int32_t kEntranceHook = 73;
@@ -174,8 +171,7 @@ int32_t CPlacementController::CheckCell(int32_t x, int32_t y, int32_t level, uin
     {
         if (m_state > StateNarrowSecond)
             return 1;
-        const CShort3& last =
-            m_state == StateWideSecond || m_state == StateNarrowSecond ? m_lineEnd : m_currentCell;
+        const CShort3& last = m_state == StateWideSecond || m_state == StateNarrowSecond ? m_lineEnd : m_currentCell;
         if (last.x == x && last.y == y && last.z == level)
             return m_valid;
     }
@@ -295,10 +291,9 @@ int32_t CPlacementController::CheckBuildingCell(int32_t x, int32_t y, int32_t le
         const CShort3 position = HeightCentre(tx, ty, level, valid, height);
         uint8_t direction = static_cast<uint8_t>(m_rotation * 64);
         if (ghost->GetKind() == 6)
-            UpdateConnectedPreview(m_objectType, m_preview, CShort3(static_cast<int16_t>(tx),
-                                                                    static_cast<int16_t>(ty),
-                                                                    static_cast<int16_t>(level)),
-                                   direction);
+            UpdateConnectedPreview(
+                m_objectType, m_preview,
+                CShort3(static_cast<int16_t>(tx), static_cast<int16_t>(ty), static_cast<int16_t>(level)), direction);
         const uint8_t orientation[3] = {direction, 0, 0};
         PreviewTable().PreviewSetPos(m_preview, position, orientation, look);
         CShort3 arrowPosition;
@@ -442,12 +437,12 @@ int32_t CPlacementController::CheckLineCell(int32_t x, int32_t y, int32_t level)
         CShort3Array list;
         int32_t deck = 0;
         int32_t placing = 0;
-        valid = IsDiscovered(x, y, level) &&
-                        (wide ? PlanConnectedLine(m_currentCell, m_lineEnd, m_objectType, list, deck, placing)
-                              : PlanConnectedLineSimple(m_currentCell, m_lineEnd, m_objectType, list, deck, placing)) !=
-                            0
-                    ? 1
-                    : 0;
+        valid =
+            IsDiscovered(x, y, level) &&
+                    (wide ? PlanConnectedLine(m_currentCell, m_lineEnd, m_objectType, list, deck, placing)
+                          : PlanConnectedLineSimple(m_currentCell, m_lineEnd, m_objectType, list, deck, placing)) != 0
+                ? 1
+                : 0;
         if (valid != 0)
         {
             m_lineCells.SetSize(0, -1, 0);
@@ -505,8 +500,8 @@ int32_t CPlacementController::GetArrowPlacement(CGeneric* building, const CShort
     if (ghost == nullptr || ghost->GetMainMesh() == nullptr)
         return 0;
     const int32_t kind = ghost->GetKind();
-    const bool hasArrow = kind == 1 || kind == 2 || kind == 5 ||
-                          ((kind == 3 || kind == 4) && (TypeFlagsOf(ghost) & kNoArrowFlag) == 0);
+    const bool hasArrow =
+        kind == 1 || kind == 2 || kind == 5 || ((kind == 3 || kind == 4) && (TypeFlagsOf(ghost) & kNoArrowFlag) == 0);
     if (!hasArrow)
         return 0;
     const CMeshInfo* mesh = ghost->GetMainMesh();
@@ -659,22 +654,30 @@ void CPlacementController::MarkFootprint(int32_t on)
     {
         case 0:
             row = top;
-            for (column = 0; column < 4 && !kept[row][column]; ++column) {}
+            for (column = 0; column < 4 && !kept[row][column]; ++column)
+            {
+            }
             --row;
             break;
         case 1:
             column = right;
-            for (row = 0; row < 4 && !kept[row][column]; ++row) {}
+            for (row = 0; row < 4 && !kept[row][column]; ++row)
+            {
+            }
             ++column;
             break;
         case 2:
             row = bottom;
-            for (column = 3; column >= 0 && !kept[row][column]; --column) {}
+            for (column = 3; column >= 0 && !kept[row][column]; --column)
+            {
+            }
             ++row;
             break;
         default:
             column = left;
-            for (row = 3; row >= 0 && !kept[row][column]; --row) {}
+            for (row = 3; row >= 0 && !kept[row][column]; --row)
+            {
+            }
             --column;
             break;
     }

@@ -8,8 +8,8 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
-#include "objects/buildings/CBuilding.h"
 #include "objects/ClassIds.h"
+#include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlacementController.h"
@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace placementcontrollertest
@@ -79,8 +79,8 @@ protected:
         CMeshInfo longMesh = HallMesh();
         longMesh.m_name = "Long2";
         for (int32_t q = 0; q < 4; ++q)
-            longMesh.m_footprints[q] = (q & 1) != 0 ? placementcontrollertest::kLongUpright
-                                                    : placementcontrollertest::kLongFlat;
+            longMesh.m_footprints[q] =
+                (q & 1) != 0 ? placementcontrollertest::kLongUpright : placementcontrollertest::kLongFlat;
         m_meshes.Register(longMesh);
         // Entrance hooks two cells right and five up, or four right and eleven up, of the building's cell.
         const struct
@@ -148,8 +148,8 @@ TEST_F(PlacementController, ConfirmAnswersByStateAndMode)
         {"idle finishes", [](CPlacementController&, int32_t) {}, false, 1, 0},
         {"wide tunnel line takes its first end", [](CPlacementController& p, int32_t) { p.BeginTunnelLineWide(2); },
          false, 0, 9},
-        {"narrow tunnel line takes its first end",
-         [](CPlacementController& p, int32_t) { p.BeginTunnelLineNarrow(2); }, false, 0, 11},
+        {"narrow tunnel line takes its first end", [](CPlacementController& p, int32_t) { p.BeginTunnelLineNarrow(2); },
+         false, 0, 11},
         {"a cell command finishes on an undiscovered cell",
          [](CPlacementController& p, int32_t) { p.BeginCellCommand(3, 0, 5, -1); }, true, 1, 0},
         {"a building on a valid cell finishes",
