@@ -638,7 +638,7 @@ void CPlacementController::MarkFootprint(int32_t on)
             if (!FootprintHasCell(word, row, column) || !inside(cx, cy))
                 continue;
             kept[row][column] = true;
-            SetCellMark(CellLayers().cellWord[CellIndex(cx, cy)], level, value);
+            SetTerrainMark(CellLayers().cellWord[CellIndex(cx, cy)], level, value);
             top = std::min(top, row);
             bottom = std::max(bottom, row);
             left = std::min(left, column);
@@ -684,7 +684,7 @@ void CPlacementController::MarkFootprint(int32_t on)
     const int32_t ex = x + column - FootprintOx(word);
     const int32_t ey = y + row - FootprintOy(word);
     if (inside(ex, ey))
-        SetCellMark(CellLayers().cellWord[CellIndex(ex, ey)], level, entrance);
+        SetTerrainMark(CellLayers().cellWord[CellIndex(ex, ey)], level, entrance);
 }
 
 void CPlacementController::MarkLineCells(const TPlayerTable<CShort3, CStreamedRecordRule<CShort3, 6>>& cells,
@@ -697,7 +697,7 @@ void CPlacementController::MarkLineCells(const TPlayerTable<CShort3, CStreamedRe
         if (!IsCellInside(cell.x, cell.y))
             continue;
         const uint32_t value = on == 0 ? 0 : (cell.z == 1 ? MarkLineOpen : MarkLineBlocked);
-        SetCellMark(CellLayers().cellWord[CellIndex(cell.x, cell.y)], markLevel, value);
+        SetTerrainMark(CellLayers().cellWord[CellIndex(cell.x, cell.y)], markLevel, value);
     }
 }
 
@@ -717,7 +717,7 @@ void CPlacementController::MarkArea(int32_t on, const CShort3& first, const CSho
     for (int32_t y = top; y <= bottom; ++y)
     {
         for (int32_t x = left; x <= right; ++x)
-            SetCellMark(CellLayers().cellWord[CellIndex(x, y)], level, value);
+            SetTerrainMark(CellLayers().cellWord[CellIndex(x, y)], level, value);
     }
 }
 

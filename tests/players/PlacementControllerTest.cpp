@@ -423,21 +423,21 @@ TEST_F(PlacementController, AreaMarksClearExactlyWhatTheyWrote)
 {
     CCellLayers& layers = CellLayers();
     // A level-1 mark and other bits of the word stay through everything.
-    SetCellMark(layers.cellWord[CellIndex(10, 10)], 1, 33);
+    SetTerrainMark(layers.cellWord[CellIndex(10, 10)], 1, 33);
     layers.cellWord[CellIndex(10, 10)] |= 5u;
     const std::vector<uint32_t> before(layers.cellWord, layers.cellWord + CCellLayers::Cells);
 
     m_placement.ShowAreaRect(CShort3(10, 10, 0), CShort3(10, 10, 0), 1);
     int32_t marked = 0;
     for (int32_t i = 0; i < CCellLayers::Cells; ++i)
-        marked += CellMark(layers.cellWord[i], 0) != 0 ? 1 : 0;
+        marked += GetTerrainMark(layers.cellWord[i], 0) != 0 ? 1 : 0;
     EXPECT_EQ(marked, 1);
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(10, 10)], 0), 2u);
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(10, 10)], 1), 33u);
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(10, 10)], 0), 2u);
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(10, 10)], 1), 33u);
 
     m_placement.ShowAreaRect(CShort3(14, 12, 0), CShort3(9, 9, 0), 0);
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(14, 12)], 0), 1u);
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(9, 9)], 0), 1u);
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(14, 12)], 0), 1u);
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(9, 9)], 0), 1u);
     m_placement.HideAreaRect();
     EXPECT_EQ(std::vector<uint32_t>(layers.cellWord, layers.cellWord + CCellLayers::Cells), before);
 }
@@ -453,14 +453,14 @@ TEST_F(PlacementController, ATunnelLineMarksTheUndiggableCellAndAllAfterItBlocke
     EXPECT_EQ(m_placement.Confirm(21, 20, 1), 0);
     EXPECT_EQ(m_placement.CheckCell(29, 20, 1, 1, -1), 1);
     for (int32_t x = 21; x <= 29; ++x)
-        EXPECT_EQ(CellMark(layers.cellWord[CellIndex(x, 20)], 1), x < 26 ? 17u : 18u) << x;
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(30, 20)], 1), 0u);
+        EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(x, 20)], 1), x < 26 ? 17u : 18u) << x;
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(30, 20)], 1), 0u);
     // A shorter line clears what the longer one wrote.
     EXPECT_EQ(m_placement.CheckCell(23, 20, 1, 1, -1), 1);
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(27, 20)], 1), 0u);
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(27, 20)], 1), 0u);
     EXPECT_EQ(m_placement.Confirm(23, 20, 1), 1);
     for (int32_t x = 0; x < 64; ++x)
-        EXPECT_EQ(CellMark(layers.cellWord[CellIndex(x, 20)], 1), 0u) << x;
+        EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(x, 20)], 1), 0u) << x;
     CShort3 first;
     CShort3 second;
     EXPECT_EQ(m_placement.GetLine(first, second), 1);
@@ -512,8 +512,8 @@ TEST_F(PlacementController, MarksOnEveryCellChangeNoPlacementRouteOrStateHash)
     ASSERT_NE(plainHash, 0u);
     for (uint32_t& word : CellLayers().cellWord)
     {
-        SetCellMark(word, 0, 63);
-        SetCellMark(word, 1, 63);
+        SetTerrainMark(word, 0, 63);
+        SetTerrainMark(word, 1, 63);
     }
     EXPECT_EQ(probe(), plain);
     EXPECT_EQ(steps(), plainSteps);

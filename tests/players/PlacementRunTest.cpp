@@ -177,13 +177,13 @@ TEST_F(PlacementRun, ABridgeBetweenTwoBanksBecomesTheLineCommand)
     m_controller.OnMouseMove(0);
     EXPECT_EQ(placement.m_valid, 1);
     // The planned pieces show as line marks until the line is confirmed.
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(22, 30)], 0), CPlacementController::MarkLineOpen);
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(22, 30)], 0), CPlacementController::MarkLineOpen);
     m_controller.ActOnCursor(0);
     ASSERT_EQ(m_controller.sent.size(), 1u);
     EXPECT_EQ(m_controller.sent[0].command, 345);
     EXPECT_EQ(m_controller.sent[0].first, CByte3(20, 30, 0));
     EXPECT_EQ(m_controller.sent[0].second, CByte3(25, 30, 0));
-    EXPECT_EQ(CellMark(layers.cellWord[CellIndex(22, 30)], 0), 0u);
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(22, 30)], 0), 0u);
 
     // The side lays the bridge the command describes.
     auto* command = new CCommand(345);
