@@ -17,6 +17,7 @@
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
+#include "objects/CParamDatabase.h"
 #include "platform/Environment.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
@@ -413,6 +414,24 @@ int32_t LocalOrderCommand(const char* text)
     return sent;
 }
 
+// The local side begins placing a building of a named type, as its command panel does; the placement stays active.
+int32_t BeginPlacementCommand(const char* text)
+{
+    CLocalPlayer* controller = CGame::GetLocalController();
+    if (text == nullptr || controller == nullptr || controller->GetPlayer() == nullptr)
+        return 0;
+    CStr name(text);
+    name.TrimLeft();
+    name.TrimRight();
+    const int32_t type = FindRecordByName(name.c_str());
+    if (type == -1)
+        return 0;
+    controller->StartBuildingPlacement(type);
+    const bool begun = controller->m_placement.m_state != 0 && controller->m_placement.m_ghost != nullptr;
+    TraceLog("Game.BeginPlacement: %s %s\n", name.c_str(), begun ? "placing" : "not begun");
+    return begun ? 1 : 0;
+}
+
 int32_t SetHitPointsCommand(const char* text)
 {
     int32_t values[3] = {0, 0, 0};
@@ -477,6 +496,8 @@ void RegisterDeterminismConsoleEntries()
                         "Game.LoadAndGo NAME: loads the save NAME (after a pending Game.SaveAt of it) and goes on.");
     RegisterTextCommand({"Game.LocalOrder"}, LocalOrderCommand,
                         "Game.LocalOrder COMMAND X Y LEVEL [PARAM]: orders every unit of the local side.");
+    RegisterTextCommand({"Game.BeginPlacement"}, BeginPlacementCommand,
+                        "Game.BeginPlacement TYPE: the local side begins placing a building of the type.");
     RegisterTextCommand({"Game.DumpState"}, DumpStateCommand,
                         "Game.DumpState NAME: writes what the state hash covers, object by object, as NAME-state.txt.");
     RegisterTextCommand({"Game.SetHitPoints"}, SetHitPointsCommand,

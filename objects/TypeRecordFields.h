@@ -27,6 +27,9 @@ inline constexpr int32_t BeneficialAuraSignType = 33;
 inline constexpr int32_t HarmfulAuraSignType = 35;
 // The music pack record of the race (id of the link pair 36; -1: none).
 inline constexpr int32_t MusicPackType = 37;
+// The race's marker mesh set (id of the link pair 38; -1: none): a record whose first 24 fields name the meshes the
+// placement and the command markers draw with.
+inline constexpr int32_t MarkerMeshSetType = 39;
 } // namespace RaceInfoFields
 
 // Active object-type records: what a side pays and needs to place or order the type.

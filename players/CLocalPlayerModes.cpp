@@ -420,6 +420,8 @@ int32_t CLocalPlayer::StartPlayerCommand(int32_t command)
     }
     else if (command == 344)
         m_placement.BeginPiece(type, type == -1 ? 1 : 0, 1);
+    else if (command == 345 || command == 346)
+        m_placement.BeginPieceLine(type, command == 345 ? 1 : 0, 1);
     else if (command == 347)
         m_placement.BeginFacingObject(type);
     m_dwModeParam2 = 0;

@@ -469,9 +469,8 @@ void CLocalPlayer::ActOnCursor(int32_t button)
     const int32_t placedType = m_nPendingType;
     const int32_t placedCommand = m_nPendingCommand;
     const int32_t placedKind = m_nPendingKind;
-    if (m_placement.PlaceAt(x, y, level) != 0)
+    if (m_placement.Confirm(x, y, level) != 0)
     {
-        m_placement.ClearPreview();
         FinishPlacedCommand();
         RefreshCommandButtons();
         m_nMouseMode = MouseNormal;

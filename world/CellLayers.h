@@ -110,6 +110,23 @@ inline constexpr uint32_t WithCellOccupancy(uint32_t word, int32_t level, uint32
     return (word & ~(CCellLayers::OccupancyMask << shift)) | ((value & CCellLayers::OccupancyMask) << shift);
 }
 
+// The 6-bit cell mark of a level (0 or 1) that the terrain renderer draws over the cell (bits 20-25 level 0, 26-31
+// level 1); no game rule reads it, and neither saved worlds nor the state hash hold it.
+inline constexpr int32_t TerrainMarkShift = 20;
+inline constexpr uint32_t TerrainMarkMask = 0x3F;
+
+inline constexpr uint32_t GetTerrainMark(uint32_t word, int32_t level)
+{
+    return (word >> (TerrainMarkShift + 6 * level)) & TerrainMarkMask;
+}
+
+// Writes a level's mark and nothing else of the cell word.
+inline void SetTerrainMark(uint32_t& word, int32_t level, uint32_t value)
+{
+    const int32_t shift = TerrainMarkShift + 6 * level;
+    word = (word & ~(TerrainMarkMask << shift)) | ((value & TerrainMarkMask) << shift);
+}
+
 // Edge bit n (0..3) of a level in a cell word.
 inline constexpr uint32_t CellEdgeBit(int32_t level, int32_t n)
 {

@@ -89,3 +89,96 @@ int32_t CRenderHooks::ReadPictureJpeg(const char*, CTextureFrame&, int32_t&, int
 {
     return 0;
 }
+
+int32_t TerrainMarkTiles[TerrainMarkTileCount] = {};
+
+int32_t CPreviewTable::PreviewCreate(const CPreview& preview)
+{
+    CPreview made = preview;
+    made.id = m_nextId++;
+    if (m_nextId <= 0)
+        m_nextId = 1;
+    m_previews.push_back(made);
+    ++m_created;
+    return made.id;
+}
+
+void CPreviewTable::PreviewDelete(int32_t id)
+{
+    for (auto it = m_previews.begin(); it != m_previews.end(); ++it)
+    {
+        if (it->id == id)
+        {
+            m_previews.erase(it);
+            ++m_deleted;
+            return;
+        }
+    }
+}
+
+void CPreviewTable::PreviewSetPos(int32_t id, const CShort3& position, const uint8_t orientation[3], int32_t state)
+{
+    if (CPreview* preview = Find(id))
+    {
+        preview->position = position;
+        for (int32_t i = 0; i < 3; ++i)
+            preview->orientation[i] = orientation[i];
+        preview->state = state;
+        ++m_moved;
+    }
+}
+
+void CPreviewTable::PreviewSetPosState(int32_t id, const CShort3& position, int32_t state)
+{
+    if (CPreview* preview = Find(id))
+    {
+        preview->position = position;
+        preview->state = state;
+        ++m_moved;
+    }
+}
+
+void CPreviewTable::PreviewSetState(int32_t id, int32_t state)
+{
+    if (CPreview* preview = Find(id))
+        preview->state = state;
+}
+
+void CPreviewTable::PreviewSetMeshes(int32_t id, CMeshInfo* first, CMeshInfo* second, CMeshInfo* third)
+{
+    if (CPreview* preview = Find(id))
+    {
+        preview->meshes[0] = first;
+        preview->meshes[1] = second;
+        preview->meshes[2] = third;
+    }
+}
+
+CMeshInfo* CPreviewTable::PreviewGetMesh(int32_t id)
+{
+    const CPreview* preview = Find(id);
+    return preview != nullptr ? preview->meshes[0] : nullptr;
+}
+
+void CPreviewTable::PreviewSetParticles(int32_t id, void* particles)
+{
+    if (CPreview* preview = Find(id))
+        preview->particles = particles;
+}
+
+void CPreviewTable::PreviewSetFrame(int32_t id, int32_t part, int32_t frame)
+{
+    CPreview* preview = Find(id);
+    if (preview != nullptr && part >= 0 && part < 3)
+        preview->frames[part] = frame;
+}
+
+CPreview* CPreviewTable::Find(int32_t id)
+{
+    for (CPreview& preview : m_previews)
+    {
+        if (preview.id == id)
+            return &preview;
+    }
+    return nullptr;
+}

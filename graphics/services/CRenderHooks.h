@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CShort3.h"
 #include "core/TService.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 class CGamePlayer;
 class CGeneric;
+class CMeshInfo;
 class CTexture;
 class CTextureFrame;
 class CW;
@@ -124,3 +126,70 @@ inline int32_t LoadEnvironment(const char* path)
 {
     return RenderHooks().LoadEnvironment(path);
 }
+
+// A placement preview: up to three meshes (the first mesh set; the second set shows as the particle or marker
+// twin), a look (state), a map position, an orientation (direction, pitch, roll in 1/256 turn), the particle object
+// shown with it, the meshes of the building part slots and the frames shown by the parts.
+struct CPreview
+{
+    static constexpr int32_t PartSlots = 8;
+    // Looks: valid, invalid, a neutral marker.
+    static constexpr int32_t StateValid = 1;
+    static constexpr int32_t StateInvalid = 2;
+    static constexpr int32_t StateMarker = 3;
+
+    int32_t id = -1;
+    CMeshInfo* meshes[3] = {};
+    CMeshInfo* secondMeshes[3] = {};
+    int32_t state = 0;
+    CShort3 position;
+    uint8_t orientation[3] = {};
+    void* particles = nullptr;
+    CMeshInfo* parts[PartSlots] = {};
+    bool hasParts = false;
+    int32_t frames[3] = {-1, -1, -1};
+};
+
+// The frame renderer's table of placement previews, as the logic places and moves them. This interface's own body
+// keeps the previews in a list and draws nothing; the renderer installs its table. Operations on an id that is not
+// in the table do nothing.
+class CPreviewTable
+{
+public:
+    virtual ~CPreviewTable() = default;
+
+    // Makes a preview (its id is ignored) and answers its id.
+    virtual int32_t PreviewCreate(const CPreview& preview);
+    virtual void PreviewDelete(int32_t id);
+    virtual void PreviewSetPos(int32_t id, const CShort3& position, const uint8_t orientation[3], int32_t state);
+    virtual void PreviewSetPosState(int32_t id, const CShort3& position, int32_t state);
+    virtual void PreviewSetState(int32_t id, int32_t state);
+    virtual void PreviewSetMeshes(int32_t id, CMeshInfo* first, CMeshInfo* second, CMeshInfo* third);
+    // The preview's first mesh, null when none.
+    virtual CMeshInfo* PreviewGetMesh(int32_t id);
+    virtual void PreviewSetParticles(int32_t id, void* particles);
+    // The frame a part (0..2) of the preview shows.
+    virtual void PreviewSetFrame(int32_t id, int32_t part, int32_t frame);
+
+    // The preview of an id, null when there is none.
+    CPreview* Find(int32_t id);
+    const std::vector<CPreview>& GetPreviews() const { return m_previews; }
+    // Counts of the operations since construction.
+    int32_t m_created = 0;
+    int32_t m_deleted = 0;
+    int32_t m_moved = 0;
+
+private:
+    std::vector<CPreview> m_previews;
+    int32_t m_nextId = 1;
+};
+
+inline CPreviewTable& PreviewTable()
+{
+    return TService<CPreviewTable>::Get();
+}
+
+// The overlay tile the terrain renderer draws for each cell mark: entry m - 1 for mark value m (6-bit marks of the
+// cell words).
+inline constexpr int32_t TerrainMarkTileCount = 26;
+extern int32_t TerrainMarkTiles[TerrainMarkTileCount];

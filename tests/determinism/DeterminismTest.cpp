@@ -491,13 +491,15 @@ TEST_F(Determinism, AQuestPlaysTheSameTwiceAndAcrossASaveAndALoad)
 
 TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
-    // A hosts, B joins; each plays its own side and orders it through the network path.
+    // A hosts, B joins; each plays its own side and orders it through the network path. A holds a building placement
+    // (its ghost, previews and cell marks are its own) from the first ticks to the end.
     int sockets[2] = {-1, -1};
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     const auto peer = [](int32_t side)
     {
+        const std::string placing = side == 0 ? "Game.AtTick +2 Game.BeginPlacement DevFactory\n" : "";
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) +
-               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+               placing + AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
     std::vector<pid_t> children;
     for (int32_t side = 0; side < 2; ++side)
@@ -529,6 +531,7 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
     const std::string traceA = Trace("a");
     if (traceA.find("Net-sim game: host") == std::string::npos)
         GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+    EXPECT_NE(traceA.find("Game.BeginPlacement: DevFactory placing"), std::string::npos) << traceA;
     const Hashes a = ReadHashes(traceA);
     const Hashes b = ReadHashes(Trace("b"));
     ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;

@@ -3,7 +3,10 @@
 #include "graphics/resources/TexFileWriter.h"
 #include "tools/meshtext/MeshGenerators.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -473,7 +476,7 @@ AodModel Walker()
 
 std::vector<DemoMesh> DemoMeshes()
 {
-    return {
+    std::vector<DemoMesh> meshes = {
         {"XXDEFAULT", Default()},
         {"Demo\\Hall", Hall(2.5f)},
         {"Demo\\Tank", Tank()},
@@ -510,6 +513,16 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Gatehouse", Standing(Gatehouse(), 5)},
         {"Dev\\Drawbridge", Standing(Drawbridge(), 5)},
     };
+    // The races' 24 marker meshes (placeholders): valid and invalid piece cells, the valid-cell overlay, the entrance
+    // arrow and the command markers, each pair in a material of its own.
+    const char* const materials[] = {"DemoLeaves.tex", "DemoSkin.tex", "DemoMetal.tex", "DemoWood.tex"};
+    for (int32_t slot = 0; slot < 24; ++slot)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "Marker%02d", static_cast<int>(slot));
+        meshes.push_back({std::string("Markers\\") + name, StatusMark(name, materials[(slot / 2) % 4])});
+    }
+    return meshes;
 }
 
 std::vector<DemoTexture> DemoTextures()

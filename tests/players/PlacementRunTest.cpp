@@ -1,0 +1,194 @@
+// Placements from the player's side, through the human controller's cursor and clicks: a factory begun, turned and
+// put down becomes command 341 with its cell and rotation; a bridge chosen by its two banks becomes command 345,
+// which lays the bridge.
+#include "core/TService.h"
+#include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CRenderHooks.h"
+#include "objects/CCommand.h"
+#include "objects/CParamDatabase.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
+#include "players/CPlacementController.h"
+#include "players/CPlayer.h"
+#include "tests/objects/PlacementFixture.h"
+#include "ui/services/CInterfaceService.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace placementruntest
+{
+
+// "Factory" is a 2 x 1 building (upright at odd quarter turns); "Ferry" a water bridge of seven shapes, which the race
+// "Builders" lays with its line commands.
+constexpr const char* kTypes = R"(
+category type 5
+record "Factory" size 125 @0 0x10111 @1 "Long2" @23 100 @92 1 @94 0x4010
+category type 5
+record "Ferry0" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
+record "Ferry1" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
+record "Ferry2" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
+record "Ferry3" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
+record "Ferry4" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
+record "Ferry5" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
+record "Ferry6" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
+record "Anim" size 1
+category race 0 type 10
+record "Builders" size 46 @3 null @5 "Ferry0" @7 "Ferry0" @9 null @11 null @13 25
+)";
+
+struct CursorInterface : CInterfaceService
+{
+    bool GetCursorCell(float& x, float& y) override
+    {
+        x = static_cast<float>(cellX) + 0.5f;
+        y = static_cast<float>(cellY) + 0.5f;
+        return true;
+    }
+    int32_t GetShownLevel() override { return 0; }
+    uint32_t GetInterfaceFlags() override { return 0; }
+
+    int32_t cellX = 20;
+    int32_t cellY = 20;
+};
+
+struct Sent
+{
+    int32_t command;
+    CByte3 first;
+    CByte3 second;
+    int32_t type;
+};
+
+// Keeps what leaves the controller instead of queuing it.
+class RecordingController : public CLocalPlayer
+{
+public:
+    void IssueCommand(CCommand* command, CGeneric*) override
+    {
+        sent.push_back({command->m_nCom, command->m_pos1, command->m_pos2, static_cast<int32_t>(command->m_dwObjID)});
+    }
+    std::vector<Sent> sent;
+};
+
+} // namespace placementruntest
+
+using placementruntest::Sent;
+
+class PlacementRun : public PlacementFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlacementFixture::SetUp();
+        CMeshInfo longMesh = HallMesh();
+        longMesh.m_name = "Long2";
+        for (int32_t q = 0; q < 4; ++q)
+            longMesh.m_footprints[q] = (q & 1) != 0 ? 0x8800u | (1u << 28) : 0xC000u;
+        m_meshes.Register(longMesh);
+        CMeshInfo one = Mesh("One", {1, 1, 1, 1});
+        for (uint32_t& word : one.m_footprints)
+            word = 0x8000;
+        m_meshes.Register(one);
+        SetUpSides(placementruntest::kTypes);
+        m_world->m_nBorder = 2;
+        for (auto& level : CellLayers().hiddenMask)
+            std::fill(std::begin(level), std::end(level), uint16_t{0});
+        m_owner->m_money = 1000.0f;
+        m_controller.SetPlayer(m_owner, 0);
+    }
+    void TearDown() override
+    {
+        m_controller.SetPlayer(nullptr, -1);
+        PlacementFixture::TearDown();
+    }
+    void ClickAt(int32_t x, int32_t y)
+    {
+        m_ui.cellX = x;
+        m_ui.cellY = y;
+        m_controller.OnMouseMove(0);
+        m_controller.ActOnCursor(0);
+    }
+
+    placementruntest::CursorInterface m_ui;
+    TServiceInstall<CInterfaceService> m_installUi{&m_ui};
+    CPreviewTable m_previews;
+    TServiceInstall<CPreviewTable> m_installPreviews{&m_previews};
+    placementruntest::RecordingController m_controller;
+};
+
+TEST_F(PlacementRun, AFactoryTurnedAndPutDownBecomesItsCommand)
+{
+    const int32_t factory = FindRecordByName("Factory");
+    m_controller.StartBuildingPlacement(factory);
+    ASSERT_EQ(m_controller.m_placement.m_mode, CPlacementController::ModeBuilding);
+    EXPECT_NE(m_controller.m_placement.m_preview, -1);
+    EXPECT_EQ(m_controller.m_placement.RotateClockwise(), 1);
+    // An invalid cell (a blocked neighbour) sends nothing and keeps the placement.
+    CellLayers().cellWord[CellIndex(30, 31)] |= 15u;
+    ClickAt(30, 31);
+    EXPECT_TRUE(m_controller.sent.empty());
+    EXPECT_EQ(m_controller.m_placement.m_state, CPlacementController::StateChoosing);
+    ClickAt(24, 26);
+    ASSERT_EQ(m_controller.sent.size(), 1u);
+    const Sent& sent = m_controller.sent[0];
+    EXPECT_EQ(sent.command, 341);
+    EXPECT_EQ(sent.first, CByte3(24, 27, 0));
+    EXPECT_EQ(sent.second.x, 1);
+    EXPECT_EQ(sent.type, factory);
+    EXPECT_EQ(m_controller.m_placement.m_ghost, nullptr);
+}
+
+TEST_F(PlacementRun, ABridgeBetweenTwoBanksBecomesTheLineCommand)
+{
+    // A river on rows 10..50 between columns 20 and 25: banks at 20 and 25, water between.
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = 10; y <= 50; ++y)
+    {
+        for (int32_t x = 20; x <= 25; ++x)
+        {
+            uint32_t& word = layers.cellWord[CellIndex(x, y)];
+            word = (word & ~CCellLayers::CellTypeMask) | (x == 20 || x == 25 ? 6u : 8u);
+        }
+        for (int32_t x = 20; x <= 26; ++x)
+        {
+            const int32_t i = CellIndex(x, y);
+            const int32_t ground = x == 20 || x == 26 ? PlacementFixture::kGround : 600;
+            layers.height[i] = layers.referenceHeight[i] = static_cast<uint16_t>(ground);
+            layers.water[i] = 900;
+        }
+    }
+    m_ui.cellX = 20;
+    m_ui.cellY = 30;
+    ASSERT_EQ(m_controller.StartPlayerCommand(345), 1);
+    CPlacementController& placement = m_controller.m_placement;
+    EXPECT_EQ(placement.m_mode, CPlacementController::ModePieceLine);
+    ClickAt(20, 30);
+    EXPECT_EQ(placement.m_state, CPlacementController::StateWideSecond);
+    EXPECT_TRUE(m_controller.sent.empty());
+    m_ui.cellX = 25;
+    m_controller.OnMouseMove(0);
+    EXPECT_EQ(placement.m_valid, 1);
+    // The planned pieces show as line marks until the line is confirmed.
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(22, 30)], 0), CPlacementController::MarkLineOpen);
+    m_controller.ActOnCursor(0);
+    ASSERT_EQ(m_controller.sent.size(), 1u);
+    EXPECT_EQ(m_controller.sent[0].command, 345);
+    EXPECT_EQ(m_controller.sent[0].first, CByte3(20, 30, 0));
+    EXPECT_EQ(m_controller.sent[0].second, CByte3(25, 30, 0));
+    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(22, 30)], 0), 0u);
+
+    // The side lays the bridge the command describes.
+    auto* command = new CCommand(345);
+    command->m_pos1 = m_controller.sent[0].first;
+    command->m_pos2 = m_controller.sent[0].second;
+    EXPECT_EQ(m_owner->SetPlayerCommand1(command), 1);
+    command->Release();
+}
