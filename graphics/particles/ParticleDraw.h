@@ -22,6 +22,12 @@ struct ParticleDrawSwitches
 ParticleDrawSwitches& ParticleSwitches();
 void RegisterParticleDrawConsoleEntries();
 
+// Where particle effects add their lights (the terrain's radius lights; tests record them): position (1/256 cell),
+// range, red, green, blue, intensity.
+using ParticleLightSink = void (*)(int32_t x, int32_t y, int32_t z, int32_t range, float r, float g, float b,
+                                   float intensity);
+ParticleLightSink& ParticleLightTarget();
+
 // Particles the variants reported as drawn since the frame last cleared the count ("draw" of the report).
 int32_t& ParticlesDrawnCount();
 

@@ -51,6 +51,11 @@ void ComposedPoint(const Mat4& local, int32_t (&out)[3])
     WorldTransform.Pop();
 }
 
+void TerrainLightSink(int32_t x, int32_t y, int32_t z, int32_t range, float r, float g, float b, float intensity)
+{
+    AddRadiusLight(x, y, z, range, r, g, b, intensity);
+}
+
 uint64_t& LightsTimer()
 {
     static uint64_t cycles = 0;
@@ -58,6 +63,12 @@ uint64_t& LightsTimer()
 }
 
 } // namespace
+
+ParticleLightSink& ParticleLightTarget()
+{
+    static ParticleLightSink sink = &TerrainLightSink;
+    return sink;
+}
 
 void CParticlesEmiter::AddLightsAt(const CParticles& particles, const int32_t (&position)[3],
                                    const uint8_t (&angles)[3])
@@ -137,7 +148,7 @@ void CParticlesEmiter::AddEmiterLight(const CParticles& particles, const CPartic
                             entry.position[0] / 256.0f, entry.position[2] / 256.0f),
                       point);
     }
-    AddRadiusLight(point[0], point[1], point[2], LightTrunc(range), r, g, b, intensity);
+    ParticleLightTarget()(point[0], point[1], point[2], LightTrunc(range), r, g, b, intensity);
 }
 
 int32_t CParticlesEmiter::AddParticleLight(const CParticle& p, const CParticleDef& def)
@@ -177,6 +188,6 @@ int32_t CParticlesEmiter::AddParticleLight(const CParticle& p, const CParticleDe
         local.m[3][2] = at.z / 256.0f;
         ComposedPoint(local, point);
     }
-    AddRadiusLight(point[0], point[1], point[2], LightTrunc(range), r, g, b, intensity);
+    ParticleLightTarget()(point[0], point[1], point[2], LightTrunc(range), r, g, b, intensity);
     return 1;
 }
