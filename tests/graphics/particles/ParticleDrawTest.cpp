@@ -515,3 +515,90 @@ TEST_F(ParticleDraw, GroundParticlesLieOnTheTerrain)
 }
 
 } // namespace
+
+namespace
+{
+
+using ParticleLights = ParticleDraw;
+
+TEST_F(ParticleLights, EntriesAndTheFirstTenDrawnParticlesLightTheGround)
+{
+    struct Case
+    {
+        const char* name;
+        bool emitterLit;
+        std::vector<float> range;
+        int32_t rangeFlag;
+        int32_t stepInRun;
+        float z;
+        uint8_t paused;
+        int32_t lightsSwitch;
+        std::vector<LightCall> emitterLights; // x, y, z, range only
+    };
+    const Case cases[] = {
+        {"a running entry", true, {6}, 0, 0, 100.0f, 0, 1, {{0, 0, 100, 6, 0, 0, 0, 0}}},
+        {"range 0 adds no light", true, {0}, 0, 0, 100.0f, 0, 1, {}},
+        {"flagged samples: the first at step 0", true, {5, 9}, 1, 0, 100.0f, 0, 1, {{0, 0, 100, 5, 0, 0, 0, 0}}},
+        {"flagged samples: the second later", true, {5, 9}, 1, 3, 100.0f, 0, 1, {{0, 0, 100, 9, 0, 0, 0, 0}}},
+        {"a step past a short curve reads its last sample", true, {4, 7}, 0, 10, 100.0f, 0, 1,
+         {{0, 0, 100, 7, 0, 0, 0, 0}}},
+        {"the upper level is lowered", true, {6}, 0, 0, 8200.0f, 0, 1, {{0, 0, 9, 6, 0, 0, 0, 0}}},
+        {"the top of the ground level stays", true, {6}, 0, 0, 8191.0f, 0, 1, {{0, 0, 8191, 6, 0, 0, 0, 0}}},
+        {"a paused object keeps only its particles' lights", true, {6}, 0, 0, 100.0f, 1, 1, {}},
+        {"the switch off adds nothing", true, {6}, 0, 0, 100.0f, 0, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CParticlesEmiter& mesh = *MakeMesh();
+        CEmiterDef& e = *mesh.emitters.front();
+        e.coordinates = 1;
+        e.enableLight = c.emitterLit ? 1 : 0;
+        SetCurve(e.curves, EmiterLightRange, {});
+        e.curves.samples[EmiterLightRange].samples = c.range;
+        e.curves.sampleFlags[EmiterLightRange] = c.rangeFlag;
+        SetCurve(e.curves, EmiterLightIntensity, {1.0f});
+        SetCurve(e.curves, EmiterLightColorR, {0.5f});
+        CParticleDef& def = Def(mesh);
+        def.coordinates = 1;
+        def.enableLight = 1;
+        SetCurve(def.curves, ParticleLightRange, {3.0f});
+        SetCurve(def.curves, ParticleLightIntensity, {2.0f});
+        SetCurve(def.curves, ParticleLightColorG, {1.0f});
+        // 25 drawn particles with two undrawn ones among the first ten.
+        std::vector<uint8_t> drawn(27, 1);
+        drawn[2] = drawn[5] = 0;
+        CParticles& particles = Object(mesh, 1, drawn);
+        CParticlesEntry& entry = particles.GetEntries().front();
+        entry.position[2] = c.z;
+        entry.stepInRun = c.stepInRun;
+        particles.SetPause(c.paused);
+        ParticleSwitches().lights = c.lightsSwitch;
+        Lights().clear();
+        const int32_t place[3] = {0, 0, 0};
+        const uint8_t angles[3] = {0, 0, 0};
+        mesh.AddLightsAt(particles, place, angles);
+
+        std::vector<LightCall> emitterLights;
+        std::vector<int32_t> particleXs;
+        for (const LightCall& l : Lights())
+        {
+            if (l.range == 3)
+                particleXs.push_back(l.x / 256);
+            else
+                emitterLights.push_back(l);
+        }
+        ASSERT_EQ(emitterLights.size(), c.emitterLights.size());
+        for (size_t i = 0; i < emitterLights.size(); ++i)
+        {
+            EXPECT_EQ(emitterLights[i].z, c.emitterLights[i].z);
+            EXPECT_EQ(emitterLights[i].range, c.emitterLights[i].range);
+            EXPECT_FLOAT_EQ(emitterLights[i].r, 0.5f);
+        }
+        const std::vector<int32_t> expected =
+            c.lightsSwitch == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{0, 1, 3, 4, 6, 7, 8, 9, 10, 11};
+        EXPECT_EQ(particleXs, expected);
+    }
+}
+
+} // namespace
