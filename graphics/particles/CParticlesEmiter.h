@@ -54,6 +54,10 @@ public:
     // which also go from 1/256 cell to cells. A second call scales again.
     void Scale(float factor);
 
+    // The particle object of the object, drawn with DrawParticles; 0 without one.
+    int32_t Draw(CGeneric* object, int32_t drawType, uint32_t flags) override;
+    // The lights of the object's particle object at the object's placement.
+    void AddLights(CGeneric* object) override;
     // Draws a particle object into the scene (flags: ParticleDrawFlags); the OR of the mesh particles' results.
     int32_t DrawParticles(CGeneric* object, CParticles* particles, int32_t argument, int32_t flags);
     // Draws a particle object at a screen position; leaves the world matrix there. Always 0.

@@ -15,6 +15,7 @@
 #include "graphics/particles/EmiterDefs.h"
 #include "graphics/particles/ParticleQuality.h"
 #include "graphics/setup/GraphSetup.h"
+#include "objects/CGeneric.h"
 
 using namespace ParticleGeometry;
 
@@ -115,6 +116,21 @@ void SetWorldRotation(int32_t a, int32_t b, int32_t c)
 }
 
 } // namespace
+
+CParticles* ParticlesOf(CGeneric* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    return dynamic_cast<CParticles*>(static_cast<CParticleSet*>(object->GetParticleSet()));
+}
+
+int32_t CParticlesEmiter::Draw(CGeneric* object, int32_t drawType, uint32_t flags)
+{
+    CParticles* particles = ParticlesOf(object);
+    if (particles == nullptr)
+        return 0;
+    return DrawParticles(object, particles, drawType, static_cast<int32_t>(flags));
+}
 
 int32_t CParticlesEmiter::DrawParticles(CGeneric* object, CParticles* particles, int32_t argument, int32_t flags)
 {

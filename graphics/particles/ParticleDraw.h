@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+class CGeneric;
 class CParticle;
+class CParticles;
 class CParticleDef;
 class CParticlesEntry;
 
@@ -27,6 +29,9 @@ void RegisterParticleDrawConsoleEntries();
 using ParticleLightSink = void (*)(int32_t x, int32_t y, int32_t z, int32_t range, float r, float g, float b,
                                    float intensity);
 ParticleLightSink& ParticleLightTarget();
+
+// The particle object of a game object, or null.
+CParticles* ParticlesOf(CGeneric* object);
 
 // Particles the variants reported as drawn since the frame last cleared the count ("draw" of the report).
 int32_t& ParticlesDrawnCount();

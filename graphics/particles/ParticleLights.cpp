@@ -8,6 +8,7 @@
 #include "graphics/particles/EmiterDefs.h"
 #include "graphics/particles/ParticleDraw.h"
 #include "graphics/terrain/TerrainLights.h"
+#include "objects/CGeneric.h"
 
 using namespace ParticleGeometry;
 
@@ -68,6 +69,18 @@ ParticleLightSink& ParticleLightTarget()
 {
     static ParticleLightSink sink = &TerrainLightSink;
     return sink;
+}
+
+void CParticlesEmiter::AddLights(CGeneric* object)
+{
+    const CParticles* particles = ParticlesOf(object);
+    if (particles == nullptr)
+        return;
+    const CShort3& p = object->GetPosition();
+    const CByte3& d = object->GetDirection();
+    const int32_t position[3] = {static_cast<uint16_t>(p.x), static_cast<uint16_t>(p.y), p.z};
+    const uint8_t angles[3] = {d.x, d.y, d.z};
+    AddLightsAt(*particles, position, angles);
 }
 
 void CParticlesEmiter::AddLightsAt(const CParticles& particles, const int32_t (&position)[3],

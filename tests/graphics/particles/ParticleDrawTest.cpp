@@ -602,3 +602,52 @@ TEST_F(ParticleLights, EntriesAndTheFirstTenDrawnParticlesLightTheGround)
 }
 
 } // namespace
+
+namespace
+{
+
+using ParticleDrawFeedback = ParticleDraw;
+
+TEST_F(ParticleDrawFeedback, DrawingTheFireOverTheBudgetThinsOutLaterParticles)
+{
+    CParticlesEmiter* fire = LoadFire();
+    ASSERT_NE(fire, nullptr);
+    CPlacedParticles particles;
+    ASSERT_EQ(particles.SetupFromMesh(nullptr, fire), 1);
+    for (int32_t i = 0; i < 120; ++i)
+        particles.Step();
+    const uint64_t stepped = Hash(particles, false);
+    ParticlesSetBudget(10);
+    fire->DrawParticles(nullptr, &particles, 0, 2);
+    EXPECT_GT(ParticlesGetFrameCount(), 10);
+    EXPECT_GT(ParticlesDrawnCount(), 0);
+    EXPECT_EQ(Hash(particles, false), stepped) << "drawing changes no particle";
+    UpdateParticleBudget();
+    EXPECT_GT(ParticlesGetSkipFactor(), 1);
+}
+
+TEST_F(ParticleDrawFeedback, ScreenParticlesDrawAtTheCursorWhateverTheirFlags)
+{
+    CParticlesEmiter& mesh = *MakeMesh();
+    CParticleDef& def = Def(mesh, 2);
+    def.coordinates = 1;
+    CParticles& particles = Object(mesh, 1, {0, 1, 1});
+    for (CParticle* p = particles.GetEntries().front().first; p != nullptr; p = p->next)
+        p->position[0] = 0.0f;
+    EXPECT_EQ(mesh.DrawParticlesOnScreen(&particles, 100.0f, 50.0f), 0);
+    EXPECT_EQ(ParticlesDrawnCount(), 3);
+    EXPECT_EQ(ParticlesGetFrameCount(), 0);
+    EXPECT_EQ(Flushes(), 1);
+    ASSERT_EQ(Calls().size(), 3u);
+    // A quad of 1 x 1 pixels round the particle's own point, at screen depth.
+    EXPECT_NEAR(Calls()[0].positions[0], -0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(Calls()[0].positions[2], 0.0005f);
+    EXPECT_FLOAT_EQ(WorldTransform.GetWorld().m[3][0], 100.0f);
+    EXPECT_FLOAT_EQ(WorldTransform.GetWorld().m[3][1], 50.0f);
+    ParticleSwitches().faces = 0;
+    Calls().clear();
+    mesh.DrawParticlesOnScreen(&particles, 0.0f, 0.0f);
+    EXPECT_TRUE(Calls().empty());
+}
+
+} // namespace
