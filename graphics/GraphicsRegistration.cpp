@@ -71,4 +71,5 @@ void RegisterGraphicsTimers(uint64_t* rendererTimer)
     RegisterMeshTransformTimers();
     RegisterMeshDrawTimers();
     RegisterParticleTimers();
+    RegisterParticleDrawTimers();
 }

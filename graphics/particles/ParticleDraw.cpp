@@ -31,6 +31,22 @@ int32_t& ParticlesDrawnCount()
     return count;
 }
 
+ParticleDrawTimers& GetParticleDrawTimers()
+{
+    static ParticleDrawTimers timers;
+    return timers;
+}
+
+void RegisterParticleDrawTimers()
+{
+    ParticleDrawTimers& t = GetParticleDrawTimers();
+    CTimerTable& table = CTimerTable::Instance();
+    table.Register("Particles_Draw2", &t.gradient);
+    table.Register("Particles_Draw3", &t.meshes);
+    table.Register("Particles_Draw8", &t.ground);
+    table.Register("Particles_DrawL", &t.lights);
+}
+
 void RegisterParticleDrawConsoleEntries()
 {
     ParticleDrawSwitches& s = ParticleSwitches();
@@ -68,6 +84,7 @@ int32_t DrawTrunc(float v)
 // The change of projected depth for one cell towards the camera's eye, at the current world position.
 float DepthGradient()
 {
+    CTimerScope timer(GetParticleDrawTimers().gradient);
     const CCamera& camera = CProjection::GetCurrentCamera();
     WorldTransform.Push();
     WorldTransform.SetRotation(static_cast<int32_t>(camera.yawByte) + 128, -static_cast<int32_t>(camera.pitchByte),

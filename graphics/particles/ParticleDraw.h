@@ -24,6 +24,17 @@ struct ParticleDrawSwitches
 ParticleDrawSwitches& ParticleSwitches();
 void RegisterParticleDrawConsoleEntries();
 
+// Phases of particle drawing measured by the profiler.
+struct ParticleDrawTimers
+{
+    uint64_t gradient = 0; // "Particles_Draw2"
+    uint64_t meshes = 0;   // "Particles_Draw3"
+    uint64_t ground = 0;   // "Particles_Draw8"
+    uint64_t lights = 0;   // "Particles_DrawL"
+};
+ParticleDrawTimers& GetParticleDrawTimers();
+void RegisterParticleDrawTimers();
+
 // Where particle effects add their lights (the terrain's radius lights; tests record them): position (1/256 cell),
 // range, red, green, blue, intensity.
 using ParticleLightSink = void (*)(int32_t x, int32_t y, int32_t z, int32_t range, float r, float g, float b,

@@ -57,12 +57,6 @@ void TerrainLightSink(int32_t x, int32_t y, int32_t z, int32_t range, float r, f
     AddRadiusLight(x, y, z, range, r, g, b, intensity);
 }
 
-uint64_t& LightsTimer()
-{
-    static uint64_t cycles = 0;
-    return cycles;
-}
-
 } // namespace
 
 ParticleLightSink& ParticleLightTarget()
@@ -88,7 +82,7 @@ void CParticlesEmiter::AddLightsAt(const CParticles& particles, const int32_t (&
 {
     if (ParticleSwitches().lights == 0)
         return;
-    CTimerScope timer(LightsTimer());
+    CTimerScope timer(GetParticleDrawTimers().lights);
     WorldTransform.SetWorld(Frame(angles[0], angles[1], angles[2], static_cast<float>(position[0]) / 256.0f,
                                   static_cast<float>(position[1]) / 256.0f,
                                   static_cast<float>(position[2] & 0x1FFF) / 256.0f));

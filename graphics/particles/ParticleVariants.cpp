@@ -1,4 +1,5 @@
 // The particle variants: camera-facing and flat faces, faces on the screen, mesh particles and ground particles.
+#include "core/CTimerTable.h"
 #include "core/MathTables.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/CWorldTransform.h"
@@ -192,6 +193,7 @@ int32_t CParticlesEmiter::DrawMeshParticle(CGeneric* object, const CParticlesEnt
     int32_t pitch = 0;
     int32_t roll = 0;
     VariantAngles(def, p, true, yaw, pitch, roll);
+    CTimerScope timer(GetParticleDrawTimers().meshes);
     Place(def, position, yaw, pitch, roll);
     mesh->m_awCurrentFrames[0] = static_cast<uint16_t>(MeshFrame(p.age, p.frame, mesh->m_awFrameCounts[0]));
     mesh->m_awCurrentFrames[1] = mesh->m_awCurrentFrames[2] = mesh->m_awCurrentFrames[3] = 0;
@@ -295,6 +297,7 @@ int32_t CParticlesEmiter::DrawGroundParticle(const CParticlesEntry& entry, const
         wy[i] = local[i][0] * m.m[0][1] + local[i][1] * m.m[1][1] + m.m[3][1];
     }
     WorldTransform.Pop();
+    CTimerScope timer(GetParticleDrawTimers().ground);
     MeshTransforms().flatBrightness = 1.0f;
     select();
     if (blend == 0)

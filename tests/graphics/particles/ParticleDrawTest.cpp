@@ -1,3 +1,4 @@
+#include "core/CConsole.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
 #include "graphics/device/CWorldTransform.h"
@@ -650,6 +651,38 @@ TEST_F(ParticleDrawFeedback, ScreenParticlesDrawAtTheCursorWhateverTheirFlags)
     Calls().clear();
     mesh.DrawParticlesOnScreen(&particles, 0.0f, 0.0f);
     EXPECT_TRUE(Calls().empty());
+}
+
+} // namespace
+
+namespace
+{
+
+using ParticleDrawConsole = ParticleDraw;
+
+TEST_F(ParticleDrawConsole, EverySwitchHasItsName)
+{
+    CConsole console;
+    CConsole::SetInstance(&console);
+    RegisterParticleDrawConsoleEntries();
+    struct Case
+    {
+        const char* line;
+        int32_t ParticleDrawSwitches::*field;
+    };
+    const Case cases[] = {
+        {"Particles.Draw 0", &ParticleDrawSwitches::draw},       {"Particles.DrawFlag8 0", &ParticleDrawSwitches::drawFlag8},
+        {"Particles.Faces 0", &ParticleDrawSwitches::faces},     {"Particles.Meshes 0", &ParticleDrawSwitches::meshes},
+        {"Particles.Ground 0", &ParticleDrawSwitches::ground},   {"Particles.Trails 0", &ParticleDrawSwitches::trails},
+        {"Particles.Lights 0", &ParticleDrawSwitches::lights},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSwitches() = ParticleDrawSwitches{};
+        console.ExecuteLine(c.line, 0, 0);
+        EXPECT_EQ(ParticleSwitches().*c.field, 0) << c.line;
+    }
+    CConsole::SetInstance(nullptr);
 }
 
 } // namespace
