@@ -432,5 +432,12 @@ inline constexpr char ParticlesBudgetOn[] = "Particles.BudgetOn";
 inline constexpr char ParticlesLowBudget[] = "Particles.LowBudget";
 inline constexpr char ParticlesMediumBudget[] = "Particles.MediumBudget";
 inline constexpr char ParticlesHighBudget[] = "Particles.HighBudget";
+inline constexpr char ParticlesDraw[] = "Particles.Draw";
+inline constexpr char ParticlesDrawFlag8[] = "Particles.DrawFlag8";
+inline constexpr char ParticlesFaces[] = "Particles.Faces";
+inline constexpr char ParticlesMeshes[] = "Particles.Meshes";
+inline constexpr char ParticlesGround[] = "Particles.Ground";
+inline constexpr char ParticlesTrails[] = "Particles.Trails";
+inline constexpr char ParticlesLights[] = "Particles.Lights";
 
 } // namespace ConsoleNames

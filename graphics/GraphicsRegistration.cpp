@@ -11,6 +11,7 @@
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/particles/CParticles.h"
+#include "graphics/particles/ParticleDraw.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
@@ -35,6 +36,7 @@ void RegisterGraphicsConsoleEntries()
     RegisterTerrainConsoleEntries();
     RegisterWaterConsoleEntries();
     RegisterParticleConsoleEntries();
+    RegisterParticleDrawConsoleEntries();
 }
 
 void RegisterGraphicsTimers(uint64_t* rendererTimer)
@@ -69,4 +71,5 @@ void RegisterGraphicsTimers(uint64_t* rendererTimer)
     RegisterMeshTransformTimers();
     RegisterMeshDrawTimers();
     RegisterParticleTimers();
+    RegisterParticleDrawTimers();
 }

@@ -13,6 +13,7 @@
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshSelection.h"
+#include "graphics/particles/ParticleDraw.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainView.h"
 #include "objects/C411.h"
@@ -79,7 +80,10 @@ void DrawDynamic(CGeneric* object, int32_t list, const float eyeCells[3], int32_
     HandFramesOver(object, lod.mesh);
     PlaceObject(object);
     MeshTransforms().appearance = object->GetColourByte();
-    const uint32_t flags = list == EmitterList && IsPickableItem(object) != 0 ? KeepPlacement : 0u;
+    uint32_t flags = list == EmitterList && IsPickableItem(object) != 0 ? KeepPlacement : 0u;
+    // Particle objects of game objects draw with flag 2, handed on to their mesh particles.
+    if (lod.mesh->GetKind() == CMesh::KindEmitter)
+        flags |= ParticleDrawMeshArg;
     lod.mesh->Draw(object, lod.detail, flags);
     if (Has(object, ExplosionClass))
         Frame().shakeRequest = std::max(Frame().shakeRequest, object->GetShakeStrength());

@@ -6,6 +6,8 @@
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
 #include "graphics/meshes/CMesh.h"
+#include "graphics/particles/CParticles.h"
+#include "graphics/particles/ParticleDraw.h"
 #include "graphics/services/CRenderHooks.h"
 #include "graphics/terrain/TerrainState.h"
 #include "objects/CMapObject.h"
@@ -152,6 +154,8 @@ void GraphCollectObjects(int32_t editorView, int32_t level)
     const int32_t y0 = std::clamp(r.y0 - Margin, w.top, w.bottom);
     const int32_t y1 = std::clamp(r.y1 + Margin, w.top, w.bottom);
     ClearDrawLists();
+    ParticlesDrawnCount() = 0;
+    const int32_t ringRect[4] = {w.left, w.top, w.right, w.bottom};
     // A new pass: every object answers its visit once again.
     ++RenderHooks().m_passCounter;
     const uint16_t mask = LocalPlayerMask();
@@ -187,6 +191,8 @@ void GraphCollectObjects(int32_t editorView, int32_t level)
                     continue;
                 if (!PassesFog(object, level, mask))
                     continue;
+                if (CParticles* particles = ParticlesOf(object); particles != nullptr && particles->IsRing() != 0)
+                    static_cast<CRingParticles*>(particles)->FollowGround(object->GetPosition(), ringRect);
                 if (CMesh* mesh = MeshOf(object->GetMainMesh()))
                     mesh->AddLights(object);
                 File(object, editorView);

@@ -8,6 +8,9 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/meshes/CStaticMesh.h"
+#include "graphics/particles/CParticles.h"
+#include "graphics/particles/CParticlesEmiter.h"
+#include "graphics/particles/ParticleDraw.h"
 #include "graphics/meshes/MeshAttachments.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshEffectTextures.h"
@@ -362,7 +365,13 @@ int32_t CStaticMesh::DrawAttached(const CMeshObject& carrierObject, CGeneric* ob
             transform.appearance = (transform.appearance & ~0xFFu) | (static_cast<uint32_t>(q.colourByte(attached)) & 0xFF);
             if (mesh->Draw(attached, drawType, flags) != 0)
                 result = 1;
-            // Particles of attached emitters are drawn with the particle drawing.
+            // An attached object with a particle effect of its own draws it in the attachment's frame.
+            if (mesh->GetKind() != CMesh::KindEmitter)
+            {
+                CParticles* particles = ParticlesOf(attached);
+                if (particles != nullptr && particles->GetMesh() != nullptr)
+                    particles->GetMesh()->DrawParticles(attached, particles, drawType, ParticleDrawMeshArg);
+            }
 
             WorldTransform.Pop();
             model = savedAngles;

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+class CGeneric;
+class CParticle;
+class CParticles;
+class CParticlesEntry;
+struct ParticleTrailContext;
+
 // A particle emitter (mesh kind 2): the description of a particle effect as lists of emitter definitions, particle
 // definitions and pairs binding one of each. It holds no geometry and no running state. Read from a binary mesh or
 // from a "ParticlesEmiter" definition text, then its textures, plane masks and particle meshes are resolved.
@@ -47,6 +53,34 @@ public:
     // Resizes the effect in place by a factor: the sizes of the shapes and particles, and the trajectory curves,
     // which also go from 1/256 cell to cells. A second call scales again.
     void Scale(float factor);
+
+    // The particle object of the object, drawn with DrawParticles; 0 without one.
+    int32_t Draw(CGeneric* object, int32_t drawType, uint32_t flags) override;
+    // The lights of the object's particle object at the object's placement.
+    void AddLights(CGeneric* object) override;
+    // Draws a particle object into the scene (flags: ParticleDrawFlags); the OR of the mesh particles' results.
+    int32_t DrawParticles(CGeneric* object, CParticles* particles, int32_t argument, int32_t flags);
+    // Draws a particle object at a screen position; leaves the world matrix there. Always 0.
+    int32_t DrawParticlesOnScreen(CParticles* particles, float sx, float sy);
+    // The variants: 1 drawn or queued, 0 not.
+    int32_t DrawFaceParticle(const CParticlesEntry& entry, const CParticle& p, const CParticleDef& def, int32_t flags,
+                             const float (&tint)[3], float gradient);
+    int32_t DrawScreenFaceParticle(const CParticlesEntry& entry, const CParticle& p, const CParticleDef& def,
+                                   const float (&tint)[3]);
+    int32_t DrawMeshParticle(CGeneric* object, const CParticlesEntry& entry, const CParticle& p,
+                             const CParticleDef& def, int32_t argument, int32_t flags, int32_t& result);
+    int32_t DrawGroundParticle(const CParticlesEntry& entry, const CParticle& p, const CParticleDef& def, int32_t g,
+                               int32_t flags, const float (&tint)[3]);
+    int32_t DrawTrailRibbon(ParticleTrailContext& kept, const CParticlesEntry& entry, const CParticle& a,
+                            const CParticle& b, const CParticleDef& def, int32_t first, int32_t flags,
+                            const float (&tint)[3]);
+    int32_t DrawTrailStrip(ParticleTrailContext& kept, const CParticlesEntry& entry, const CParticle& p0,
+                           const CParticle& p1, const CParticle* p2, const CParticleDef& def, int32_t first,
+                           int32_t flags, const float (&tint)[3]);
+    // The lights of a particle object placed at a map position (1/256 cell) with three angle bytes.
+    void AddLightsAt(const CParticles& particles, const int32_t (&position)[3], const uint8_t (&angles)[3]);
+    void AddEmiterLight(const CParticles& particles, const CParticlesEntry& entry, const CEmiterDef& emitter);
+    int32_t AddParticleLight(const CParticle& p, const CParticleDef& def);
 
     CStr name; // the name of the text's "ParticlesEmiter" line
     CStr comment;
