@@ -436,6 +436,9 @@ public:
     // to its world and level first.
     void StoreCameraMarker(int32_t n);
     void JumpToSavedCamera(int32_t n);
+    // The current view changes between the surface and the tunnel level, when the world has tunnels and the mission
+    // lets the view change level.
+    void ToggleTunnelView();
     // The group of the last recall or assignment, -1 for none.
     int32_t GetLastGroup() const;
     void ToggleMapSignFilter() { m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u; }

@@ -38,6 +38,7 @@ enum : int32_t
     InterfaceAppendFirst = 257,
     InterfaceRemoveFirst = 267,
     InterfaceFollow = 220,
+    InterfaceTunnels = 282,
     InterfaceShowSelected = 221,
     InterfaceWorldDisplay = 285,
     InterfaceNextUnit = 298,
@@ -60,6 +61,8 @@ constexpr int32_t CameraLevelLockFlags = 0x110;
 
 void ShowSpeedMessage(const char* key)
 {
+    if (GameSwitches().speedMessages == 0)
+        return;
     CWStr text;
     TranslateToStr(text, key);
     InterfaceService().ShowScreenMessage(text);
@@ -323,6 +326,17 @@ void CLocalPlayer::JumpToNextUnit()
     JumpToCell(found->GetCellX(), found->GetCellY(), found->GetLevel());
 }
 
+void CLocalPlayer::ToggleTunnelView()
+{
+    if (TestMissionFlags(CameraLevelLockFlags) != 0)
+        return;
+    const int32_t shown = InterfaceService().GetShownLevel() != 0 ? 1 : 0;
+    const CW* world = GetWorld();
+    if (shown == 0 && (world == nullptr || world->m_bHasTunnels == 0))
+        return;
+    InterfaceService().SetWorldViewMode(shown != 0 ? 0 : 1, -1);
+}
+
 void CLocalPlayer::StoreCameraMarker(int32_t n)
 {
     if (n < 0 || n >= CameraMarkers)
@@ -504,6 +518,9 @@ int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, in
             return 1;
         case InterfaceNextUnit:
             JumpToNextUnit();
+            return 1;
+        case InterfaceTunnels:
+            ToggleTunnelView();
             return 1;
         case InterfaceWorldDisplay:
             ToggleWorldDisplayFlag();

@@ -5,6 +5,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "graphics/services/CRenderHooks.h"
+#include "core/CWStr.h"
 #include "core/TService.h"
 #include "objects/CMoveable.h"
 #include "players/CGamePlayer.h"
@@ -51,6 +52,15 @@ struct TabScreen : CInterfaceService
         calls.push_back("type " + std::to_string(type) + " group " + std::to_string(group));
     }
     void RefreshGroupButtons() override { calls.push_back("group buttons"); }
+    void ShowScreenMessage(const CWStr&) override { ++messages; }
+    int32_t GetShownLevel() override { return shownLevel; }
+    void SetWorldViewMode(int32_t tunnel, int32_t view) override
+    {
+        calls.push_back("view mode " + std::to_string(tunnel) + " " + std::to_string(view));
+        shownLevel = tunnel;
+    }
+    int32_t shownLevel = 0;
+    int32_t messages = 0;
     int32_t selectedType = -1;
     std::vector<std::string> calls;
 };
@@ -385,6 +395,18 @@ TEST_F(Groups, TheCameraFollowsCyclesThroughTheUnitsAndReturnsToSavedPositions)
     }
 }
 
+// The tunnels key changes the view's level only on a world with tunnels, and back from the tunnels always.
+TEST_F(Groups, TheTunnelsKeySwitchesTheViewOnlyWhereTunnelsExist)
+{
+    screen.calls.clear();
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(282), 1);
+    EXPECT_TRUE(screen.calls.empty());
+    CGame::GetWorld(0)->m_bHasTunnels = 1;
+    controller.ExecuteInterfaceCommand(282);
+    controller.ExecuteInterfaceCommand(282);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"view mode 1 -1", "view mode 0 -1"}));
+}
+
 TEST_F(Groups, SpeedKeysStayWithinTheirRangeAndTheFormationNeverCyclesToNone)
 {
     struct Case
@@ -400,6 +422,12 @@ TEST_F(Groups, SpeedKeysStayWithinTheirRangeAndTheFormationNeverCyclesToNone)
         EXPECT_EQ(controller.ExecuteInterfaceCommand(c.key), 1);
         EXPECT_EQ(g_nGameRate.load(), c.to) << c.key << " from " << c.from;
     }
+    // Every change printed its message; with the switch off the speed still changes, silently.
+    EXPECT_EQ(screen.messages, 6);
+    GameSwitches().speedMessages = 0;
+    controller.ExecuteInterfaceCommand(226);
+    EXPECT_EQ(g_nGameRate.load(), 35u);
+    EXPECT_EQ(screen.messages, 6);
     std::vector<int32_t> kinds;
     controller.m_nFormation = 0;
     for (int32_t i = 0; i < 5; ++i)
