@@ -204,6 +204,7 @@ inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";
 inline constexpr char GameAutosaveNumbering[] = "Game.AutosaveNumbering";
 inline constexpr char GameSaveLimit[] = "Game.SaveLimit";
 inline constexpr char GameGroupMarks[] = "Game.GroupMarks";
+inline constexpr char GameSpeedMessages[] = "Game.SpeedMessages";
 
 // The limits of the terrain rules (not for scripts).
 inline constexpr char TerrainSpanLimit[] = "Terrain.SpanLimit";

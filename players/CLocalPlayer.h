@@ -513,6 +513,22 @@ public:
     void RecallGroup(int32_t n, int32_t add, int32_t force);
     void AppendSelectionToGroup(int32_t n);
     void RemoveSelectionFromGroup(int32_t n);
+    // The group panel's buttons: a group's members leave the selection; a group is deleted; the camera goes to a
+    // group (to its world and level first) without selecting it.
+    void DeselectGroup(int32_t n);
+    void DeleteGroup(int32_t n);
+    void JumpToGroup(int32_t n);
+    // The current view's camera follows the first selected object (not a building), or stops following.
+    void FollowSelected();
+    // The camera goes to the next live unit of the player's unit list, in a cycle of its own per world.
+    void JumpToNextUnit();
+    // Saved camera positions 0..9: the current view's camera is stored as position n; going back to one switches
+    // to its world and level first.
+    void StoreCameraMarker(int32_t n);
+    void JumpToSavedCamera(int32_t n);
+    // The current view changes between the surface and the tunnel level, when the world has tunnels and the mission
+    // lets the view change level.
+    void ToggleTunnelView();
     // The group of the last recall or assignment, -1 for none.
     int32_t GetLastGroup() const;
     void ToggleMapSignFilter() { m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u; }
@@ -633,6 +649,12 @@ private:
     void GrowGroups(int32_t n, int32_t takes, int32_t world);
     // Every member leaves the group (group numbers -1, references released).
     void EmptyGroup(int32_t index);
+    // Group n exists, is bound to a world and has members.
+    bool IsFilledGroup(int32_t n) const;
+    // The view changes to group n's world when it lies on another; false when it cannot.
+    bool SwitchToGroupWorld(int32_t n, bool& switched);
+    // The camera to group n's first member that is not inside something.
+    void MoveCameraToGroup(int32_t n);
     void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
     void WriteMoneyField(int32_t money);
     void RunValidationBlock();

@@ -1,6 +1,6 @@
 // What the interface commands of keys and buttons do: the formation button, game speed, the numbered groups, the
-// panel modes, the map-sign filter, the world display and the network notices of the voice switch and of a player
-// who left.
+// camera's following, the next-unit jump and the saved camera positions, the panel modes, the map-sign filter, the
+// world display and the network notices of the voice switch and of a player who left.
 #include "players/CLocalPlayer.h"
 
 #include "app/state/CGame.h"
@@ -8,6 +8,7 @@
 #include "core/CWStr.h"
 #include "core/Translation.h"
 #include "core/Network2/services/NetSession.h"
+#include "graphics/services/CRenderHooks.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "objects/ClassIds.h"
@@ -15,6 +16,9 @@
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
+
+#include <bit>
+#include <vector>
 
 namespace
 {
@@ -33,7 +37,13 @@ enum : int32_t
     InterfaceRecallFirst = 247,
     InterfaceAppendFirst = 257,
     InterfaceRemoveFirst = 267,
+    InterfaceFollow = 220,
+    InterfaceTunnels = 282,
+    InterfaceShowSelected = 221,
     InterfaceWorldDisplay = 285,
+    InterfaceNextUnit = 298,
+    InterfaceStoreCameraFirst = 299,
+    InterfaceSavedCameraFirst = 309,
     InterfaceMapSigns = 324,
     InterfaceAdvancedMode = 325,
     GroupKeys = 10,
@@ -45,9 +55,14 @@ constexpr uint32_t DefaultRate = 30;
 constexpr uint32_t RateStep = 5;
 constexpr uint32_t WorldDisplayBit = 0x400000;
 constexpr uint32_t WorldDisplayClearedBit = 0x200000;
+constexpr int32_t CameraMarkers = 10;
+// Mission flags that keep the view on its level.
+constexpr int32_t CameraLevelLockFlags = 0x110;
 
 void ShowSpeedMessage(const char* key)
 {
+    if (GameSwitches().speedMessages == 0)
+        return;
     CWStr text;
     TranslateToStr(text, key);
     InterfaceService().ShowScreenMessage(text);
@@ -148,10 +163,45 @@ void CLocalPlayer::AssignGroup(int32_t n, int32_t hint)
     InterfaceService().RefreshGroupButtons();
 }
 
+bool CLocalPlayer::IsFilledGroup(int32_t n) const
+{
+    return n >= 0 && n < m_aGroups.GetSize() && m_aGroups[n].world != -1 && m_aGroups[n].objects.GetSize() > 0;
+}
+
+bool CLocalPlayer::SwitchToGroupWorld(int32_t n, bool& switched)
+{
+    switched = false;
+    const int32_t world = m_aGroups[n].world;
+    if (world == m_nWorld)
+        return true;
+    CW* target = CGame::GetWorld(world);
+    if (target == nullptr || !InterfaceService().SwitchToWorld(target, 0))
+        return false;
+    switched = true;
+    return true;
+}
+
+void CLocalPlayer::MoveCameraToGroup(int32_t n)
+{
+    const CSelectionList& members = m_aGroups[n].objects;
+    for (int32_t i = 0; i < members.GetSize(); ++i)
+    {
+        CGeneric* member = members[i];
+        if (member != nullptr && member->IsInsideBuilding() == 0)
+        {
+            JumpToCell(member->GetCellX(), member->GetCellY(), member->GetLevel());
+            return;
+        }
+    }
+}
+
 void CLocalPlayer::RecallGroup(int32_t n, int32_t add, int32_t force)
 {
     ValidateGroups();
-    if (n < 0 || n >= m_aGroups.GetSize() || m_aGroups[n].world == -1 || m_aGroups[n].objects.GetSize() == 0)
+    if (!IsFilledGroup(n))
+        return;
+    bool switched = false;
+    if (!SwitchToGroupWorld(n, switched))
         return;
     const bool again = n == static_cast<int16_t>(m_nLastGroup & 0xFFFF) && force == 0;
     if (!again)
@@ -170,13 +220,165 @@ void CLocalPlayer::RecallGroup(int32_t n, int32_t add, int32_t force)
         }
         OnSelectionChanged(1, 0, 0);
     }
-    else if (add == 0)
-    {
-        // The second press of the same group: the camera goes to its first member.
-        CGeneric* first = m_aGroups[n].objects[0];
-        JumpToCell(first->GetCellX(), first->GetCellY(), first->GetLevel());
-    }
+    // The second press of the same group, or a recall from another world: the camera goes to the group.
+    if ((again && add == 0) || switched)
+        MoveCameraToGroup(n);
     m_nLastGroup = add != 0 ? -1 : static_cast<int32_t>(0xFFFF0000u | static_cast<uint32_t>(n));
+}
+
+void CLocalPlayer::DeselectGroup(int32_t n)
+{
+    if (!IsFilledGroup(n) || m_aGroups[n].world != m_nWorld)
+        return;
+    EndMode(0);
+    const CSelectionList& members = m_aGroups[n].objects;
+    for (int32_t i = 0; i < members.GetSize(); ++i)
+    {
+        CGeneric* member = members[i];
+        if (member != nullptr && IsOwn(member))
+            Deselect(member);
+    }
+    // A tower building stands for its unit in the selection.
+    const std::vector<CGeneric*> selection = GetSelection(m_nWorld);
+    if (selection.size() == 1 && IsA(selection[0]->GetClassId(), ClassIds::Building))
+    {
+        CGeneric* tower = static_cast<CBuilding*>(selection[0])->GetTowerUnit();
+        for (int32_t i = 0; tower != nullptr && i < members.GetSize(); ++i)
+        {
+            if (members[i] == tower)
+            {
+                Deselect(selection[0]);
+                break;
+            }
+        }
+    }
+    OnSelectionChanged(1, 0, 0);
+    if (GetLastGroup() == n)
+        m_nLastGroup = -1;
+}
+
+void CLocalPlayer::DeleteGroup(int32_t n)
+{
+    if (n < 0 || n >= m_aGroups.GetSize())
+        return;
+    EmptyGroup(n);
+    m_aGroups[n].world = -1;
+    if (GetLastGroup() == n)
+        m_nLastGroup = -1;
+    InterfaceService().RefreshGroupButtons();
+}
+
+void CLocalPlayer::JumpToGroup(int32_t n)
+{
+    ValidateGroups();
+    bool switched = false;
+    if (!IsFilledGroup(n) || !SwitchToGroupWorld(n, switched))
+        return;
+    MoveCameraToGroup(n);
+}
+
+void CLocalPlayer::FollowSelected()
+{
+    CRenderHooks& views = RenderHooks();
+    if (views.GetFollowedObject(-1) != nullptr)
+    {
+        views.SetFollowedObject(-1, nullptr);
+        return;
+    }
+    CSelectionList*& slot = m_apSelection[static_cast<size_t>(m_nWorld)];
+    FirstSelected(slot);
+    if (slot == nullptr)
+        return;
+    CGeneric* first = (*slot)[0];
+    if (IsA(first->GetClassId(), ClassIds::Building))
+        return;
+    views.SetFollowedObject(-1, first);
+}
+
+void CLocalPlayer::JumpToNextUnit()
+{
+    if (m_pPlayer == nullptr || m_nWorld < 0 || m_nWorld >= Worlds)
+        return;
+    const CPlayerUnitList* units = *m_pPlayer->GetUnits();
+    if (units == nullptr || units->GetSize() == 0)
+        return;
+    // Dead entries are passed over, not removed: the list is the side's, which every peer keeps alike.
+    int32_t& index = m_anNextUnitIndex[static_cast<size_t>(m_nWorld)];
+    const int32_t count = units->GetSize();
+    const int32_t start = index < 0 || index >= count ? 0 : index + 1;
+    CGeneric* found = nullptr;
+    for (int32_t step = 0; step < count; ++step)
+    {
+        const int32_t i = (start + step) % count;
+        CGeneric* unit = (*units)[i];
+        if (unit != nullptr && unit->IsLinked() && (unit->GetFlags() & CGeneric::FlagActive) != 0)
+        {
+            index = i;
+            found = unit;
+            break;
+        }
+    }
+    if (found == nullptr || (found->GetFlags() & CGeneric::FlagPlaced) == 0)
+        return;
+    const CPlayer* owner = found->GetPlayer();
+    if (owner == nullptr || owner->GetWorldIndex() != m_nWorld)
+        return;
+    JumpToCell(found->GetCellX(), found->GetCellY(), found->GetLevel());
+}
+
+void CLocalPlayer::ToggleTunnelView()
+{
+    if (TestMissionFlags(CameraLevelLockFlags) != 0)
+        return;
+    const int32_t shown = InterfaceService().GetShownLevel() != 0 ? 1 : 0;
+    const CW* world = GetWorld();
+    if (shown == 0 && (world == nullptr || world->m_bHasTunnels == 0))
+        return;
+    InterfaceService().SetWorldViewMode(shown != 0 ? 0 : 1, -1);
+}
+
+void CLocalPlayer::StoreCameraMarker(int32_t n)
+{
+    if (n < 0 || n >= CameraMarkers)
+        return;
+    CCameraView camera;
+    if (!RenderHooks().GetCameraView(-1, camera))
+        return;
+    if (m_aCameraMarkers.GetSize() <= n)
+        m_aCameraMarkers.SetSize(n + 1, -1, 0);
+    CCameraMarker& marker = m_aCameraMarkers[n];
+    marker.tag = 1;
+    marker.position.SetU(static_cast<uint16_t>(static_cast<int32_t>(camera.x)),
+                         static_cast<uint16_t>(static_cast<int32_t>(camera.y)),
+                         static_cast<uint16_t>(InterfaceService().GetShownLevel() != 0 ? 1 : 0));
+    marker.words[0] = std::bit_cast<int32_t>(camera.distance);
+    marker.words[1] = std::bit_cast<int32_t>(camera.angleX);
+    marker.words[2] = std::bit_cast<int32_t>(camera.angleY);
+}
+
+void CLocalPlayer::JumpToSavedCamera(int32_t n)
+{
+    if (n < 0 || n >= m_aCameraMarkers.GetSize() || m_aCameraMarkers[n].tag == 0)
+        return;
+    const CCameraMarker marker = m_aCameraMarkers[n];
+    const int32_t x = marker.position.GetUX();
+    const int32_t y = marker.position.GetUY();
+    CW* world = GetWorldAt(x, y);
+    if (world != nullptr && m_pPlayer != nullptr && world != m_pPlayer->GetWorld() &&
+        !InterfaceService().SwitchToWorld(world, 0))
+        return;
+    const int32_t level = marker.position.GetUZ() != 0 ? 1 : 0;
+    if (level != (InterfaceService().GetShownLevel() != 0 ? 1 : 0) && TestMissionFlags(CameraLevelLockFlags) == 0)
+        InterfaceService().SetWorldViewMode(level, -1);
+    CCameraView camera;
+    if (!RenderHooks().GetCameraView(-1, camera))
+        return;
+    camera.x = static_cast<float>(x);
+    camera.y = static_cast<float>(y);
+    camera.distance = std::bit_cast<float>(marker.words[0]);
+    camera.angleX = std::bit_cast<float>(marker.words[1]);
+    camera.angleY = std::bit_cast<float>(marker.words[2]);
+    RenderHooks().SetCameraView(-1, camera, 1);
 }
 
 void CLocalPlayer::AppendSelectionToGroup(int32_t n)
@@ -281,6 +483,16 @@ int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, in
         RemoveSelectionFromGroup(command - InterfaceRemoveFirst);
         return 1;
     }
+    if (command >= InterfaceStoreCameraFirst && command < InterfaceStoreCameraFirst + CameraMarkers)
+    {
+        StoreCameraMarker(command - InterfaceStoreCameraFirst);
+        return 1;
+    }
+    if (command >= InterfaceSavedCameraFirst && command < InterfaceSavedCameraFirst + CameraMarkers)
+    {
+        JumpToSavedCamera(command - InterfaceSavedCameraFirst);
+        return 1;
+    }
     switch (command)
     {
         case InterfaceFormation:
@@ -297,6 +509,18 @@ int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, in
             return 1;
         case InterfaceSpeedDefault:
             GameSpeedDefaultCommand();
+            return 1;
+        case InterfaceFollow:
+            FollowSelected();
+            return 1;
+        case InterfaceShowSelected:
+            JumpToSelection();
+            return 1;
+        case InterfaceNextUnit:
+            JumpToNextUnit();
+            return 1;
+        case InterfaceTunnels:
+            ToggleTunnelView();
             return 1;
         case InterfaceWorldDisplay:
             ToggleWorldDisplayFlag();

@@ -50,6 +50,7 @@
 #include "tools/soundtext/Speech.h"
 #include "tools/soundtext/WaveTools.h"
 #include "tools/styletext/DemoSetPictures.h"
+#include "tools/styletext/DemoSetupPictures.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
 #include "ui/InterfaceSavedState.h"
@@ -1615,74 +1616,18 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
     return true;
 }
 
-// The set-up screen's pictures: "Interface\LNTSigns.tex", the start signs as a 4 x 4 atlas of 16 x 16 discs (signs
-// 0-7 the slots' colours, 8 an open start in grey, 9 this machine's player in white with a dark core), and a map
-// picture beside each development level ("Levels\NAME.bmp", what the set-up screen shows of the level): grass with
-// a darker border of the level's cells and a lighter patch at each start.
+// The set-up screen's pictures: "Interface\LNTSigns.tex", the start signs, and a map picture beside each
+// development level ("Levels\NAME.bmp").
 bool AddSetupPictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
-    constexpr int32_t Cell = 16;
-    constexpr int32_t Side = 4 * Cell;
-    const uint32_t colours[10] = {0xFF2030E0u, 0xFFE03020u, 0xFF20C040u, 0xFF20D0E0u, 0xFFC020C0u,
-                                  0xFFE0A020u, 0xFF8080FFu, 0xFF404040u, 0xFFA0A0A0u, 0xFFFFFFFFu};
-    std::vector<uint32_t> signs(Side * Side, 0);
-    for (int32_t sign = 0; sign < 10; ++sign)
-    {
-        const int32_t left = (sign % 4) * Cell;
-        const int32_t top = (sign / 4) * Cell;
-        for (int32_t y = 0; y < Cell; ++y)
-        {
-            for (int32_t x = 0; x < Cell; ++x)
-            {
-                const int32_t dx = 2 * x + 1 - Cell;
-                const int32_t dy = 2 * y + 1 - Cell;
-                const int32_t d2 = dx * dx + dy * dy;
-                uint32_t pixel = 0;
-                if (d2 <= (Cell - 2) * (Cell - 2))
-                    pixel = sign == 9 && d2 <= 36 ? 0xFF202020u : colours[sign];
-                signs[static_cast<size_t>((top + y) * Side + left + x)] = pixel;
-            }
-        }
-    }
-    TexWriterImage image;
-    image.width = Side;
-    image.height = Side;
-    image.levels = 1;
-    image.pixels = signs;
-    TexWriterFile file;
-    file.images.push_back(std::move(image));
-    if (!AddTexFile(archives, StrArchiveInterface, "Interface\\LNTSigns.tex", file))
+    if (!AddTexFile(archives, StrArchiveInterface, "Interface\\LNTSigns.tex", DemoStartSigns()))
         return false;
-
-    const struct
+    for (const DemoMapPicture& picture : DemoMapPictures())
     {
-        const char* name;
-        int32_t width;
-        int32_t height;
-        std::vector<std::pair<int32_t, int32_t>> starts;
-    } levels[] = {
-        {"Levels\\Demo.bmp", 96, 96, {{24, 24}, {72, 72}}},
-        {"Levels\\Skirmish4.bmp", 128, 128, {{32, 32}, {96, 32}, {32, 96}, {96, 96}}},
-        {"Levels\\Quest1.bmp", 64, 64, {{20, 20}, {44, 44}}},
-    };
-    for (const auto& level : levels)
-    {
-        std::vector<uint32_t> pixels(static_cast<size_t>(level.width * level.height));
-        for (int32_t y = 0; y < level.height; ++y)
-        {
-            for (int32_t x = 0; x < level.width; ++x)
-            {
-                const bool border = x < 16 || y < 16 || x >= level.width - 16 || y >= level.height - 16;
-                bool start = false;
-                for (const auto& [sx, sy] : level.starts)
-                    start = start || ((x - sx) * (x - sx) + (y - sy) * (y - sy) <= 36);
-                pixels[static_cast<size_t>(y * level.width + x)] =
-                    border ? 0xFF1E4A1Eu : (start ? 0xFF8CC88Cu : (((x / 8 + y / 8) % 2) != 0 ? 0xFF3C8C3Cu : 0xFF469646u));
-            }
-        }
+        const std::vector<uint32_t> pixels = DemoMapPicturePixels(picture);
         CArchiveWriter::Entry entry;
-        entry.name = level.name;
-        entry.data = CBmpCodec::Encode(pixels.data(), level.width, level.height, 24);
+        entry.name = picture.name.c_str();
+        entry.data = CBmpCodec::Encode(pixels.data(), picture.width, picture.height, 24);
         entry.compress = true;
         archives[StrArchiveLevels].push_back(std::move(entry));
     }

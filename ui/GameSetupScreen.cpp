@@ -1722,8 +1722,11 @@ void CGameSetupScreen::ShowCharacterInfo(CIfDialog* dialog, int32_t slot)
     TranslateFormatF(line, "translateUnitTowerExpPointsFormat", static_cast<int32_t>(hero->m_dExperience),
                      NextExperienceThreshold(*hero));
     text += line;
+    // The combo's own rectangle reaches over its drop-down list; the info goes over the field the player sees.
+    const CIfControl* field = combo->GetEdit();
+    const SIfRect rect = field != nullptr ? field->GetRect() : combo->GetRect();
     window = new CTextWindow;
-    if (window->CreateText(text, combo->GetRect(), 0, nullptr, 0, 0, 0, -1, 0, -1) == 0)
+    if (window->CreateText(text, rect, 0, nullptr, 0, 0, 0, -1, 0, -1) == 0)
     {
         window->Release();
         window = nullptr;

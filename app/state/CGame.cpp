@@ -209,6 +209,8 @@ void RegisterGameConsoleEntries()
         {ConsoleNames::GameSaveLimit, &switches.saveLimit, 1, "A new save beyond 50 deletes the oldest one."},
         {ConsoleNames::GameGroupMarks, &switches.groupMarks, 1,
          "Unit groups trust the group number each object carries; off, removal also searches every group's list."},
+        {ConsoleNames::GameSpeedMessages, &switches.speedMessages, 1,
+         "A change of the game speed by key shows its message on the screen."},
         {ConsoleNames::GameCommandEndsPause, &switches.commandEndsPause, 0,
          "Outside network games every command given ends the player's pause countdown."},
     };

@@ -177,6 +177,7 @@ struct CGameSwitches
     int32_t autosaveNumbering = 0; // autosaves take ever new numbers from 090000 instead of the ring
     int32_t saveLimit = 1;         // a new regular save beyond 50 deletes the oldest
     int32_t groupMarks = 1;        // group membership follows the number an object carries (off: lists searched too)
+    int32_t speedMessages = 1;     // a change of the game speed by key prints its message
 };
 CGameSwitches& GameSwitches();
 void RegisterGameConsoleEntries();

@@ -1,5 +1,6 @@
 #include "graphics/camera/CViewStateHooks.h"
 
+#include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraScreen.h"
 #include "graphics/device/GraphDevice.h"
@@ -8,6 +9,7 @@
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/WaterFoam.h"
+#include "objects/CGeneric.h"
 
 #include <vector>
 
@@ -34,6 +36,23 @@ bool CViewStateHooks::GetCameraView(int32_t view, CCameraView& camera)
 void CViewStateHooks::Push(int32_t view, float ax, float ay)
 {
     CProjection::Push(view, ax, ay);
+}
+
+void CViewStateHooks::SetCameraView(int32_t view, const CCameraView& camera, int32_t force)
+{
+    CProjection::SetCameraView(camera.x, camera.y, camera.distance, camera.angleX, camera.angleY, view, force);
+}
+
+CGeneric* CViewStateHooks::GetFollowedObject(int32_t view)
+{
+    const CCamera* c = CProjection::GetViewCamera(view);
+    return c != nullptr ? dynamic_cast<CGeneric*>(c->GetFollowed()) : nullptr;
+}
+
+void CViewStateHooks::SetFollowedObject(int32_t view, CGeneric* object)
+{
+    if (CCamera* c = CProjection::GetViewCamera(view))
+        c->SetFollowed(object);
 }
 
 float CViewStateHooks::GetScreenWidth()

@@ -11,6 +11,9 @@ public:
     int32_t GetCurrentView() override;
     bool GetCameraView(int32_t view, CCameraView& camera) override;
     void Push(int32_t view, float ax, float ay) override;
+    void SetCameraView(int32_t view, const CCameraView& camera, int32_t force) override;
+    CGeneric* GetFollowedObject(int32_t view) override;
+    void SetFollowedObject(int32_t view, CGeneric* object) override;
     float GetScreenWidth() override;
     float GetScreenHeight() override;
     void ReleaseConsoleSelection() override;

@@ -1,6 +1,7 @@
 #include "graphics/frame/RotatedPicture.h"
 
 #include "core/MathTables.h"
+#include "graphics/device/CGraphQuads.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/TextureState.h"
@@ -40,6 +41,9 @@ void DrawRotatedPicture(float x0, float y0, float x1, float y1, int32_t angle, C
 {
     if (texture == nullptr)
         return;
+    // The picture is drawn at once, the 2-D batch at its end: what is queued before goes first, so that the picture lies
+    // on what is drawn before it (a dialog's background) and under what comes after (signs on a map picture).
+    CGraphQuads::Instance().Draw();
     RotatedCorner corners[4];
     RotatedPictureCorners(x0, y0, x1, y1, angle, corners);
     GraphTextureSelect(texture, 0, CTextureFrame::FullDetail);

@@ -59,6 +59,13 @@ bool CRenderHooks::ReadBack(int32_t, int32_t, int32_t width, int32_t height, uin
 
 void CRenderHooks::SetCameraView(int32_t, const CCameraView&, int32_t) {}
 
+CGeneric* CRenderHooks::GetFollowedObject(int32_t)
+{
+    return nullptr;
+}
+
+void CRenderHooks::SetFollowedObject(int32_t, CGeneric*) {}
+
 void CRenderHooks::SetGameState(int32_t) {}
 
 void CRenderHooks::GraphResetDefaults() {}

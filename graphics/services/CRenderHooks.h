@@ -73,6 +73,10 @@ public:
     virtual bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels);
     // Places a view's camera (view -1: the current one); with force even while it follows something.
     virtual void SetCameraView(int32_t view, const CCameraView& camera, int32_t force);
+    // The object a view's camera follows (view -1: the current one; null: none), and a new one to follow (null:
+    // stop following); the camera holds its own reference.
+    virtual CGeneric* GetFollowedObject(int32_t view);
+    virtual void SetFollowedObject(int32_t view, CGeneric* object);
     // Writes a region of the screen (in percent of its width and height) as a JPEG picture of the output folder
     // (MakeScreenShot); 0 without the JPEG library, for a blank screen or a region outside 0-100.
     virtual int32_t WriteScreenshotJpeg(const char* name, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -12,7 +12,7 @@
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "objects/CShortcutList.h"
-#include "tests/support/ui/StyleSetBuilder.h"
+#include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
 #include "ui/CommandPanel.h"
@@ -194,24 +194,17 @@ protected:
         m_savedOptions = InterfaceOptions();
         InterfaceOptions().interfaceTooltips = 1;
 
-        font = new CIfFont;
-        font->faceName = "Box";
-        font->height = TextLineHeight;
-        font->pixelHeight = TextLineHeight;
-        ASSERT_TRUE(font->MakeWidths());
-        font->metricsHeight = TextLineHeight;
-        font->widths[0] = 0;
-        InterfaceStyleData().fonts.push_back(font);
+        font = testsupport::AddBoxFont(TextLineHeight);
+        ASSERT_NE(font, nullptr);
         for (const int32_t set : {2, ScreenMessageStyleSet, 19, 39})
-            Install(set).State(0, 0);
-        Install(40).State(0, -1, -1, 20, 20).State(1, -1, -1, 20, 20);
-        Install(41).State(0, -1, -1, 20, 20);
-        Install(50).FixedWidth(6).State(0);
-        Install(29).FixedWidth(10).State(0);
-        Install(30).FixedWidth(10).State(0);
-        Install(100).FixedWidth(20).FixedHeight(20).State(0);
-        for (size_t k = 0; k < styles.size(); ++k)
-            styles[k]->Install(numbers[k]);
+            styles.Add(set).State(0, 0);
+        styles.Add(40).State(0, -1, -1, 20, 20).State(1, -1, -1, 20, 20);
+        styles.Add(41).State(0, -1, -1, 20, 20);
+        styles.Add(50).FixedWidth(6).State(0);
+        styles.Add(29).FixedWidth(10).State(0);
+        styles.Add(30).FixedWidth(10).State(0);
+        styles.Add(100).FixedWidth(20).FixedHeight(20).State(0);
+        styles.InstallAll();
 
         PanelLayout& panels = GetPanelLayout(1);
         panels = PanelLayout{};
@@ -252,23 +245,14 @@ protected:
         SetCommandPanelHooks({});
         SetInterfaceWindowHooks({});
         ResetPortraitOptions();
-        InterfaceStyleData().fonts.clear();
-        delete font;
         GetPanelLayout(1) = PanelLayout{};
         InterfaceOptions() = m_savedOptions;
         ResetKeyBindings();
         ResetInterfaceState();
         SetInterfaceScreenSizeOnly(0, 0);
-        styles.clear();
+        styles.Clear();
         ui.reset();
         SetFontGlyphSourceFactory(nullptr);
-    }
-
-    testsupport::StyleSetBuilder& Install(int32_t number)
-    {
-        styles.push_back(std::make_unique<testsupport::StyleSetBuilder>());
-        numbers.push_back(number);
-        return *styles.back();
     }
 
     static void Show(const std::vector<CCommandButton>& records)
@@ -287,9 +271,9 @@ protected:
     inline static int32_t g_count = 1;
     inline static int32_t g_lastMagic = -1;
     std::unique_ptr<testsupport::UiHarness> ui;
+    // The box font (the style table owns it).
     CIfFont* font = nullptr;
-    std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> styles;
-    std::vector<int32_t> numbers;
+    testsupport::StyleSetList styles;
     InterfaceOptionsState m_savedOptions;
 };
 

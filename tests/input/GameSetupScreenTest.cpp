@@ -8,6 +8,7 @@
 #include "core/INTERFACE3/CIfComboBox.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
@@ -996,6 +997,11 @@ TEST_F(GameSetupScreenTest, HeroesShowTheirNextThresholdAndALockedLevelAHintAtTh
         const std::string tail = "0/" + std::to_string(thresholds[k]);
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << text;
     }
+    // The info lies over the combo's field, not over the whole combo with the room of its drop-down list.
+    const CIfComboBox* combo = Combo(SetupControl::FirstSlotChoice);
+    ASSERT_NE(combo->GetEdit(), nullptr);
+    EXPECT_NE(combo->GetEdit()->GetRect(), combo->GetRect());
+    EXPECT_EQ(GetGameSetupScreen().GetInfoWindow(0)->GetRect(), combo->GetEdit()->GetRect());
 
     // None of the heroes finished "Prev": "Next" is greyed.
     EXPECT_EQ(Lines(), (std::vector<std::string>{"<0xFF808080>Next", "Prev"}));

@@ -20,7 +20,7 @@
 #include "players/CLocalPlayer.h"
 #include "tests/support/FakeTextures.h"
 #include "tests/support/TranslationTexts.h"
-#include "tests/support/ui/StyleSetBuilder.h"
+#include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
 #include "ui/DialogDressing.h"
@@ -100,21 +100,12 @@ protected:
         m_savedOptions = InterfaceOptions();
         InterfaceOptions().outputLines = 8;
 
-        font = new CIfFont;
-        font->faceName = "Box";
-        font->height = LineHeight;
-        font->pixelHeight = LineHeight;
-        ASSERT_TRUE(font->MakeWidths());
-        font->metricsHeight = LineHeight;
-        // As in a real face, the terminating character has no advance.
-        font->widths[0] = 0;
-        InterfaceStyleData().fonts.push_back(font);
-        Install(ScreenMessageStyleSet).State(0, 0);
-        Install(2).State(0, 0);
-        Install(CSkinPanel::StyleSet).State(0);
-        // Every bar button: a 64 x 32 picture.
-        for (const int32_t set : {58, 27, 25, 51, 69, 68, 70, 167, 26, 24})
-            Install(set).State(0, -1, -1, 64, 32);
+        font = testsupport::AddBoxFont(LineHeight);
+        ASSERT_NE(font, nullptr);
+        styles.Add(ScreenMessageStyleSet).State(0, 0);
+        styles.Add(2).State(0, 0);
+        styles.Add(CSkinPanel::StyleSet).State(0);
+        styles.AddBarButtonLooks();
 
         PanelLayout& bar = GetBarLayout(1);
         bar = PanelLayout{};
@@ -160,8 +151,6 @@ protected:
     void TearDown() override
     {
         DestroyInterfaceWindows();
-        InterfaceStyleData().fonts.clear();
-        delete font;
         SetInterfaceWindowHooks({});
         SetInGameMenuHooks({});
         SetUiHooks({});
@@ -175,23 +164,13 @@ protected:
         ResetGameEndState();
         ResetInterfaceState();
         SetInterfaceScreenSizeOnly(0, 0);
-        styles.clear();
+        styles.Clear();
         ui.reset();
         SetFontGlyphSourceFactory(nullptr);
     }
 
-    testsupport::StyleSetBuilder& Install(int32_t number)
-    {
-        styles.push_back(std::make_unique<testsupport::StyleSetBuilder>());
-        numbers.push_back(number);
-        return *styles.back();
-    }
     // Puts the builders' sets into the style table (after their states are set).
-    void InstallSets()
-    {
-        for (size_t k = 0; k < styles.size(); ++k)
-            styles[k]->Install(numbers[k]);
-    }
+    void InstallSets() { styles.InstallAll(); }
 
     static std::vector<int32_t> BarIdsLeftToRight()
     {
@@ -214,9 +193,9 @@ protected:
     }
 
     std::unique_ptr<testsupport::UiHarness> ui;
+    // The box font (the style table owns it).
     CIfFont* font = nullptr;
-    std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> styles;
-    std::vector<int32_t> numbers;
+    testsupport::StyleSetList styles;
     InterfaceOptionsState m_savedOptions;
 };
 

@@ -7,7 +7,7 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "graphics/camera/CView.h"
-#include "tests/support/ui/StyleSetBuilder.h"
+#include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
 #include "ui/InGameMenu.h"
@@ -60,21 +60,12 @@ protected:
         GetInterfaceState().mode = 1;
         SetInterfaceScreenSizeOnly(640, 480);
 
-        font = new CIfFont;
-        font->faceName = "Box";
-        font->height = PanelLineHeight;
-        font->pixelHeight = PanelLineHeight;
-        ASSERT_TRUE(font->MakeWidths());
-        font->metricsHeight = PanelLineHeight;
-        font->widths[0] = 0;
-        InterfaceStyleData().fonts.push_back(font);
-        Install(ScreenMessageStyleSet).State(0, 0);
-        Install(2).State(0, 0);
-        Install(CSkinPanel::StyleSet).State(0);
-        for (const int32_t set : {58, 27, 25, 51, 69, 68, 70, 167, 26, 24})
-            Install(set).State(0, -1, -1, 64, 32);
-        for (size_t k = 0; k < styles.size(); ++k)
-            styles[k]->Install(numbers[k]);
+        ASSERT_NE(testsupport::AddBoxFont(PanelLineHeight), nullptr);
+        styles.Add(ScreenMessageStyleSet).State(0, 0);
+        styles.Add(2).State(0, 0);
+        styles.Add(CSkinPanel::StyleSet).State(0);
+        styles.AddBarButtonLooks();
+        styles.InstallAll();
 
         GetBarLayout(1) = PanelLayout{};
         GetBarLayout(1).sizeY = 40;
@@ -100,23 +91,14 @@ protected:
     void TearDown() override
     {
         DestroyInterfaceWindows();
-        InterfaceStyleData().fonts.clear();
-        delete font;
         SetInterfaceWindowHooks({});
         GetBarLayout(1) = PanelLayout{};
         GetPanelLayout(1) = PanelLayout{};
         ResetInterfaceState();
         SetInterfaceScreenSizeOnly(0, 0);
-        styles.clear();
+        styles.Clear();
         ui.reset();
         SetFontGlyphSourceFactory(nullptr);
-    }
-
-    testsupport::StyleSetBuilder& Install(int32_t number)
-    {
-        styles.push_back(std::make_unique<testsupport::StyleSetBuilder>());
-        numbers.push_back(number);
-        return *styles.back();
     }
 
     static uint32_t& Flags() { return GetInterfaceState().flags; }
@@ -156,9 +138,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::UiHarness> ui;
-    CIfFont* font = nullptr;
-    std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> styles;
-    std::vector<int32_t> numbers;
+    testsupport::StyleSetList styles;
 };
 
 // The Panel button slides the three panels out together a layout height down and back; the views follow the command

@@ -10,10 +10,9 @@
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "tests/objects/ActiveTestSupport.h"
+#include "tests/support/FuzzSeeds.h"
 #include "world/CellLayers.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -282,17 +281,8 @@ TEST_F(BuildWorker, SavedFormKeepsTheTargetAndAnimation)
     worker->SetPlayer(nullptr);
     site->SetPlayer(nullptr);
     const std::vector<uint8_t> bytes = SaveObject(worker);
-    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-    {
-        // A seed of the object-archive fuzz target: one reference, then the worker with its site.
-        if (FILE* file = std::fopen((std::string(folder) + "/build_worker_kneeling").c_str(), "wb"))
-        {
-            const uint8_t references = 1;
-            std::fwrite(&references, 1, 1, file);
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
-    }
+    // The worker with its site.
+    testsupport::WriteObjectArchiveSeed("build_worker_kneeling", bytes);
     auto* loaded = dynamic_cast<CBuildWorker*>(LoadObject(bytes));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetWorkAnimFrames(), worker->GetWorkAnimFrames());

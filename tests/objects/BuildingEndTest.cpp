@@ -14,10 +14,9 @@
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ActiveTestSupport.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FuzzSeeds.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -570,12 +569,7 @@ TEST_F(BuildingEnd, LightsAndWallConnectionsSaveLoadAndSaveAgainByteForByte)
     wall->m_byConnAnim = 0x21;
     wall->m_bOn = 0;
     const std::vector<uint8_t> bytes = SaveObject(wall);
-    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-    {
-        std::vector<unsigned char> seed(bytes.size() + 1, 1);
-        std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
-        testsupport::WriteFileBytes(std::string(folder) + "/building_lights_connections", seed);
-    }
+    testsupport::WriteObjectArchiveSeed("building_lights_connections", bytes);
     auto* loaded = dynamic_cast<CBuilding*>(LoadObject(bytes));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SaveObject(loaded), bytes);

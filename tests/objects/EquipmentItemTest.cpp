@@ -9,11 +9,11 @@
 #include "objects/effects/CParticleTimer.h"
 #include "objects/equipment/CEquipment.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/FuzzSeeds.h"
 #include "world/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -277,16 +277,8 @@ TEST_F(EquipmentItem, AnItemAndAWeaponReadBackByteForByteWithOrWithoutTheirParti
             g_bSaveSkipsEndlessEffects = joining;
             const std::vector<uint8_t> bytes = SaveObject(item);
             g_bSaveSkipsEndlessEffects = 0;
-            if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-            {
-                // Seeds of the object-archive fuzz target come from here.
-                const std::string name = std::string(folder) + "/equipment_" + type + (joining != 0 ? "_joining" : "");
-                if (FILE* file = std::fopen(name.c_str(), "wb"))
-                {
-                    std::fwrite(bytes.data(), 1, bytes.size(), file);
-                    std::fclose(file);
-                }
-            }
+            testsupport::WriteObjectArchiveSeed(std::string("equipment_") + type + (joining != 0 ? "_joining" : ""),
+                                                bytes);
             auto* loaded = dynamic_cast<CEquipment*>(LoadObject(bytes));
             ASSERT_NE(loaded, nullptr) << type;
             EXPECT_EQ(loaded->GetWindYaw(), item->GetWindYaw());

@@ -7,13 +7,12 @@
 #include "objects/units/AirBands.h"
 #include "world/CellLayers.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/FuzzSeeds.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,21 +84,6 @@ protected:
             bomber->Release();
         }
         return drops;
-    }
-
-    // The object-archive fuzz target's seeds are these forms (a first byte, then the object).
-    static void WriteSeed(const char* name, const std::vector<uint8_t>& form)
-    {
-        const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS");
-        if (folder == nullptr)
-            return;
-        if (FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb"))
-        {
-            const uint8_t kind = 1;
-            std::fwrite(&kind, 1, 1, file);
-            std::fwrite(form.data(), 1, form.size(), file);
-            std::fclose(file);
-        }
     }
 
     std::vector<CGeneric*> m_objects;
@@ -307,7 +291,7 @@ TEST_F(FlyingObjects, SavedFormsRoundTrip)
     EXPECT_EQ(copy->GetSpinPhase(), bomber->GetSpinPhase());
     EXPECT_EQ(SaveObject(copy), bytes);
     copy->Release();
-    WriteSeed("flyer_bomber", bytes);
+    testsupport::WriteObjectArchiveSeed("flyer_bomber", bytes);
 
     auto* caster = Make<CActive>("Caster");
     caster->CreatePos(20, 20, 0, 0, 0, 0);
@@ -325,7 +309,7 @@ TEST_F(FlyingObjects, SavedFormsRoundTrip)
     EXPECT_EQ(SaveObject(eyeCopy), eyeBytes);
     eyeCopy->ReleaseHeld(0);
     eyeCopy->Release();
-    WriteSeed("flyer_circling", eyeBytes);
+    testsupport::WriteObjectArchiveSeed("flyer_circling", eyeBytes);
 
     C80111* marker = Make<C80111>("Beacon");
     const std::vector<uint8_t> markerBytes = SaveObject(marker);
@@ -333,5 +317,5 @@ TEST_F(FlyingObjects, SavedFormsRoundTrip)
     ASSERT_NE(markerCopy, nullptr);
     EXPECT_EQ(SaveObject(markerCopy), markerBytes);
     markerCopy->Release();
-    WriteSeed("marker", markerBytes);
+    testsupport::WriteObjectArchiveSeed("marker", markerBytes);
 }

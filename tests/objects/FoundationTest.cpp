@@ -4,10 +4,10 @@
 #include "objects/CPassive.h"
 #include "objects/placement/C10211.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/FuzzSeeds.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -298,13 +298,7 @@ TEST_F(Foundation, SaveLoadSaveIsByteIdentical)
     piece->Release();
     foundation->AddWork(12.5f);
     const std::vector<uint8_t> bytes = SaveObject(foundation);
-    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-    {
-        std::vector<uint8_t> seed{1};
-        seed.insert(seed.end(), bytes.begin(), bytes.end());
-        testsupport::WriteFileBytes(std::string(folder) + "/foundation_with_piece",
-                                    std::vector<unsigned char>(seed.begin(), seed.end()));
-    }
+    testsupport::WriteObjectArchiveSeed("foundation_with_piece", bytes);
     auto* loaded = dynamic_cast<C10211*>(LoadObject(bytes));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SaveObject(loaded), bytes);

@@ -5,11 +5,10 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/PlacementFixture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FuzzSeeds.h"
 #include "world/CellLayers.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -347,12 +346,7 @@ TEST_F(GateStep, AClosingBridgeGateKeepsItsGateFieldsAndPartThroughASave)
     gate->m_wHpSeen = 77;
     gate->m_wPartHpSeen = 66;
     const std::vector<uint8_t> form = SaveObject(gate);
-    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-    {
-        std::vector<unsigned char> file(form.size() + 1, 1);
-        std::copy(form.begin(), form.end(), file.begin() + 1);
-        testsupport::WriteFileBytes(std::string(folder) + "/building_bridge_gate", file);
-    }
+    testsupport::WriteObjectArchiveSeed("building_bridge_gate", form);
     CGeneric* back = LoadObject(form);
     ASSERT_NE(back, nullptr);
     auto* loaded = dynamic_cast<CBuilding*>(back);

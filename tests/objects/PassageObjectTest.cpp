@@ -4,6 +4,7 @@
 #include "objects/CellLookups.h"
 #include "objects/passive/C1040211.h"
 #include "tests/objects/UnitFixture.h"
+#include "tests/support/FuzzSeeds.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
@@ -130,21 +131,6 @@ protected:
             m_made.push_back(twin);
         }
         return twin;
-    }
-
-    // With TARNHELVE_OBJARCHIVE_SEEDS set, a saved form becomes a seed of the object archive fuzz target.
-    static void WriteSeed(const char* name, const std::vector<uint8_t>& form)
-    {
-        const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS");
-        if (folder == nullptr)
-            return;
-        if (FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb"))
-        {
-            const uint8_t kind = 1;
-            std::fwrite(&kind, 1, 1, file);
-            std::fwrite(form.data(), 1, form.size(), file);
-            std::fclose(file);
-        }
     }
 
     std::vector<CMapObject*> m_made;
@@ -447,7 +433,7 @@ TEST_F(PassageObjects, ATeleportLinkAndTheAreaFieldsSurviveSaveAndLoad)
     ASSERT_NE(a, nullptr);
     a->SetContent(b);
     const std::vector<uint8_t> bytes = SaveObject(a);
-    WriteSeed("passage_teleport_pair", bytes);
+    testsupport::WriteObjectArchiveSeed("passage_teleport_pair", bytes);
     CGeneric* loaded = LoadObject(bytes);
     ASSERT_NE(loaded, nullptr);
     auto* copy = dynamic_cast<C1040211*>(loaded);
@@ -469,7 +455,7 @@ TEST_F(PassageObjects, ATeleportLinkAndTheAreaFieldsSurviveSaveAndLoad)
     C1040211* well = PlaceHolder("Well", 30, 30, 0);
     ASSERT_NE(well, nullptr);
     const std::vector<uint8_t> areaBytes = SaveObject(well);
-    WriteSeed("passage_well", areaBytes);
+    testsupport::WriteObjectArchiveSeed("passage_well", areaBytes);
     auto* areaCopy = dynamic_cast<C1040211*>(LoadObject(areaBytes));
     ASSERT_NE(areaCopy, nullptr);
     for (int32_t i = 0; i < 4; ++i)

@@ -5,8 +5,8 @@
 #include "objects/CPassive.h"
 #include "players/CGamePlayer.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/FuzzSeeds.h"
 #include "tests/support/StubCallLog.h"
-#include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
 #include "world/MiniMap.h"
 #include "world/ObjectGrid.h"
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -413,12 +412,7 @@ TEST_F(Passive, AWallPieceWithASideOutOfRangeFailsToLoad)
     {
         c.object->SetSide(9);
         const std::vector<uint8_t> bytes = SaveObject(c.object);
-        if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-        {
-            std::vector<unsigned char> seed(bytes.size() + 1, 1);
-            std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
-            testsupport::WriteFileBytes(std::string(folder) + "/" + c.seed, seed);
-        }
+        testsupport::WriteObjectArchiveSeed(c.seed, bytes);
         CGeneric* loaded = LoadObject(bytes);
         EXPECT_EQ(loaded != nullptr, c.loads) << c.seed;
         if (loaded != nullptr)

@@ -8,7 +8,7 @@
 #include "objects/equipment/CEquipment.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/UnitFixture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FuzzSeeds.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <vector>
 #include <string>
-#include <cstdlib>
 #include <algorithm>
 
 namespace
@@ -317,12 +316,7 @@ TEST_F(AuraItems, AuraItemsAndTimedEffectsReadBackByteForByte)
             sign->m_chTicksLeft = 9;
         }
         const std::vector<uint8_t> form = SaveObject(item);
-        if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-        {
-            std::vector<unsigned char> file(form.size() + 1, 1);
-            std::copy(form.begin(), form.end(), file.begin() + 1);
-            testsupport::WriteFileBytes(std::string(folder) + "/equipment_" + type, file);
-        }
+        testsupport::WriteObjectArchiveSeed(std::string("equipment_") + type, form);
         CGeneric* back = LoadObject(form);
         ASSERT_NE(back, nullptr) << type;
         EXPECT_EQ(back->GetClassId(), item->GetClassId()) << type;

@@ -14,8 +14,8 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/FuzzSeeds.h"
 #include "tests/support/ModuleFromText.h"
-#include "tests/support/TempDir.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
@@ -412,12 +412,7 @@ TEST_F(LivingScenery, ASavedUsableArtefactKeepsExactlyTheMapArtefactsForm)
         ASSERT_NE(object, nullptr) << type;
         m_made.push_back(object);
         const std::vector<uint8_t> form = SaveObject(object);
-        if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
-        {
-            std::vector<unsigned char> file(form.size() + 1, 1);
-            std::copy(form.begin(), form.end(), file.begin() + 1);
-            testsupport::WriteFileBytes(std::string(folder) + "/" + seed, file);
-        }
+        testsupport::WriteObjectArchiveSeed(seed, form);
         CGeneric* back = LoadObject(form);
         ASSERT_NE(back, nullptr) << type;
         EXPECT_EQ(back->GetClassId(), object->GetClassId()) << type;

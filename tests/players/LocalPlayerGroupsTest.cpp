@@ -5,16 +5,19 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "graphics/services/CRenderHooks.h"
+#include "core/CWStr.h"
 #include "core/TService.h"
 #include "objects/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
 #include "tests/state/GameFixture.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace localplayergroupstest
@@ -34,6 +37,8 @@ public:
     void Put(int32_t x, int32_t y) { m_ptLoc.SetU(static_cast<uint16_t>(x * 256), static_cast<uint16_t>(y * 256), 0); }
     // Off the map: still a member, but not selectable.
     void Lift() { m_flags &= ~FlagPlaced; }
+    // Gone from the game: lists pass it over.
+    void Vanish() { m_flags &= ~FlagLinked; }
     void SetSelected(int32_t selected, int32_t) override { m_selected = selected; }
     int32_t IsSelected() override { return m_selected; }
     int32_t m_selected = 0;
@@ -47,6 +52,15 @@ struct TabScreen : CInterfaceService
         calls.push_back("type " + std::to_string(type) + " group " + std::to_string(group));
     }
     void RefreshGroupButtons() override { calls.push_back("group buttons"); }
+    void ShowScreenMessage(const CWStr&) override { ++messages; }
+    int32_t GetShownLevel() override { return shownLevel; }
+    void SetWorldViewMode(int32_t tunnel, int32_t view) override
+    {
+        calls.push_back("view mode " + std::to_string(tunnel) + " " + std::to_string(view));
+        shownLevel = tunnel;
+    }
+    int32_t shownLevel = 0;
+    int32_t messages = 0;
     int32_t selectedType = -1;
     std::vector<std::string> calls;
 };
@@ -278,6 +292,121 @@ TEST_F(Groups, GroupKeysAssignRecallAndMoveTheCameraOnTheSecondPress)
     EXPECT_TRUE(Members(1).empty());
 }
 
+// The group panel's other buttons: a group leaves the selection, the camera goes to it, the group is deleted.
+TEST_F(Groups, GroupButtonsDeselectJumpToAndDeleteAGroup)
+{
+    ViewWorld(0);
+    GroupUnit* a = Unit();
+    GroupUnit* b = Unit();
+    GroupUnit* loose = Unit();
+    a->Put(20, 30);
+    b->Put(25, 35);
+    controller.SelectOnly(a, 0);
+    controller.AddSelectedQuiet(b, 0);
+    controller.AssignGroup(2, 0);
+    controller.AddSelectedQuiet(loose, 0);
+    controller.DeselectGroup(2);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{loose}));
+    EXPECT_EQ(controller.GetLastGroup(), -1);
+
+    controller.JumpToGroup(2);
+    CCameraView camera;
+    ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+    EXPECT_EQ(camera.x, 20.0f);
+    EXPECT_EQ(camera.y, 30.0f);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{loose}));
+
+    screen.calls.clear();
+    controller.DeleteGroup(2);
+    EXPECT_TRUE(Members(2).empty());
+    EXPECT_EQ(controller.m_aGroups[2].world, -1);
+    EXPECT_EQ(a->GetGroupNumber(), -1);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"group buttons"}));
+    // A deleted group takes the camera nowhere.
+    camera.x = 1.0f;
+    render.SetCamera(0, camera);
+    controller.JumpToGroup(2);
+    ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+    EXPECT_EQ(camera.x, 1.0f);
+}
+
+// Following the selection, the next-unit key over the side's unit list and the saved camera positions.
+TEST_F(Groups, TheCameraFollowsCyclesThroughTheUnitsAndReturnsToSavedPositions)
+{
+    ViewWorld(0);
+    GroupUnit* a = Unit();
+    GroupUnit* gone = Unit();
+    GroupUnit* b = Unit();
+    a->Put(10, 12);
+    gone->Put(5, 5);
+    b->Put(40, 42);
+    gone->Vanish();
+    CPlayerUnitList*& list = *side->GetPlayer(0)->GetUnits();
+    if (list == nullptr)
+        list = new CPlayerUnitList();
+    for (GroupUnit* unit : {a, gone, b})
+    {
+        unit->AddRef();
+        list->Add(unit);
+    }
+
+    controller.SelectOnly(a, 0);
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(220), 1);
+    EXPECT_EQ(RenderHooks().GetFollowedObject(-1), a);
+    controller.ExecuteInterfaceCommand(220);
+    EXPECT_EQ(RenderHooks().GetFollowedObject(-1), nullptr);
+
+    // The dead entry is passed over and stays in the side's list; after the last unit the first comes again.
+    std::vector<std::pair<float, float>> visited;
+    CCameraView camera;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(controller.ExecuteInterfaceCommand(298), 1);
+        ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+        visited.emplace_back(camera.x, camera.y);
+    }
+    EXPECT_EQ(visited, (std::vector<std::pair<float, float>>{{10.0f, 12.0f}, {40.0f, 42.0f}, {10.0f, 12.0f}}));
+    EXPECT_EQ(list->GetSize(), 3);
+
+    // Position 3 keeps the camera's place, distance and angles; the earlier positions stay unused.
+    camera.x = 33.7f;
+    camera.y = 44.2f;
+    camera.distance = 900.0f;
+    camera.angleX = 0.5f;
+    camera.angleY = 1.25f;
+    render.SetCamera(0, camera);
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(299 + 3), 1);
+    ASSERT_EQ(controller.m_aCameraMarkers.GetSize(), 4);
+    EXPECT_EQ(controller.m_aCameraMarkers[1].tag, 0);
+    controller.ExecuteInterfaceCommand(298);
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(309 + 3), 1);
+    ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+    EXPECT_EQ(camera.x, 33.0f);
+    EXPECT_EQ(camera.y, 44.0f);
+    EXPECT_EQ(camera.distance, 900.0f);
+    EXPECT_EQ(camera.angleX, 0.5f);
+    EXPECT_EQ(camera.angleY, 1.25f);
+    // An unused or missing position leaves the camera.
+    for (const int32_t unused : {309 + 1, 309 + 7})
+    {
+        controller.ExecuteInterfaceCommand(unused);
+        ASSERT_TRUE(RenderHooks().GetCameraView(-1, camera));
+        EXPECT_EQ(camera.x, 33.0f) << unused;
+    }
+}
+
+// The tunnels key changes the view's level only on a world with tunnels, and back from the tunnels always.
+TEST_F(Groups, TheTunnelsKeySwitchesTheViewOnlyWhereTunnelsExist)
+{
+    screen.calls.clear();
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(282), 1);
+    EXPECT_TRUE(screen.calls.empty());
+    CGame::GetWorld(0)->m_bHasTunnels = 1;
+    controller.ExecuteInterfaceCommand(282);
+    controller.ExecuteInterfaceCommand(282);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"view mode 1 -1", "view mode 0 -1"}));
+}
+
 TEST_F(Groups, SpeedKeysStayWithinTheirRangeAndTheFormationNeverCyclesToNone)
 {
     struct Case
@@ -293,6 +422,12 @@ TEST_F(Groups, SpeedKeysStayWithinTheirRangeAndTheFormationNeverCyclesToNone)
         EXPECT_EQ(controller.ExecuteInterfaceCommand(c.key), 1);
         EXPECT_EQ(g_nGameRate.load(), c.to) << c.key << " from " << c.from;
     }
+    // Every change printed its message; with the switch off the speed still changes, silently.
+    EXPECT_EQ(screen.messages, 6);
+    GameSwitches().speedMessages = 0;
+    controller.ExecuteInterfaceCommand(226);
+    EXPECT_EQ(g_nGameRate.load(), 35u);
+    EXPECT_EQ(screen.messages, 6);
     std::vector<int32_t> kinds;
     controller.m_nFormation = 0;
     for (int32_t i = 0; i < 5; ++i)

@@ -117,6 +117,22 @@ void FakeRenderHooks::SetCameraView(int32_t view, const CCameraView& camera, int
     SetCamera(view == -1 ? m_currentView : view, camera);
 }
 
+CGeneric* FakeRenderHooks::GetFollowedObject(int32_t view)
+{
+    if (view == -1)
+        view = m_currentView;
+    return view >= 0 && view < ViewCount ? m_followed[static_cast<size_t>(view)] : nullptr;
+}
+
+void FakeRenderHooks::SetFollowedObject(int32_t view, CGeneric* object)
+{
+    Record(StrFormat("SetFollowedObject %d %s", view, object != nullptr ? "object" : "none").c_str());
+    if (view == -1)
+        view = m_currentView;
+    if (view >= 0 && view < ViewCount)
+        m_followed[static_cast<size_t>(view)] = object;
+}
+
 void FakeRenderHooks::SetGameState(int32_t state)
 {
     Record(StrFormat("SetGameState %d", state).c_str());

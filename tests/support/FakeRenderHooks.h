@@ -47,6 +47,9 @@ public:
     float GetScreenHeight() override;
     bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
     void SetCameraView(int32_t view, const CCameraView& camera, int32_t force) override;
+    // The followed object of each view (no reference held).
+    CGeneric* GetFollowedObject(int32_t view) override;
+    void SetFollowedObject(int32_t view, CGeneric* object) override;
     // Keeps the last picture written (SavedPicture) and answers savePictureResult.
     int32_t SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
                             int32_t quality) override;
@@ -72,6 +75,7 @@ private:
     std::vector<std::string> m_calls;
     std::array<CCameraView, ViewCount> m_cameras{};
     std::array<bool, ViewCount> m_hasCamera{};
+    std::array<CGeneric*, ViewCount> m_followed{};
     int32_t m_currentView = 0;
     float m_screenWidth = 640.0f;
     float m_screenHeight = 480.0f;
