@@ -6,6 +6,7 @@
 #include "core/Translation.h"
 #include "objects/CGeneric.h"
 #include "objects/CParRecord.h"
+#include "ui/ObjectDisplayName.h"
 
 #include <algorithm>
 
@@ -56,11 +57,8 @@ CCursorObjectTooltip::~CCursorObjectTooltip()
 
 CWStr CCursorObjectTooltip::ObjectName(const CGeneric* object)
 {
-    const CParRecord* type = object != nullptr ? object->GetTypeRecord() : nullptr;
-    if (type == nullptr)
-        return CWStr();
     CWStr name;
-    TranslateToStr(name, ("translate" + std::string(type->GetNameText().c_str())).c_str());
+    GetObjectDisplayName(const_cast<CGeneric*>(object), name);
     return name;
 }
 

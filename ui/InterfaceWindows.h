@@ -64,6 +64,8 @@ inline constexpr uint32_t UnitsTabShown = 1u << 5;
 inline constexpr uint32_t StatusShown = 1u << 6;
 inline constexpr uint32_t SideViews = 1u << 7;
 inline constexpr uint32_t MenuHidden = 1u << 12;
+// A rebuilt command panel leaves the tooltip under the pointer waiting for its delay again.
+inline constexpr uint32_t NoTooltipReopen = 1u << 14;
 } // namespace WindowFlag
 
 // The window classes of the in-game set.

@@ -212,6 +212,16 @@ void CIfAnimButton::SetSlot(CMeshInfo* mesh, int32_t index)
     m_apSlotParticles[index] = MakeParticles(mesh);
 }
 
+int32_t CIfAnimButton::SetLook(CIfStyleSet* styleSet)
+{
+    if (styleSet == nullptr || styleSet == m_styleSet)
+        return 0;
+    m_styleSet = styleSet;
+    ReleaseBlocks();
+    Update();
+    return 1;
+}
+
 void CIfAnimButton::SetRotation(float x, float y, float z)
 {
     m_fRotSpeed[0] = x * RotationUnit;

@@ -79,6 +79,8 @@ public:
     void SetRotation(float x, float y, float z);
     void SetMeshVariant(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
     void SetAnimated(int32_t value) { m_nDrawMode = value; }
+    // Takes another look (a picture in place of meshes); 1 when it changed and the items were rebuilt.
+    int32_t SetLook(CIfStyleSet* styleSet);
     // Places a mesh under a key (replacing one there); RemoveObject takes it away.
     void PlaceObject(int32_t key, CMeshInfo* mesh, int32_t x, int32_t y, int32_t angle, float a, float b, float c);
     void RemoveObject(int32_t key);

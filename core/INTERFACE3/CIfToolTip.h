@@ -52,10 +52,10 @@ public:
     CIfWindow* GetOwner() const { return m_owner; }
     uint32_t GetHoverStart() const { return m_hoverStart; }
     void ResetHover() { m_hoverStart = NoHover; }
-
-protected:
     // Whether the pointer at (x, y) is over the tooltip's area.
     bool PointerOver(int32_t x, int32_t y);
+
+protected:
 
     uint32_t m_flags = 0xFFFFFFFFu;
     CWStr m_text;

@@ -9,6 +9,7 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/CIfTexture.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/EngineMessageBox.h"
@@ -377,6 +378,8 @@ TEST_F(InGameInterfaceTest, TheBarShowsItsLayoutPicturesBehindItsButtons)
     EXPECT_EQ(firstButton, pictures.size());
     EXPECT_EQ(BarIdsLeftToRight().front(), Menu);
     DestroyInterfaceWindows();
+    // The pictures the windows loaded go back while the fake textures still live.
+    ReleaseInterfaceTextures();
 }
 
 TEST_F(InGameInterfaceTest, TheEditorsWorldLabelTakesThePlayersWorldTextAsTooltipWithOption0x8000)
