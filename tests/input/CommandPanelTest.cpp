@@ -1,7 +1,10 @@
 // The command panel: where the command list's records land in the grid (columns by position, groups of 50 with
 // separators, records left out), paging by column, tooltip wrapping, and the panel's buttons in the command panel
 // window: presses, use counts, tooltips with shortcuts, the same selection again, the per-tick refresh and the drag.
+#include "ui/CommandPanel.h"
+
 #include "core/CWStr.h"
+#include "core/INTERFACE3/CIfAnimButton.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfControl.h"
 #include "core/INTERFACE3/CIfDialog.h"
@@ -11,11 +14,18 @@
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/TextMeasure.h"
+#include "core/Translation.h"
+#include "objects/CGeneric.h"
+#include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
+#include "objects/units/CScriptedActive.h"
+#include "tests/support/FakeMeshes.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
+#include "tools/partext/ParText.h"
 #include "ui/CGameInterface.h"
-#include "ui/CommandPanel.h"
+#include "ui/CTextWindow.h"
 #include "ui/CommandPanelLayout.h"
 #include "ui/FitTextToWidth.h"
 #include "ui/InterfaceControl.h"
@@ -23,6 +33,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
+#include "ui/ObjectDisplayName.h"
 #include "ui/PortraitOptions.h"
 #include "ui/ScreenMessages.h"
 #include "ui/ShortcutText.h"
@@ -118,7 +129,7 @@ TEST(CommandPanelLayout, PositionsFillColumnsAndGroupsOfFiftyStartNewOnes)
 
 TEST(CommandPanelLayout, RecordsLeftOutByTheirFlagsTheModeAndTheirLook)
 {
-    std::vector<CCommandButton> records = {Record(24, 0), Record(36, 1), Record(47, 2), Record(100, 3),
+    std::vector<CCommandButton> records = {Record(24, 0),  Record(36, 1),  Record(47, 2),     Record(100, 3),
                                            Record(101, 4), Record(102, 5), Record(103, 6, -1)};
     records[4].words[CCommandButton::AdvancedWord] = 1;
     records[5].words[CCommandButton::HiddenWord] = 1;
@@ -145,7 +156,10 @@ TEST(CommandPanelLayout, RecordsLeftOutByTheirFlagsTheModeAndTheirLook)
     mixed.words[CCommandButton::MixedIconWord] = 41;
     EXPECT_EQ(CommandRecordStyleSet(mixed, single), 41);
     SCommandChoice only40;
-    only40.styleSetExists = [](int32_t number) { return number == 40; };
+    only40.styleSetExists = [](int32_t number)
+    {
+        return number == 40;
+    };
     EXPECT_EQ(CommandRecordStyleSet(mixed, only40), 40);
 }
 
@@ -185,6 +199,8 @@ protected:
         g_pressed.clear();
         g_object = 1;
         g_count = 1;
+        g_first = nullptr;
+        g_centred = 0;
         SetFontGlyphSourceFactory(&CommandPanelGlyphs);
         ui = std::make_unique<testsupport::UiHarness>();
         ResetInterfaceState();
@@ -223,21 +239,53 @@ protected:
         panels.items[2] = {160, 20, 400, 62};
         panels.items[3] = {160, 62, 400, 100};
         InterfaceWindowHooks windowHooks;
-        windowHooks.options = [] { return InterfaceOption::NoBar; };
+        windowHooks.options = []
+        {
+            return InterfaceOption::NoBar;
+        };
         SetInterfaceWindowHooks(windowHooks);
 
         CommandPanelHooks hooks;
-        hooks.commandList = [] { return static_cast<const CCommandButtonArray*>(&g_list); };
-        hooks.selectionCount = [] { return g_count; };
-        hooks.selectionIsOwn = [] { return true; };
-        hooks.selectionIsBuilding = [] { return false; };
-        hooks.selectedObject = [] { return g_object; };
-        hooks.simpleMode = [] { return false; };
-        hooks.lastMagic = [] { return g_lastMagic; };
+        hooks.commandList = []
+        {
+            return static_cast<const CCommandButtonArray*>(&g_list);
+        };
+        hooks.selectionCount = []
+        {
+            return g_count;
+        };
+        hooks.selectionIsOwn = []
+        {
+            return true;
+        };
+        hooks.selectionIsBuilding = []
+        {
+            return false;
+        };
+        hooks.selectedObject = []
+        {
+            return g_object;
+        };
+        hooks.simpleMode = []
+        {
+            return false;
+        };
+        hooks.lastMagic = []
+        {
+            return g_lastMagic;
+        };
         hooks.press = [](int32_t record)
         {
             g_pressed.push_back(record);
             return 1;
+        };
+        hooks.firstObject = []
+        {
+            return g_first;
+        };
+        hooks.centerOnSelection = []
+        {
+            ++g_centred;
         };
         SetCommandPanelHooks(hooks);
         ResetKeyBindings();
@@ -286,6 +334,8 @@ protected:
     inline static uintptr_t g_object = 1;
     inline static int32_t g_count = 1;
     inline static int32_t g_lastMagic = -1;
+    inline static CGeneric* g_first = nullptr;
+    inline static int32_t g_centred = 0;
     std::unique_ptr<testsupport::UiHarness> ui;
     CIfFont* font = nullptr;
     std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> styles;
@@ -508,6 +558,154 @@ TEST_F(CommandPanelTest, EachTickFollowsTheSelection)
     g_count = 2;
     ui->NextTick();
     EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+}
+
+// Object types of the portrait tests: names by translation or by the category's first record, a portrait mesh of
+// the type's own, a type shown by a picture look, and the mesh-button record of its view values.
+constexpr const char* kPortraitTypes = R"(
+category type 5
+record "Knight" size 92 @0 0x111 @1 "KnightMesh" @4 "KnightFace" @34 "KnightView"
+record "Nameless" size 92 @0 0x111 @1 "KnightMesh"
+record "Pictured" size 92 @0 0x111 @1 "KnightMesh" @24 45
+category type 8
+record "KnightView" size 5 0x3E800000 0x3F400000 0x40400000 0 0x40000000
+)";
+
+class CommandPanelPortraitTest : public CommandPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandPanelTest::SetUp();
+        CParamDatabase::Instance().Empty();
+        std::string error;
+        ASSERT_TRUE(LoadParTextIntoDatabase(kPortraitTypes, &error)) << error;
+        ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateKnight", u"Knight"}}), 1);
+        for (const char* name : {"KnightMesh", "KnightFace"})
+        {
+            CMeshInfo mesh;
+            mesh.m_name = name;
+            meshes.Register(mesh);
+        }
+        Install(45).State(0);
+        styles.back()->Install(45);
+    }
+    void TearDown() override
+    {
+        CommandPanelTest::TearDown();
+        for (CGeneric* object : made)
+            object->Release();
+        made.clear();
+        ResetTranslations();
+        CParamDatabase::Instance().Empty();
+    }
+
+    template <class Object = CGeneric>
+    Object* Make(const char* type)
+    {
+        auto* object = new Object();
+        EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
+        made.push_back(object);
+        return object;
+    }
+
+    testsupport::FakeMeshes meshes;
+    std::vector<CGeneric*> made;
+};
+
+// Names: the type's translation, the category's first record for a type without one, a script's own name.
+TEST_F(CommandPanelPortraitTest, ObjectsAreNamedByTypeByTheirCategoryOrByTheirScript)
+{
+    CScriptedActive* scripted = Make<CScriptedActive>("Nameless");
+    struct Case
+    {
+        CGeneric* object;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {Make("Knight"), u"Knight"},
+        {Make("Nameless"), u"Knight"},
+        {scripted, u"Knight"},
+        {nullptr, u""},
+    };
+    for (const Case& c : cases)
+    {
+        CWStr name;
+        GetObjectDisplayName(c.object, name);
+        EXPECT_EQ(Text(name), std::u16string(c.name));
+    }
+    scripted->SetName(CWStr(u"Sir Roland"));
+    CWStr name;
+    GetObjectDisplayName(scripted, name);
+    EXPECT_EQ(Text(name), u"Sir Roland");
+    EXPECT_TRUE(GetTypeDisplayName(0x7FFF0000).IsEmpty());
+}
+
+// One object shows its portrait: the type's portrait mesh with the view values of its mesh-button record, the
+// selection pictures, the name as tooltip; a type with a picture look shows that instead of meshes; several
+// objects hide it; a click or a right click on it centres the view.
+TEST_F(CommandPanelPortraitTest, OneObjectShowsItsPortraitSeveralHideIt)
+{
+    g_first = Make("Knight");
+    Show({Record(100, 0)});
+    CCommandPanel& panel = GetCommandPanel();
+    CIfAnimButton* portrait = panel.GetPortrait();
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(portrait->GetId(), PanelId::Portrait);
+    EXPECT_EQ(portrait->GetFlags() & CIfControl::HiddenFlag, 0u);
+    ASSERT_EQ(portrait->GetEntries().size(), 1u);
+    EXPECT_EQ(portrait->GetEntries()[0].mesh->m_name, CStr("KnightFace"));
+    EXPECT_EQ(meshes.References("KnightFace"), 1);
+    const InterfaceMeshView view = portrait->ViewAt(0);
+    EXPECT_FLOAT_EQ(view.offsetX, 0.25f);
+    EXPECT_FLOAT_EQ(view.offsetY, 0.75f);
+    EXPECT_FLOAT_EQ(view.viewValue, 3.0f);
+    EXPECT_FLOAT_EQ(view.viewC, 2.0f);
+    ASSERT_NE(panel.GetPortraitTooltip(), nullptr);
+    EXPECT_EQ(Text(panel.GetPortraitTooltip()->GetText()), u"Knight");
+
+    // With the override on, the override's initial values (without a local player the panel is refreshed here).
+    SetPortraitOverride(1);
+    panel.UpdateFromSelection(1);
+    EXPECT_FLOAT_EQ(portrait->ViewAt(0).viewValue, 1.5f);
+    EXPECT_FLOAT_EQ(portrait->ViewAt(0).offsetY, 0.4f);
+    EXPECT_FLOAT_EQ(portrait->ViewAt(5).angles[0], 0.0f);
+    SetPortraitOverride(0);
+
+    EXPECT_EQ(GetCommandPanelWindow()->SendMessage(IfEventActivated, PanelId::Portrait, 0), 1);
+    const SIfRect rect = portrait->GetRect();
+    EXPECT_EQ(panel.OnEvent(517, 0, (rect.left + 1) | (rect.top + 1) << 16), 1);
+    EXPECT_EQ(panel.OnEvent(517, 0, (rect.left - 1) | (rect.top + 1) << 16), 0);
+    EXPECT_EQ(g_centred, 2);
+
+    g_first = Make("Pictured");
+    g_object = 2;
+    panel.UpdateFromSelection(0);
+    EXPECT_EQ(portrait->GetStyleSetPtr(), GetStyleSet(45));
+    EXPECT_TRUE(portrait->GetEntries().empty());
+    EXPECT_EQ(meshes.References("KnightFace"), 0);
+
+    g_count = 2;
+    panel.UpdateFromSelection(0);
+    EXPECT_NE(portrait->GetFlags() & CIfControl::HiddenFlag, 0u);
+    EXPECT_EQ(panel.GetPortraitTooltip(), nullptr);
+    EXPECT_EQ(panel.OnEvent(517, 0, (rect.left + 1) | (rect.top + 1) << 16), 1);
+}
+
+// The portrait tooltip switch: off, the portrait has no tooltip while the buttons keep theirs.
+TEST_F(CommandPanelPortraitTest, ThePortraitTooltipFollowsItsSwitch)
+{
+    g_first = Make("Knight");
+    PortraitOptions().portraitTooltip = 0;
+    CCommandButton named = Record(100, 0);
+    named.text9 = CWStr(u"Go");
+    Show({named});
+    CCommandPanel& panel = GetCommandPanel();
+    EXPECT_EQ(panel.GetPortraitTooltip(), nullptr);
+    EXPECT_NE(panel.GetButton(0)->GetToolTip(), nullptr);
+    PortraitOptions().portraitTooltip = 1;
+    panel.RecreateTooltips(0);
+    EXPECT_NE(panel.GetPortraitTooltip(), nullptr);
 }
 
 // The override's initial values, the type's own parameters, and the defaults; the setters store and answer.
