@@ -7,6 +7,7 @@
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/Translation.h"
 #include "graphics/camera/CProjection.h"
@@ -494,7 +495,8 @@ int32_t CreateCommandPanelWindow()
                                                                         : BoundingBox(layout, {1, 2, 3});
     const bool shown = (InterfaceFlagsNow() & WindowFlag::CommandPanelShown) != 0;
     auto* panel = new CCommandPanelDialog;
-    PlaceSlidingPanel(panel, rect, layout.sizeY, shown, nullptr);
+    // The panel's look makes it a window the mouse finds (a window without a look is never hit, nor its buttons).
+    PlaceSlidingPanel(panel, rect, layout.sizeY, shown, GetStyleSet(CSkinPanel::StyleSet));
     g_windows.commandPanel = panel;
     panel->Open(&MenuEventProc, 0, 0, 0);
     if (!editor)
@@ -597,6 +599,19 @@ CIfDialog* GetInterfaceBar()
 CMinimapPanel* GetStatusWindow()
 {
     return g_windows.status;
+}
+
+int32_t CCommandPanelDialog::OnMouseMove(int32_t x, int32_t y, uint32_t flags)
+{
+    int32_t heldX = x;
+    int32_t heldY = y;
+    const int32_t dragging = GetCommandPanel().OnDragPage(x, y, flags, &heldX, &heldY);
+    if (dragging == 2)
+    {
+        SetMousePosition(heldX, heldY);
+        return dragging;
+    }
+    return CIfDialog::OnMouseMove(x, y, flags);
 }
 
 CCommandPanelDialog* GetCommandPanelWindow()

@@ -91,6 +91,8 @@ public:
     int32_t GetDialogKind() override { return 1; }
     // The height of its group shortcut strip (0: none yet).
     int32_t GetGroupStripHeight() const { return 0; }
+    // A right- or middle-button drag over the window pages the command panel and holds the pointer where it began.
+    int32_t OnMouseMove(int32_t x, int32_t y, uint32_t flags) override;
 };
 // The units tab window (kind 6).
 class CUnitsTabWindow : public CIfDialog

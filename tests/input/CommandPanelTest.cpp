@@ -7,12 +7,14 @@
 #include "core/INTERFACE3/CIfAnimButton.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfControl.h"
+#include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/Translation.h"
 #include "objects/CGeneric.h"
@@ -512,6 +514,9 @@ TEST_F(CommandPanelTest, ADragPagesByOneColumn)
     std::vector<CCommandButton> records;
     for (int32_t position = 0; position < 30; ++position)
         records.push_back(Record(100, position));
+    // The window's own look, so that the mouse finds it.
+    Install(83).State(0);
+    styles.back()->Install(83);
     Show(records);
     CCommandPanel& panel = GetCommandPanel();
     ASSERT_GT(panel.GetButtonCount(), 0);
@@ -534,6 +539,20 @@ TEST_F(CommandPanelTest, ADragPagesByOneColumn)
     // Without the button the drag ends.
     EXPECT_EQ(panel.OnDragPage(300 - third, 440, 0), -1);
     EXPECT_EQ(panel.GetFirstRecord(), 0);
+
+    // The same drag through the window's mouse handler holds the pointer at the start.
+    ui->Move(300, 440, 0x02);
+    ui->Move(300, 440 - 6, 0x02);
+    ui->Move(300 - third, 440, 0x02);
+    EXPECT_EQ(panel.GetFirstRecord(), 2);
+    EXPECT_EQ(GetMouseX(), 300);
+    EXPECT_EQ(GetMouseY(), 440);
+    ui->Move(300, 440, 0);
+    ui->Move(300 + third, 440, 0x02);
+    ui->Move(300 + third, 440 + 6, 0x02);
+    ui->Move(300 + 2 * third, 440, 0x02);
+    EXPECT_EQ(panel.GetFirstRecord(), 0);
+    ui->Move(300, 440, 0);
 
     // The page buttons move by a column too.
     EXPECT_EQ(GetCommandPanelWindow()->SendMessage(IfEventActivated, PanelId::PageForward, 0), 1);
