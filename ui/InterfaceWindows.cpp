@@ -285,6 +285,12 @@ uint32_t GetMissionInterfaceOptions()
                                                           : 0;
 }
 
+uint32_t WorldInterfaceOptions(const CW* world)
+{
+    return world != nullptr && world->m_script != nullptr ? static_cast<uint32_t>(world->m_script->GetInterfaceOptions())
+                                                          : 0;
+}
+
 std::vector<int32_t> InterfaceBarButtonIds(const SBarChoice& c)
 {
     std::vector<int32_t> ids;
@@ -438,6 +444,61 @@ int32_t CreateInterfaceBar()
         }
     }
     return 1;
+}
+
+CUnitsTabWindow::~CUnitsTabWindow()
+{
+    ClosePopups();
+}
+
+void CUnitsTabWindow::AddPopup(CIfDialog* popup)
+{
+    if (popup == nullptr)
+        return;
+    popup->AddRef();
+    m_popups.push_back(popup);
+}
+
+void CUnitsTabWindow::ClosePopups()
+{
+    std::vector<CIfDialog*> popups;
+    popups.swap(m_popups);
+    for (CIfDialog* popup : popups)
+    {
+        if (popup->IsOpen() != 0)
+            popup->Close();
+        popup->Release();
+    }
+}
+
+void RefreshWorldLabel()
+{
+    CIfDialog* bar = g_windows.bar;
+    if (bar == nullptr || (GetMissionInterfaceOptions() & InterfaceOption::WorldLabelTooltip) != 0)
+        return;
+    auto* label = dynamic_cast<CIfStatic*>(bar->GetControl(BarId::WorldLabel));
+    if (label == nullptr)
+        return;
+    const CWStr text = WorldLabelText();
+    label->SetText(text);
+    CIfFont* font = GetStyleFont(WorldLabelStyleSet, 0);
+    const int32_t width = font != nullptr ? TextSizeWidth(MeasureTextLine(text.c_str(), 0, font, nullptr, nullptr,
+                                                                          nullptr, nullptr, nullptr))
+                                          : 0;
+    const CIfStyleSet* look = GetStyleSet(WorldLabelStyleSet);
+    SIfRect rect = label->GetRect();
+    rect.right = rect.left + width + (look != nullptr ? std::abs(look->widthWord) : 0);
+    label->ResetItems(rect);
+    label->Update();
+    label->DropToolTip();
+    SIfRect client;
+    label->GetClientRect(client);
+    if (client.Width() < width && BarTooltipsOn(false))
+    {
+        auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+        tip->Create(text, label, CTextWindow::MarkupFlag, nullptr, nullptr);
+        tip->SetOwner(bar);
+    }
 }
 
 int32_t RecreateInterfaceBar()
