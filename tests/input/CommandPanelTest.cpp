@@ -1,8 +1,6 @@
 // The command panel: where the command list's records land in the grid (columns by position, groups of 50 with
 // separators, records left out), paging by column, tooltip wrapping, and the panel's buttons in the command panel
 // window: presses, use counts, tooltips with shortcuts, the same selection again, the per-tick refresh and the drag.
-#include "ui/CommandPanel.h"
-
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfAnimButton.h"
 #include "core/INTERFACE3/CIfButton.h"
@@ -28,6 +26,7 @@
 #include "tools/partext/ParText.h"
 #include "ui/CGameInterface.h"
 #include "ui/CTextWindow.h"
+#include "ui/CommandPanel.h"
 #include "ui/CommandPanelLayout.h"
 #include "ui/FitTextToWidth.h"
 #include "ui/InterfaceControl.h"
@@ -131,7 +130,7 @@ TEST(CommandPanelLayout, PositionsFillColumnsAndGroupsOfFiftyStartNewOnes)
 
 TEST(CommandPanelLayout, RecordsLeftOutByTheirFlagsTheModeAndTheirLook)
 {
-    std::vector<CCommandButton> records = {Record(24, 0),  Record(36, 1),  Record(47, 2),     Record(100, 3),
+    std::vector<CCommandButton> records = {Record(24, 0), Record(36, 1), Record(47, 2), Record(100, 3),
                                            Record(101, 4), Record(102, 5), Record(103, 6, -1)};
     records[4].words[CCommandButton::AdvancedWord] = 1;
     records[5].words[CCommandButton::HiddenWord] = 1;
@@ -158,10 +157,7 @@ TEST(CommandPanelLayout, RecordsLeftOutByTheirFlagsTheModeAndTheirLook)
     mixed.words[CCommandButton::MixedIconWord] = 41;
     EXPECT_EQ(CommandRecordStyleSet(mixed, single), 41);
     SCommandChoice only40;
-    only40.styleSetExists = [](int32_t number)
-    {
-        return number == 40;
-    };
+    only40.styleSetExists = [](int32_t number) { return number == 40; };
     EXPECT_EQ(CommandRecordStyleSet(mixed, only40), 40);
 }
 
@@ -241,54 +237,24 @@ protected:
         panels.items[2] = {160, 20, 400, 62};
         panels.items[3] = {160, 62, 400, 100};
         InterfaceWindowHooks windowHooks;
-        windowHooks.options = []
-        {
-            return InterfaceOption::NoBar;
-        };
+        windowHooks.options = [] { return InterfaceOption::NoBar; };
         SetInterfaceWindowHooks(windowHooks);
 
         CommandPanelHooks hooks;
-        hooks.commandList = []
-        {
-            return static_cast<const CCommandButtonArray*>(&g_list);
-        };
-        hooks.selectionCount = []
-        {
-            return g_count;
-        };
-        hooks.selectionIsOwn = []
-        {
-            return true;
-        };
-        hooks.selectionIsBuilding = []
-        {
-            return false;
-        };
-        hooks.selectedObject = []
-        {
-            return g_object;
-        };
-        hooks.simpleMode = []
-        {
-            return false;
-        };
-        hooks.lastMagic = []
-        {
-            return g_lastMagic;
-        };
+        hooks.commandList = [] { return static_cast<const CCommandButtonArray*>(&g_list); };
+        hooks.selectionCount = [] { return g_count; };
+        hooks.selectionIsOwn = [] { return true; };
+        hooks.selectionIsBuilding = [] { return false; };
+        hooks.selectedObject = [] { return g_object; };
+        hooks.simpleMode = [] { return false; };
+        hooks.lastMagic = [] { return g_lastMagic; };
         hooks.press = [](int32_t record)
         {
             g_pressed.push_back(record);
             return 1;
         };
-        hooks.firstObject = []
-        {
-            return g_first;
-        };
-        hooks.centerOnSelection = []
-        {
-            ++g_centred;
-        };
+        hooks.firstObject = [] { return g_first; };
+        hooks.centerOnSelection = [] { ++g_centred; };
         SetCommandPanelHooks(hooks);
         ResetKeyBindings();
         BuildShortcutIndex();

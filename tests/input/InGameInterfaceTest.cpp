@@ -9,8 +9,8 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
-#include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/EngineMessageBox.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
@@ -131,52 +131,25 @@ protected:
         panels.items[12] = {500, 30, 640, 100};
 
         InterfaceWindowHooks hooks;
-        hooks.options = []
-        {
-            return g_world.options;
-        };
-        hooks.anyWorldHasTunnels = []
-        {
-            return g_world.tunnels;
-        };
-        hooks.hasMoneyAlly = []
-        {
-            return g_world.moneyAlly;
-        };
+        hooks.options = [] { return g_world.options; };
+        hooks.anyWorldHasTunnels = [] { return g_world.tunnels; };
+        hooks.hasMoneyAlly = [] { return g_world.moneyAlly; };
         SetInterfaceWindowHooks(hooks);
         InGameMenuHooks menu;
-        menu.endGame = [](int32_t answer)
-        {
-            g_world.endings.push_back(answer);
-        };
+        menu.endGame = [](int32_t answer) { g_world.endings.push_back(answer); };
         menu.closeNetworkSession = []
         {
             ++g_world.sessionsClosed;
         };
         SetInGameMenuHooks(menu);
         UiHooks uiHooks;
-        uiHooks.postQuit = []
-        {
-            ++g_world.quits;
-        };
-        uiHooks.setGameRate = [](uint32_t rate)
-        {
-            g_world.rate = rate;
-        };
-        uiHooks.getGameRate = []
-        {
-            return g_world.rate;
-        };
+        uiHooks.postQuit = [] { ++g_world.quits; };
+        uiHooks.setGameRate = [](uint32_t rate) { g_world.rate = rate; };
+        uiHooks.getGameRate = [] { return g_world.rate; };
         SetUiHooks(uiHooks);
         ScreenMessageHooks messages;
-        messages.frameDumpRuns = []
-        {
-            return g_world.dumping;
-        };
-        messages.menuSceneRuns = []
-        {
-            return g_world.scene;
-        };
+        messages.frameDumpRuns = [] { return g_world.dumping; };
+        messages.menuSceneRuns = [] { return g_world.scene; };
         SetScreenMessageHooks(messages);
         ResetKeyBindings();
         BuildShortcutIndex();
@@ -254,8 +227,8 @@ TEST(InterfaceBarButtons, TheModeTheOptionsAndTheGameChooseTheButtonsLeftToRight
         SBarChoice choice;
         std::vector<int32_t> ids;
     };
-    const std::vector<int32_t> allButMoneyAndTunnels = {
-        Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    const std::vector<int32_t> allButMoneyAndTunnels = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
+                                                        Objectives, SwitchLockedCameraMode, SwitchHelpMode};
     const Case cases[] = {
         {{1, 0, 1, false, false}, allButMoneyAndTunnels},
         {{1, 0, 1, true, true},
@@ -264,10 +237,9 @@ TEST(InterfaceBarButtons, TheModeTheOptionsAndTheGameChooseTheButtonsLeftToRight
         // The editor keeps Menu, Panel and Tunnels (its world label follows them).
         {{3, 0, 3, false, true}, {Menu, Panel, Tunnels}},
         // Each option leaves its own button out; the money option wins over an ally.
-        {{1, 0x40 | 0x100 | 0x200, 1, true, false},
-         {Menu, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode}},
-        {{1, 0x400 | 0x800 | 0x1000, 1, false, true},
-         {Menu, Panel, SwitchSimpleAdvMode, SwitchLockedCameraMode, SwitchHelpMode}},
+        {{1, 0x40 | 0x100 | 0x200, 1, true, false}, {Menu, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode}},
+        {{1, 0x400 | 0x800 | 0x1000, 1, false, true}, {Menu, Panel, SwitchSimpleAdvMode, SwitchLockedCameraMode,
+                                                         SwitchHelpMode}},
         {{0, 0x200000 | 0x400000, 0, false, false}, {Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives}},
     };
     for (const Case& c : cases)
@@ -286,7 +258,8 @@ TEST(InterfaceBarButtons, WidthsComeFromAFixedWidthOrThePictureScaledToTheBar)
 
     PanelLayout layout;
     const SIfRect client{0, 0, 640, 40};
-    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}), (std::vector<SIfRect>{{20, 0, 100, 40}, {120, 0, 170, 40}}));
+    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}),
+              (std::vector<SIfRect>{{20, 0, 100, 40}, {120, 0, 170, 40}}));
     layout.ToolbarButtonStart = 4;
     layout.ToolbarButtonSpace = 0;
     EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}), (std::vector<SIfRect>{{4, 0, 84, 40}, {84, 0, 134, 40}}));
@@ -298,8 +271,8 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     ASSERT_EQ(RebuildInterfaceWindows(), 1);
     ASSERT_NE(GetInterfaceBar(), nullptr);
     EXPECT_EQ(GetInterfaceBar()->GetRect(), (SIfRect{0, 0, 640, 40}));
-    const std::vector<int32_t> without = {
-        Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    const std::vector<int32_t> without = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
+                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode};
     EXPECT_EQ(BarIdsLeftToRight(), without);
     // 64 x 32 pictures on a 40-pixel bar: 80 wide, from 20 in, 20 apart.
     EXPECT_EQ(GetInterfaceBar()->GetControl(Menu)->GetRect(), (SIfRect{20, 0, 100, 40}));
@@ -314,7 +287,7 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     SyncGiveMoneyButton(1);
     EXPECT_NE(GetInterfaceBar(), before.Get());
     EXPECT_EQ(BarIdsLeftToRight(), (std::vector<int32_t>{Menu, Panel, SwitchSimpleAdvMode, GiveMoney, Alliance,
-                                                         Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
+                                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
     before = GetInterfaceBar();
     SyncGiveMoneyButton(1);
     EXPECT_EQ(GetInterfaceBar(), before.Get());
@@ -677,10 +650,7 @@ TEST_F(InGameInterfaceTest, TheConsoleSwitchesShowHideAndFlipOnlyTheirOwnBits)
     CIfDialog* const messages = GetMessageWindow();
     CIfDialog* const second = GetSecondMessageWindow();
     ASSERT_TRUE(bar != nullptr && messages != nullptr && second != nullptr);
-    const auto hidden = [](CIfDialog* window)
-    {
-        return window->GetVisualState() < 0;
-    };
+    const auto hidden = [](CIfDialog* window) { return window->GetVisualState() < 0; };
 
     const struct
     {

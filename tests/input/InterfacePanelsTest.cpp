@@ -1,17 +1,15 @@
 // The panels along the bottom edge: showing and hiding them slides all three, a reversal mid-way, event 20 putting
 // them in line with the flags, the game views' area following the command panel, and the compass box kept clear of
 // the status window.
-#include "ui/InterfacePanels.h"
-
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
 #include "core/CRefCountedPtr.h"
+#include "core/TService.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
-#include "core/TService.h"
 #include "graphics/camera/CView.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
@@ -19,6 +17,7 @@
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
+#include "ui/InterfacePanels.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/LayoutFiles.h"
@@ -89,10 +88,7 @@ protected:
         panels.items[11] = {300, 30, 500, 100};
         panels.items[12] = {500, 30, 640, 100};
         InterfaceWindowHooks hooks;
-        hooks.options = []
-        {
-            return 0u;
-        };
+        hooks.options = [] { return 0u; };
         SetInterfaceWindowHooks(hooks);
     }
 
@@ -275,10 +271,7 @@ TEST_F(InterfacePanelsTest, LayoutRectanglesSitOnTheBottomEdge)
     EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 450, 480}));
     EXPECT_EQ(GetUnitsTabRect(), (SIfRect{450, 380, 640, 480}));
     InterfaceWindowHooks hooks;
-    hooks.options = []
-    {
-        return InterfaceOption::NoUnitsTab;
-    };
+    hooks.options = [] { return InterfaceOption::NoUnitsTab; };
     SetInterfaceWindowHooks(hooks);
     EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 640, 480}));
 }
