@@ -319,14 +319,14 @@ void CCommandPanel::Build(CIfDialog* owner)
                                               StyleSetExists(set) ? GetStyleSet(set) : nullptr);
         return made != 0 ? button.Get() : nullptr;
     };
-    m_pageForward = pageButton(forward, PanelId::PageForward, PageForwardStyleSet);
-    m_pageBack = pageButton(back, PanelId::PageBack, PageBackStyleSet);
+    m_pageForward = pageButton(ToScreen(forward), PanelId::PageForward, PageForwardStyleSet);
+    m_pageBack = pageButton(ToScreen(back), PanelId::PageBack, PageBackStyleSet);
     m_areaA.right -= w;
     m_areaB.right -= w;
 
     // The portrait at item 1, turning at the portrait rotation, with the two selection pictures stacked at the
     // bottom of its inner rectangle.
-    const SIfRect portraitRect = Offset(i1, originX, originY);
+    const SIfRect portraitRect = ToScreen(Offset(i1, originX, originY));
     auto portrait = CRefCountedPtr<CIfAnimButton>::Adopted(new CIfAnimButton);
     if (portrait->Create(HiddenStyle, portraitRect, owner, PanelId::Portrait, nullptr) != 0)
     {
@@ -336,10 +336,7 @@ void CCommandPanel::Build(CIfDialog* owner)
         m_portrait->SetRotation(view.rotation[0], view.rotation[1], view.rotation[2]);
         SIfRect inner;
         m_portrait->GetInnerRect(inner);
-        // The inner rectangle is on the screen; the pictures are placed in the owner's coordinates.
-        const int32_t dx = m_portrait->GetRect().left - portraitRect.left;
-        const int32_t dy = m_portrait->GetRect().top - portraitRect.top;
-        SIfRect picture{inner.left + 2 - dx, 0, inner.right - 2 - dx, inner.bottom - 2 - dy};
+        SIfRect picture{inner.left + 2, 0, inner.right - 2, inner.bottom - 2};
         for (int32_t k = 0; k < 2; ++k)
         {
             picture.top = picture.bottom - LayoutItem(layout, SelectionPictureItems[k]).Height();
@@ -423,6 +420,14 @@ void CCommandPanel::Reset()
     m_mode = PanelMode::Nothing;
     m_shownObject = 0;
     HoldShown(nullptr);
+}
+
+SIfRect CCommandPanel::ToScreen(const SIfRect& rect) const
+{
+    if (m_owner == nullptr)
+        return rect;
+    const SIfRect& place = m_owner->GetRect();
+    return SIfRect{rect.left + place.left, rect.top + place.top, rect.right + place.left, rect.bottom + place.top};
 }
 
 CGeneric* CCommandPanel::FirstObject() const
@@ -684,7 +689,7 @@ void CCommandPanel::LayoutProduction(int32_t x)
     const int32_t upgrade = static_cast<CBuilding*>(shown)->GetUpdateId();
     if (upgrade == -1)
         return;
-    const SIfRect area = m_mode == PanelMode::Group ? m_areaB : m_areaA;
+    const SIfRect area = ToScreen(m_mode == PanelMode::Group ? m_areaB : m_areaA);
     const int32_t height = m_grid.rows * m_grid.cellHeight + (m_grid.rows - 1) * m_grid.gap;
     if (m_grid.separatorWidth > 0)
     {
@@ -821,7 +826,7 @@ void CCommandPanel::LayoutButtons(int32_t first)
         return;
     }
     SCommandGrid grid = m_grid;
-    grid.area = m_mode == PanelMode::Group ? m_areaB : m_areaA;
+    grid.area = ToScreen(m_mode == PanelMode::Group ? m_areaB : m_areaA);
     const SCommandPage page = LayoutCommandPage(*list, first, grid, Choice());
     for (const SPlacedCommand& placed : page.buttons)
     {

@@ -143,6 +143,8 @@ private:
     // Shows the tooltip of the new button of that record at once when the pointer still rests on it.
     void ReopenTooltip(const STooltipTriple& triple);
     CGeneric* FirstObject() const;
+    // Controls are made in screen pixels: a rectangle of the window's own coordinates at its present place.
+    SIfRect ToScreen(const SIfRect& rect) const;
     void HoldShown(CGeneric* object);
     void ShowPortrait(int32_t show);
     void ReleasePortraitTooltip();
