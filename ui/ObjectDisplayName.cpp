@@ -14,7 +14,7 @@
 namespace
 {
 
-bool IsA(const CGeneric* object, uint32_t base)
+bool IsOfClass(const CGeneric* object, uint32_t base)
 {
     return object != nullptr && (const_cast<CGeneric*>(object)->GetClassId() & base) == base;
 }
@@ -44,7 +44,7 @@ CWStr GetTypeDisplayName(int32_t typeId)
 
 CGeneric* GetShownObject(CGeneric* object)
 {
-    if (!IsA(object, ClassIds::Building))
+    if (!IsOfClass(object, ClassIds::Building))
         return object;
     CGeneric* tower = static_cast<CBuilding*>(object)->GetTowerUnit();
     return tower != nullptr ? tower : object;
@@ -56,7 +56,7 @@ void GetObjectDisplayName(CGeneric* object, CWStr& out)
     if (object == nullptr)
         return;
     object = GetShownObject(object);
-    if (IsA(object, ClassIds::ScriptedActive))
+    if (IsOfClass(object, ClassIds::ScriptedActive))
     {
         const CWStr& own = static_cast<CScriptedActive*>(object)->GetName();
         if (!own.IsEmpty())

@@ -21,9 +21,9 @@
 namespace
 {
 
-constexpr uint32_t PixelStyle = 0x80000000u;
-constexpr uint32_t ShownStyle = 0x10000000u;
-constexpr int32_t ButtonLook = 20;
+constexpr uint32_t AnimPixelStyle = 0x80000000u;
+constexpr uint32_t AnimShownStyle = 0x10000000u;
+constexpr int32_t AnimButtonLook = 20;
 
 // Records what the button hands the renderer: each drawing with its view, the selectors and stamp at that moment.
 class RecordingMeshDrawing : public CInterfaceMeshDrawing
@@ -84,7 +84,7 @@ protected:
             .State(0)
             .Record(0, 0, {0xFF202020u})
             .Record(0, 4, {0x808080u, 0x404040u, 1u, 2u, 0xFFFFFFFDu});
-        m_looks.back()->Install(ButtonLook);
+        m_looks.back()->Install(AnimButtonLook);
         m_looks.push_back(std::make_unique<testsupport::StyleSetBuilder>());
         m_looks.back()->State(0).Install(2);
         m_dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
@@ -102,7 +102,7 @@ protected:
     CIfAnimButton* Button(uint32_t style, int32_t id = 7)
     {
         auto button = CRefCountedPtr<CIfAnimButton>::Adopted(new CIfAnimButton);
-        if (button->Create(style | PixelStyle | ShownStyle, {100, 100, 164, 164}, m_dialog.Get(), id, nullptr) == 0)
+        if (button->Create(style | AnimPixelStyle | AnimShownStyle, {100, 100, 164, 164}, m_dialog.Get(), id, nullptr) == 0)
             return nullptr;
         m_buttons.push_back(button);
         return button.Get();
@@ -144,9 +144,9 @@ TEST_F(AnimButtonTest, RefusesGroupBoxesAndBoxesThatAreNotPushLikeAlsoFromTempla
     auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
     ASSERT_EQ(dialog->Create(CIfDialog::VisibleStyle | 0x1, {0, 0, 200, 200}, nullptr), 1);
     EXPECT_EQ(
-        dialog->CreateDialogControl(CIfDialog::FactoryAnimButton, {0, 0, 40, 40}, PixelStyle | 0x3, 0, 31, 0, CWStr()),
+        dialog->CreateDialogControl(CIfDialog::FactoryAnimButton, {0, 0, 40, 40}, AnimPixelStyle | 0x3, 0, 31, 0, CWStr()),
         1);
-    EXPECT_EQ(dialog->CreateDialogControl(CIfDialog::FactoryAnimButton, {0, 0, 40, 40}, PixelStyle, 0, 32, 0, CWStr()),
+    EXPECT_EQ(dialog->CreateDialogControl(CIfDialog::FactoryAnimButton, {0, 0, 40, 40}, AnimPixelStyle, 0, 32, 0, CWStr()),
               1);
     EXPECT_EQ(dialog->GetControl(31), nullptr);
     EXPECT_NE(dynamic_cast<CIfAnimButton*>(dialog->GetControl(32)), nullptr);
