@@ -6,6 +6,7 @@
 #include "tests/graphics_gl/DemoStyleFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ui/DrawDesktopToImage.h"
+#include "ui/CGameInterface.h"
 #include "ui/CommandPanel.h"
 #include "ui/CommandPanelLayout.h"
 #include "ui/InterfaceControl.h"
