@@ -164,3 +164,25 @@ inline constexpr int32_t Capabilities = 129;
 inline constexpr uint32_t ServesTowers = 0x04;
 inline constexpr uint32_t ServesGates = 0x08;
 } // namespace TargetTypeFields
+
+// What the interface reads of an object type for its portrait (command panel, production button).
+namespace PortraitTypeFields
+{
+// The mesh the portrait shows instead of the type's own (a mesh name; none: the type's main mesh).
+inline constexpr int32_t PortraitMesh = 4;
+// A picture style set shown instead of meshes; 0 or below: none (unset fields read 0).
+inline constexpr int32_t PictureStyleSet = 24;
+// The mesh-button record of the portrait's view values: the id of the active types' link pair 34 (-1: none).
+inline constexpr int32_t ViewRecord = 35;
+} // namespace PortraitTypeFields
+
+// Mesh-button records (category type 8, five fields): the portrait's view values as float bit patterns.
+namespace MeshButtonFields
+{
+inline constexpr int32_t OffsetX = 0;
+inline constexpr int32_t OffsetY = 1;
+inline constexpr int32_t ViewValue = 2;
+inline constexpr int32_t ViewB = 3;
+inline constexpr int32_t ViewC = 4;
+inline constexpr int32_t Count = 5;
+} // namespace MeshButtonFields

@@ -1003,6 +1003,17 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     }
     addText("translateShortcutKeyPrefix", "Key:");
     addText("translateLastMagicCommandPrefix", "Last spell:");
+    // The command panel's own buttons of the local player: formations, turning, giving units away and the
+    // role-playing screens of a character selected alone.
+    addText("translateCommandFormationKeepFormation", "Keep formation");
+    addText("translateCommandFormationSquare", "Square formation");
+    addText("translateCommandFormationLine", "Line formation");
+    addText("translateCommandFormationNone", "No formation");
+    addText("translateCommandRotateFormation", "Turn the formation");
+    addText("translateCommandRotateFormationOrBuilding", "Turn the formation or the building");
+    addText("translateCommandGiveUnits", "Give the units to an ally");
+    addText("translateShowSkillsDialog", "Skills");
+    addText("translateShowInventoryDialog", "Inventory");
     // The use count in the corner of a role-playing command button.
     addText("translateRPGUseCountFormat", "%d");
     // The lines of item descriptions (tooltips and the role-playing screens) and the drop buttons.

@@ -2,26 +2,43 @@
 
 #include "app/state/CGame.h"
 #include "core/CRefCountedPtr.h"
-#include "core/Translation.h"
+#include "core/INTERFACE3/CIfAnimButton.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfTextControl.h"
+#include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/CIfToolTip.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
+#include "core/Translation.h"
+#include "graphics/frame/InterfaceMeshes.h"
+#include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CMeshService.h"
 #include "objects/CGeneric.h"
+#include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "objects/TypeRecordFields.h"
+#include "objects/buildings/CBuilding.h"
+#include "objects/equipment/CEquipment.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "ui/CGameInterface.h"
 #include "ui/CTextWindow.h"
 #include "ui/FitTextToWidth.h"
+#include "ui/HudControls.h"
+#include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
+#include "ui/ObjectDisplayName.h"
 #include "ui/PortraitOptions.h"
 #include "ui/ShortcutText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +62,14 @@ constexpr int32_t DisabledLook = 1;
 constexpr int32_t ActivatedEvent = 0;
 constexpr int32_t InitEvent = 1;
 constexpr int32_t ClosedEvent = 2;
+constexpr int32_t RightButtonUpEvent = 517;
+constexpr int32_t ProductionCommand = 216;
+constexpr uint32_t ProgressTextStyle = 0x9080000Cu;
+constexpr int32_t ProgressStyleSet = 372;
+constexpr int32_t SelectionPictureItems[2] = {13, 14};
+constexpr const char* SelectionTexture = "Textures\\Selection.tex";
+// The type field that names the mesh-button record (a text while the link is set).
+constexpr int32_t ViewRecordNameField = PortraitTypeFields::ViewRecord - 1;
 
 CommandPanelHooks g_panelHooks;
 
@@ -89,7 +114,7 @@ SIfRect Offset(SIfRect rect, int32_t dx, int32_t dy)
 SIfRect LayoutItem(const PanelLayout& layout, int32_t item)
 {
     return item >= 0 && static_cast<size_t>(item) < layout.items.size() ? layout.items[static_cast<size_t>(item)]
-                                                                         : SIfRect{};
+                                                                        : SIfRect{};
 }
 
 // Shortcut text of a command's binding (empty when unbound), with the usual or a given prefix.
@@ -112,6 +137,108 @@ CWStr ShortcutLine(int32_t command, const char* prefixKey)
     FormatShortcutKey(row, binding.key, binding.modifier, key, false);
     text += key;
     return text;
+}
+
+bool IsA(CGeneric* object, uint32_t base)
+{
+    return object != nullptr && (object->GetClassId() & base) == base;
+}
+
+// The portrait parameters a type names through its mesh-button record; false when it names none.
+bool PortraitParametersOf(const CParRecord* type, SPortraitParameters& out)
+{
+    if (type == nullptr || type->GetText(ViewRecordNameField) == nullptr)
+        return false;
+    const int32_t id = type->GetIntOr(PortraitTypeFields::ViewRecord, -1);
+    const CParRecord* record = id >= 0 ? GetParamRecord(id) : nullptr;
+    if (record == nullptr || record->GetFieldCount() < MeshButtonFields::Count)
+        return false;
+    out.offsetX = std::bit_cast<float>(record->GetInt(MeshButtonFields::OffsetX));
+    out.offsetY = std::bit_cast<float>(record->GetInt(MeshButtonFields::OffsetY));
+    out.viewValue = std::bit_cast<float>(record->GetInt(MeshButtonFields::ViewValue));
+    out.viewB = std::bit_cast<float>(record->GetInt(MeshButtonFields::ViewB));
+    out.viewC = std::bit_cast<float>(record->GetInt(MeshButtonFields::ViewC));
+    return true;
+}
+
+// Meshes got by name for a portrait: the button takes references of its own, these are given back after.
+class CGotMeshes
+{
+public:
+    CGotMeshes() = default;
+    CGotMeshes(const CGotMeshes&) = delete;
+    CGotMeshes& operator=(const CGotMeshes&) = delete;
+    ~CGotMeshes()
+    {
+        for (CMeshInfo* mesh : m_meshes)
+            MeshRelease(mesh);
+    }
+    CMeshInfo* Get(const char* name)
+    {
+        CMeshInfo* mesh = name != nullptr ? MeshGet(name, -1) : nullptr;
+        if (mesh != nullptr)
+            m_meshes.push_back(mesh);
+        return mesh;
+    }
+
+private:
+    std::vector<CMeshInfo*> m_meshes;
+};
+
+// The meshes of an object: its type's portrait mesh or its own mesh; a moveable unit adds each carried item that
+// hangs at a mesh point, with the item's second mesh.
+std::vector<InterfaceMeshEntry> ObjectMeshes(CGeneric* object, CGotMeshes& got)
+{
+    std::vector<InterfaceMeshEntry> entries;
+    const CParRecord* type = object->GetTypeRecord();
+    CMeshInfo* main = got.Get(type != nullptr ? type->GetText(PortraitTypeFields::PortraitMesh) : nullptr);
+    if (main == nullptr)
+        main = object->GetMainMesh();
+    if (main != nullptr)
+        entries.push_back({main, 0, nullptr, 0});
+    if (!IsA(object, ClassIds::Moveable))
+        return entries;
+    const int32_t count = object->GetEquipmentCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CGeneric* item = object->GetEquipment(i);
+        if (!IsA(item, ClassIds::Equipment))
+            continue;
+        const int32_t slot = static_cast<CEquipment*>(item)->GetSlot();
+        if (slot < 0)
+            continue;
+        if (item->GetMainMesh() != nullptr)
+            entries.push_back({item->GetMainMesh(), slot, nullptr, 0});
+        if (item->GetSecondMesh() != nullptr)
+            entries.push_back({item->GetSecondMesh(), slot, nullptr, 0});
+    }
+    return entries;
+}
+
+// The meshes of a type: its portrait mesh, else its main mesh.
+std::vector<InterfaceMeshEntry> TypeMeshes(int32_t typeId, CGotMeshes& got)
+{
+    std::vector<InterfaceMeshEntry> entries;
+    const CParRecord* type = GetParamRecord(typeId);
+    if (type == nullptr)
+        return entries;
+    CMeshInfo* mesh = got.Get(type->GetText(PortraitTypeFields::PortraitMesh));
+    if (mesh == nullptr)
+        mesh = got.Get(type->GetText(CGeneric::FieldMainMesh));
+    if (mesh != nullptr)
+        entries.push_back({mesh, 0, nullptr, 0});
+    return entries;
+}
+
+uint32_t PlayerNumberOf(CGeneric* object)
+{
+    const CPlayer* player = object != nullptr ? object->GetPlayer() : nullptr;
+    return player != nullptr ? static_cast<uint32_t>(player->GetNumber()) : 0u;
+}
+
+bool TooltipsOn()
+{
+    return InterfaceOptions().interfaceTooltips != 0;
 }
 
 } // namespace
@@ -188,14 +315,37 @@ void CCommandPanel::Build(CIfDialog* owner)
     const auto pageButton = [&](const SIfRect& rect, int32_t id, int32_t set)
     {
         auto button = CRefCountedPtr<CIfButton>::Adopted(new CIfButton);
-        const int32_t made =
-            button->CreateEx(CWStr(), HiddenStyle, 0, rect, owner, id, StyleSetExists(set) ? GetStyleSet(set) : nullptr);
+        const int32_t made = button->CreateEx(CWStr(), HiddenStyle, 0, rect, owner, id,
+                                              StyleSetExists(set) ? GetStyleSet(set) : nullptr);
         return made != 0 ? button.Get() : nullptr;
     };
-    m_pageForward = pageButton(forward, PanelId::PageForward, PageForwardStyleSet);
-    m_pageBack = pageButton(back, PanelId::PageBack, PageBackStyleSet);
+    m_pageForward = pageButton(ToScreen(forward), PanelId::PageForward, PageForwardStyleSet);
+    m_pageBack = pageButton(ToScreen(back), PanelId::PageBack, PageBackStyleSet);
     m_areaA.right -= w;
     m_areaB.right -= w;
+
+    // The portrait at item 1, turning at the portrait rotation, with the two selection pictures stacked at the
+    // bottom of its inner rectangle.
+    const SIfRect portraitRect = ToScreen(Offset(i1, originX, originY));
+    auto portrait = CRefCountedPtr<CIfAnimButton>::Adopted(new CIfAnimButton);
+    if (portrait->Create(HiddenStyle, portraitRect, owner, PanelId::Portrait, nullptr) != 0)
+    {
+        m_portrait = portrait.Get();
+        m_portraitLook = m_portrait->GetStyleSetPtr();
+        const SPortraitView view = PortraitView(nullptr);
+        m_portrait->SetRotation(view.rotation[0], view.rotation[1], view.rotation[2]);
+        SIfRect inner;
+        m_portrait->GetInnerRect(inner);
+        SIfRect picture{inner.left + 2, 0, inner.right - 2, inner.bottom - 2};
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            picture.top = picture.bottom - LayoutItem(layout, SelectionPictureItems[k]).Height();
+            auto made = CRefCountedPtr<CIfTexture>::Adopted(new CIfTexture);
+            if (made->CreateFromFileA(SelectionTexture, HiddenStyle, 0, picture, owner, NoId) != 0)
+                m_selectionPictures[k] = made.Get();
+            picture.bottom = picture.top - 1;
+        }
+    }
 
     // The grid: style set 100 gives the cell, else 16 by 16 (scaled) in two rows.
     const float scale = PanelScale();
@@ -241,6 +391,21 @@ void CCommandPanel::Detach()
             (*page)->Destroy();
         *page = nullptr;
     }
+    ReleasePortraitTooltip();
+    if (m_owner != nullptr)
+    {
+        for (CIfTexture* picture : m_selectionPictures)
+        {
+            if (picture != nullptr)
+                picture->Destroy();
+        }
+        if (m_portrait != nullptr)
+            m_portrait->Destroy();
+    }
+    m_selectionPictures[0] = m_selectionPictures[1] = nullptr;
+    m_portrait = nullptr;
+    m_portraitLook = nullptr;
+    HoldShown(nullptr);
     m_owner = nullptr;
     m_mode = PanelMode::Nothing;
     m_shownObject = 0;
@@ -254,6 +419,161 @@ void CCommandPanel::Reset()
 {
     m_mode = PanelMode::Nothing;
     m_shownObject = 0;
+    HoldShown(nullptr);
+}
+
+SIfRect CCommandPanel::ToScreen(const SIfRect& rect) const
+{
+    if (m_owner == nullptr)
+        return rect;
+    const SIfRect& place = m_owner->GetRect();
+    return SIfRect{rect.left + place.left, rect.top + place.top, rect.right + place.left, rect.bottom + place.top};
+}
+
+CGeneric* CCommandPanel::FirstObject() const
+{
+    if (g_panelHooks.firstObject != nullptr)
+        return g_panelHooks.firstObject();
+    if (g_panelHooks.selectionCount != nullptr)
+        return nullptr;
+    const std::vector<CGeneric*> selection = LiveSelection();
+    return selection.empty() ? nullptr : selection.front();
+}
+
+void CCommandPanel::HoldShown(CGeneric* object)
+{
+    if (object == m_shownRef)
+        return;
+    if (object != nullptr)
+        object->AddRef();
+    if (m_shownRef != nullptr)
+        m_shownRef->Release();
+    m_shownRef = object;
+}
+
+void CCommandPanel::ShowPortrait(int32_t show)
+{
+    if (m_portrait != nullptr)
+        m_portrait->Show(show);
+    for (CIfTexture* picture : m_selectionPictures)
+    {
+        if (picture != nullptr)
+            picture->Show(show);
+    }
+}
+
+void CCommandPanel::ReleasePortraitTooltip()
+{
+    if (m_portraitTooltip == nullptr)
+        return;
+    if (m_portrait != nullptr && m_portrait->GetToolTip() == m_portraitTooltip)
+        m_portrait->DropToolTip();
+    m_portraitTooltip->Release();
+    m_portraitTooltip = nullptr;
+}
+
+CCommandPanel::STooltipTriple CCommandPanel::OpenTooltipTriple() const
+{
+    STooltipTriple triple;
+    const CCommandButtonArray* list = List();
+    if (list == nullptr)
+        return triple;
+    for (const SSlot& slot : m_slots)
+    {
+        const CIfToolTip* tip = slot.button != nullptr ? slot.button->GetToolTip() : nullptr;
+        if (tip == nullptr || slot.record >= list->GetSize())
+            continue;
+        if ((tip->GetFlags() & CIfToolTip::OpenFlag) == 0 || (tip->GetFlags() & CIfToolTip::HiddenFlag) != 0)
+            continue;
+        const CCommandButton& record = (*list)[slot.record];
+        triple = {true, record.Command(), record.Parameter(), record.UseCount()};
+        break;
+    }
+    return triple;
+}
+
+void CCommandPanel::ReopenTooltip(const STooltipTriple& triple)
+{
+    const CCommandButtonArray* list = List();
+    if (!triple.set || list == nullptr || (GetInterfaceState().flags & WindowFlag::NoTooltipReopen) != 0)
+        return;
+    for (const SSlot& slot : m_slots)
+    {
+        CIfToolTip* tip = slot.button != nullptr ? slot.button->GetToolTip() : nullptr;
+        if (tip == nullptr || slot.record >= list->GetSize())
+            continue;
+        const CCommandButton& record = (*list)[slot.record];
+        if (record.Command() != triple.command || record.Parameter() != triple.parameter ||
+            record.UseCount() != triple.useCount)
+            continue;
+        if ((tip->GetFlags() & CIfToolTip::HiddenFlag) == 0 || !tip->PointerOver(GetMouseX(), GetMouseY()))
+            return;
+        // Two timer passes: the first starts the hover at the pointer, the second finds it due and shows the
+        // tooltip there at once.
+        const uint32_t tick = InterfaceTick();
+        tip->ResetHover();
+        tip->OnTimer(tick);
+        tip->OnTimer(tick + 1);
+        return;
+    }
+}
+
+void CCommandPanel::SetPortrait(CGeneric* object)
+{
+    if (m_portrait == nullptr || object == nullptr)
+        return;
+    CGeneric* shown = ::GetShownObject(object);
+    const CParRecord* type = shown->GetTypeRecord();
+    const int32_t picture = type != nullptr ? type->GetIntOr(PortraitTypeFields::PictureStyleSet, 0) : 0;
+    if (picture > 0 && StyleSetExists(picture))
+    {
+        m_portrait->ClearMeshes();
+        m_portrait->SetLook(GetStyleSet(picture));
+        return;
+    }
+    m_portrait->SetLook(m_portraitLook);
+    CGotMeshes got;
+    const std::vector<InterfaceMeshEntry> entries = ObjectMeshes(shown, got);
+    SPortraitParameters parameters;
+    const bool named = PortraitParametersOf(type, parameters);
+    const SPortraitView view = PortraitView(named ? &parameters : nullptr);
+    m_portrait->SetMeshEntries(entries, 0, PlayerNumberOf(shown), view.viewValue, view.offsetX, view.offsetY,
+                               view.viewB, view.viewC);
+    m_portrait->SetRotation(view.rotation[0], view.rotation[1], view.rotation[2]);
+    m_portrait->SetMeshVariant(0, 0, 0, 0);
+}
+
+void CCommandPanel::SetPortraitTooltip()
+{
+    if (!TooltipsOn() || PortraitOptions().portraitTooltip == 0 || m_portrait == nullptr)
+        return;
+    if (m_portraitTooltip != nullptr && m_portraitTooltip->IsOpen() != 0)
+        return;
+    ReleasePortraitTooltip();
+    CWStr text;
+    GetObjectDisplayName(m_shownRef, text);
+    if (text.IsEmpty())
+        return;
+    auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+    if (tip->Create(text, m_portrait, CTextWindow::MarkupFlag, nullptr, nullptr) == 0)
+        return;
+    m_portraitTooltip = tip.Get();
+    m_portraitTooltip->AddRef();
+}
+
+void CCommandPanel::RecreateTooltips(int32_t all)
+{
+    if (all != 0)
+    {
+        for (SSlot& slot : m_slots)
+        {
+            if (slot.button != nullptr && slot.button->GetToolTip() != nullptr)
+                slot.button->DropToolTip();
+            AttachTooltip(slot);
+        }
+    }
+    if (m_mode == PanelMode::Single || m_mode == PanelMode::Building)
+        SetPortraitTooltip();
 }
 
 int32_t CCommandPanel::UpdateFromSelection(int32_t force)
@@ -264,17 +584,21 @@ int32_t CCommandPanel::UpdateFromSelection(int32_t force)
         g_panelHooks.selectionCount != nullptr ? std::vector<CGeneric*>{} : LiveSelection();
     const int32_t count =
         g_panelHooks.selectionCount != nullptr ? g_panelHooks.selectionCount() : static_cast<int32_t>(selection.size());
+    const STooltipTriple reopen = OpenTooltipTriple();
     if (count <= 0)
     {
         m_shownObject = 0;
+        HoldShown(nullptr);
         m_mode = PanelMode::Nothing;
+        ShowPortrait(0);
+        ReleasePortraitTooltip();
         ShowPageButtons(0);
         ClearButtons();
         return 1;
     }
-    CGeneric* first = selection.empty() ? nullptr : selection.front();
-    const uintptr_t object = g_panelHooks.selectedObject != nullptr ? g_panelHooks.selectedObject()
-                                                                    : reinterpret_cast<uintptr_t>(first);
+    CGeneric* first = selection.empty() ? FirstObject() : selection.front();
+    const uintptr_t object =
+        g_panelHooks.selectedObject != nullptr ? g_panelHooks.selectedObject() : reinterpret_cast<uintptr_t>(first);
     bool own = false;
     if (g_panelHooks.selectionIsOwn != nullptr)
         own = g_panelHooks.selectionIsOwn();
@@ -291,11 +615,30 @@ int32_t CCommandPanel::UpdateFromSelection(int32_t force)
         if (object == m_shownObject && m_mode != PanelMode::Group && force == 0)
             return 1;
         m_mode = building ? PanelMode::Building : PanelMode::Single;
+        ShowPortrait(1);
+        // Another object's name must not stay in the portrait's tooltip.
+        if (object != m_shownObject)
+            ReleasePortraitTooltip();
     }
     else
+    {
         m_mode = PanelMode::Group;
+        ShowPortrait(0);
+        ReleasePortraitTooltip();
+    }
     m_own = own;
     m_shownObject = object;
+    HoldShown(first);
+    if (m_mode == PanelMode::Group)
+    {
+        if (m_portrait != nullptr)
+            m_portrait->ClearMeshes();
+    }
+    else
+    {
+        SetPortrait(first);
+        SetPortraitTooltip();
+    }
     if (!own)
     {
         ShowPageButtons(0);
@@ -304,6 +647,7 @@ int32_t CCommandPanel::UpdateFromSelection(int32_t force)
     }
     LayoutButtons(0);
     SetPageButtonStates();
+    ReopenTooltip(reopen);
     return 1;
 }
 
@@ -321,6 +665,93 @@ void CCommandPanel::ClearButtons()
     m_slots.clear();
     m_buttons.clear();
     m_separators.clear();
+    ClearProduction();
+}
+
+void CCommandPanel::ClearProduction()
+{
+    if (m_progressText != nullptr)
+        m_progressText->Destroy();
+    if (m_production != nullptr)
+        m_production->Destroy();
+    if (m_productionSeparator != nullptr)
+        m_productionSeparator->Destroy();
+    m_progressText = nullptr;
+    m_production = nullptr;
+    m_productionSeparator = nullptr;
+}
+
+void CCommandPanel::LayoutProduction(int32_t x)
+{
+    CGeneric* shown = m_shownRef;
+    if (m_owner == nullptr || !IsA(shown, ClassIds::Building))
+        return;
+    const int32_t upgrade = static_cast<CBuilding*>(shown)->GetUpdateId();
+    if (upgrade == -1)
+        return;
+    const SIfRect area = ToScreen(m_mode == PanelMode::Group ? m_areaB : m_areaA);
+    const int32_t height = m_grid.rows * m_grid.cellHeight + (m_grid.rows - 1) * m_grid.gap;
+    if (m_grid.separatorWidth > 0)
+    {
+        auto separator = CRefCountedPtr<CIfStatic>::Adopted(new CIfStatic);
+        const SIfRect rect{x, area.top, x + m_grid.separatorWidth, area.top + height};
+        if (separator->Create(CWStr(), ButtonStyle, rect, m_owner,
+                              PanelId::FirstSeparator + static_cast<int32_t>(m_separators.size()),
+                              GetStyleSet(SeparatorStyleSet)) != 0)
+            m_productionSeparator = separator.Get();
+        x += m_grid.separatorWidth + m_grid.gap;
+    }
+    const SIfRect rect{x, area.top, x + height, area.top + height};
+    auto button = CRefCountedPtr<CIfAnimButton>::Adopted(new CIfAnimButton);
+    if (button->Create(ButtonStyle, rect, m_owner, PanelId::Production, nullptr) == 0)
+        return;
+    m_production = button.Get();
+    {
+        CGotMeshes got;
+        const SPortraitView view = ProductionView();
+        m_production->SetMeshEntries(TypeMeshes(upgrade, got), 0, PlayerNumberOf(shown), view.viewValue, view.offsetX,
+                                     view.offsetY, view.viewB, view.viewC);
+        m_production->SetRotation(view.rotation[0], view.rotation[1], view.rotation[2]);
+    }
+    if (TooltipsOn() && PanelTooltipsSwitch() != 0)
+    {
+        const CWStr text = GetTypeDisplayName(upgrade);
+        if (!text.IsEmpty())
+        {
+            auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+            tip->Create(text, m_production, CTextWindow::MarkupFlag, nullptr, nullptr);
+        }
+    }
+    // The progress text in the button's bottom right corner: the upgrade's total (10 until the production list
+    // says more) less the progress made, which no production list has yet.
+    const auto inset = static_cast<int32_t>(2 * PanelScale());
+    const int32_t right = rect.right + inset;
+    const int32_t bottom = rect.bottom - inset;
+    const CIfStyleSet* look = StyleSetExists(ProgressStyleSet) ? GetStyleSet(ProgressStyleSet) : nullptr;
+    const int32_t width = look != nullptr && look->FixedWidth() > 0 ? look->FixedWidth() : height / 2;
+    const int32_t textHeight = look != nullptr && look->FixedWidth() > 0 ? look->FixedHeight() : height / 2;
+    auto progress = CRefCountedPtr<CProgressText>::Adopted(new CProgressText);
+    if (progress->Create(CWStr(), ProgressTextStyle, SIfRect{right - width, bottom - textHeight, right, bottom},
+                         m_owner, PanelId::ProgressText,
+                         look != nullptr ? GetStyleSet(ProgressStyleSet) : nullptr) != 0)
+    {
+        m_progressText = progress.Get();
+        constexpr int32_t UnknownTotal = 10;
+        m_progressText->SetProgress(UnknownTotal, UnknownTotal);
+    }
+    m_productionValue = 0;
+}
+
+void CCommandPanel::RefreshProduction()
+{
+    if (m_mode != PanelMode::Building || !IsA(m_shownRef, ClassIds::Building))
+        return;
+    const bool upgrade = static_cast<CBuilding*>(m_shownRef)->GetUpdateId() != -1;
+    if ((m_production != nullptr) != upgrade && m_own)
+    {
+        LayoutButtons(m_firstRecord);
+        SetPageButtonStates();
+    }
 }
 
 CWStr CCommandPanel::TooltipText(const CCommandButton& record) const
@@ -395,7 +826,7 @@ void CCommandPanel::LayoutButtons(int32_t first)
         return;
     }
     SCommandGrid grid = m_grid;
-    grid.area = m_mode == PanelMode::Group ? m_areaB : m_areaA;
+    grid.area = ToScreen(m_mode == PanelMode::Group ? m_areaB : m_areaA);
     const SCommandPage page = LayoutCommandPage(*list, first, grid, Choice());
     for (const SPlacedCommand& placed : page.buttons)
     {
@@ -448,6 +879,8 @@ void CCommandPanel::LayoutButtons(int32_t first)
             m_separators.push_back(separator.Get());
     }
     m_lastRecord = page.lastRecord;
+    if (m_mode == PanelMode::Building)
+        LayoutProduction(page.nextX);
 }
 
 void CCommandPanel::ShowPageButtons(int32_t show)
@@ -549,6 +982,7 @@ void CCommandPanel::Step()
         UpdateFromSelection(sameObject ? 1 : 0);
     }
     RefreshButtons();
+    RefreshProduction();
 }
 
 int32_t CCommandPanel::ExecuteRecord(int32_t record)
@@ -564,16 +998,53 @@ int32_t CCommandPanel::ExecuteRecord(int32_t record)
 
 int32_t CCommandPanel::OnEvent(int32_t event, int32_t id, int32_t argument)
 {
-    (void)argument;
+    const bool showing = m_mode >= PanelMode::Single && m_mode <= PanelMode::Building;
+    const auto centre = []()
+    {
+        if (g_panelHooks.centerOnSelection != nullptr)
+            g_panelHooks.centerOnSelection();
+    };
     if (event == InitEvent)
         return 1;
     if (event == ClosedEvent)
     {
         m_shownObject = 0;
+        HoldShown(nullptr);
+        return 1;
+    }
+    if (event == RightButtonUpEvent)
+    {
+        const int32_t x = static_cast<int16_t>(argument & 0xFFFF);
+        const int32_t y = static_cast<int16_t>((static_cast<uint32_t>(argument) >> 16) & 0xFFFF);
+        if (!showing || m_portrait == nullptr)
+            return 0;
+        const SIfRect& rect = m_portrait->GetRect();
+        if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+            return 0;
+        centre();
         return 1;
     }
     if (event != ActivatedEvent)
         return 0;
+    if (id == PanelId::Portrait)
+    {
+        if (showing)
+            centre();
+        return 1;
+    }
+    if (id == PanelId::Production)
+    {
+        const CCommandButtonArray* list = List();
+        for (int32_t record = 0; list != nullptr && record < list->GetSize(); ++record)
+        {
+            if ((*list)[record].Command() == ProductionCommand)
+            {
+                ExecuteRecord(record);
+                break;
+            }
+        }
+        return 1;
+    }
     if (id == PanelId::PageBack)
     {
         PageBack();
@@ -669,20 +1140,19 @@ CIfButton* CCommandPanel::GetRecordButton(int32_t record) const
 CIfButton* CCommandPanel::GetButton(int32_t slot) const
 {
     return slot >= 0 && slot < static_cast<int32_t>(m_slots.size()) ? m_slots[static_cast<size_t>(slot)].button
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 const CWStr& CCommandPanel::GetTooltipText(int32_t slot) const
 {
     static const CWStr none;
-    return slot >= 0 && slot < static_cast<int32_t>(m_slots.size()) ? m_slots[static_cast<size_t>(slot)].tooltip
-                                                                     : none;
+    return slot >= 0 && slot < static_cast<int32_t>(m_slots.size()) ? m_slots[static_cast<size_t>(slot)].tooltip : none;
 }
 
 CIfStatic* CCommandPanel::GetCountText(int32_t slot) const
 {
     return slot >= 0 && slot < static_cast<int32_t>(m_slots.size()) ? m_slots[static_cast<size_t>(slot)].count
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 CIfButton* CCommandPanel::GetPageButton(int32_t id) const

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+class CGeneric;
+class CIfAnimButton;
 class CIfButton;
 class CIfDialog;
 class CIfStatic;
+class CIfTexture;
+class CProgressText;
+class CTextWindow;
 
 // Control ids of the command panel.
 namespace PanelId
@@ -21,6 +26,7 @@ inline constexpr int32_t PageForward = 24589;
 inline constexpr int32_t FirstButton = 24960;
 inline constexpr int32_t FirstSeparator = 25088;
 inline constexpr int32_t Production = 1675;
+inline constexpr int32_t ProgressText = 26752;
 } // namespace PanelId
 
 // What the panel asks of the game: the local player's command list and selection, and the press of a button. Null
@@ -40,6 +46,10 @@ struct CommandPanelHooks
     int32_t (*lastMagic)() = nullptr;
     // Presses the button of a record; answers what the press answered.
     int32_t (*press)(int32_t record) = nullptr;
+    // The first live selected object (the portrait's); null when the selection hooks above stand alone.
+    CGeneric* (*firstObject)() = nullptr;
+    // Centres the current view on the selection (a click on the portrait).
+    void (*centerOnSelection)() = nullptr;
 };
 void SetCommandPanelHooks(const CommandPanelHooks& hooks);
 
@@ -73,6 +83,10 @@ public:
     int32_t OnDragPage(int32_t x, int32_t y, uint32_t keyFlags, int32_t* heldX = nullptr, int32_t* heldY = nullptr);
     void ClearButtons();
     void Reset();
+    // The buttons' tooltips made again from the kept texts (all), then the portrait's unit tooltip when it is on.
+    void RecreateTooltips(int32_t all);
+    // A shown building's upgrade: the production button follows whether there is one.
+    void RefreshProduction();
 
     int32_t GetMode() const { return m_mode; }
     int32_t GetFirstRecord() const { return m_firstRecord; }
@@ -86,6 +100,15 @@ public:
     CIfStatic* GetCountText(int32_t slot) const;
     int32_t GetSeparatorCount() const { return static_cast<int32_t>(m_separators.size()); }
     CIfButton* GetPageButton(int32_t id) const;
+    CIfAnimButton* GetPortrait() const { return m_portrait; }
+    CIfTexture* GetSelectionPicture(int32_t index) const
+    {
+        return index == 0 || index == 1 ? m_selectionPictures[index] : nullptr;
+    }
+    CTextWindow* GetPortraitTooltip() const { return m_portraitTooltip; }
+    CIfAnimButton* GetProductionButton() const { return m_production; }
+    CProgressText* GetProgressText() const { return m_progressText; }
+    CGeneric* GetShownObject() const { return m_shownRef; }
 
 private:
     struct SSlot
@@ -108,6 +131,28 @@ private:
     CWStr TooltipText(const CCommandButton& record) const;
     void AttachTooltip(SSlot& slot);
     void ApplyState(SSlot& slot, const CCommandButton& record);
+    // The command, parameter and use count of a record whose tooltip was showing before a rebuild.
+    struct STooltipTriple
+    {
+        bool set = false;
+        int32_t command = 0;
+        int32_t parameter = 0;
+        int32_t useCount = 0;
+    };
+    STooltipTriple OpenTooltipTriple() const;
+    // Shows the tooltip of the new button of that record at once when the pointer still rests on it.
+    void ReopenTooltip(const STooltipTriple& triple);
+    CGeneric* FirstObject() const;
+    // Controls are made in screen pixels: a rectangle of the window's own coordinates at its present place.
+    SIfRect ToScreen(const SIfRect& rect) const;
+    void HoldShown(CGeneric* object);
+    void ShowPortrait(int32_t show);
+    void ReleasePortraitTooltip();
+    void SetPortrait(CGeneric* object);
+    void SetPortraitTooltip();
+    // The upgrade's separator, production button, tooltip and progress text from x on.
+    void LayoutProduction(int32_t x);
+    void ClearProduction();
 
     CIfDialog* m_owner = nullptr;
     SCommandGrid m_grid;
@@ -116,6 +161,17 @@ private:
     int32_t m_tooltipWidth = 0;
     CIfButton* m_pageBack = nullptr;
     CIfButton* m_pageForward = nullptr;
+    CIfAnimButton* m_portrait = nullptr;
+    // The portrait's own look, taken back when a type's picture gave it another.
+    CIfStyleSet* m_portraitLook = nullptr;
+    CIfTexture* m_selectionPictures[2] = {nullptr, nullptr};
+    CTextWindow* m_portraitTooltip = nullptr;
+    CIfAnimButton* m_production = nullptr;
+    CProgressText* m_progressText = nullptr;
+    CIfStatic* m_productionSeparator = nullptr;
+    int32_t m_productionValue = 0;
+    // The object the panel shows, with a reference.
+    CGeneric* m_shownRef = nullptr;
     std::vector<SSlot> m_slots;
     std::vector<CIfButton*> m_buttons;
     std::vector<CIfStatic*> m_separators;

@@ -22,7 +22,7 @@ inline constexpr int32_t Building = 3;
 
 struct SCommandGrid
 {
-    // The buttons' area in the window's client coordinates.
+    // The buttons' area on the screen.
     SIfRect area;
     int32_t cellWidth = 16;
     int32_t cellHeight = 16;

@@ -138,12 +138,13 @@ int32_t CurrentViewIndex(int32_t view)
     return view == -1 ? CProjection::GetCurrentViewIndex() : view;
 }
 
-// What a change of the shown world tells the minimap (the world label of the bar waits for the bar).
+// What a change of the shown world tells the bar's world label, the minimap and the local player's texts.
 void UpdateWorldLabel()
 {
     const CGameView* view = GetGameView(CProjection::GetCurrentViewIndex());
     if (view == nullptr)
         return;
+    RefreshWorldLabel();
     if (CW* world = WorldIn(view->GetShownWorldSlot()))
         MiniMapSetWorld(world);
 }
@@ -480,6 +481,10 @@ int32_t SwitchToWorld(CW* world, int32_t view, int32_t force)
             if (CGamePlayer* side = controller->GetGamePlayer())
                 controller->SetPlayer(side->GetPlayer(slot), controller->GetSlot());
         }
+        // Missions of two worlds may want different windows.
+        if (previous != nullptr && WorldInterfaceOptions(previous) != WorldInterfaceOptions(world) &&
+            GetSecondMessageWindow() != nullptr)
+            RebuildInterfaceWindows();
         UpdateWorldLabel();
         RenderHooks().WaterRebuildTexture();
     }

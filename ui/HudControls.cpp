@@ -14,6 +14,7 @@
 #include "objects/units/CRPGUnit.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "ui/ObjectDisplayName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,11 +166,8 @@ CCursorObjectTooltip::~CCursorObjectTooltip()
 
 CWStr CCursorObjectTooltip::ObjectName(const CGeneric* object)
 {
-    const CParRecord* type = object != nullptr ? object->GetTypeRecord() : nullptr;
-    if (type == nullptr)
-        return CWStr();
     CWStr name;
-    TranslateToStr(name, ("translate" + std::string(type->GetNameText().c_str())).c_str());
+    GetObjectDisplayName(const_cast<CGeneric*>(object), name);
     return name;
 }
 

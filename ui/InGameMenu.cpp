@@ -12,6 +12,7 @@
 #include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
+#include "core/INTERFACE3/CIfAnimButton.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "players/CLocalPlayer.h"
@@ -427,6 +428,25 @@ void TraceInterfaceWindows()
              rectText(GetInterfaceBar()).c_str(), rectText(GetStatusWindow()).c_str(),
              rectText(GetCommandPanelWindow()).c_str(), rectText(GetUnitsTabWindow()).c_str());
     TraceLog("Interface bar buttons:%s\n", buttons.c_str());
+    // The command panel: its mode, whether the portrait shows, and each button with its tooltip's first line.
+    const CCommandPanel& panel = GetCommandPanel();
+    std::string commands;
+    for (int32_t slot = 0; slot < panel.GetButtonCount(); ++slot)
+    {
+        const CIfButton* button = panel.GetButton(slot);
+        if (button == nullptr)
+            continue;
+        std::string tip = panel.GetTooltipText(slot).ToStr().c_str();
+        tip = tip.substr(0, tip.find('\n'));
+        commands += " " + std::to_string(button->GetId()) + "=\"" + tip + "\"";
+    }
+    const CIfAnimButton* portrait = panel.GetPortrait();
+    const CLocalPlayer* local = CGame::GetLocalController();
+    const SCommandGrid& grid = panel.GetGrid();
+    TraceLog("Interface command panel: mode=%d portrait=%d records=%d cell=%dx%d rows=%d buttons:%s\n",
+             panel.GetMode(), portrait != nullptr && (portrait->GetFlags() & CIfControl::HiddenFlag) == 0 ? 1 : 0,
+             local != nullptr ? local->GetCommandButtons().GetSize() : -1, grid.cellWidth, grid.cellHeight, grid.rows,
+             commands.c_str());
     for (const CIfStatic* line : GetScreenMessageLines())
     {
         if (line != nullptr)

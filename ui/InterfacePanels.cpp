@@ -1,6 +1,8 @@
 #include "ui/InterfacePanels.h"
 
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "app/state/ShellHooks.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
@@ -288,6 +290,23 @@ int32_t LayoutCompass(int32_t view)
     }
     SetCompassBox(box);
     return 1;
+}
+
+void CloseUnitsTabPopups(int32_t flag)
+{
+    auto* tab = dynamic_cast<CUnitsTabWindow*>(GetUnitsTabWindow());
+    if (tab == nullptr || tab->GetDialogKind() != 6 || flag != 0)
+        return;
+    tab->ClosePopups();
+}
+
+int32_t PauseGame(int32_t pause)
+{
+    const int32_t state = g_nGameState.load();
+    if (state != 0 && state != 1)
+        return state;
+    ShellHooks().PauseGame(pause);
+    return CGame::GetLocalController() != nullptr ? 0 : 1;
 }
 
 void SuspendGameCameras(int32_t suspend)

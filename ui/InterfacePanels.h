@@ -45,6 +45,13 @@ int32_t LayoutCompass(int32_t view);
 // interface flags; the resume draws them again (the side views by the side-views flag) and re-selects that view.
 void SuspendGameCameras(int32_t suspend);
 
+// The full-screen dialogs call it before they open: with flag clear every popup of the game's units tab closes and
+// is released (with flag set the units tab refreshes itself, which it has nothing for yet).
+void CloseUnitsTabPopups(int32_t flag);
+// Pauses (1) or resumes (0) a game on this machine (game states 0 and 1): 0 with a local player, else 1. In any
+// other state nothing happens and the state is answered.
+int32_t PauseGame(int32_t pause);
+
 // The bar's Tunnels button: the current view turns between surface and tunnels; a view on a world without tunnels
 // (outside the editor) or on no world stays where it is and the button unchecks itself.
 void ToggleTunnelsView();

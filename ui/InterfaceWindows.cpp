@@ -7,6 +7,7 @@
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/Translation.h"
 #include "graphics/camera/CProjection.h"
@@ -285,6 +286,12 @@ uint32_t GetMissionInterfaceOptions()
                                                           : 0;
 }
 
+uint32_t WorldInterfaceOptions(const CW* world)
+{
+    return world != nullptr && world->m_script != nullptr ? static_cast<uint32_t>(world->m_script->GetInterfaceOptions())
+                                                          : 0;
+}
+
 std::vector<int32_t> InterfaceBarButtonIds(const SBarChoice& c)
 {
     std::vector<int32_t> ids;
@@ -440,6 +447,61 @@ int32_t CreateInterfaceBar()
     return 1;
 }
 
+CUnitsTabWindow::~CUnitsTabWindow()
+{
+    ClosePopups();
+}
+
+void CUnitsTabWindow::AddPopup(CIfDialog* popup)
+{
+    if (popup == nullptr)
+        return;
+    popup->AddRef();
+    m_popups.push_back(popup);
+}
+
+void CUnitsTabWindow::ClosePopups()
+{
+    std::vector<CIfDialog*> popups;
+    popups.swap(m_popups);
+    for (CIfDialog* popup : popups)
+    {
+        if (popup->IsOpen() != 0)
+            popup->Close();
+        popup->Release();
+    }
+}
+
+void RefreshWorldLabel()
+{
+    CIfDialog* bar = g_windows.bar;
+    if (bar == nullptr || (GetMissionInterfaceOptions() & InterfaceOption::WorldLabelTooltip) != 0)
+        return;
+    auto* label = dynamic_cast<CIfStatic*>(bar->GetControl(BarId::WorldLabel));
+    if (label == nullptr)
+        return;
+    const CWStr text = WorldLabelText();
+    label->SetText(text);
+    CIfFont* font = GetStyleFont(WorldLabelStyleSet, 0);
+    const int32_t width = font != nullptr ? TextSizeWidth(MeasureTextLine(text.c_str(), 0, font, nullptr, nullptr,
+                                                                          nullptr, nullptr, nullptr))
+                                          : 0;
+    const CIfStyleSet* look = GetStyleSet(WorldLabelStyleSet);
+    SIfRect rect = label->GetRect();
+    rect.right = rect.left + width + (look != nullptr ? std::abs(look->widthWord) : 0);
+    label->ResetItems(rect);
+    label->Update();
+    label->DropToolTip();
+    SIfRect client;
+    label->GetClientRect(client);
+    if (client.Width() < width && BarTooltipsOn(false))
+    {
+        auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+        tip->Create(text, label, CTextWindow::MarkupFlag, nullptr, nullptr);
+        tip->SetOwner(bar);
+    }
+}
+
 int32_t RecreateInterfaceBar()
 {
     EndAndRelease(g_windows.bar);
@@ -495,7 +557,8 @@ int32_t CreateCommandPanelWindow()
                                                                         : BoundingBox(layout, {1, 2, 3});
     const bool shown = (InterfaceFlagsNow() & WindowFlag::CommandPanelShown) != 0;
     auto* panel = new CCommandPanelDialog;
-    PlaceSlidingPanel(panel, rect, layout.sizeY, shown, nullptr);
+    // The panel's look makes it a window the mouse finds (a window without a look is never hit, nor its buttons).
+    PlaceSlidingPanel(panel, rect, layout.sizeY, shown, GetStyleSet(CSkinPanel::StyleSet));
     g_windows.commandPanel = panel;
     panel->Open(&MenuEventProc, 0, 0, 0);
     if (!editor)
@@ -601,6 +664,19 @@ CIfDialog* GetInterfaceBar()
 CMinimapPanel* GetStatusWindow()
 {
     return g_windows.status;
+}
+
+int32_t CCommandPanelDialog::OnMouseMove(int32_t x, int32_t y, uint32_t flags)
+{
+    int32_t heldX = x;
+    int32_t heldY = y;
+    const int32_t dragging = GetCommandPanel().OnDragPage(x, y, flags, &heldX, &heldY);
+    if (dragging == 2)
+    {
+        SetMousePosition(heldX, heldY);
+        return dragging;
+    }
+    return CIfDialog::OnMouseMove(x, y, flags);
 }
 
 CCommandPanelDialog* GetCommandPanelWindow()

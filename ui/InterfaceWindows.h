@@ -9,6 +9,7 @@
 
 class CIfControl;
 class CIfFont;
+class CW;
 struct PanelLayout;
 
 // The in-game windows around the game views: the interface bar along the top with its picture buttons, the status
@@ -64,6 +65,8 @@ inline constexpr uint32_t UnitsTabShown = 1u << 5;
 inline constexpr uint32_t StatusShown = 1u << 6;
 inline constexpr uint32_t SideViews = 1u << 7;
 inline constexpr uint32_t MenuHidden = 1u << 12;
+// A rebuilt command panel leaves the tooltip under the pointer waiting for its delay again.
+inline constexpr uint32_t NoTooltipReopen = 1u << 14;
 } // namespace WindowFlag
 
 // The window classes of the in-game set.
@@ -89,12 +92,23 @@ public:
     int32_t GetDialogKind() override { return 1; }
     // The height of its group shortcut strip (0: none yet).
     int32_t GetGroupStripHeight() const { return 0; }
+    // A right- or middle-button drag over the window pages the command panel and holds the pointer where it began.
+    int32_t OnMouseMove(int32_t x, int32_t y, uint32_t flags) override;
 };
 // The units tab window (kind 6).
 class CUnitsTabWindow : public CIfDialog
 {
 public:
+    ~CUnitsTabWindow() override;
     int32_t GetDialogKind() override { return 6; }
+    // The popup windows the units tab opened, each held by one reference.
+    void AddPopup(CIfDialog* popup);
+    // Closes every open popup, releases them all and empties the list.
+    void ClosePopups();
+    int32_t GetPopupCount() const { return static_cast<int32_t>(m_popups.size()); }
+
+private:
+    std::vector<CIfDialog*> m_popups;
 };
 
 // What the bar shows, and the questions the windows ask of the game. Null members take the game's own (the local
@@ -114,6 +128,8 @@ const InterfaceWindowHooks& GetInterfaceWindowHooks();
 
 // The mission's interface options (0 without a local player, its world or the world's mission).
 uint32_t GetMissionInterfaceOptions();
+// The interface options of the mission of a world (0 without one).
+uint32_t WorldInterfaceOptions(const CW* world);
 
 // The ids of the bar's buttons for the interface mode, the options and the game's state, left to right.
 struct SBarChoice
@@ -139,6 +155,9 @@ CWStr InterfaceBarTooltip(int32_t id);
 // the views laid out, the side views active by the flags, no focus window. 1.
 int32_t RebuildInterfaceWindows();
 int32_t RecreateInterfaceBar();
+// The editor's world label takes the text of the shown world and its width; a text wider than the label gets a
+// tooltip. With option 0x8000 the label keeps what the bar gave it.
+void RefreshWorldLabel();
 // Makes the bar again when the presence of its GiveMoney button differs from hasAlly (no bar: nothing).
 void SyncGiveMoneyButton(int32_t hasAlly);
 int32_t CreateInterfaceBar();

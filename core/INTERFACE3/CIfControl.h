@@ -92,14 +92,14 @@ public:
     int32_t GetFont() const { return m_font; }
     void Refresh() { ++m_refreshes; }
     int32_t GetRefreshCount() const { return m_refreshes; }
+    // Closes the tooltip, takes it off the desktop and drops it.
+    void DropToolTip();
 
 protected:
     int32_t SendToRoot(int32_t message, int32_t wParam, int32_t lParam);
     int32_t SendButton(int32_t message, int32_t x, int32_t y);
     // Hides the tooltip with the control: a shown one at once, a waiting one stays back until the control shows.
     void HideToolTip();
-    // Closes the tooltip, takes it off the desktop and drops it.
-    void DropToolTip();
 
     CIfDialog* m_parent = nullptr;
     CIfToolTip* m_tooltip = nullptr;

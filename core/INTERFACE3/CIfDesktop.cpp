@@ -8,6 +8,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/frame/InterfaceMeshes.h"
 
 #include <vector>
 
@@ -390,6 +391,9 @@ void Draw(int32_t overlay)
 {
     SDesktop& desktop = Desktop();
     desktop.drawStamp = static_cast<uint8_t>(desktop.drawStamp + 22);
+    // Meshes drawn in windows start from the desktop's stamp and neutral selectors.
+    InterfaceDrawStamp() = desktop.drawStamp;
+    MeshSelectors() = InterfaceMeshSelectorState{};
     // The pass holds every window it draws (a window's drawing must not free another) in a list kept from frame to
     // frame, so that steady frames allocate nothing.
     static std::vector<CIfWindow*> held;

@@ -55,11 +55,10 @@ public:
     // True while a tooltip asks the desktop whether its owner is under the pointer: hit tests that let a disabled
     // control still show its tooltip read it.
     static bool IsHoverTesting();
-
-protected:
     // Whether the pointer at (x, y) is over the tooltip's area.
     bool PointerOver(int32_t x, int32_t y);
 
+protected:
     uint32_t m_flags = 0xFFFFFFFFu;
     CWStr m_text;
     SIfRect m_hoverArea;

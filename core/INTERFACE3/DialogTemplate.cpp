@@ -2,6 +2,7 @@
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfAnimButton.h"
 #include "core/INTERFACE3/CIfComboBox.h"
 #include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
@@ -96,8 +97,12 @@ int32_t CIfDialog::CreateDialogControl(int32_t index, const SIfRect& rect, uint3
         text = text.Left(MaxControlTextBytes);
     switch (index)
     {
-        case FactoryVideo:
         case FactoryAnimButton:
+        {
+            auto* button = new CIfAnimButton;
+            return KeepResult(button, button->Create(style, rect, this, id, nullptr));
+        }
+        case FactoryVideo:
         case FactoryEdit:
         {
             auto* edit = new CIfEdit;

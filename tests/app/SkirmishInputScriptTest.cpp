@@ -116,12 +116,22 @@ TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
     const std::string trace =
         RunSkirmishScript("until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\n"
                           "console Game.Summary\ndrag 20 50 620 430 left 20\nframes 5\nconsole Game.Summary\n"
+                          "console Interface.PrintWindows\n"
                           "move 600 80\nframes 3\nclick 600 80 right\nframes 200\nconsole Game.Summary\nquit\n");
     const std::vector<int32_t> distances = SideZeroDistances(trace);
     ASSERT_EQ(distances.size(), 3u) << trace;
     // Selecting moves nobody; the command does.
     EXPECT_EQ(distances[1], distances[0]) << trace;
     EXPECT_GT(distances[2], distances[1]) << trace;
+    // The units selected together show the group's panel without a portrait, for the local player's three records
+    // of a group (formation, turning, giving units).
+    static const std::regex panel(
+        R"(Interface command panel: mode=(\d) portrait=(\d) records=(\d+) cell=\d+x\d+ rows=\d+ buttons:)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(trace, found, panel)) << trace;
+    EXPECT_EQ(found.str(1), "2") << trace;
+    EXPECT_EQ(found.str(2), "0") << trace;
+    EXPECT_EQ(found.str(3), "3") << trace;
 }
 
 TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAndThePanelButtonSwitches)

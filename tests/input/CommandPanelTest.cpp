@@ -2,19 +2,31 @@
 // separators, records left out), paging by column, tooltip wrapping, and the panel's buttons in the command panel
 // window: presses, use counts, tooltips with shortcuts, the same selection again, the per-tick refresh and the drag.
 #include "core/CWStr.h"
+#include "core/INTERFACE3/CIfAnimButton.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfControl.h"
+#include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
+#include "core/Translation.h"
+#include "objects/CGeneric.h"
+#include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
 #include "tests/support/ui/InterfaceStyleSets.h"
+#include "objects/units/CScriptedActive.h"
+#include "tests/support/FakeMeshes.h"
+#include "tests/support/TranslationTexts.h"
+#include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
+#include "tools/partext/ParText.h"
 #include "ui/CGameInterface.h"
+#include "ui/CTextWindow.h"
 #include "ui/CommandPanel.h"
 #include "ui/CommandPanelLayout.h"
 #include "ui/FitTextToWidth.h"
@@ -23,6 +35,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
+#include "ui/ObjectDisplayName.h"
 #include "ui/PortraitOptions.h"
 #include "ui/ScreenMessages.h"
 #include "ui/ShortcutText.h"
@@ -185,6 +198,8 @@ protected:
         g_pressed.clear();
         g_object = 1;
         g_count = 1;
+        g_first = nullptr;
+        g_centred = 0;
         SetFontGlyphSourceFactory(&CommandPanelGlyphs);
         ui = std::make_unique<testsupport::UiHarness>();
         ResetInterfaceState();
@@ -232,6 +247,8 @@ protected:
             g_pressed.push_back(record);
             return 1;
         };
+        hooks.firstObject = [] { return g_first; };
+        hooks.centerOnSelection = [] { ++g_centred; };
         SetCommandPanelHooks(hooks);
         ResetKeyBindings();
         BuildShortcutIndex();
@@ -270,6 +287,8 @@ protected:
     inline static uintptr_t g_object = 1;
     inline static int32_t g_count = 1;
     inline static int32_t g_lastMagic = -1;
+    inline static CGeneric* g_first = nullptr;
+    inline static int32_t g_centred = 0;
     std::unique_ptr<testsupport::UiHarness> ui;
     // The box font (the style table owns it).
     CIfFont* font = nullptr;
@@ -446,6 +465,9 @@ TEST_F(CommandPanelTest, ADragPagesByOneColumn)
     std::vector<CCommandButton> records;
     for (int32_t position = 0; position < 30; ++position)
         records.push_back(Record(100, position));
+    // The window's own look, so that the mouse finds it.
+    Install(83).State(0);
+    styles.back()->Install(83);
     Show(records);
     CCommandPanel& panel = GetCommandPanel();
     ASSERT_GT(panel.GetButtonCount(), 0);
@@ -468,6 +490,20 @@ TEST_F(CommandPanelTest, ADragPagesByOneColumn)
     // Without the button the drag ends.
     EXPECT_EQ(panel.OnDragPage(300 - third, 440, 0), -1);
     EXPECT_EQ(panel.GetFirstRecord(), 0);
+
+    // The same drag through the window's mouse handler holds the pointer at the start.
+    ui->Move(300, 440, 0x02);
+    ui->Move(300, 440 - 6, 0x02);
+    ui->Move(300 - third, 440, 0x02);
+    EXPECT_EQ(panel.GetFirstRecord(), 2);
+    EXPECT_EQ(GetMouseX(), 300);
+    EXPECT_EQ(GetMouseY(), 440);
+    ui->Move(300, 440, 0);
+    ui->Move(300 + third, 440, 0x02);
+    ui->Move(300 + third, 440 + 6, 0x02);
+    ui->Move(300 + 2 * third, 440, 0x02);
+    EXPECT_EQ(panel.GetFirstRecord(), 0);
+    ui->Move(300, 440, 0);
 
     // The page buttons move by a column too.
     EXPECT_EQ(GetCommandPanelWindow()->SendMessage(IfEventActivated, PanelId::PageForward, 0), 1);
@@ -492,6 +528,154 @@ TEST_F(CommandPanelTest, EachTickFollowsTheSelection)
     g_count = 2;
     ui->NextTick();
     EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+}
+
+// Object types of the portrait tests: names by translation or by the category's first record, a portrait mesh of
+// the type's own, a type shown by a picture look, and the mesh-button record of its view values.
+constexpr const char* kPortraitTypes = R"(
+category type 5
+record "Knight" size 92 @0 0x111 @1 "KnightMesh" @4 "KnightFace" @34 "KnightView"
+record "Nameless" size 92 @0 0x111 @1 "KnightMesh"
+record "Pictured" size 92 @0 0x111 @1 "KnightMesh" @24 45
+category type 8
+record "KnightView" size 5 0x3E800000 0x3F400000 0x40400000 0 0x40000000
+)";
+
+class CommandPanelPortraitTest : public CommandPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandPanelTest::SetUp();
+        CParamDatabase::Instance().Empty();
+        std::string error;
+        ASSERT_TRUE(LoadParTextIntoDatabase(kPortraitTypes, &error)) << error;
+        ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateKnight", u"Knight"}}), 1);
+        for (const char* name : {"KnightMesh", "KnightFace"})
+        {
+            CMeshInfo mesh;
+            mesh.m_name = name;
+            meshes.Register(mesh);
+        }
+        Install(45).State(0);
+        styles.back()->Install(45);
+    }
+    void TearDown() override
+    {
+        CommandPanelTest::TearDown();
+        for (CGeneric* object : made)
+            object->Release();
+        made.clear();
+        ResetTranslations();
+        CParamDatabase::Instance().Empty();
+    }
+
+    template <class Object = CGeneric>
+    Object* Make(const char* type)
+    {
+        auto* object = new Object();
+        EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
+        made.push_back(object);
+        return object;
+    }
+
+    testsupport::FakeMeshes meshes;
+    std::vector<CGeneric*> made;
+};
+
+// Names: the type's translation, the category's first record for a type without one, a script's own name.
+TEST_F(CommandPanelPortraitTest, ObjectsAreNamedByTypeByTheirCategoryOrByTheirScript)
+{
+    CScriptedActive* scripted = Make<CScriptedActive>("Nameless");
+    struct Case
+    {
+        CGeneric* object;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {Make("Knight"), u"Knight"},
+        {Make("Nameless"), u"Knight"},
+        {scripted, u"Knight"},
+        {nullptr, u""},
+    };
+    for (const Case& c : cases)
+    {
+        CWStr name;
+        GetObjectDisplayName(c.object, name);
+        EXPECT_EQ(Text(name), std::u16string(c.name));
+    }
+    scripted->SetName(CWStr(u"Sir Roland"));
+    CWStr name;
+    GetObjectDisplayName(scripted, name);
+    EXPECT_EQ(Text(name), u"Sir Roland");
+    EXPECT_TRUE(GetTypeDisplayName(0x7FFF0000).IsEmpty());
+}
+
+// One object shows its portrait: the type's portrait mesh with the view values of its mesh-button record, the
+// selection pictures, the name as tooltip; a type with a picture look shows that instead of meshes; several
+// objects hide it; a click or a right click on it centres the view.
+TEST_F(CommandPanelPortraitTest, OneObjectShowsItsPortraitSeveralHideIt)
+{
+    g_first = Make("Knight");
+    Show({Record(100, 0)});
+    CCommandPanel& panel = GetCommandPanel();
+    CIfAnimButton* portrait = panel.GetPortrait();
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(portrait->GetId(), PanelId::Portrait);
+    EXPECT_EQ(portrait->GetFlags() & CIfControl::HiddenFlag, 0u);
+    ASSERT_EQ(portrait->GetEntries().size(), 1u);
+    EXPECT_EQ(portrait->GetEntries()[0].mesh->m_name, CStr("KnightFace"));
+    EXPECT_EQ(meshes.References("KnightFace"), 1);
+    const InterfaceMeshView view = portrait->ViewAt(0);
+    EXPECT_FLOAT_EQ(view.offsetX, 0.25f);
+    EXPECT_FLOAT_EQ(view.offsetY, 0.75f);
+    EXPECT_FLOAT_EQ(view.viewValue, 3.0f);
+    EXPECT_FLOAT_EQ(view.viewC, 2.0f);
+    ASSERT_NE(panel.GetPortraitTooltip(), nullptr);
+    EXPECT_EQ(Text(panel.GetPortraitTooltip()->GetText()), u"Knight");
+
+    // With the override on, the override's initial values (without a local player the panel is refreshed here).
+    SetPortraitOverride(1);
+    panel.UpdateFromSelection(1);
+    EXPECT_FLOAT_EQ(portrait->ViewAt(0).viewValue, 1.5f);
+    EXPECT_FLOAT_EQ(portrait->ViewAt(0).offsetY, 0.4f);
+    EXPECT_FLOAT_EQ(portrait->ViewAt(5).angles[0], 0.0f);
+    SetPortraitOverride(0);
+
+    EXPECT_EQ(GetCommandPanelWindow()->SendMessage(IfEventActivated, PanelId::Portrait, 0), 1);
+    const SIfRect rect = portrait->GetRect();
+    EXPECT_EQ(panel.OnEvent(517, 0, (rect.left + 1) | (rect.top + 1) << 16), 1);
+    EXPECT_EQ(panel.OnEvent(517, 0, (rect.left - 1) | (rect.top + 1) << 16), 0);
+    EXPECT_EQ(g_centred, 2);
+
+    g_first = Make("Pictured");
+    g_object = 2;
+    panel.UpdateFromSelection(0);
+    EXPECT_EQ(portrait->GetStyleSetPtr(), GetStyleSet(45));
+    EXPECT_TRUE(portrait->GetEntries().empty());
+    EXPECT_EQ(meshes.References("KnightFace"), 0);
+
+    g_count = 2;
+    panel.UpdateFromSelection(0);
+    EXPECT_NE(portrait->GetFlags() & CIfControl::HiddenFlag, 0u);
+    EXPECT_EQ(panel.GetPortraitTooltip(), nullptr);
+    EXPECT_EQ(panel.OnEvent(517, 0, (rect.left + 1) | (rect.top + 1) << 16), 1);
+}
+
+// The portrait tooltip switch: off, the portrait has no tooltip while the buttons keep theirs.
+TEST_F(CommandPanelPortraitTest, ThePortraitTooltipFollowsItsSwitch)
+{
+    g_first = Make("Knight");
+    PortraitOptions().portraitTooltip = 0;
+    CCommandButton named = Record(100, 0);
+    named.text9 = CWStr(u"Go");
+    Show({named});
+    CCommandPanel& panel = GetCommandPanel();
+    EXPECT_EQ(panel.GetPortraitTooltip(), nullptr);
+    EXPECT_NE(panel.GetButton(0)->GetToolTip(), nullptr);
+    PortraitOptions().portraitTooltip = 1;
+    panel.RecreateTooltips(0);
+    EXPECT_NE(panel.GetPortraitTooltip(), nullptr);
 }
 
 // The override's initial values, the type's own parameters, and the defaults; the setters store and answer.

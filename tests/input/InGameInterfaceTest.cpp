@@ -10,6 +10,7 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/CIfTexture.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/EngineMessageBox.h"
@@ -359,6 +360,8 @@ TEST_F(InGameInterfaceTest, TheBarShowsItsLayoutPicturesBehindItsButtons)
     EXPECT_EQ(firstButton, pictures.size());
     EXPECT_EQ(BarIdsLeftToRight().front(), Menu);
     DestroyInterfaceWindows();
+    // The pictures the windows loaded go back while the fake textures still live.
+    ReleaseInterfaceTextures();
 }
 
 TEST_F(InGameInterfaceTest, TheEditorsWorldLabelTakesThePlayersWorldTextAsTooltipWithOption0x8000)
@@ -398,6 +401,44 @@ TEST_F(InGameInterfaceTest, TheEditorsWorldLabelTakesThePlayersWorldTextAsToolti
         {
             EXPECT_EQ(Text(tip->GetText()), u"Surface");
             EXPECT_EQ(tip->GetOwner(), GetInterfaceBar());
+        }
+    }
+}
+
+// A change of the shown world gives the editor's label the world's text, wide enough for it (so no tooltip);
+// option 0x8000 keeps what the bar gave the label.
+TEST_F(InGameInterfaceTest, TheEditorsWorldLabelFollowsTheShownWorldUnlessOption0x8000)
+{
+    InstallSets();
+    GetInterfaceState().mode = InterfaceMode::Editor;
+    SetInterfaceWindowHooks(
+        []
+        {
+            InterfaceWindowHooks hooks = GetInterfaceWindowHooks();
+            hooks.worldText = []
+            {
+                return CWStr(u"Tunnels below the ford");
+            };
+            return hooks;
+        }());
+    for (const uint32_t options : {0u, 0x8000u})
+    {
+        g_world.options = options;
+        ASSERT_EQ(RebuildInterfaceWindows(), 1);
+        auto* label = dynamic_cast<CIfStatic*>(GetInterfaceBar()->GetControl(WorldLabel));
+        ASSERT_NE(label, nullptr);
+        const SIfRect before = label->GetRect();
+        RefreshWorldLabel();
+        if (options == 0)
+        {
+            EXPECT_EQ(Text(label->GetText()), u"Tunnels below the ford");
+            EXPECT_EQ(label->GetRect().left, before.left);
+            EXPECT_EQ(label->GetToolTip(), nullptr);
+        }
+        else
+        {
+            EXPECT_TRUE(label->GetText().IsEmpty());
+            EXPECT_EQ(label->GetRect(), before);
         }
     }
 }

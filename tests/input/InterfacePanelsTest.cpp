@@ -1,6 +1,10 @@
 // The panels along the bottom edge: showing and hiding them slides all three, a reversal mid-way, event 20 putting
 // them in line with the flags, the game views' area following the command panel, and the compass box kept clear of
 // the status window.
+#include "app/state/GameFlowValues.h"
+#include "app/state/ShellHooks.h"
+#include "core/CRefCountedPtr.h"
+#include "core/TService.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
@@ -382,6 +386,47 @@ TEST_F(InterfacePanelsTest, HidingTheInterfaceTakesItsWindowsAndShowingKeepsHidd
         const int32_t in = panels ? 1 : 0;
         EXPECT_EQ(Shown(), (std::vector<int32_t>{in, in, in}));
     }
+}
+
+// Pausing acts only in a game on this machine; a full-screen dialog first closes the units tab's popups.
+TEST_F(InterfacePanelsTest, PauseActsInLocalGamesAndTheUnitsTabsPopupsClose)
+{
+    class RecordingShell : public CShellHooks
+    {
+    public:
+        void PauseGame(int32_t pause) override { calls.push_back(pause); }
+        std::vector<int32_t> calls;
+    } shell;
+    TServiceInstall<CShellHooks> installed(&shell);
+    const int32_t saved = g_nGameState;
+    struct Case
+    {
+        int32_t state;
+        int32_t answer;
+        size_t pauses;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{3, 3, 0}, Case{4, 4, 0}})
+    {
+        g_nGameState = c.state;
+        shell.calls.clear();
+        EXPECT_EQ(PauseGame(1), c.answer) << c.state;
+        EXPECT_EQ(shell.calls.size(), c.pauses) << c.state;
+    }
+    g_nGameState = saved;
+
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    auto* tab = dynamic_cast<CUnitsTabWindow*>(GetUnitsTabWindow());
+    ASSERT_NE(tab, nullptr);
+    auto popup = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+    ASSERT_EQ(popup->Create(CIfDialog::VisibleStyle | 0x1, {0, 0, 50, 50}, nullptr), 1);
+    ASSERT_EQ(popup->Open(&CIfDialog::DefaultProc, 0, 0, 0), 1);
+    tab->AddPopup(popup.Get());
+    CloseUnitsTabPopups(1);
+    EXPECT_EQ(tab->GetPopupCount(), 1);
+    EXPECT_EQ(popup->IsOpen(), 1);
+    CloseUnitsTabPopups(0);
+    EXPECT_EQ(tab->GetPopupCount(), 0);
+    EXPECT_EQ(popup->IsOpen(), 0);
 }
 
 } // namespace
