@@ -466,8 +466,7 @@ TEST_F(CommandPanelTest, ADragPagesByOneColumn)
     for (int32_t position = 0; position < 30; ++position)
         records.push_back(Record(100, position));
     // The window's own look, so that the mouse finds it.
-    Install(83).State(0);
-    styles.back()->Install(83);
+    styles.Add(83).State(0).Install(83);
     Show(records);
     CCommandPanel& panel = GetCommandPanel();
     ASSERT_GT(panel.GetButtonCount(), 0);
@@ -557,8 +556,7 @@ protected:
             mesh.m_name = name;
             meshes.Register(mesh);
         }
-        Install(45).State(0);
-        styles.back()->Install(45);
+        styles.Add(45).State(0).Install(45);
     }
     void TearDown() override
     {
