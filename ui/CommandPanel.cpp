@@ -442,13 +442,15 @@ CGeneric* CCommandPanel::FirstObject() const
 
 void CCommandPanel::HoldShown(CGeneric* object)
 {
-    if (object == m_shownRef)
-        return;
-    if (object != nullptr)
-        object->AddRef();
-    if (m_shownRef != nullptr)
-        m_shownRef->Release();
     m_shownRef = object;
+}
+
+CGeneric* CCommandPanel::GetShownObject() const
+{
+    if (m_shownRef == nullptr || g_panelHooks.selectionCount != nullptr)
+        return m_shownRef;
+    const std::vector<CGeneric*> selection = LiveSelection();
+    return std::find(selection.begin(), selection.end(), m_shownRef) != selection.end() ? m_shownRef : nullptr;
 }
 
 void CCommandPanel::ShowPortrait(int32_t show)
@@ -551,7 +553,7 @@ void CCommandPanel::SetPortraitTooltip()
         return;
     ReleasePortraitTooltip();
     CWStr text;
-    GetObjectDisplayName(m_shownRef, text);
+    GetObjectDisplayName(GetShownObject(), text);
     if (text.IsEmpty())
         return;
     auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
@@ -683,7 +685,7 @@ void CCommandPanel::ClearProduction()
 
 void CCommandPanel::LayoutProduction(int32_t x)
 {
-    CGeneric* shown = m_shownRef;
+    CGeneric* shown = GetShownObject();
     if (m_owner == nullptr || !IsA(shown, ClassIds::Building))
         return;
     const int32_t upgrade = static_cast<CBuilding*>(shown)->GetUpdateId();
@@ -744,9 +746,10 @@ void CCommandPanel::LayoutProduction(int32_t x)
 
 void CCommandPanel::RefreshProduction()
 {
-    if (m_mode != PanelMode::Building || !IsA(m_shownRef, ClassIds::Building))
+    CGeneric* shown = GetShownObject();
+    if (m_mode != PanelMode::Building || !IsA(shown, ClassIds::Building))
         return;
-    const bool upgrade = static_cast<CBuilding*>(m_shownRef)->GetUpdateId() != -1;
+    const bool upgrade = static_cast<CBuilding*>(shown)->GetUpdateId() != -1;
     if ((m_production != nullptr) != upgrade && m_own)
     {
         LayoutButtons(m_firstRecord);

@@ -108,7 +108,8 @@ public:
     CTextWindow* GetPortraitTooltip() const { return m_portraitTooltip; }
     CIfAnimButton* GetProductionButton() const { return m_production; }
     CProgressText* GetProgressText() const { return m_progressText; }
-    CGeneric* GetShownObject() const { return m_shownRef; }
+    // The object the panel shows while it is still selected, else null.
+    CGeneric* GetShownObject() const;
 
 private:
     struct SSlot
@@ -170,7 +171,8 @@ private:
     CProgressText* m_progressText = nullptr;
     CIfStatic* m_productionSeparator = nullptr;
     int32_t m_productionValue = 0;
-    // The object the panel shows, with a reference.
+    // The object the panel shows. No reference is held: reference counts are game state, which the interface of
+    // one machine must not change; GetShownObject answers it only while the selection still holds it.
     CGeneric* m_shownRef = nullptr;
     std::vector<SSlot> m_slots;
     std::vector<CIfButton*> m_buttons;
