@@ -15,6 +15,7 @@
 #include "objects/CCommand.h"
 #include "objects/CExplosionSequence.h"
 #include "objects/CGeneric.h"
+#include "objects/CGhostObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
 #include "objects/CResearchStore.h"
@@ -133,6 +134,8 @@ public:
                 map->Unlink();
             if (auto* foundation = dynamic_cast<C10211*>(object))
                 foundation->ReleaseHeld(0);
+            if (auto* ghost = dynamic_cast<CGhostObject*>(object))
+                ghost->ReleaseHeld(0);
             if (auto* command = dynamic_cast<CCommand*>(object))
                 command->SetTarget(nullptr);
         }

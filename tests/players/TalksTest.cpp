@@ -7,6 +7,7 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameStateClock.h"
 #include "core/Network2/services/NetSession.h"
+#include "core/CRefPtr.h"
 #include "core/TService.h"
 #include "objects/CActive.h"
 #include "objects/CClassRegistry.h"
@@ -305,13 +306,14 @@ TEST_F(Talks, InANetworkGameALineStartsWhenItsCommandComesBack)
         Tick();
     EXPECT_EQ(controller.GetTalkLine(), 1);
     // A command for another line is dropped; the line's own starts it.
-    CCommand stale(CLocalPlayer::CommandTalk);
-    stale.m_dwParam = 0;
-    controller.ReceiveTalkCommand(side->GetPlayer(0), &stale);
+    // Commands are counted objects: what the controller queues keeps its own reference.
+    auto stale = CRefPtr<CCommand>::Adopted(new CCommand(CLocalPlayer::CommandTalk));
+    stale->m_dwParam = 0;
+    controller.ReceiveTalkCommand(side->GetPlayer(0), stale.Get());
     EXPECT_EQ(controller.GetTalkSpeaker(), nullptr);
-    CCommand start(CLocalPlayer::CommandTalk);
-    start.m_dwParam = 1;
-    controller.ReceiveTalkCommand(side->GetPlayer(0), &start);
+    auto start = CRefPtr<CCommand>::Adopted(new CCommand(CLocalPlayer::CommandTalk));
+    start->m_dwParam = 1;
+    controller.ReceiveTalkCommand(side->GetPlayer(0), start.Get());
     EXPECT_EQ(controller.GetTalkSpeaker(), &first);
     for (int32_t i = 0; i < 29; ++i)
         Tick();
