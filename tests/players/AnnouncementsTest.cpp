@@ -275,7 +275,9 @@ TEST_F(Announcements, SilencedAnnouncementsStillUseTheirCooldown)
         {"mission mutes announcements", 0, CPlayer::MissionMutesAnnouncements, kUnitLost, false},
         {"mission mutes only speech", 0, CPlayer::MissionMutesObjectSpeech, kUnitReady, true},
     };
+    // The world's own mission host stands aside for the test's and comes back at the end.
     CAIW host(World());
+    CAIW* const own = World()->m_script;
     World()->m_script = &host;
     uint32_t tick = 10000;
     for (const Case& c : cases)
@@ -294,7 +296,7 @@ TEST_F(Announcements, SilencedAnnouncementsStillUseTheirCooldown)
             EXPECT_EQ(World()->m_aMapSigns.GetSize(), signs) << c.what;
         }
     }
-    World()->m_script = nullptr;
+    World()->m_script = own;
 }
 
 TEST_F(Announcements, ASideWithoutControllerPassesItsAnnouncementsToTheLocalSideOnly)
@@ -316,12 +318,13 @@ TEST_F(Announcements, ASideWithoutControllerPassesItsAnnouncementsToTheLocalSide
     }
     // The mission's switch stops the passing too.
     CAIW host(away->GetWorld());
+    CAIW* const own = away->GetWorld()->m_script;
     away->GetWorld()->m_script = &host;
     host.m_dwSoundFlags = CPlayer::MissionMutesAnnouncements;
     sounds.played.clear();
     away->Announce(kUnitLost, CShort3(256, 256, 0), nullptr, 0);
     EXPECT_TRUE(sounds.played.empty());
-    away->GetWorld()->m_script = nullptr;
+    away->GetWorld()->m_script = own;
 }
 
 TEST_F(Announcements, ObjectSpeechKeepsItsCooldownAndMarksThePlace)
