@@ -96,6 +96,9 @@ public:
     // Draws (1) or clears (0) the ghost's marks on the minimap, on each cell it covers.
     void RefreshMinimap(int32_t draw);
 
+    // Drops the ghosts of the object's parts (their counted references).
+    void ReleaseSubGhosts();
+
 private:
     friend CGhostObject* MakeGhost(CMapObject* object, uint16_t playerMask);
     // Copies what the player saw of the object (particles, variant, frames, hit points, look, equipment, flags).
@@ -104,7 +107,6 @@ private:
     void CopyLook(CGeneric& object);
     // The viewing player no longer remembers the ghost: its map sign follows the real object, or its marks go.
     void ForgetForViewer();
-    void ReleaseSubGhosts();
 
     uint8_t m_nLook = 0;
     int8_t m_nPlayer = -1;

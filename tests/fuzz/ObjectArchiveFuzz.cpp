@@ -135,7 +135,10 @@ public:
             if (auto* foundation = dynamic_cast<C10211*>(object))
                 foundation->ReleaseHeld(0);
             if (auto* ghost = dynamic_cast<CGhostObject*>(object))
+            {
                 ghost->ReleaseHeld(0);
+                ghost->ReleaseSubGhosts();
+            }
             if (auto* command = dynamic_cast<CCommand*>(object))
                 command->SetTarget(nullptr);
         }
