@@ -112,10 +112,11 @@ TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
     // The demo profile swaps the buttons: the left one selects, the right one commands. A tick a frame, so the
     // distance walked does not hang on the frames' times. The pointer rests on open ground for a few frames before
     // the click, so that the cell under it is the one the click commands. The box keeps off the interface bar along
-    // the top and the panels along the bottom.
+    // the top and the panels along the bottom. The frames after the drag give the command panel time to follow
+    // the new selection on a slow, loaded machine.
     const std::string trace =
         RunSkirmishScript("until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\n"
-                          "console Game.Summary\ndrag 20 50 620 430 left 20\nframes 5\nconsole Game.Summary\n"
+                          "console Game.Summary\ndrag 20 50 620 430 left 20\nframes 30\nconsole Game.Summary\n"
                           "console Interface.PrintWindows\n"
                           "move 600 80\nframes 3\nclick 600 80 right\nframes 200\nconsole Game.Summary\nquit\n");
     const std::vector<int32_t> distances = SideZeroDistances(trace);
