@@ -727,7 +727,7 @@ TEST_F(MagicSpell, AReservationReadsBackWithTheItem)
     EXPECT_EQ(SaveObject(copy), bytes);
     // The copy leaves the cell to the original.
     copy->ReleaseHeld(0);
-    copy->LowerRefCount(copy->GetRefCount() - 1);
+    copy->LowerRefCount(1);
     copy->Release();
 
     // Seeds of the object-archive fuzz target (a first byte, then the object) and of the unit-load target.

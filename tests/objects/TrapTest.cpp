@@ -231,7 +231,7 @@ TEST_F(Trap, AnOwnerByteBeyondTheSidesReadsAsNoOwner)
         }
         EXPECT_EQ(copy->GetOwnerPlayer(), read) << owner;
         // A loaded object carries the reference count it was saved with (the map's holders among them).
-        copy->LowerRefCount(copy->GetRefCount() - 1);
+        copy->LowerRefCount(1);
         copy->Release();
         std::free(block);
         trap->UnregisterNet(0);
