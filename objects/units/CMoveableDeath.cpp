@@ -63,7 +63,9 @@ void EndTimedEffect(CGeneric*& effect)
         return;
     if (effect->IsPlaced())
         effect->UnregisterNet(0);
-    effect->Release();
+    // Leaving the map may already have let the effect go through its owner.
+    if (effect != nullptr)
+        effect->Release();
     effect = nullptr;
 }
 
