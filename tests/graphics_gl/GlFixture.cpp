@@ -8,6 +8,7 @@
 #include "graphics/setup/GraphSetup.h"
 #include "platform/Environment.h"
 #include "platform/media/GfxBackends.h"
+#include "world/CellLayers.h"
 
 namespace gltest
 {
@@ -38,6 +39,9 @@ void GlGraphics::TearDown()
     GraphSetupData().currentAdapter.Clear();
     SetGfxBackend(NullGfxBackend());
     window.Destroy();
+    // A test that wrote or loaded a level leaves its map in the cell layers, where the mesh and terrain lighting of
+    // the next test would read it.
+    ResetCellLayersForTests();
 }
 
 std::vector<uint32_t> GlGraphics::ReadBack()

@@ -31,6 +31,7 @@
 #include "ui/GameSetupScreen.h"
 #include "ui/InterfaceControl.h"
 #include "ui/MenuScreens.h"
+#include "world/CTerrainData.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -80,6 +81,8 @@ protected:
         SetMenuFlowHooks({});
         SetGameSetupHooks({});
         CParamDatabase::Instance().Empty();
+        // Writing the levels loaded the terrain data; the next test starts without it.
+        FreeTerrainData();
         ResetTranslations();
         ResetInterfaceState();
         SetInterfaceScreenSizeOnly(0, 0);
