@@ -6,6 +6,7 @@
 #include "graphics/camera/CViewStateHooks.h"
 #include "graphics/services/CMeshService.h"
 #include "sound/GameSoundService.h"
+#include "ui/GameInterfaceService.h"
 #include "ui/services/CInterfaceService.h"
 
 // What the game logic asks of the shell and the subsystems above it, answered by this program's main window,
@@ -57,7 +58,7 @@ private:
         uint32_t GetVoiceTargets() override;
         void SetVoiceTargets(uint32_t mask) override;
     };
-    class Interface : public CInterfaceService
+    class Interface : public CGameInterfaceService
     {
     public:
         void ShowScreenMessage(const CWStr& text) override;
