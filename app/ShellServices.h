@@ -61,7 +61,6 @@ private:
     class Interface : public CGameInterfaceService
     {
     public:
-        void ShowScreenMessage(const CWStr& text) override;
         void ResetInterface(int32_t state, int32_t a, int32_t b) override;
         void ClearDialogState() override;
         void FrontEndOnStateChange(int32_t state) override;
@@ -74,7 +73,6 @@ private:
         bool AreMouseButtonsSwapped() override;
         int32_t GetProfileCampaignState(const CStr& name) override;
         void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
-        uint32_t GetInterfaceFlags() override;
         CRPGCharacterStore* GetRPGCharacterStores() override;
         int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
         int32_t LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;

@@ -84,6 +84,16 @@ CGameInterfaceService::~CGameInterfaceService()
     CloseSpeechWindows();
 }
 
+void CGameInterfaceService::ShowScreenMessage(const CWStr& text)
+{
+    PrintScreenMessage(text.c_str());
+}
+
+uint32_t CGameInterfaceService::GetInterfaceFlags()
+{
+    return GetInterfaceState().flags;
+}
+
 int32_t CGameInterfaceService::GetUserOption(int32_t option)
 {
     const InterfaceOptionsState& options = InterfaceOptions();
@@ -139,8 +149,7 @@ int32_t CGameInterfaceService::GetConsoleTextSetting()
 
 int32_t CGameInterfaceService::GetConsoleLineHeight()
 {
-    const CIfStyleSet* set = GetStyleSet(ScreenMessageStyleSet);
-    return std::max(FontLineHeight(set != nullptr ? GetStateFont(set->GetState(0)) : nullptr), 1);
+    return std::max(ScreenMessageLineHeight(), 1);
 }
 
 void CGameInterfaceService::PlaceConsoleTextWindow()

@@ -19,6 +19,8 @@ public:
     CGameInterfaceService(const CGameInterfaceService&) = delete;
     CGameInterfaceService& operator=(const CGameInterfaceService&) = delete;
 
+    void ShowScreenMessage(const CWStr& text) override;
+    uint32_t GetInterfaceFlags() override;
     int32_t GetUserOption(int32_t option) override;
     int32_t SetMessageText(int32_t window, const CWStr& text) override;
     void SetConsoleTextHeight(int32_t height) override;
