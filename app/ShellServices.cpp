@@ -263,6 +263,8 @@ void CShellServices::Interface::SyncGiveMoneyButton(int32_t hasAlly)
 
 void CShellServices::Interface::ResetInterface(int32_t state, int32_t a, int32_t b)
 {
+    // A talk's windows do not outlive the game state they were opened in.
+    CloseSpeechWindows();
     ::ResetInterface(state, a, b);
 }
 
