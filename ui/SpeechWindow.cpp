@@ -8,7 +8,7 @@
 namespace
 {
 
-bool StartsWith(std::u16string_view text, std::u16string_view prefix)
+bool BeginsWithMark(std::u16string_view text, std::u16string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -41,7 +41,7 @@ CWStr CSpeechWindow::ShownText(const CWStr& text, std::vector<int32_t>& answers)
             rest = line.substr(close + choiceEnd.size());
             line = line.substr(0, close);
         }
-        const bool isAnswer = choices && StartsWith(line, choice);
+        const bool isAnswer = choices && BeginsWithMark(line, choice);
         if (!answers.empty() || start > 0)
             shown += u"\n";
         if (isAnswer)
