@@ -16,6 +16,7 @@
 #include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
+#include "ui/CTextWindow.h"
 #include "ui/GameInterfaceService.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
