@@ -63,8 +63,8 @@ void PlaceConsoleTextControl(int32_t height)
 // A control of the interface's windows by its id (the bar first), or null.
 CIfControl* FindInterfaceControl(int32_t id)
 {
-    CIfDialog* windows[] = {GetInterfaceBar(), GetMessageWindow(), GetSecondMessageWindow(), GetStatusWindow(),
-                            GetCommandPanelWindow(), GetUnitsTabWindow()};
+    CIfDialog* windows[] = {GetInterfaceBar(), GetMessageWindow(),      GetSecondMessageWindow(),
+                            GetStatusWindow(), GetCommandPanelWindow(), GetUnitsTabWindow()};
     for (CIfDialog* window : windows)
     {
         if (window == nullptr)
@@ -99,16 +99,16 @@ int32_t CGameInterfaceService::GetUserOption(int32_t option)
     const InterfaceOptionsState& options = InterfaceOptions();
     switch (option)
     {
-    case OptionTalkTooltips:
-        return options.talkTooltips != 0 ? 1 : 0;
-    case OptionInterfaceTooltips:
-        return options.interfaceTooltips != 0 ? 1 : 0;
-    case OptionNoProductionSpeech:
-        return options.noProductionSpeech != 0 ? 1 : 0;
-    case OptionShowMessagesOnConsole:
-        return options.showMessagesOnConsole != 0 ? 1 : 0;
-    default:
-        return 0;
+        case OptionTalkTooltips:
+            return options.talkTooltips != 0 ? 1 : 0;
+        case OptionInterfaceTooltips:
+            return options.interfaceTooltips != 0 ? 1 : 0;
+        case OptionNoProductionSpeech:
+            return options.noProductionSpeech != 0 ? 1 : 0;
+        case OptionShowMessagesOnConsole:
+            return options.showMessagesOnConsole != 0 ? 1 : 0;
+        default:
+            return 0;
     }
 }
 

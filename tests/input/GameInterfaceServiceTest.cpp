@@ -1,6 +1,8 @@
 // What the controller tells the player, as the game interface shows it: the message and console texts in controls
 // 8485, the status line, the screen lines, the objectives button's blinking, window tooltips, the speech and choice
 // windows of talks and the talk mode bit.
+#include "ui/GameInterfaceService.h"
+
 #include "app/state/GameModule.h"
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
@@ -17,7 +19,6 @@
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
 #include "ui/CTextWindow.h"
-#include "ui/GameInterfaceService.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
@@ -310,8 +311,7 @@ TEST(SpeechWindowText, AnswersGetABulletAndTheirIndexAndTheEndMarkEndsThem)
 TEST_F(GameInterfaceServiceTest, SpeechWindowsOpenMoveCloseAndAChoiceWindowFindsTheAnswerUnderAPoint)
 {
     const int32_t plain = service->OpenSpeechWindow(CWStr(u"Hello there"), 40, 80, 0, 0, 1);
-    const int32_t choice =
-        service->OpenSpeechWindow(CWStr(u"Which?\n<choice>Yes\n<choice>No"), 160, 200, 0, 1, 1);
+    const int32_t choice = service->OpenSpeechWindow(CWStr(u"Which?\n<choice>Yes\n<choice>No"), 160, 200, 0, 1, 1);
     ASSERT_GT(plain, 0);
     ASSERT_GT(choice, 0);
     EXPECT_NE(plain, choice);
@@ -344,7 +344,8 @@ TEST_F(GameInterfaceServiceTest, SpeechWindowsOpenMoveCloseAndAChoiceWindowFinds
         EXPECT_EQ(chooser->ChoiceAt(client.left + 2, y), c.answer) << c.line;
     }
     EXPECT_EQ(chooser->ChoiceAt(client.left - 1, client.top + SpeechLineHeight + 1), -1) << "left of the text";
-    EXPECT_EQ(service->GetSpeechChoiceAt(choice, (client.left + 8) / 8, (client.top + 2 * SpeechLineHeight + 4) / 8), 1);
+    EXPECT_EQ(service->GetSpeechChoiceAt(choice, (client.left + 8) / 8, (client.top + 2 * SpeechLineHeight + 4) / 8),
+              1);
 
     service->CloseSpeechWindow(plain);
     EXPECT_EQ(service->GetSpeechWindow(plain), nullptr);
