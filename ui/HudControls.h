@@ -92,8 +92,9 @@ private:
 };
 
 // The text window at the mouse that names the game object under the cursor (with its values in help mode, rebuilt
-// when one changes); it holds a reference to the object and hides itself once the object has left the world. Objects of sides that are not allied to the local player (and
-// objects without a side), RPG units apart, get a name-only tooltip for good.
+// when one changes); it holds a reference to the object and hides itself once the object has left the world. Objects of
+// sides that are not allied to the local player (and objects without a side), RPG units apart, get a name-only tooltip
+// for good.
 class CCursorObjectTooltip : public CTextWindow
 {
 public:

@@ -576,8 +576,7 @@ TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     const auto peer = [](int32_t side)
     {
-        const std::string talk =
-            side == 0 ? "Game.AtTick +" + std::to_string(TalkStart) + " Game.PlayTalk Demo\n" : "";
+        const std::string talk = side == 0 ? "Game.AtTick +" + std::to_string(TalkStart) + " Game.PlayTalk Demo\n" : "";
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + talk +
                "Game.AtTick +" + std::to_string(TalkLength) + " Game.Quit\n";
     };

@@ -341,8 +341,8 @@ public:
 // see; the timer rebuilds it only when a value changed.
 TEST_F(HudControlsDrawing, TheCursorTooltipShowsTheValuesInHelpModeAndRebuildsWhenTheyChange)
 {
-    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateCursorObjectTooltipNameFormat", u"[%s]"},
-                                                  {"translateUnitsHPFormat", u"HP %d/%d"}}),
+    ASSERT_EQ(testsupport::LoadTranslationTexts(
+                  {{"translateCursorObjectTooltipNameFormat", u"[%s]"}, {"translateUnitsHPFormat", u"HP %d/%d"}}),
               1);
     CGamePlayer ownGame;
     ownGame.m_iff = 0x0004;
