@@ -23,7 +23,6 @@
 #include "script/natives/CampaignNatives.h"
 #include "sound/SoundSettings.h"
 #include "ui/InterfaceOptions.h"
-#include "ui/InterfaceTexts.h"
 #include "ui/services/CInterfaceService.h"
 
 #include "world/CW.h"
@@ -213,11 +212,9 @@ void ConsoleSetMessageText(const char* text)
 
 void ConsoleSetConsoleText(const char* text)
 {
+    // The controller shows the text through the interface service, sized to its measuring form.
     if (CLocalPlayer* controller = CGame::GetLocalController())
-    {
         controller->SetConsoleText(ConsoleTextOf(text));
-        ShowConsoleText(controller->GetConsoleText());
-    }
 }
 
 void RegisterTextCommand(std::initializer_list<const char*> names, int32_t (*command)(const char*), const char* help)

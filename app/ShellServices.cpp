@@ -222,11 +222,6 @@ void CShellServices::Session::SetVoiceTargets(uint32_t mask)
     CDPNetVoice::SetTransmitTargets(static_cast<int32_t>(mask));
 }
 
-void CShellServices::Interface::ShowScreenMessage(const CWStr& text)
-{
-    PrintScreenMessage(text.c_str());
-}
-
 void CShellServices::Interface::SetInterfaceButtonText(int32_t button, const CWStr& text)
 {
     if (CIfControl* control = GetInterfaceButton(button))
@@ -268,6 +263,8 @@ void CShellServices::Interface::SyncGiveMoneyButton(int32_t hasAlly)
 
 void CShellServices::Interface::ResetInterface(int32_t state, int32_t a, int32_t b)
 {
+    // A talk's windows do not outlive the game state they were opened in.
+    CloseSpeechWindows();
     ::ResetInterface(state, a, b);
 }
 
@@ -304,11 +301,6 @@ void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_
 CRPGCharacterStore* CShellServices::Interface::GetRPGCharacterStores()
 {
     return CPlayerProfile::GetRPGCharacterStores();
-}
-
-uint32_t CShellServices::Interface::GetInterfaceFlags()
-{
-    return GetInterfaceState().flags;
 }
 
 // The block holds object references (the cameras' followed objects): only an object archive carries it.

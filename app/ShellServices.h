@@ -6,6 +6,7 @@
 #include "graphics/camera/CViewStateHooks.h"
 #include "graphics/services/CMeshService.h"
 #include "sound/GameSoundService.h"
+#include "ui/GameInterfaceService.h"
 #include "ui/services/CInterfaceService.h"
 
 // What the game logic asks of the shell and the subsystems above it, answered by this program's main window,
@@ -57,10 +58,9 @@ private:
         uint32_t GetVoiceTargets() override;
         void SetVoiceTargets(uint32_t mask) override;
     };
-    class Interface : public CInterfaceService
+    class Interface : public CGameInterfaceService
     {
     public:
-        void ShowScreenMessage(const CWStr& text) override;
         void ResetInterface(int32_t state, int32_t a, int32_t b) override;
         void ClearDialogState() override;
         void FrontEndOnStateChange(int32_t state) override;
@@ -73,7 +73,6 @@ private:
         bool AreMouseButtonsSwapped() override;
         int32_t GetProfileCampaignState(const CStr& name) override;
         void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
-        uint32_t GetInterfaceFlags() override;
         CRPGCharacterStore* GetRPGCharacterStores() override;
         int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
         int32_t LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;

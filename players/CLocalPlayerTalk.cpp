@@ -577,11 +577,8 @@ void CLocalPlayer::ReportTalkPause(int32_t n)
             world->m_script->SEEPITT(n, m_pPlayer->GetNumber());
         return;
     }
-    auto* command = new CCommand(CommandTalkEvent);
-    command->m_pos1.x = static_cast<uint8_t>(m_pPlayer->GetNumber());
-    command->m_pos1.y = static_cast<uint8_t>(n);
-    SendCommand(command, nullptr);
-    command->Release();
+    // Every peer's mission hears it when the command executes: x the player, y the event.
+    SendPlayerPair(CommandTalkEvent, n);
 }
 
 void CLocalPlayer::ExecuteTalkCommand(CPlayer* player, CCommand* command, int32_t)

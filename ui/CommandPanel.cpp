@@ -812,7 +812,8 @@ void CCommandPanel::ApplyState(SSlot& slot, const CCommandButton& record)
 CIfButton* CCommandPanel::MakeButton(const SIfRect& rect, int32_t slot, int32_t styleSet, const CCommandButton& record)
 {
     (void)record;
-    auto button = CRefCountedPtr<CIfButton>::Adopted(new CIfButton);
+    // A command button can blink and keeps its tooltip while disabled.
+    auto button = CRefCountedPtr<CIfButton>::Adopted(new CBlinkButton);
     const int32_t made =
         button->CreateEx(CWStr(), ButtonStyle, 0, rect, m_owner, PanelId::FirstButton + slot, GetStyleSet(styleSet));
     return made != 0 ? button.Get() : nullptr;

@@ -185,7 +185,7 @@ int32_t CCursorObjectTooltip::SetObject(CGeneric* object)
 {
     // Once name-only, always name-only: a unit converted while shown does not reveal its values.
     if (ShowsNameOnly(object))
-        m_descriptionOnly = 1;
+        m_info.descriptionOnly = 1;
     if (object != nullptr)
         object->AddRef();
     if (m_object != nullptr)
@@ -193,7 +193,9 @@ int32_t CCursorObjectTooltip::SetObject(CGeneric* object)
     m_object = object;
     const int32_t x = GetMouseX();
     const int32_t y = GetMouseY();
-    return CreateText(ObjectName(object), SIfRect{x, y, x, y}, 0, nullptr, 0, 0, 0, 0, 0, 0);
+    CWStr text;
+    m_info.Build(object, text);
+    return CreateText(text, SIfRect{x, y, x, y}, 0, nullptr, 0, 0, 0, 0, 0, 0);
 }
 
 int32_t CCursorObjectTooltip::OnTimer(uint32_t tick)
@@ -203,9 +205,9 @@ int32_t CCursorObjectTooltip::OnTimer(uint32_t tick)
     m_lastTick = tick;
     if (m_object != nullptr && m_object->IsActive())
     {
-        const CWStr name = ObjectName(m_object);
-        if (name != GetText())
-            SetText(name);
+        CWStr text(GetText());
+        if (m_info.Refresh(m_object, text) != 0)
+            SetText(text);
         return 1;
     }
     if ((GetFlags() & HiddenFlag) == 0)

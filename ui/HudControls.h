@@ -5,6 +5,7 @@
 #include "core/INTERFACE3/CIfTabControl.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "ui/CTextWindow.h"
+#include "ui/ObjectInfo.h"
 
 #include <cstdint>
 
@@ -90,9 +91,10 @@ private:
     uint32_t m_colour = White;
 };
 
-// The text window at the mouse that names the game object under the cursor; it holds a reference to the object and
-// hides itself once the object has left the world. Objects of sides that are not allied to the local player (and
-// objects without a side), RPG units apart, get a name-only tooltip for good.
+// The text window at the mouse that names the game object under the cursor (with its values in help mode, rebuilt
+// when one changes); it holds a reference to the object and hides itself once the object has left the world. Objects of
+// sides that are not allied to the local player (and objects without a side), RPG units apart, get a name-only tooltip
+// for good.
 class CCursorObjectTooltip : public CTextWindow
 {
 public:
@@ -100,7 +102,8 @@ public:
     // Keeps the object (a reference) and shows its text at the mouse. 1 when the window was made.
     int32_t SetObject(CGeneric* object);
     CGeneric* GetObject() const { return m_object; }
-    int32_t IsDescriptionOnly() const { return m_descriptionOnly; }
+    int32_t IsDescriptionOnly() const { return m_info.descriptionOnly; }
+    const CObjectInfo& GetInfo() const { return m_info; }
     int32_t OnTimer(uint32_t tick) override;
     // The name a player sees: the translation of "translate" and the object's type name (empty without a type).
     static CWStr ObjectName(const CGeneric* object);
@@ -109,9 +112,9 @@ public:
     static bool ShowsNameOnly(CGeneric* object);
 
 private:
+    CObjectInfo m_info;
     CGeneric* m_object = nullptr; // counted
     uint32_t m_lastTick = 0;
-    int32_t m_descriptionOnly = 0;
 };
 
 // The units tab window's tab row: visible, in pixel coordinates, in style set 60 of the interface style.

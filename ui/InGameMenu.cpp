@@ -24,6 +24,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfacePanels.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
 
@@ -184,6 +185,7 @@ int32_t OnBarButton(int32_t id)
                 ExecuteCommand(GiveMoneyCommand);
             return 1;
         case BarId::Objectives:
+            StopObjectivesBlink();
             ExecuteCommand(BriefingCommand);
             return 1;
         case BarId::ExchangeSideViews:

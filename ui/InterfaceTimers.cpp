@@ -12,6 +12,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/services/CInterfaceService.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -231,6 +232,22 @@ void StepObjectivesBlink()
         return;
     v.objectivesBlinkStamp = InterfaceTick();
     v.objectivesChecked = !v.objectivesChecked;
+    SetBarButtonCheck(BarId::Objectives, v.objectivesChecked ? 1 : 0);
+}
+
+void StartObjectivesBlink()
+{
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    // The stamp 0 means "not blinking".
+    v.objectivesBlinkStamp = std::max(InterfaceTick(), 1u);
+}
+
+void StopObjectivesBlink()
+{
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    v.objectivesBlinkStamp = 0;
+    v.objectivesChecked = false;
+    SetBarButtonCheck(BarId::Objectives, 0);
 }
 
 void StepMessagesAndMusic()

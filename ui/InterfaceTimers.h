@@ -30,6 +30,9 @@ void PrepareToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uin
 void StepTalkMode();
 // The Objectives button blinks every ten ticks while its stamp is set.
 void StepObjectivesBlink();
+// The Objectives button starts blinking now (a goal changed); it stops when the player opens the objectives.
+void StartObjectivesBlink();
+void StopObjectivesBlink();
 // The messages' scrolling and the music countdown (before the minimap's step).
 void StepMessagesAndMusic();
 // The campaign scripts' requests, the requested world levels, the delayed requests and the deferred save (after the

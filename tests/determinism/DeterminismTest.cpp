@@ -566,4 +566,75 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
     EXPECT_EQ(FirstDifferentLine(receivedA, received(NetLog("b", "Net3"))), "");
 }
 
+// A talk played on one peer: its spoken line starts when its talk command (25) comes back through the exchange,
+// and both peers' speakers get it and the stop (26) at the same tick, so the states stay equal.
+TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
+{
+    constexpr uint32_t TalkStart = 100;
+    constexpr uint32_t TalkLength = 1000;
+    int sockets[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const auto peer = [](int32_t side)
+    {
+        const std::string talk = side == 0 ? "Game.AtTick +" + std::to_string(TalkStart) + " Game.PlayTalk Demo\n" : "";
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + talk +
+               "Game.AtTick +" + std::to_string(TalkLength) + " Game.Quit\n";
+    };
+    std::vector<pid_t> children;
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        const GameRun run{side == 0 ? "a" : "b", peer(side),
+                          "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
+                              (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
+        const std::string command = Command(run);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            close(sockets[1 - side]);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        children.push_back(child);
+    }
+    close(sockets[0]);
+    close(sockets[1]);
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    const std::string traceA = Trace("a");
+    if (traceA.find("Net-sim game: host") == std::string::npos)
+        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+    EXPECT_EQ(traceA.find("Game.PlayTalk:"), std::string::npos) << "the talk did not start";
+    const Hashes a = ReadHashes(traceA);
+    Hashes b = ReadHashes(Trace("b"));
+    ASSERT_FALSE(a.regular.empty()) << traceA;
+    ASSERT_FALSE(b.regular.empty());
+    const uint32_t last = std::min(a.regular.rbegin()->first, b.regular.rbegin()->first);
+    Hashes mine = a;
+    mine.regular.erase(mine.regular.upper_bound(last), mine.regular.end());
+    b.regular.erase(b.regular.upper_bound(last), b.regular.end());
+    EXPECT_EQ(FirstDifference(mine, b), "");
+    const auto talkCommands = [](const std::string& log)
+    {
+        std::string lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.find("Recv command") != std::string::npos &&
+                (line.find("num=25,") != std::string::npos || line.find("num=26,") != std::string::npos))
+                lines += line + "\n";
+        }
+        return lines;
+    };
+    const std::string commandsA = talkCommands(NetLog("a", "Net3"));
+    EXPECT_NE(commandsA.find("num=25,"), std::string::npos) << "the spoken line's command came back";
+    EXPECT_NE(commandsA.find("num=26,"), std::string::npos) << "the speaker was told to stop";
+    EXPECT_EQ(FirstDifferentLine(commandsA, talkCommands(NetLog("b", "Net3"))), "");
+}
+
 } // namespace

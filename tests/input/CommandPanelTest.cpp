@@ -30,6 +30,7 @@
 #include "ui/CommandPanel.h"
 #include "ui/CommandPanelLayout.h"
 #include "ui/FitTextToWidth.h"
+#include "ui/HudControls.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceWindows.h"
@@ -338,6 +339,9 @@ TEST_F(CommandPanelTest, ButtonsPressTheirRecordsAndShowUseCounts)
     EXPECT_EQ(panel.GetMode(), PanelMode::Single);
     ASSERT_EQ(panel.GetButtonCount(), 4);
     EXPECT_EQ(panel.GetButton(3)->GetId(), PanelId::FirstButton + 3);
+    // Command buttons can blink and keep their tooltips while disabled.
+    for (int32_t i = 0; i < panel.GetButtonCount(); ++i)
+        EXPECT_NE(dynamic_cast<CBlinkButton*>(panel.GetButton(i)), nullptr) << i;
     EXPECT_EQ(panel.GetSeparatorCount(), 1);
     EXPECT_NE(GetCommandPanelWindow()->GetControl(PanelId::FirstSeparator), nullptr);
 

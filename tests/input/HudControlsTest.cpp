@@ -11,12 +11,14 @@
 #include "core/INTERFACE3/CTextBlock.h"
 #include "core/INTERFACE3/CTextItem.h"
 #include "core/INTERFACE3/MouseKbd.h"
+#include "core/Translation.h"
 #include "graphics/services/CTextureService.h"
 #include "objects/CGeneric.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/support/FakeTextures.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CTextWindow.h"
@@ -323,6 +325,75 @@ TEST_F(HudControlsDrawing, TheCursorTooltipOfAnUnalliedObjectStaysNameOnly)
         EXPECT_EQ(tip->GetObject(), object.Get());
         tip->RemoveFromDesktop();
     }
+}
+
+// An object with hit points for the tooltip's values.
+class WoundedObject : public SidedObject
+{
+public:
+    WoundedObject() { m_flags |= FlagActive; }
+    uint16_t GetHitPoints() override { return hp; }
+    uint16_t GetMaxHitPoints() override { return 50; }
+    uint16_t hp = 40;
+};
+
+// The cursor tooltip's text is the name line, and in help mode the hit points of an object the local player may
+// see; the timer rebuilds it only when a value changed.
+TEST_F(HudControlsDrawing, TheCursorTooltipShowsTheValuesInHelpModeAndRebuildsWhenTheyChange)
+{
+    ASSERT_EQ(testsupport::LoadTranslationTexts(
+                  {{"translateCursorObjectTooltipNameFormat", u"[%s]"}, {"translateUnitsHPFormat", u"HP %d/%d"}}),
+              1);
+    CGamePlayer ownGame;
+    ownGame.m_iff = 0x0004;
+    ownGame.m_alliance = 0x0004;
+    CPlayer own;
+    own.SetGamePlayer(&ownGame);
+    CGamePlayer enemyGame;
+    enemyGame.m_iff = 0x0020;
+    enemyGame.m_alliance = 0x0020;
+    CPlayer enemy;
+    enemy.SetGamePlayer(&enemyGame);
+    CLocalPlayer controller;
+    controller.m_pPlayer = &own;
+    struct ControllerScope
+    {
+        explicit ControllerScope(CLocalPlayer* c) { Module().localController = c; }
+        ~ControllerScope() { Module().localController = nullptr; }
+    } scope(&controller);
+
+    const struct
+    {
+        const char* what;
+        CPlayer* side;
+        int32_t helpMode;
+        std::u16string text;
+    } cases[] = {
+        {"own, help mode off", &own, 0, u"[]"},
+        {"own, help mode on", &own, 1, u"[]\nHP 40/50"},
+        {"enemy, help mode on", &enemy, 1, u"[]"},
+    };
+    for (const auto& c : cases)
+    {
+        controller.SetHelpModeValue(c.helpMode);
+        auto object = CRefCountedPtr<WoundedObject>::Adopted(new WoundedObject);
+        object->side = c.side;
+        auto tip = CRefCountedPtr<CCursorObjectTooltip>::Adopted(new CCursorObjectTooltip);
+        ASSERT_EQ(tip->SetObject(object.Get()), 1) << c.what;
+        EXPECT_EQ(std::u16string(tip->GetText().c_str()), c.text) << c.what;
+        // A changed value rebuilds the text at the next tick; an unchanged one leaves it.
+        object->hp = 12;
+        tip->OnTimer(1);
+        const std::u16string after = std::u16string(tip->GetText().c_str());
+        if (c.helpMode != 0 && c.side == &own)
+            EXPECT_EQ(after, u"[]\nHP 12/50") << c.what;
+        else
+            EXPECT_EQ(after, c.text) << c.what;
+        EXPECT_EQ(tip->GetInfo().values.hp, c.helpMode != 0 && c.side == &own ? 12 : 0) << c.what;
+        tip->RemoveFromDesktop();
+    }
+    controller.m_pPlayer = nullptr;
+    ResetTranslations();
 }
 
 } // namespace

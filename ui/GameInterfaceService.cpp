@@ -1,0 +1,295 @@
+#include "ui/GameInterfaceService.h"
+
+#include "app/state/CGame.h"
+#include "core/CRefCountedPtr.h"
+#include "core/INTERFACE3/CIfControl.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/CIfTextControl.h"
+#include "core/INTERFACE3/ControlStyleSets.h"
+#include "core/INTERFACE3/TextMeasure.h"
+#include "graphics/camera/CCamera.h"
+#include "graphics/camera/CProjection.h"
+#include "players/CLocalPlayer.h"
+#include "ui/CTextWindow.h"
+#include "ui/GameViews.h"
+#include "ui/InterfaceControl.h"
+#include "ui/InterfaceOptions.h"
+#include "ui/InterfaceTexts.h"
+#include "ui/InterfaceTimers.h"
+#include "ui/InterfaceWindows.h"
+#include "ui/ScreenMessages.h"
+#include "ui/SpeechWindow.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// A turn has 256 steps.
+constexpr float AngleUnit = 3.14159265f / 128.0f;
+
+// Camera positions and distances of a talk are cells below 256 and 1/256 cells from 256 on.
+float TalkCells(int32_t value)
+{
+    return value >= 256 ? static_cast<float>(value) / 256.0f : static_cast<float>(value);
+}
+
+CIfStatic* ConsoleTextControl()
+{
+    CIfDialog* second = GetSecondMessageWindow();
+    return second != nullptr ? dynamic_cast<CIfStatic*>(second->GetControl(MessageTextId)) : nullptr;
+}
+
+CIfStatic* MessageTextControl()
+{
+    CIfDialog* message = GetMessageWindow();
+    return message != nullptr ? dynamic_cast<CIfStatic*>(message->GetControl(MessageTextId)) : nullptr;
+}
+
+// The console-text control hangs below the second message window and is as high as its text.
+void PlaceConsoleTextControl(int32_t height)
+{
+    CIfDialog* second = GetSecondMessageWindow();
+    CIfStatic* control = ConsoleTextControl();
+    if (second == nullptr || control == nullptr)
+        return;
+    const SIfRect& window = second->GetRect();
+    const SIfRect rect{window.left, window.bottom, window.right, window.bottom + std::max(height, 1)};
+    if (control->GetRect() != rect)
+        control->ResetItems(rect);
+}
+
+// A control of the interface's windows by its id (the bar first), or null.
+CIfControl* FindInterfaceControl(int32_t id)
+{
+    CIfDialog* windows[] = {GetInterfaceBar(), GetMessageWindow(),      GetSecondMessageWindow(),
+                            GetStatusWindow(), GetCommandPanelWindow(), GetUnitsTabWindow()};
+    for (CIfDialog* window : windows)
+    {
+        if (window == nullptr)
+            continue;
+        if (CIfControl* control = window->GetControl(id))
+            return control;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CGameInterfaceService::CGameInterfaceService() = default;
+
+CGameInterfaceService::~CGameInterfaceService()
+{
+    CloseSpeechWindows();
+}
+
+void CGameInterfaceService::ShowScreenMessage(const CWStr& text)
+{
+    PrintScreenMessage(text.c_str());
+}
+
+uint32_t CGameInterfaceService::GetInterfaceFlags()
+{
+    return GetInterfaceState().flags;
+}
+
+int32_t CGameInterfaceService::GetUserOption(int32_t option)
+{
+    const InterfaceOptionsState& options = InterfaceOptions();
+    switch (option)
+    {
+        case OptionTalkTooltips:
+            return options.talkTooltips != 0 ? 1 : 0;
+        case OptionInterfaceTooltips:
+            return options.interfaceTooltips != 0 ? 1 : 0;
+        case OptionNoProductionSpeech:
+            return options.noProductionSpeech != 0 ? 1 : 0;
+        case OptionShowMessagesOnConsole:
+            return options.showMessagesOnConsole != 0 ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+int32_t CGameInterfaceService::SetMessageText(int32_t window, const CWStr& text)
+{
+    if (window == MessageWindow)
+    {
+        // The text is kept without the window too: the window shows it when it is made.
+        SetMessageWindowText(text);
+        const CIfStatic* control = MessageTextControl();
+        return control != nullptr ? MessageTextHeight(text, control->GetRect().Width()) : -1;
+    }
+    if (window != ConsoleTextWindow)
+        return -1;
+    CIfStatic* control = ConsoleTextControl();
+    if (control == nullptr)
+        return -1;
+    control->SetText(text);
+    return MessageTextHeight(text, control->GetRect().Width());
+}
+
+void CGameInterfaceService::SetConsoleTextHeight(int32_t height)
+{
+    if (ConsoleTextControl() == nullptr)
+        return;
+    const CLocalPlayer* controller = CGame::GetLocalController();
+    // An empty pinned text takes no room under the window; the message lines move up again.
+    const int32_t kept = controller != nullptr && controller->GetConsoleText().IsEmpty() ? 0 : std::max(height, 0);
+    PlaceConsoleTextControl(kept);
+    if (CLocalPlayer* local = CGame::GetLocalController())
+        local->SetConsoleTextHeight(kept);
+}
+
+int32_t CGameInterfaceService::GetConsoleTextSetting()
+{
+    return InterfaceStyleData().designWidth;
+}
+
+int32_t CGameInterfaceService::GetConsoleLineHeight()
+{
+    return std::max(ScreenMessageLineHeight(), 1);
+}
+
+void CGameInterfaceService::PlaceConsoleTextWindow()
+{
+    const CLocalPlayer* controller = CGame::GetLocalController();
+    PlaceConsoleTextControl(controller != nullptr ? controller->GetConsoleTextHeight() : 0);
+}
+
+int32_t CGameInterfaceService::SetStatusText(const CWStr& text)
+{
+    // The base text of the status line: it stays until the next one, and comes back after a passing text.
+    return ::SetStatusText(text, 1);
+}
+
+void CGameInterfaceService::PrintMessageLines(const CWStr& text)
+{
+    if (!text.IsEmpty())
+        PrintScreenMessage(text.c_str());
+}
+
+void CGameInterfaceService::BlinkObjectivesButton(uint32_t)
+{
+    // The blinking counts interface ticks, not the game tick the controller passes.
+    StartObjectivesBlink();
+}
+
+bool CGameInterfaceService::HasAllianceButton()
+{
+    CIfDialog* bar = GetInterfaceBar();
+    return bar != nullptr && bar->GetControl(BarId::Alliance) != nullptr;
+}
+
+void CGameInterfaceService::RefreshInterfaceBar()
+{
+    RecreateInterfaceBar();
+}
+
+CWStr CGameInterfaceService::GetWindowTooltip(int32_t window)
+{
+    const CIfControl* control = FindInterfaceControl(window);
+    const CIfToolTip* tip = control != nullptr ? control->GetToolTip() : nullptr;
+    return tip != nullptr ? tip->GetText() : CWStr();
+}
+
+void CGameInterfaceService::SetWindowTooltip(int32_t window, const CWStr& text)
+{
+    CIfControl* control = FindInterfaceControl(window);
+    if (control == nullptr)
+        return;
+    control->DropToolTip();
+    if (text.IsEmpty())
+        return;
+    auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+    tip->Create(text, control, CTextWindow::MarkupFlag, nullptr, nullptr);
+}
+
+int32_t CGameInterfaceService::OpenSpeechWindow(const CWStr& text, int32_t x, int32_t y, int32_t, int32_t choice,
+                                                int32_t)
+{
+    auto window = CRefCountedPtr<CSpeechWindow>::Adopted(new CSpeechWindow);
+    if (window->Open(text, x, y, choice) == 0)
+        return 0;
+    // Handles stay above 0 and are not reused while a window holds one.
+    do
+        m_nextHandle = m_nextHandle >= 0x7FFFFFF ? 1 : m_nextHandle + 1;
+    while (m_speech.count(m_nextHandle) != 0);
+    window->AddRef();
+    m_speech[m_nextHandle] = window.Get();
+    return m_nextHandle;
+}
+
+CSpeechWindow* CGameInterfaceService::GetSpeechWindow(int32_t handle) const
+{
+    const auto found = m_speech.find(handle);
+    return found != m_speech.end() ? found->second : nullptr;
+}
+
+void CGameInterfaceService::MoveSpeechWindow(int32_t handle, int32_t x, int32_t y)
+{
+    if (CSpeechWindow* window = GetSpeechWindow(handle))
+        window->MoveTo(x, y);
+}
+
+void CGameInterfaceService::CloseSpeechWindow(int32_t handle)
+{
+    const auto found = m_speech.find(handle);
+    if (found == m_speech.end())
+        return;
+    CSpeechWindow* window = found->second;
+    m_speech.erase(found);
+    window->ModifyFlags(CIfToolTip::HiddenFlag, 1);
+    window->RemoveFromDesktop();
+    window->Release();
+}
+
+void CGameInterfaceService::CloseSpeechWindows()
+{
+    while (!m_speech.empty())
+        CloseSpeechWindow(m_speech.begin()->first);
+}
+
+int32_t CGameInterfaceService::GetSpeechChoiceAt(int32_t handle, int32_t x, int32_t y)
+{
+    CSpeechWindow* window = GetSpeechWindow(handle);
+    // The controller asks in units of 8 pixels; the middle of that square is the point.
+    return window != nullptr ? window->ChoiceAt(x * 8 + 4, y * 8 + 4) : -1;
+}
+
+void CGameInterfaceService::SetTalkModeBit(int32_t on)
+{
+    InterfaceState& state = GetInterfaceState();
+    if (on != 0)
+        state.flags |= InterfaceFlag::CursorHidden;
+    else
+        state.flags &= ~InterfaceFlag::CursorHidden;
+}
+
+void CGameInterfaceService::SetViewCamera(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2)
+{
+    if (CCamera* camera = CProjection::GetViewCamera(-1))
+        camera->SetView(TalkCells(x), TalkCells(y), TalkCells(distance), static_cast<float>(angle1) * AngleUnit,
+                        static_cast<float>(angle2) * AngleUnit, 1);
+}
+
+void CGameInterfaceService::MoveViewCameraOver(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2,
+                                               int32_t ticks, int32_t mode)
+{
+    if (CProjection::GetViewCamera(-1) == nullptr)
+        return;
+    CProjection::StartTransition(std::max(ticks, 1), TalkCells(x), TalkCells(y), TalkCells(distance),
+                                 static_cast<float>(angle1) * AngleUnit, static_cast<float>(angle2) * AngleUnit,
+                                 mode != 0 ? 1 : 0, -1);
+}
+
+int32_t CGameInterfaceService::IsTunnelView()
+{
+    return ::GetShownLevel() != 0 ? 1 : 0;
+}
+
+void CGameInterfaceService::SetTunnelView(int32_t on)
+{
+    SetGameViewMode(on != 0 ? 0 : 1, -1);
+}

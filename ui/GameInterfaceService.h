@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/services/CInterfaceService.h"
+
+#include <cstdint>
+#include <map>
+
+class CSpeechWindow;
+
+// What the game logic tells the human player, shown by the in-game interface: the message and console texts in
+// controls 8485 of the two message windows, the status line, the on-screen message lines, the objectives button's
+// blinking, window tooltips, the speech and choice windows of talks, the talk mode bit and the talk's camera. The
+// program's interface service derives from it. Main thread.
+class CGameInterfaceService : public CInterfaceService
+{
+public:
+    CGameInterfaceService();
+    ~CGameInterfaceService() override;
+    CGameInterfaceService(const CGameInterfaceService&) = delete;
+    CGameInterfaceService& operator=(const CGameInterfaceService&) = delete;
+
+    void ShowScreenMessage(const CWStr& text) override;
+    uint32_t GetInterfaceFlags() override;
+    int32_t GetUserOption(int32_t option) override;
+    int32_t SetMessageText(int32_t window, const CWStr& text) override;
+    void SetConsoleTextHeight(int32_t height) override;
+    int32_t GetConsoleTextSetting() override;
+    int32_t GetConsoleLineHeight() override;
+    void PlaceConsoleTextWindow() override;
+    int32_t SetStatusText(const CWStr& text) override;
+    void PrintMessageLines(const CWStr& text) override;
+    void BlinkObjectivesButton(uint32_t tick) override;
+    bool HasAllianceButton() override;
+    void RefreshInterfaceBar() override;
+    CWStr GetWindowTooltip(int32_t window) override;
+    void SetWindowTooltip(int32_t window, const CWStr& text) override;
+    int32_t OpenSpeechWindow(const CWStr& text, int32_t x, int32_t y, int32_t flags, int32_t choice,
+                             int32_t owned) override;
+    void MoveSpeechWindow(int32_t handle, int32_t x, int32_t y) override;
+    void CloseSpeechWindow(int32_t handle) override;
+    int32_t GetSpeechChoiceAt(int32_t handle, int32_t x, int32_t y) override;
+    void SetTalkModeBit(int32_t on) override;
+    void SetViewCamera(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2) override;
+    void MoveViewCameraOver(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2, int32_t ticks,
+                            int32_t mode) override;
+    int32_t IsTunnelView() override;
+    void SetTunnelView(int32_t on) override;
+
+    // The open speech window of a handle (null: none).
+    CSpeechWindow* GetSpeechWindow(int32_t handle) const;
+    // Closes every speech window (the interface is reset).
+    void CloseSpeechWindows();
+
+private:
+    std::map<int32_t, CSpeechWindow*> m_speech; // counted
+    int32_t m_nextHandle = 0;
+};
