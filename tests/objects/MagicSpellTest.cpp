@@ -639,6 +639,39 @@ TEST_F(MagicSpell, ARolePlayingCasterSummonsUpToItsCreatureLimit)
     sage->ReleaseHeld(0);
 }
 
+// A caster lets go of its dead creatures on its own step, on the map and on a tower alike; living ones stay listed.
+TEST_F(MagicSpell, ACastersStepLetsGoOfItsDeadCreatures)
+{
+    for (const bool onTower : {false, true})
+    {
+        SCOPED_TRACE(onTower ? "tower step" : "step on the map");
+        auto* sage = dynamic_cast<CRPGUnit*>(Place("Sage", m_red, onTower ? 40 : 20, 20));
+        ASSERT_NE(sage, nullptr);
+        CMagic* beasts = Give(sage, "Beasts", 100);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            beasts->PrepareSummon();
+            ASSERT_EQ(beasts->Cast(), 1) << i;
+        }
+        ASSERT_EQ(sage->GetSummoned().size(), 2u);
+        CGeneric* dead = sage->GetSummoned().front().Get();
+        CGeneric* living = sage->GetSummoned().back().Get();
+        if (onTower)
+            sage->TowerStep(0);
+        else
+            EXPECT_EQ(sage->PrepareStep(), 1);
+        EXPECT_EQ(sage->GetSummoned().size(), 2u) << "both live";
+
+        dead->AsMoveable()->UnregisterNet(0);
+        if (onTower)
+            sage->TowerStep(0);
+        else
+            EXPECT_EQ(sage->PrepareStep(), 1);
+        ASSERT_EQ(sage->GetSummoned().size(), 1u);
+        EXPECT_EQ(sage->GetSummoned().front().Get(), living);
+    }
+}
+
 TEST_F(MagicSpell, ADiagonalFireWallLaysHalfCellStepsAndRepeatsItsFarPoint)
 {
     // Length 6 facing yaw 32 from (30, 25): half 3; the first side runs toward smaller x and y, the other toward
