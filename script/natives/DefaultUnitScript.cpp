@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 int32_t unitscript::ReadWord(const CScriptInstance& instance, int32_t index)
 {
@@ -73,6 +74,38 @@ enum : int32_t
     CommandCamouflageMode = 16,
     CommandMoveAndDefendInGroup = 116,
 };
+
+// The cast-magic commands 50 to 74 cast the magic of kind number - 49: without target, on the command's object, at
+// its cell, or (the fire wall, 74) at its cell facing the direction of its fourth argument.
+constexpr int32_t FirstCastCommand = 50;
+constexpr int32_t LastCastCommand = 74;
+constexpr int32_t CastKindOffset = 49;
+constexpr int32_t CommandCastFireWall = 74;
+constexpr int32_t CastsWithoutTarget[] = {50, 51, 66, 68, 70, 71};
+constexpr int32_t CastsOnObject[] = {52, 55, 62, 63, 64, 65, 69, 72, 73};
+
+bool IsIn(std::span<const int32_t> numbers, int32_t number)
+{
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// Gives the cast order of a cast-magic command; false for any other command.
+template <class Argument>
+bool OrderCast(CMoveable& unit, int32_t command, const Argument& argument)
+{
+    if (command < FirstCastCommand || command > LastCastCommand)
+        return false;
+    const int32_t kind = command - CastKindOffset;
+    if (IsIn(CastsWithoutTarget, command))
+        unit.CastMagic(kind);
+    else if (IsIn(CastsOnObject, command))
+        unit.CastMagicOn(kind, ObjectOf(argument(0)));
+    else if (command == CommandCastFireWall)
+        unit.CastMagicAtEx(kind, argument(0), argument(1), argument(2), argument(3));
+    else
+        unit.CastMagicAt(kind, argument(0), argument(1), argument(2));
+    return true;
+}
 
 CMoveable* UnitOf(const CScriptInstance& instance)
 {
@@ -270,7 +303,10 @@ public:
                     unit->EndCamouflage();
                 break;
             default:
-                return 0;
+                // A cast runs until the unit stands idle again, its casting animation played.
+                if (!OrderCast(*unit, command, argument))
+                    return 0;
+                break;
         }
         WriteWord(instance, WordCommandRuns, 1);
         return 1;
