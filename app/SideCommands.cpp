@@ -293,8 +293,8 @@ int32_t ConsoleOrderSide(const char* text)
     const bool targeted = onObject || onNearest;
     if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted) || (namesObject && !targeted))
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]], SIDE COMMAND X Y LEVEL to X Y "
-                      "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL nearest|foe TYPE "
-                      "[UNITTYPE]");
+                      "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL "
+                      "nearest|foe TYPE [UNITTYPE]");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
