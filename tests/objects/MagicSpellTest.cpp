@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/GameRandom.h"
+#include "objects/CCommand.h"
 #include "objects/CGeneric.h"
 #include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
@@ -519,6 +520,45 @@ TEST_F(MagicSpell, CastingAbilitiesCastAtTheActionFrameOnce)
         }
         caster->UnregisterNet(0);
         enemy->UnregisterNet(0);
+    }
+}
+
+// The built-in unit script turns the cast commands into casts of the magic of kind number - 49: without target
+// (Freeze, 51), on the command's object (Healing, 72) and at its cell facing its second cell's x (the fire wall, 74).
+TEST_F(MagicSpell, TheBuiltInUnitScriptCastsFromTheCastCommands)
+{
+    struct Case
+    {
+        uint16_t number;
+        const char* magic;
+        bool onAlly;
+    };
+    for (const Case& c : {Case{51, "Frost", false}, Case{72, "Heal", true}, Case{74, "Blaze", false}})
+    {
+        SCOPED_TRACE(c.number);
+        CMoveable* caster = Place("Soldier", m_red, 20, 20);
+        CMoveable* enemy = Place("Soldier", m_blue, 21, 20);
+        CMoveable* ally = Place("Soldier", m_green, 20, 22);
+        Give(caster, c.magic, 100);
+        ally->SetHitPoints(50);
+        auto* command = new CCommand(c.number);
+        command->m_pos1 = CByte3(25, 20, 0);
+        command->m_pos2 = CByte3(64, 0, 0);
+        if (c.onAlly)
+            command->SetTarget(ally);
+        caster->SetCommand(command, 0, 1, 0);
+        command->Release();
+        for (int32_t tick = 0; tick < 3; ++tick)
+            caster->Step(0);
+        EXPECT_LT(caster->GetMagicPoints(), 100) << "cast once";
+        if (c.number == 51)
+            EXPECT_GT(enemy->paralysisTicks, 0);
+        else if (c.number == 72)
+            EXPECT_EQ(ally->GetHitPoints(), 80);
+        else
+            EXPECT_GT(Burning(25, 20), 0);
+        for (CMoveable* unit : {caster, enemy, ally})
+            unit->UnregisterNet(0);
     }
 }
 
