@@ -50,6 +50,9 @@ constexpr int32_t LastUnitCommand = 196;
 constexpr int32_t InstanceSize = 16;
 constexpr int32_t WordCommandRuns = 2;
 constexpr int32_t WordLookTicks = 3;
+// The command-runs word of a cast that waits for the unit to stand: a unit on its way casts nothing, so a cast command
+// stops the walk first and casts once the unit has stopped.
+constexpr int32_t CastWaits = -1;
 constexpr int32_t LookRoundTicks = 20;
 constexpr int32_t MaxAttackTries = 16;
 // Events: the unit was attacked (the attacker), and the attack asks for a better target.
@@ -89,22 +92,33 @@ bool IsIn(std::span<const int32_t> numbers, int32_t number)
     return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
-// Gives the cast order of a cast-magic command; false for any other command.
-template <class Argument>
-bool OrderCast(CMoveable& unit, int32_t command, const Argument& argument)
+// A unit on its way between cells casts nothing.
+bool Walks(const CMoveable& unit)
 {
-    if (command < FirstCastCommand || command > LastCastCommand)
-        return false;
-    const int32_t kind = command - CastKindOffset;
-    if (IsIn(CastsWithoutTarget, command))
+    return unit.GetState() == CMoveable::StateMove || (unit.m_dwMoveFlags & CMoveable::MoveOnWay) != 0;
+}
+
+bool IsCastCommand(int32_t command)
+{
+    return command >= FirstCastCommand && command <= LastCastCommand;
+}
+
+// Gives the cast order of a cast-magic command.
+void OrderCast(CMoveable& unit, const CCommand& command)
+{
+    const int32_t number = command.m_nCom;
+    const int32_t kind = number - CastKindOffset;
+    const int32_t x = command.m_pos1.x;
+    const int32_t y = command.m_pos1.y;
+    const int32_t level = command.m_pos1.z;
+    if (IsIn(CastsWithoutTarget, number))
         unit.CastMagic(kind);
-    else if (IsIn(CastsOnObject, command))
-        unit.CastMagicOn(kind, ObjectOf(argument(0)));
-    else if (command == CommandCastFireWall)
-        unit.CastMagicAtEx(kind, argument(0), argument(1), argument(2), argument(3));
+    else if (IsIn(CastsOnObject, number))
+        unit.CastMagicOn(kind, command.GetTarget());
+    else if (number == CommandCastFireWall)
+        unit.CastMagicAtEx(kind, x, y, level, command.m_pos2.x);
     else
-        unit.CastMagicAt(kind, argument(0), argument(1), argument(2));
-    return true;
+        unit.CastMagicAt(kind, x, y, level);
 }
 
 CMoveable* UnitOf(const CScriptInstance& instance)
@@ -222,6 +236,18 @@ public:
         if (unit == nullptr)
             return 0;
         const int32_t runs = ReadWord(instance, WordCommandRuns);
+        if (runs == CastWaits)
+        {
+            const CCommand* command = unit->GetScriptCommand();
+            if (command == nullptr || !IsCastCommand(command->m_nCom))
+                WriteWord(instance, WordCommandRuns, 0);
+            else if (!Walks(*unit) && unit->HasPendingOrder() == 0)
+            {
+                OrderCast(*unit, *command);
+                WriteWord(instance, WordCommandRuns, 1);
+            }
+            return 0;
+        }
         if (!StandsIdle(*unit))
         {
             if (runs > 1 && Attacks(*unit))
@@ -303,10 +329,21 @@ public:
                     unit->EndCamouflage();
                 break;
             default:
-                // A cast runs until the unit stands idle again, its casting animation played.
-                if (!OrderCast(*unit, command, argument))
+            {
+                // A cast runs until the unit stands idle again, its casting animation played; a walking unit is
+                // stopped first and casts when it stands.
+                const CCommand* current = unit->GetScriptCommand();
+                if (!IsCastCommand(command) || current == nullptr || current->m_nCom != command)
                     return 0;
+                if (Walks(*unit))
+                {
+                    unit->StopMove();
+                    WriteWord(instance, WordCommandRuns, CastWaits);
+                    return 1;
+                }
+                OrderCast(*unit, *current);
                 break;
+            }
         }
         WriteWord(instance, WordCommandRuns, 1);
         return 1;
