@@ -27,11 +27,20 @@ constexpr int32_t LeastMeanWalk = 20;
 constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
-// The cast run: the north-western Mage sets off at tick 10 towards a cell six short of the north-eastern block, stands
-// there from about tick 555 (8 ticks a cell) and casts Freeze at CastTick, before the enemies' answer makes it move
-// again; Freeze holds for the 150 ticks of its record.
-constexpr int32_t CastTick = 570;
+// The cast runs: the north-western Mage sets off at tick 10 towards the north-eastern block (8 ticks a cell). Sent to a
+// cell six short of it, it stands there from about tick 555 and is ordered to cast at tick 570; sent to a cell two
+// short, it is still on its way at tick 600 when it is ordered to cast, stops and casts. Freeze holds for the 150
+// ticks of its record: the summaries look CastLooks ticks after the order (a walking Mage casts a few ticks after it)
+// and again when the freeze has run out.
+struct CastRun
+{
+    const char* name;
+    int32_t x;
+    int32_t castTick;
+};
+constexpr CastRun CastRuns[] = {{"standing", 91, 570}, {"walking", 95, 600}};
 constexpr int32_t FreezeTicks = 150;
+constexpr int32_t CastLooks = 10;
 // Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, the Engineer, two harvesters, two Catapults,
 // two Gyrocopters and the Mage.
 constexpr int32_t UnitsAtStart = 21;
@@ -205,35 +214,40 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
 }
 
 // A Mage of the north-western side walks up to the north-eastern side's block and casts Freeze (command 51, the
-// built-in unit script turning it into the cast): the enemies within its radius are held, its own side is spared,
-// and they are let go when the freeze's ticks have run.
+// built-in unit script turning it into the cast; a walking Mage stops first): the enemies within its radius are held,
+// its own side is spared, and they are let go when the freeze's ticks have run.
 TEST_F(HeadlessSkirmish, AMageWalksUpToTheEnemyAndFreezesItsUnits)
 {
     ASSERT_TRUE(made);
-    std::ostringstream lines;
-    lines << "Game.Unpaced 1\nGame.StartMission Skirmish4 0 1\n+10:Game.OrderSide 0 7 91 25 0 nearest Mage Mage\n"
-          << "+" << CastTick << ":Game.OrderSide 0 51 91 25 0 nearest Mage Mage\n"
-          << "+" << CastTick + 1 << ":Game.Summary\n+" << CastTick + FreezeTicks + 2 << ":Game.Summary\n+"
-          << CastTick + FreezeTicks + 3 << ":Game.Quit\n";
-    int exitCode = -1;
-    const fs::path output = RunProgram("cast", lines.str(), exitCode);
-    const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
-    EXPECT_EQ(exitCode, 0) << trace;
-    EXPECT_EQ(trace.find("Game.OrderSide: "), std::string::npos) << trace;
-    static const std::regex pattern(R"(Side (\d+): units=.* frozen=(\d+))");
-    std::vector<std::pair<int32_t, int32_t>> frozen;
-    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
-        frozen.emplace_back(std::stoi(it->str(1)), std::stoi(it->str(2)));
-    ASSERT_EQ(frozen.size(), static_cast<size_t>(2 * Sides)) << trace;
-    for (int32_t side = 0; side < Sides; ++side)
+    for (const CastRun& run : CastRuns)
     {
-        const auto& [number, held] = frozen[static_cast<size_t>(side)];
-        EXPECT_EQ(number, side);
-        if (side == 1)
-            EXPECT_GT(held, 0) << "the enemies around the Mage are held\n" << trace;
-        else
-            EXPECT_EQ(held, 0) << side << "\n" << trace;
-        EXPECT_EQ(frozen[static_cast<size_t>(Sides + side)].second, 0) << side << " let go\n" << trace;
+        SCOPED_TRACE(run.name);
+        const int32_t tick = run.castTick;
+        std::ostringstream lines;
+        lines << "Game.Unpaced 1\nGame.StartMission Skirmish4 0 1\n+10:Game.OrderSide 0 7 " << run.x
+              << " 25 0 nearest Mage Mage\n+" << tick << ":Game.OrderSide 0 51 91 25 0 nearest Mage Mage\n+" << tick + CastLooks
+              << ":Game.Summary\n+" << tick + CastLooks + FreezeTicks << ":Game.Summary\n+"
+              << tick + CastLooks + FreezeTicks + 1 << ":Game.Quit\n";
+        int exitCode = -1;
+        const fs::path output = RunProgram(std::string("cast-") + run.name, lines.str(), exitCode);
+        const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+        EXPECT_EQ(exitCode, 0) << trace;
+        EXPECT_EQ(trace.find("Game.OrderSide: "), std::string::npos) << trace;
+        static const std::regex pattern(R"(Side (\d+): units=.* frozen=(\d+))");
+        std::vector<std::pair<int32_t, int32_t>> frozen;
+        for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+            frozen.emplace_back(std::stoi(it->str(1)), std::stoi(it->str(2)));
+        ASSERT_EQ(frozen.size(), static_cast<size_t>(2 * Sides)) << trace;
+        for (int32_t side = 0; side < Sides; ++side)
+        {
+            const auto& [number, held] = frozen[static_cast<size_t>(side)];
+            EXPECT_EQ(number, side);
+            if (side == 1)
+                EXPECT_GT(held, 0) << "the enemies around the Mage are held\n" << trace;
+            else
+                EXPECT_EQ(held, 0) << side << "\n" << trace;
+            EXPECT_EQ(frozen[static_cast<size_t>(Sides + side)].second, 0) << side << " let go\n" << trace;
+        }
     }
 }
 
