@@ -15,6 +15,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
@@ -84,6 +85,8 @@ struct SideTotals
     int32_t units = 0;
     int32_t hitPoints = 0;
     int64_t distance = 0;
+    // Units held by a freeze (their paralysis counting).
+    int32_t frozen = 0;
     // The side's live buildings on the map, their hit points and their most.
     int32_t buildings = 0;
     int64_t buildingHitPoints = 0;
@@ -122,6 +125,8 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
                     {
                         ++totals.units;
                         totals.hitPoints += unit->GetHitPoints();
+                        if (const CMoveable* moveable = unit->AsMoveable(); moveable->paralysisTicks > 0)
+                            ++totals.frozen;
                         const CShort3& at = unit->GetPosition();
                         totals.distance += OctagonalCells(at.GetCellX() - start.x, at.GetCellY() - start.y);
                     });
@@ -276,8 +281,9 @@ int32_t ConsoleStartMission(const char* text)
 int32_t ConsoleOrderSide(const char* text)
 {
     const std::vector<std::string_view> words = SplitConsoleWords(text);
-    // A command between two cells (a bridge laid from one bank to the other) names its second cell after "to".
-    const bool twoCells = words.size() == 9 && words[5] == "to";
+    // A command between two cells (a bridge laid from one bank to the other, a fire wall cast at a cell facing the
+    // second cell's x) names its second cell after "to", and may keep the command to the side's units of a type.
+    const bool twoCells = (words.size() == 9 || words.size() == 10) && words[5] == "to";
     // A command on an object names it after the cell: "object" (what stands there) or "nearest TYPE" (the side's
     // own object of the type nearest the cell); a unit type after that keeps the command to the side's units of it.
     const bool namesObject = words.size() >= 6 && (words[5] == "object" || words[5] == "nearest" || words[5] == "foe");
@@ -287,8 +293,8 @@ int32_t ConsoleOrderSide(const char* text)
     const bool targeted = onObject || onNearest;
     if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted) || (namesObject && !targeted))
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]], SIDE COMMAND X Y LEVEL to X Y "
-                      "LEVEL, SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL nearest|foe TYPE "
-                      "[UNITTYPE]");
+                      "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL "
+                      "nearest|foe TYPE [UNITTYPE]");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
@@ -332,9 +338,11 @@ int32_t ConsoleOrderSide(const char* text)
     const int32_t nearestType = onNearest ? TypeNamed(words[6]) : -1;
     if (onNearest && nearestType < 0)
         return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[6]).c_str());
-    const int32_t unitType = targeted && words.size() > unitTypeWord ? TypeNamed(words[unitTypeWord]) : -1;
-    if (targeted && words.size() > unitTypeWord && unitType < 0)
-        return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[unitTypeWord]).c_str());
+    const bool namesUnitType = (targeted && words.size() > unitTypeWord) || (twoCells && words.size() == 10);
+    const size_t unitWord = twoCells ? 9 : unitTypeWord;
+    const int32_t unitType = namesUnitType ? TypeNamed(words[unitWord]) : -1;
+    if (namesUnitType && unitType < 0)
+        return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[unitWord]).c_str());
     CPlayer* player = SidePlayer(static_cast<int32_t>(side), slot);
     if (player == nullptr)
         return Refuse("Game.OrderSide: side %d does not play in this world", static_cast<int32_t>(side));
@@ -358,7 +366,7 @@ int32_t ConsoleOrderSide(const char* text)
                         [&takers, unitType](CGeneric* unit) { takers += unit->GetTypeId() == unitType; });
         if (takers == 0)
             return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
-                          std::string(words[unitTypeWord]).c_str());
+                          std::string(words[unitWord]).c_str());
     }
 
     auto* order = new CCommand(static_cast<uint16_t>(command));
@@ -495,6 +503,7 @@ std::string SideSummaryLine(CW* world, int32_t side)
                   player->GetWholeMoney(), MannedTowers(*player), player->m_artefactsCollected, totals.buildings,
                   static_cast<long long>(totals.buildingHitPoints), static_cast<long long>(totals.buildingMaxHitPoints))
             .c_str();
+    line += StrFormat(" frozen=%d", totals.frozen).c_str();
     // A side with a role-playing character: the level and experience its unit last wrote back.
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
         line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,

@@ -1,19 +1,19 @@
-// The whole world tick at scale: a 256 x 256 world made in memory (flat, scattered rock, 200 buildings, 5,000
-// trees), four sides of N = 500, 1,000 and 2,000 of the skirmish's units (swordsmen and bowmen with their default
-// weapons and the default unit script), made as the game makes them. Every unit is given the skirmish's move order:
-// half of each side across the map to the next side's corner, the other half to the middle, so that the sides walk,
-// queue, make way, meet and fight. After a 100-tick warm-up, 3,000 game ticks (CGame::Step, the real tick) are timed
-// one by one. Printed per N: mean, p50, p99 and max milliseconds per tick, the ticks of the full cell pass (multiples
-// of 19) and of the extra passes (multiples of 21) apart, the world timers CW1 to CW4 as shares, the counted route
-// searches and the ration's refusals per tick, every cell-grid search and the cells it expanded per tick, the
-// allocations per tick, the weapons' per-tick target checks (calls per tick, the share the shortcut answers, the
-// cache's hit rate over the object and cell checks run, their share of the mean tick), the share of the 33.3 ms
-// budget of 30 ticks a second, and the end-state hash (the same build
-// gives the same hash). The reference is the same world with every unit standing idle. With --effects the moving game
-// is played once more with 2,000 smokes (about 10 puffs each while they burn) and 500 lasting explosions scattered
-// over the map; printed are its figures and the effects' share of the mean tick. With --auras it is played once more
-// with one unit in 20 carrying the development types' Banner (an armour and regeneration aura); printed is the share
-// of the world tick the aura items' steps (their look rounds) take.
+// The whole world tick at scale: a 256 x 256 world made in memory (flat, scattered rock, 200 buildings, 5,000 trees),
+// four sides of N = 500, 1,000 and 2,000 of the skirmish's units (swordsmen and bowmen with their default weapons and
+// the default unit script, one unit in 50 a Mage with its magic items), made as the game makes them. Every unit is
+// given the skirmish's move order: half of each side across the map to the next side's corner, the other half to the
+// middle, so that the sides walk, queue, make way, meet and fight. After a 100-tick warm-up, 3,000 game ticks
+// (CGame::Step, the real tick) are timed one by one. Printed per N: mean, p50, p99 and max milliseconds per tick, the
+// ticks of the full cell pass (multiples of 19) and of the extra passes (multiples of 21) apart, the world timers CW1
+// to CW4 as shares, the counted route searches and the ration's refusals per tick, every cell-grid search and the cells
+// it expanded per tick, the allocations per tick, the weapons' per-tick target checks (calls per tick, the share the
+// shortcut answers, the cache's hit rate over the object and cell checks run, their share of the mean tick), the share
+// of the 33.3 ms budget of 30 ticks a second, and the end-state hash (the same build gives the same hash). The
+// reference is the same world with every unit standing idle. With --effects the moving game is played once more with
+// 2,000 smokes (about 10 puffs each while they burn) and 500 lasting explosions scattered over the map; printed are its
+// figures and the effects' share of the mean tick. With --auras it is played once more with one unit in 20 carrying the
+// development types' Banner (an armour and regeneration aura); printed is the share of the world tick the aura items'
+// steps (their look rounds) take.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
@@ -264,6 +264,10 @@ struct FlyerFigures
 };
 FlyerFigures g_flyers;
 
+// Every MageEvery-th unit of a side is a Mage (odd places: it walks to the middle with the Bowmen); it fights with its
+// blade and carries its magic items, casting nothing unless ordered.
+constexpr int32_t MageEvery = 50;
+
 // The aura scenario: every AuraEvery-th unit of a side carries a Banner; the items given and the share of the world
 // tick (CW1) their steps took.
 constexpr int32_t AuraEvery = 20;
@@ -344,7 +348,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         {
             const int32_t x = corners[n][0] - 30 + scatter.Next(60);
             const int32_t y = corners[n][1] - 30 + scatter.Next(60);
-            CGeneric* unit = Place(kinds[placed % 2], sides[static_cast<size_t>(n)], x, y);
+            CGeneric* unit = Place(placed % MageEvery == MageEvery - 1 ? "Mage" : kinds[placed % 2],
+                                   sides[static_cast<size_t>(n)], x, y);
             if (unit == nullptr)
                 continue;
             if (ordered)

@@ -1494,6 +1494,14 @@ void AddSkirmishGyrocopters(SMissionSpec& mission)
     AddSkirmishRowBehind(mission, "Gyrocopter", GyrocopterColumns, GyrocoptersBehind);
 }
 
+// Each skirmish side gets one Mage in the Catapults' row, between the Mason and the first Catapult.
+constexpr int32_t MageColumns[] = {0};
+constexpr int32_t MagesBehind = 2;
+void AddSkirmishMages(SMissionSpec& mission)
+{
+    AddSkirmishRowBehind(mission, "Mage", MageColumns, MagesBehind);
+}
+
 // The skirmish's river in the south-west quarter: six cells wide (its banks in columns 50 and 55) from the ridge to
 // the southern border, east of the walkway, so that the south-western side meets it on its way to the middle. Its
 // bed rises to the ground at one ford, rows 104 to 106. The headless runs have the south-western side lay ferry decks
@@ -1525,6 +1533,7 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     AddSkirmishScenery(mission);
     AddSkirmishCatapults(mission);
     AddSkirmishGyrocopters(mission);
+    AddSkirmishMages(mission);
     AddSkirmishRiver(level);
     SWrittenFile land;
     SWrittenFile missionFile;

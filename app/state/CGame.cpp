@@ -779,6 +779,8 @@ int32_t AddGamePlayer(CGamePlayer* player)
     slot = player;
     if (player->m_control == HumanKind && g_nGameState != CGame::StateEditor)
         module.humanPlayersMask = static_cast<uint16_t>(module.humanPlayersMask | player->m_iff);
+    if (IsWildAnimalSide(player))
+        module.wildAnimalPlayer = player->m_number;
     UpdateColoursInUse(0);
     RenderHooks().AddPlayer(player);
     for (CW* world : module.worlds)
@@ -793,6 +795,12 @@ int32_t AddGamePlayer(CGamePlayer* player)
     return 1;
 }
 
+bool IsWildAnimalSide(const CGamePlayer* player)
+{
+    return player != nullptr && player->m_number == WildAnimalSlot &&
+           player->m_control == CGamePlayer::ControlComputer;
+}
+
 int32_t RemoveGamePlayers(CGamePlayer* player)
 {
     GameModule& module = Module();
@@ -801,6 +809,8 @@ int32_t RemoveGamePlayers(CGamePlayer* player)
         CGamePlayer* going = module.players[number];
         if (going->m_control == HumanKind)
             module.humanPlayersMask = static_cast<uint16_t>(module.humanPlayersMask & ~going->m_iff);
+        if (module.wildAnimalPlayer == static_cast<int32_t>(number))
+            module.wildAnimalPlayer = -1;
         if (MiniMapGetPlayer() == going)
             MiniMapResetPlayer();
         if (module.localController != nullptr && module.localController->GetGamePlayer() == going)

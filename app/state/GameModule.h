@@ -70,3 +70,9 @@ struct GameModule
 };
 
 GameModule& Module();
+
+// The computer side that every start and level load makes in slot 14 (the enemy of every side but the neutral 13, its
+// computer player switched off) owns the wild animals that spells call up: entering such a side makes it the game's
+// wild-animal side, removing it ends that. A save keeps no word of it; a loaded game finds it again the same way.
+inline constexpr int32_t WildAnimalSlot = CGame::KeptSlotB;
+bool IsWildAnimalSide(const CGamePlayer* player);

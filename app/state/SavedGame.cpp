@@ -254,6 +254,9 @@ CW* LoadObjectRows(CObjectArchive& archive, GameModule& module)
         if (module.players[i] != nullptr && module.players[i]->m_number != static_cast<int32_t>(i))
             archive.SetState(CStream::StateNotAllowed);
     }
+    // The wild-animal side is found again as the start made it: the computer side of its slot.
+    const CGamePlayer* wild = module.players[static_cast<size_t>(WildAnimalSlot)];
+    module.wildAnimalPlayer = IsWildAnimalSide(wild) ? WildAnimalSlot : -1;
     archive.ReadUShort(module.humanPlayersMask);
     uint32_t tick = 0;
     uint32_t steps = 0;

@@ -120,6 +120,10 @@ public:
     void RegisterCreature(CGeneric* creature) override;
     int32_t MayMakeMirrorImage() override;
     int32_t MaySummonCreature(int32_t kind) override;
+    const std::vector<CRefPtr<CGeneric>>& GetSummoned() const { return m_summoned; }
+    // The steps on the map and on a tower: the unit's own step first, then creatures no longer alive leave the list.
+    int32_t PrepareStep() override;
+    int32_t TowerStep(int32_t lowering) override;
     void UpdateWeight();
     // What the unit carries: the weights of its artefacts (the items' own weights come with the inventory).
     int32_t GetCarriedWeight() const;
@@ -158,6 +162,8 @@ private:
     double LevelRequirement(int32_t level) const;
     int32_t StatusLevelCount(int32_t status) const;
     int32_t IsBelowCreatureLimit(int32_t kind);
+    // Drops the listed creatures that are gone or dead, asking for a refresh for each.
+    void DropDeadCreatures();
     int32_t SkillLevelCount(int32_t skill) const;
 
     CRPGCharacterData m_data;

@@ -544,9 +544,39 @@ void CRPGUnit::RegisterCreature(CGeneric* creature)
     if (creature == nullptr)
         return;
     // Creatures that died meanwhile leave the list first.
-    std::erase_if(m_summoned, [](const CRefPtr<CGeneric>& entry) { return entry == nullptr || !entry->IsActive(); });
+    DropDeadCreatures();
     m_summoned.emplace_back(creature);
     m_flags |= FlagRefresh;
+}
+
+void CRPGUnit::DropDeadCreatures()
+{
+    for (auto it = m_summoned.begin(); it != m_summoned.end();)
+    {
+        if (*it != nullptr && (*it)->IsActive())
+        {
+            ++it;
+            continue;
+        }
+        it = m_summoned.erase(it);
+        m_flags |= FlagRefresh;
+    }
+}
+
+int32_t CRPGUnit::PrepareStep()
+{
+    if (CMoveable::PrepareStep() == 0)
+        return 0;
+    DropDeadCreatures();
+    return 1;
+}
+
+int32_t CRPGUnit::TowerStep(int32_t lowering)
+{
+    CRefPtr<CGeneric> self(this);
+    const int32_t busy = CMoveable::TowerStep(lowering);
+    DropDeadCreatures();
+    return busy;
 }
 
 int32_t CRPGUnit::IsBelowCreatureLimit(int32_t kind)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 int32_t unitscript::ReadWord(const CScriptInstance& instance, int32_t index)
 {
@@ -49,6 +50,9 @@ constexpr int32_t LastUnitCommand = 196;
 constexpr int32_t InstanceSize = 16;
 constexpr int32_t WordCommandRuns = 2;
 constexpr int32_t WordLookTicks = 3;
+// The command-runs word of a cast that waits for the unit to stand: a unit on its way casts nothing, so a cast command
+// stops the walk first and casts once the unit has stopped.
+constexpr int32_t CastWaits = -1;
 constexpr int32_t LookRoundTicks = 20;
 constexpr int32_t MaxAttackTries = 16;
 // Events: the unit was attacked (the attacker), and the attack asks for a better target.
@@ -73,6 +77,49 @@ enum : int32_t
     CommandCamouflageMode = 16,
     CommandMoveAndDefendInGroup = 116,
 };
+
+// The cast-magic commands 50 to 74 cast the magic of kind number - 49: without target, on the command's object, at
+// its cell, or (the fire wall, 74) at its cell facing the direction of its fourth argument.
+constexpr int32_t FirstCastCommand = 50;
+constexpr int32_t LastCastCommand = 74;
+constexpr int32_t CastKindOffset = 49;
+constexpr int32_t CommandCastFireWall = 74;
+constexpr int32_t CastsWithoutTarget[] = {50, 51, 66, 68, 70, 71};
+constexpr int32_t CastsOnObject[] = {52, 55, 62, 63, 64, 65, 69, 72, 73};
+
+bool IsIn(std::span<const int32_t> numbers, int32_t number)
+{
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// A unit on its way between cells casts nothing.
+bool Walks(const CMoveable& unit)
+{
+    return unit.GetState() == CMoveable::StateMove || (unit.m_dwMoveFlags & CMoveable::MoveOnWay) != 0;
+}
+
+bool IsCastCommand(int32_t command)
+{
+    return command >= FirstCastCommand && command <= LastCastCommand;
+}
+
+// Gives the cast order of a cast-magic command.
+void OrderCast(CMoveable& unit, const CCommand& command)
+{
+    const int32_t number = command.m_nCom;
+    const int32_t kind = number - CastKindOffset;
+    const int32_t x = command.m_pos1.x;
+    const int32_t y = command.m_pos1.y;
+    const int32_t level = command.m_pos1.z;
+    if (IsIn(CastsWithoutTarget, number))
+        unit.CastMagic(kind);
+    else if (IsIn(CastsOnObject, number))
+        unit.CastMagicOn(kind, command.GetTarget());
+    else if (number == CommandCastFireWall)
+        unit.CastMagicAtEx(kind, x, y, level, command.m_pos2.x);
+    else
+        unit.CastMagicAt(kind, x, y, level);
+}
 
 CMoveable* UnitOf(const CScriptInstance& instance)
 {
@@ -189,6 +236,18 @@ public:
         if (unit == nullptr)
             return 0;
         const int32_t runs = ReadWord(instance, WordCommandRuns);
+        if (runs == CastWaits)
+        {
+            const CCommand* command = unit->GetScriptCommand();
+            if (command == nullptr || !IsCastCommand(command->m_nCom))
+                WriteWord(instance, WordCommandRuns, 0);
+            else if (!Walks(*unit) && unit->HasPendingOrder() == 0)
+            {
+                OrderCast(*unit, *command);
+                WriteWord(instance, WordCommandRuns, 1);
+            }
+            return 0;
+        }
         if (!StandsIdle(*unit))
         {
             if (runs > 1 && Attacks(*unit))
@@ -270,7 +329,21 @@ public:
                     unit->EndCamouflage();
                 break;
             default:
-                return 0;
+            {
+                // A cast runs until the unit stands idle again, its casting animation played; a walking unit is
+                // stopped first and casts when it stands.
+                const CCommand* current = unit->GetScriptCommand();
+                if (!IsCastCommand(command) || current == nullptr || current->m_nCom != command)
+                    return 0;
+                if (Walks(*unit))
+                {
+                    unit->StopMove();
+                    WriteWord(instance, WordCommandRuns, CastWaits);
+                    return 1;
+                }
+                OrderCast(*unit, *current);
+                break;
+            }
         }
         WriteWord(instance, WordCommandRuns, 1);
         return 1;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace headless_skirmish
@@ -25,9 +27,23 @@ constexpr int32_t LeastMeanWalk = 20;
 constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
-// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, the Engineer, two harvesters, two Catapults
-// and two Gyrocopters.
-constexpr int32_t UnitsAtStart = 20;
+// The cast runs: the north-western Mage sets off at tick 10 towards the north-eastern block (8 ticks a cell). Sent to a
+// cell six short of it, it stands there from about tick 555 and is ordered to cast at tick 570; sent to a cell two
+// short, it is still on its way at tick 600 when it is ordered to cast, stops and casts. Freeze holds for the 150
+// ticks of its record: the summaries look CastLooks ticks after the order (a walking Mage casts a few ticks after it)
+// and again when the freeze has run out.
+struct CastRun
+{
+    const char* name;
+    int32_t x;
+    int32_t castTick;
+};
+constexpr CastRun CastRuns[] = {{"standing", 91, 570}, {"walking", 95, 600}};
+constexpr int32_t FreezeTicks = 150;
+constexpr int32_t CastLooks = 10;
+// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, the Engineer, two harvesters, two Catapults,
+// two Gyrocopters and the Mage.
+constexpr int32_t UnitsAtStart = 21;
 
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
 // tick 30, ordering an Engineer and two Swordsmen at tick 60, its Engineers repairing its damaged factory at ticks
@@ -91,10 +107,7 @@ protected:
     // the screenshot and with the state hash after 1,800 ticks; the output folder of the run.
     fs::path RunSkirmish(const std::string& name, int& exitCode)
     {
-        const fs::path scripts = folder.Path() / (name + "-scripts");
-        const fs::path output = folder.Path() / (name + "-output");
-        fs::create_directories(scripts);
-        std::ofstream autoexec(scripts / "autoexec.con");
+        std::ostringstream autoexec;
         autoexec
             << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n"
             << "Game.AtTick +1800 Game.HashEvery 1\n";
@@ -115,7 +128,17 @@ protected:
         // The south-western side lays ferry decks across the river on its way to the middle.
         autoexec << "+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n";
         autoexec << "+900:Game.Summary\n+1800:Game.Summary\n+1801:Game.Quit\n";
-        autoexec.close();
+        return RunProgram(name, autoexec.str(), exitCode);
+    }
+
+    // Runs the game program on the development data with the console lines as its start-up script; the output folder
+    // of the run.
+    fs::path RunProgram(const std::string& name, const std::string& lines, int& exitCode)
+    {
+        const fs::path scripts = folder.Path() / (name + "-scripts");
+        const fs::path output = folder.Path() / (name + "-output");
+        fs::create_directories(scripts);
+        std::ofstream(scripts / "autoexec.con") << lines;
         const std::string command = "'" + BinaryFolder() + "/tarnhelve' -outputdir '" + output.string() +
                                     "' -addfiles '" + scripts.string() + "|*.con' > '" + (folder / (name + ".out")) +
                                     "' 2>&1";
@@ -188,6 +211,44 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     ASSERT_EQ(repeated.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(repeated[i].text, lines[i].text);
+}
+
+// A Mage of the north-western side walks up to the north-eastern side's block and casts Freeze (command 51, the
+// built-in unit script turning it into the cast; a walking Mage stops first): the enemies within its radius are held,
+// its own side is spared, and they are let go when the freeze's ticks have run.
+TEST_F(HeadlessSkirmish, AMageWalksUpToTheEnemyAndFreezesItsUnits)
+{
+    ASSERT_TRUE(made);
+    for (const CastRun& run : CastRuns)
+    {
+        SCOPED_TRACE(run.name);
+        const int32_t tick = run.castTick;
+        std::ostringstream lines;
+        lines << "Game.Unpaced 1\nGame.StartMission Skirmish4 0 1\n+10:Game.OrderSide 0 7 " << run.x
+              << " 25 0 nearest Mage Mage\n+" << tick << ":Game.OrderSide 0 51 91 25 0 nearest Mage Mage\n+" << tick + CastLooks
+              << ":Game.Summary\n+" << tick + CastLooks + FreezeTicks << ":Game.Summary\n+"
+              << tick + CastLooks + FreezeTicks + 1 << ":Game.Quit\n";
+        int exitCode = -1;
+        const fs::path output = RunProgram(std::string("cast-") + run.name, lines.str(), exitCode);
+        const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+        EXPECT_EQ(exitCode, 0) << trace;
+        EXPECT_EQ(trace.find("Game.OrderSide: "), std::string::npos) << trace;
+        static const std::regex pattern(R"(Side (\d+): units=.* frozen=(\d+))");
+        std::vector<std::pair<int32_t, int32_t>> frozen;
+        for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+            frozen.emplace_back(std::stoi(it->str(1)), std::stoi(it->str(2)));
+        ASSERT_EQ(frozen.size(), static_cast<size_t>(2 * Sides)) << trace;
+        for (int32_t side = 0; side < Sides; ++side)
+        {
+            const auto& [number, held] = frozen[static_cast<size_t>(side)];
+            EXPECT_EQ(number, side);
+            if (side == 1)
+                EXPECT_GT(held, 0) << "the enemies around the Mage are held\n" << trace;
+            else
+                EXPECT_EQ(held, 0) << side << "\n" << trace;
+            EXPECT_EQ(frozen[static_cast<size_t>(Sides + side)].second, 0) << side << " let go\n" << trace;
+        }
+    }
 }
 
 } // namespace headless_skirmish

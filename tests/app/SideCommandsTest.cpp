@@ -164,13 +164,13 @@ TEST_F(SideCommands, SummaryCountsTheLiveUnitsOfEachSideInPlay)
 {
     StartGameWithController();
     EXPECT_EQ(SideSummaryLine(worlds[0], 0),
-              "Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0");
+              "Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0");
     EXPECT_EQ(SideSummaryLine(worlds[0], 1), "");
     EXPECT_EQ(SideSummaryLine(worlds[0], 16), "");
     printed.clear();
     EXPECT_EQ(Run(ConsoleNames::GameSummary), 1);
     EXPECT_EQ(printed, std::vector<std::u16string>(
-                           {u"Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0"}));
+                           {u"Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0"}));
 }
 
 TEST_F(SideCommands, StartMissionRefusesBadArgumentsAndStartsNothing)

@@ -157,6 +157,29 @@ TEST_F(SideObjectOrders, AnOrderNamesTheObjectOnACellOrTheSidesNearestOfAType)
     EXPECT_EQ(LastUnits(), std::vector<CGeneric*>{medic});
 }
 
+// A command between two cells (a fire wall's facing is the second cell's x) may be kept to the side's units of a
+// type; a type the side has none of, or no type at all, is refused and queues nothing.
+TEST_F(SideObjectOrders, ACommandBetweenTwoCellsMayBeKeptToTheUnitsOfAType)
+{
+    CGeneric* tank = Place("Tank", me, 5, 5);
+    CGeneric* medic = Place("Medic", me, 12, 12);
+    ASSERT_TRUE(tank && medic);
+    ASSERT_EQ(ConsoleOrderSide("0 74 20 21 0 to 32 21 0 Medic"), 1);
+    ASSERT_EQ(me->m_aQueue.GetSize(), 1);
+    EXPECT_EQ(me->m_aQueue[0].command->m_nCom, 74);
+    EXPECT_EQ(me->m_aQueue[0].command->m_pos1.x, 20);
+    EXPECT_EQ(me->m_aQueue[0].command->m_pos2.x, 32);
+    EXPECT_EQ(LastUnits(), std::vector<CGeneric*>{medic});
+    ASSERT_EQ(ConsoleOrderSide("0 74 20 21 0 to 32 21 0"), 1);
+    EXPECT_EQ(LastUnits().size(), 2u);
+    for (const char* line : {"0 74 20 21 0 to 32 21 0 Nobody", "0 74 20 21 0 to 32 21 0 Tree"})
+    {
+        SCOPED_TRACE(line);
+        EXPECT_NE(Said([&] { EXPECT_EQ(ConsoleOrderSide(line), 0); }).find("Game.OrderSide: "), std::string::npos);
+    }
+    EXPECT_EQ(me->m_aQueue.GetSize(), 2);
+}
+
 TEST_F(SideObjectOrders, AnOrderOnAnEmptyCellOrAMissingObjectIsRefusedAndQueuesNothing)
 {
     Place("Tank", me, 5, 5);

@@ -64,7 +64,7 @@ std::string NetSimStartLine(int32_t side)
 // The orders of the play, the same in every run. Besides the march and the fight, side 2's Engineer repairs its
 // damaged factory, side 1's Engineer captures side 0's factory through its door, side 1's factory makes a Swordsman
 // and side 0's army marches to side 1's corner, where its Engineers (the one it starts with and one its factory
-// makes) convert that Swordsman.
+// makes) convert that Swordsman; later its Mage casts Freeze there and lays a fire wall facing yaw 64.
 std::vector<TimedLine> Orders()
 {
     return {{10, "Game.LocalOrder 13 60 60 0"},
@@ -85,7 +85,9 @@ std::vector<TimedLine> Orders()
             {400, "Game.OrderSide 0 7 98 23 0"},
             {700, "Game.LocalOrder 13 30 30 0"},
             {1050, "Game.OrderSide 0 101 104 25 0 foe Swordsman Engineer"},
-            {1400, "Game.LocalOrder 13 50 40 0"}};
+            {1400, "Game.LocalOrder 13 50 40 0"},
+            {1700, "Game.OrderSide 0 51 98 23 0 nearest Mage Mage"},
+            {1710, "Game.OrderSide 0 74 100 25 0 to 64 25 0 Mage"}};
 }
 
 // The trace switches every run sets.

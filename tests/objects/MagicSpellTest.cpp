@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/GameRandom.h"
+#include "objects/CCommand.h"
 #include "objects/CGeneric.h"
 #include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
@@ -522,6 +523,45 @@ TEST_F(MagicSpell, CastingAbilitiesCastAtTheActionFrameOnce)
     }
 }
 
+// The built-in unit script turns the cast commands into casts of the magic of kind number - 49: without target
+// (Freeze, 51), on the command's object (Healing, 72) and at its cell facing its second cell's x (the fire wall, 74).
+TEST_F(MagicSpell, TheBuiltInUnitScriptCastsFromTheCastCommands)
+{
+    struct Case
+    {
+        uint16_t number;
+        const char* magic;
+        bool onAlly;
+    };
+    for (const Case& c : {Case{51, "Frost", false}, Case{72, "Heal", true}, Case{74, "Blaze", false}})
+    {
+        SCOPED_TRACE(c.number);
+        CMoveable* caster = Place("Soldier", m_red, 20, 20);
+        CMoveable* enemy = Place("Soldier", m_blue, 21, 20);
+        CMoveable* ally = Place("Soldier", m_green, 20, 22);
+        Give(caster, c.magic, 100);
+        ally->SetHitPoints(50);
+        auto* command = new CCommand(c.number);
+        command->m_pos1 = CByte3(25, 20, 0);
+        command->m_pos2 = CByte3(64, 0, 0);
+        if (c.onAlly)
+            command->SetTarget(ally);
+        caster->SetCommand(command, 0, 1, 0);
+        command->Release();
+        for (int32_t tick = 0; tick < 3; ++tick)
+            caster->Step(0);
+        EXPECT_LT(caster->GetMagicPoints(), 100) << "cast once";
+        if (c.number == 51)
+            EXPECT_GT(enemy->paralysisTicks, 0);
+        else if (c.number == 72)
+            EXPECT_EQ(ally->GetHitPoints(), 80);
+        else
+            EXPECT_GT(Burning(25, 20), 0);
+        for (CMoveable* unit : {caster, enemy, ally})
+            unit->UnregisterNet(0);
+    }
+}
+
 TEST_F(MagicSpell, AnInterruptedCastNeverCasts)
 {
     CMoveable* caster = Place("Soldier", m_red, 20, 20);
@@ -637,6 +677,39 @@ TEST_F(MagicSpell, ARolePlayingCasterSummonsUpToItsCreatureLimit)
     dead->UnregisterNet(0);
     EXPECT_EQ(beasts->CanCast(), 1);
     sage->ReleaseHeld(0);
+}
+
+// A caster lets go of its dead creatures on its own step, on the map and on a tower alike; living ones stay listed.
+TEST_F(MagicSpell, ACastersStepLetsGoOfItsDeadCreatures)
+{
+    for (const bool onTower : {false, true})
+    {
+        SCOPED_TRACE(onTower ? "tower step" : "step on the map");
+        auto* sage = dynamic_cast<CRPGUnit*>(Place("Sage", m_red, onTower ? 40 : 20, 20));
+        ASSERT_NE(sage, nullptr);
+        CMagic* beasts = Give(sage, "Beasts", 100);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            beasts->PrepareSummon();
+            ASSERT_EQ(beasts->Cast(), 1) << i;
+        }
+        ASSERT_EQ(sage->GetSummoned().size(), 2u);
+        CGeneric* dead = sage->GetSummoned().front().Get();
+        CGeneric* living = sage->GetSummoned().back().Get();
+        if (onTower)
+            sage->TowerStep(0);
+        else
+            EXPECT_EQ(sage->PrepareStep(), 1);
+        EXPECT_EQ(sage->GetSummoned().size(), 2u) << "both live";
+
+        dead->AsMoveable()->UnregisterNet(0);
+        if (onTower)
+            sage->TowerStep(0);
+        else
+            EXPECT_EQ(sage->PrepareStep(), 1);
+        ASSERT_EQ(sage->GetSummoned().size(), 1u);
+        EXPECT_EQ(sage->GetSummoned().front().Get(), living);
+    }
 }
 
 TEST_F(MagicSpell, ADiagonalFireWallLaysHalfCellStepsAndRepeatsItsFarPoint)

@@ -1,3 +1,4 @@
+#include "app/state/CGame.h"
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
 #include "app/state/LogicClasses.h"
@@ -14,6 +15,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
+#include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "sound/services/CSoundService.h"
@@ -254,6 +256,54 @@ TEST_F(SavedGame, RoundTripKeepsTheGameAndSavesTheSameBytesAgain)
     const CStr second = MakeSaveName(2);
     ASSERT_EQ(CGame::SaveGame(second, u"Evening", 1, 1, &m_id, 0), 1);
     EXPECT_EQ(ReadBytes(Physical(second)), bytes);
+}
+
+// The computer side of slot 14 that every start makes owns the wild animals; a save holds no word of it, so a
+// loaded game (an older save too) finds it again from its players, and a side that is not one never becomes it.
+TEST_F(SavedGame, TheWildAnimalSideIsTheStartsComputerSideOfItsSlotAndALoadFindsItAgain)
+{
+    CGamePlayer* wild = CGame::GetPlayer(WildAnimalSlot);
+    ASSERT_NE(wild, nullptr);
+    EXPECT_EQ(CGame::GetWildAnimalPlayer(), wild);
+    const CStr name = MakeSaveName(1);
+    ASSERT_EQ(CGame::SaveGame(name, u"Wild", 0, 0, &m_id, 0), 1);
+    CGame::CloseGame();
+    EXPECT_EQ(CGame::GetWildAnimalPlayer(), nullptr);
+    ASSERT_EQ(CGame::LoadGame(name, 0, 0, 0), 1);
+    ASSERT_NE(CGame::GetPlayer(WildAnimalSlot), nullptr);
+    EXPECT_EQ(CGame::GetWildAnimalPlayer(), CGame::GetPlayer(WildAnimalSlot));
+
+    // Which sides are: only a computer side in the wild-animal slot.
+    struct Case
+    {
+        int32_t number;
+        int32_t control;
+        bool wild;
+    };
+    for (const Case& c : {Case{WildAnimalSlot, CGamePlayer::ControlComputer, true},
+                          Case{WildAnimalSlot, CGamePlayer::ControlHuman, false},
+                          Case{CGame::KeptSlotA, CGamePlayer::ControlComputer, false}})
+    {
+        CGamePlayer side;
+        side.m_number = c.number;
+        side.m_control = c.control;
+        EXPECT_EQ(IsWildAnimalSide(&side), c.wild) << c.number << " " << c.control;
+    }
+    EXPECT_FALSE(IsWildAnimalSide(nullptr));
+
+    // A human side entered in the slot replaces the wild one and is none; the side removed, there is none.
+    CGamePlayer* human = CreateGamePlayer(WildAnimalSlot, WildAnimalSlot, 0, 1, 0, 0, u"");
+    ASSERT_NE(human, nullptr);
+    EXPECT_EQ(CGame::GetWildAnimalPlayer(), nullptr);
+    CGame::SetWildAnimalPlayer(WildAnimalSlot);
+    EXPECT_EQ(RemoveGamePlayers(human), 1);
+    EXPECT_EQ(CGame::GetWildAnimalPlayer(), nullptr);
+    // A save that has no side in the slot loads without one.
+    const CStr without = MakeSaveName(2);
+    ASSERT_EQ(CGame::SaveGame(without, u"Tame", 0, 0, &m_id, 0), 1);
+    CGame::SetWildAnimalPlayer(3);
+    ASSERT_EQ(CGame::LoadGame(without, 0, 0, 0), 1);
+    EXPECT_EQ(CGame::GetWildAnimalPlayer(), nullptr);
 }
 
 TEST_F(SavedGame, HeaderCodes)
