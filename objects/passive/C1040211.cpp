@@ -33,6 +33,8 @@ constexpr uint32_t OccupancyBlocked = 4;
 constexpr uint16_t CommandMove = 8;
 constexpr uint16_t CommandMoveTo = 9;
 constexpr uint16_t CommandEnter = 14;
+// The script-set protection bit of an active object that keeps conversion places from taking it.
+constexpr uint8_t ProtectNoPlaceConversion = 0x40;
 constexpr int32_t Refused = static_cast<int32_t>(0x80000000u);
 constexpr int32_t StillMoving = static_cast<int32_t>(0x80000001u);
 constexpr int32_t Done = static_cast<int32_t>(0x80000002u);
@@ -88,6 +90,12 @@ const CCommand* UnitCommand(CGeneric* unit)
 bool IsMoveCommand(const CCommand* command)
 {
     return command != nullptr && command->m_nCom >= 7 && command->m_nCom <= 9;
+}
+
+bool IsPlaceConversionOff(CGeneric* unit)
+{
+    const auto* active = dynamic_cast<const CActive*>(unit);
+    return active != nullptr && (active->GetScriptFlag() & ProtectNoPlaceConversion) != 0;
 }
 
 CW* WorldOf(CGeneric* object)
@@ -1213,7 +1221,7 @@ void C1040211::StepConversion()
         {
             CGeneric* unit = GetUnit(i);
             if (unit == nullptr || IsOnItsWay(unit) || unit->GetTypeId() == target ||
-                unit->GetTypeRecord() == nullptr)
+                unit->GetTypeRecord() == nullptr || IsPlaceConversionOff(unit))
                 continue;
             const uint32_t kinds = static_cast<uint32_t>(unit->GetTypeRecord()->GetIntOr(FieldTypeWord, 0));
             if ((kinds & accepted) == 0)
