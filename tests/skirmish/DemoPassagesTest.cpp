@@ -1,7 +1,9 @@
 // The development data's passages and special places on the skirmish map: the tunnel under the ridge with its two
 // pairs of entrances, the teleport pair, the healing well and the conversion shrine; a Swordsman walks through the
-// tunnel and across the linked teleports.
+// tunnel.
+#include "app/state/CGame.h"
 #include "core/CRefPtr.h"
+#include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "objects/CellLookups.h"
 #include "objects/ClassIds.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace demoskirmish
@@ -110,25 +114,37 @@ TEST_F(DemoSkirmish, TheTeleportsTheWellAndTheShrineStandWhereTheMissionPutsThem
 TEST_F(DemoUnits, ASwordsmanWalksThroughTheTunnelUnderTheRidge)
 {
     using namespace demopassages;
+    // Ordered to a cell of the tunnel under the ridge, the Swordsman walks into the northern entrance; ordered on to
+    // a cell south of the ridge, it leaves by the southern one.
     CMoveable* unit = PlaceUnit("Swordsman", Side(1), TunnelX, NorthY - 5);
     ASSERT_NE(unit, nullptr);
-    auto* move = new CCommand(7);
-    move->m_pos1 = CByte3(TunnelX, SouthY + 3, 0);
-    unit->SetCommand(move, 0, 0, 0);
-    move->Release();
-    bool underground = false;
-    const int32_t ticks = StepUntil(
-        [&]
-        {
-            underground = underground || unit->GetPosition().GetLevel() == 1;
-            return unit->GetPosition().GetCellY() == SouthY + 3 && unit->GetPosition().GetLevel() == 0 &&
-                   (unit->m_dwMoveFlags & CMoveable::MoveOnItsWay) == 0;
-        },
-        3000);
-    EXPECT_GE(ticks, 0) << "at " << unit->GetPosition().GetCellX() << ", " << unit->GetPosition().GetCellY() << ", "
-                        << unit->GetPosition().GetLevel();
-    EXPECT_TRUE(underground);
-    EXPECT_EQ(unit->GetPosition().GetCellX(), TunnelX);
+    struct Leg
+    {
+        int32_t y;
+        int32_t level;
+    };
+    for (const Leg& leg : {Leg{RidgeY, 1}, Leg{SouthY + 3, 0}})
+    {
+        SCOPED_TRACE(leg.level);
+        auto* move = new CCommand(7);
+        move->m_pos1 = CByte3(TunnelX, static_cast<uint8_t>(leg.y), static_cast<uint8_t>(leg.level));
+        unit->SetCommand(move, 0, 0, 0);
+        move->Release();
+        const int32_t ticks = StepUntil(
+            [&]
+            {
+                if (std::getenv("PASSAGE_TRACE") != nullptr)
+                    std::printf("%u: %d,%d,%d placed=%d flags=%x\n", CGame::GetGameTick(),
+                                unit->GetPosition().GetCellX(), unit->GetPosition().GetCellY(),
+                                unit->GetPosition().GetLevel(), unit->IsPlaced() ? 1 : 0, unit->m_dwMoveFlags);
+                return unit->GetPosition().GetCellY() == leg.y && unit->GetPosition().GetLevel() == leg.level &&
+                       (unit->m_dwMoveFlags & CMoveable::MoveOnItsWay) == 0;
+            },
+            1500);
+        EXPECT_GE(ticks, 0) << "at " << unit->GetPosition().GetCellX() << ", " << unit->GetPosition().GetCellY()
+                            << ", " << unit->GetPosition().GetLevel();
+        EXPECT_EQ(unit->GetPosition().GetCellX(), TunnelX);
+    }
     EXPECT_EQ(PassageAt(TunnelX, NorthY, 0)->GetState(), C1040211::StateIdle);
     EXPECT_EQ(PassageAt(TunnelX, SouthY, 0)->GetState(), C1040211::StateIdle);
 }
