@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "core/CStream.h"
 #include "core/MathTables.h"
+#include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
@@ -758,6 +759,16 @@ int32_t C1040211::OnPassengerAtExit(CGeneric* unit)
 {
     if (m_pPassenger.Get() == nullptr)
         return 0;
+    if (unit != nullptr)
+    {
+        const CParRecord* type = unit->GetTypeRecord();
+        const CPlayer* owner = unit->GetPlayer();
+        const CShort3& at = unit->GetPosition();
+        TraceLog("C1040211::OnPassengerAtExit: %s of player %d out at %d, %d, %d tick=%u\n",
+                 type != nullptr && type->GetName() != nullptr ? type->GetName() : "?",
+                 owner != nullptr ? owner->GetNumber() : -1, at.GetCellX(), at.GetCellY(), at.GetLevel(),
+                 CGame::GetGameTick());
+    }
     RefreshPassageMarks();
     if (m_bWantsIn != 0)
     {

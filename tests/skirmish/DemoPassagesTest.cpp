@@ -36,8 +36,7 @@ constexpr int32_t RidgeY = 64;
 C1040211* PassageAt(int32_t x, int32_t y, int32_t level)
 {
     CRefPtr<CMapObject> found;
-    FindObjectInCell(x, y, level, found,
-                     [](CMapObject& object) { return object.GetClassId() == ClassIds::C1040211; });
+    FindObjectInCell(x, y, level, found, [](CMapObject& object) { return object.GetClassId() == ClassIds::C1040211; });
     return static_cast<C1040211*>(found.Get());
 }
 
@@ -141,8 +140,8 @@ TEST_F(DemoUnits, ASwordsmanWalksThroughTheTunnelUnderTheRidge)
                        (unit->m_dwMoveFlags & CMoveable::MoveOnItsWay) == 0;
             },
             1500);
-        EXPECT_GE(ticks, 0) << "at " << unit->GetPosition().GetCellX() << ", " << unit->GetPosition().GetCellY()
-                            << ", " << unit->GetPosition().GetLevel();
+        EXPECT_GE(ticks, 0) << "at " << unit->GetPosition().GetCellX() << ", " << unit->GetPosition().GetCellY() << ", "
+                            << unit->GetPosition().GetLevel();
         EXPECT_EQ(unit->GetPosition().GetCellX(), TunnelX);
     }
     EXPECT_EQ(PassageAt(TunnelX, NorthY, 0)->GetState(), C1040211::StateIdle);
