@@ -672,8 +672,9 @@ void RegisterSideCommands()
     order.InitCommandRetIntStr(ConsoleNames::GameOrderSide, ConsoleOrderSide)
         .SetHelp("Gives every unit of a side a command at a cell: \"SIDE COMMAND X Y LEVEL [PARAM [TYPE]]\"; the "
                  "side's own commands (ordering a unit of TYPE, 348) reach the side; \"SIDE COMMAND X Y LEVEL one "
-                 "UNITTYPE\" gives it to the side's unit of UNITTYPE nearest the cell alone. A command between two cells (a "
-                 "bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\". A command on "
+                 "UNITTYPE\" gives it to the side's unit of UNITTYPE nearest the cell alone. A command between two "
+                 "cells (a bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\". A "
+                 "command on "
                  "an object (repair, 100) names it: \"SIDE COMMAND X Y LEVEL object [UNITTYPE]\" (what stands on "
                  "the cell), \"SIDE COMMAND X Y LEVEL nearest TYPE [UNITTYPE]\" (the side's own object of TYPE "
                  "nearest the cell) or \"SIDE COMMAND X Y LEVEL foe TYPE [UNITTYPE]\" (the object of TYPE nearest "
