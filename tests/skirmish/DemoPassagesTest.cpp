@@ -2,7 +2,9 @@
 // pairs of entrances, the teleport pair, the healing well and the conversion shrine; a Swordsman walks through the
 // tunnel.
 #include "app/state/CGame.h"
+#include "core/CByte3.h"
 #include "core/CRefPtr.h"
+#include "core/CShort3.h"
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "objects/CellLookups.h"
