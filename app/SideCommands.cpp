@@ -291,10 +291,12 @@ int32_t ConsoleOrderSide(const char* text)
     const bool onFoe = namesObject && words[5] == "foe";
     const bool onNearest = namesObject && words[5] != "object" && words.size() >= 7 && words.size() <= 8;
     const bool targeted = onObject || onNearest;
+    // "one UNITTYPE" after the cell: only the side's unit of the type nearest the cell takes the command.
+    const bool onlyOne = words.size() == 7 && words[5] == "one";
     if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted) || (namesObject && !targeted))
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]], SIDE COMMAND X Y LEVEL to X Y "
-                      "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL "
-                      "nearest|foe TYPE [UNITTYPE]");
+                      "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE], SIDE COMMAND X Y LEVEL "
+                      "nearest|foe TYPE [UNITTYPE] or SIDE COMMAND X Y LEVEL one UNITTYPE");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
@@ -328,7 +330,7 @@ int32_t ConsoleOrderSide(const char* text)
                       rect.right - 1, rect.top, rect.bottom - 1);
     if (twoCells && !ReadConsoleNumber(words[8], 0, DeepestLevel, to[2]))
         return Refuse("Game.OrderSide: the second level must be 0 or 1");
-    if (!twoCells && !targeted && words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
+    if (!twoCells && !targeted && !onlyOne && words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
         return Refuse("Game.OrderSide: the parameter must be 0 to 4294967295");
     const int32_t type = !targeted && words.size() == 7 ? TypeNamed(words[6]) : -1;
     if (!targeted && words.size() == 7 && type < 0)
@@ -374,19 +376,44 @@ int32_t ConsoleOrderSide(const char* text)
     order->m_dwParam = static_cast<uint32_t>(param);
     if (twoCells)
         order->m_pos2 = CByte3(static_cast<uint8_t>(to[0]), static_cast<uint8_t>(to[1]), static_cast<uint8_t>(to[2]));
-    if (type >= 0)
+    if (type >= 0 && !onlyOne)
         order->m_dwObjID = type;
     if (target != nullptr)
         order->SetTarget(target);
     auto* units = new CPlayerUnitList;
+    CGeneric* nearest = nullptr;
+    int32_t best = 0;
     ForEachSideUnit(*world, player,
-                    [units, unitType](CGeneric* unit)
+                    [&, units, unitType](CGeneric* unit)
                     {
+                        if (onlyOne)
+                        {
+                            const CShort3& at = unit->GetPosition();
+                            const int32_t distance = OctagonalCells(at.GetCellX() - cellX, at.GetCellY() - cellY);
+                            if (unit->GetTypeId() == type && (nearest == nullptr || distance < best))
+                            {
+                                nearest = unit;
+                                best = distance;
+                            }
+                            return;
+                        }
                         if (unitType >= 0 && unit->GetTypeId() != unitType)
                             return;
                         unit->AddRef();
                         units->Add(unit);
                     });
+    if (onlyOne && nearest == nullptr)
+    {
+        delete units;
+        order->Release();
+        return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
+                      std::string(words[6]).c_str());
+    }
+    if (nearest != nullptr)
+    {
+        nearest->AddRef();
+        units->Add(nearest);
+    }
     player->AddCommand(order, &units);
     delete units;
     order->Release();
@@ -653,8 +680,10 @@ void RegisterSideCommands()
     CConsoleVar order;
     order.InitCommandRetIntStr(ConsoleNames::GameOrderSide, ConsoleOrderSide)
         .SetHelp("Gives every unit of a side a command at a cell: \"SIDE COMMAND X Y LEVEL [PARAM [TYPE]]\"; the "
-                 "side's own commands (ordering a unit of TYPE, 348) reach the side. A command between two cells (a "
-                 "bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\". A command on "
+                 "side's own commands (ordering a unit of TYPE, 348) reach the side; \"SIDE COMMAND X Y LEVEL one "
+                 "UNITTYPE\" gives it to the side's unit of UNITTYPE nearest the cell alone. A command between two "
+                 "cells (a bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\". A "
+                 "command on "
                  "an object (repair, 100) names it: \"SIDE COMMAND X Y LEVEL object [UNITTYPE]\" (what stands on "
                  "the cell), \"SIDE COMMAND X Y LEVEL nearest TYPE [UNITTYPE]\" (the side's own object of TYPE "
                  "nearest the cell) or \"SIDE COMMAND X Y LEVEL foe TYPE [UNITTYPE]\" (the object of TYPE nearest "

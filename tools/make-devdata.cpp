@@ -1524,6 +1524,33 @@ void AddSkirmishRiver(SLevelSpec& level)
                             SkirmishRiverSurface});
 }
 
+// The skirmish's passages and special places, in the eastern half clear of the gaps, the harvest fields and the
+// starting blocks. A tunnel under the ridge at column 80: a surface entrance on each side (row 59 facing north, row 69
+// facing south), each with its twin on the tunnel level, which digs the cells round itself; the corridor between
+// them (rows 61 to 67, three cells wide) is dug in the level. A unit walks into an entrance's cell and comes out a
+// cell beyond its twin, on the other level. A teleport pair across the ridge at column 88 (linked by a mission or
+// the level editor), a healing well north of the ridge and a conversion shrine south of it.
+constexpr int32_t SkirmishTunnelX = 80;
+constexpr int32_t SkirmishTunnelNorthY = SkirmishRidgeRow - 5;
+constexpr int32_t SkirmishTunnelSouthY = SkirmishRidgeRow + 5;
+constexpr int32_t SkirmishTeleportX = 88;
+constexpr int32_t SkirmishTunnelTile = 0;
+void AddSkirmishPassages(SLevelSpec& level, SMissionSpec& mission)
+{
+    level.tunnels.push_back({SkirmishTunnelX - 1, SkirmishTunnelNorthY + 2, 3,
+                             SkirmishTunnelSouthY - SkirmishTunnelNorthY - 3, SkirmishTunnelTile});
+    mission.objects.push_back(
+        StrFormat("%d, %d, 0, 0, 0, 100 DevTunnel", SkirmishTunnelX, SkirmishTunnelNorthY).c_str());
+    mission.objects.push_back(
+        StrFormat("%d, %d, 0, 128, 0, 100 DevTunnel", SkirmishTunnelX, SkirmishTunnelSouthY).c_str());
+    mission.objects.push_back(
+        StrFormat("%d, %d, 0, 0, 0, 100 DevTeleport", SkirmishTeleportX, SkirmishTunnelNorthY).c_str());
+    mission.objects.push_back(
+        StrFormat("%d, %d, 0, 128, 0, 100 DevTeleport", SkirmishTeleportX, SkirmishTunnelSouthY).c_str());
+    mission.objects.push_back("56, 44, 0, 0, 0, 100 DevWell");
+    mission.objects.push_back("76, 96, 0, 0, 0, 100 DevConversionShrine");
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level = SkirmishLevel();
@@ -1535,6 +1562,7 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     AddSkirmishGyrocopters(mission);
     AddSkirmishMages(mission);
     AddSkirmishRiver(level);
+    AddSkirmishPassages(level, mission);
     SWrittenFile land;
     SWrittenFile missionFile;
     std::string error;

@@ -177,6 +177,19 @@ void CMeshRegistry::RegisterPlaceholders()
     Register(grazer);
     Register(Piece("Dev\\Bird", 25, CShort3(0, 0, 12)));
 
+    // Passages of one cell without a door: the tunnel entrance and the teleport. Units walk into the cell itself
+    // facing ahead (slot 72) and come out a cell ahead of the far end's, facing on (73); ahead is x in the frame of
+    // facing 64.
+    for (const char* name : {"Dev\\TunnelMouth", "Dev\\Portal"})
+    {
+        CMeshInfo mouth = Placeholder(name, SingleCellFootprint, 1);
+        mouth.m_slots[EntranceSlot].position = CShort3(0, 0, 0);
+        mouth.m_slots[EntranceSlot].direction = 0;
+        mouth.m_slots[ExitSlot].position = CShort3(256, 0, 0);
+        mouth.m_slots[ExitSlot].direction = 0;
+        Register(mouth);
+    }
+
     RegisterGatePlaceholders();
 }
 

@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "core/CStream.h"
 #include "core/MathTables.h"
+#include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
@@ -33,6 +34,8 @@ constexpr uint32_t OccupancyBlocked = 4;
 constexpr uint16_t CommandMove = 8;
 constexpr uint16_t CommandMoveTo = 9;
 constexpr uint16_t CommandEnter = 14;
+// The script-set protection bit of an active object that keeps conversion places from taking it.
+constexpr uint8_t ProtectNoPlaceConversion = 0x40;
 constexpr int32_t Refused = static_cast<int32_t>(0x80000000u);
 constexpr int32_t StillMoving = static_cast<int32_t>(0x80000001u);
 constexpr int32_t Done = static_cast<int32_t>(0x80000002u);
@@ -88,6 +91,12 @@ const CCommand* UnitCommand(CGeneric* unit)
 bool IsMoveCommand(const CCommand* command)
 {
     return command != nullptr && command->m_nCom >= 7 && command->m_nCom <= 9;
+}
+
+bool IsPlaceConversionOff(CGeneric* unit)
+{
+    const auto* active = dynamic_cast<const CActive*>(unit);
+    return active != nullptr && (active->GetScriptFlag() & ProtectNoPlaceConversion) != 0;
 }
 
 CW* WorldOf(CGeneric* object)
@@ -750,6 +759,16 @@ int32_t C1040211::OnPassengerAtExit(CGeneric* unit)
 {
     if (m_pPassenger.Get() == nullptr)
         return 0;
+    if (unit != nullptr)
+    {
+        const CParRecord* type = unit->GetTypeRecord();
+        const CPlayer* owner = unit->GetPlayer();
+        const CShort3& at = unit->GetPosition();
+        TraceLog("C1040211::OnPassengerAtExit: %s of player %d out at %d, %d, %d tick=%u\n",
+                 type != nullptr && type->GetName() != nullptr ? type->GetName() : "?",
+                 owner != nullptr ? owner->GetNumber() : -1, at.GetCellX(), at.GetCellY(), at.GetLevel(),
+                 CGame::GetGameTick());
+    }
     RefreshPassageMarks();
     if (m_bWantsIn != 0)
     {
@@ -1213,7 +1232,7 @@ void C1040211::StepConversion()
         {
             CGeneric* unit = GetUnit(i);
             if (unit == nullptr || IsOnItsWay(unit) || unit->GetTypeId() == target ||
-                unit->GetTypeRecord() == nullptr)
+                unit->GetTypeRecord() == nullptr || IsPlaceConversionOff(unit))
                 continue;
             const uint32_t kinds = static_cast<uint32_t>(unit->GetTypeRecord()->GetIntOr(FieldTypeWord, 0));
             if ((kinds & accepted) == 0)

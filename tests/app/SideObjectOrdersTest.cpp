@@ -180,6 +180,41 @@ TEST_F(SideObjectOrders, ACommandBetweenTwoCellsMayBeKeptToTheUnitsOfAType)
     EXPECT_EQ(me->m_aQueue.GetSize(), 2);
 }
 
+// "one UNITTYPE": the side's unit of the type nearest the cell alone takes the command; another side's nearer unit
+// does not count, and a type the side has none of is refused.
+TEST_F(SideObjectOrders, AnOrderForOneUnitGoesToTheSidesNearestOfTheType)
+{
+    CGeneric* near = Place("Tank", me, 5, 5);
+    CGeneric* far = Place("Tank", me, 40, 40);
+    CGeneric* medic = Place("Medic", me, 12, 12);
+    ASSERT_TRUE(near && far && medic && Place("Tank", enemy, 36, 37));
+    struct Case
+    {
+        const char* line;
+        CGeneric* unit;
+    } const cases[] = {
+        {"0 7 38 38 0 one Tank", far},
+        {"0 7 6 7 0 one Tank", near},
+        {"0 7 35 35 1 one Medic", medic},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(ConsoleOrderSide(c.line), 1);
+        EXPECT_EQ(LastUnits(), std::vector<CGeneric*>{c.unit});
+        const CCommand* command = me->m_aQueue[me->m_aQueue.GetSize() - 1].command;
+        EXPECT_EQ(command->m_nCom, 7);
+        EXPECT_EQ(command->m_dwObjID, -1) << "the type names the unit, not a type to make";
+    }
+    EXPECT_NE(Said([] { EXPECT_EQ(ConsoleOrderSide("0 7 5 5 0 one Tree"), 0); })
+                  .find("Game.OrderSide: side 0 has no Tree in this world"),
+              std::string::npos);
+    EXPECT_NE(Said([] { EXPECT_EQ(ConsoleOrderSide("0 7 5 5 0 one Nobody"), 0); })
+                  .find("Game.OrderSide: there is no object type \"Nobody\""),
+              std::string::npos);
+    EXPECT_EQ(me->m_aQueue.GetSize(), 3);
+}
+
 TEST_F(SideObjectOrders, AnOrderOnAnEmptyCellOrAMissingObjectIsRefusedAndQueuesNothing)
 {
     Place("Tank", me, 5, 5);

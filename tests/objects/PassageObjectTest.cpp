@@ -382,15 +382,24 @@ TEST_F(PassageObjects, ConversionFollowsTheHitPointRule)
     }
 }
 
-TEST_F(PassageObjects, ConversionSkipsUnitsOfTheTargetTypeOrOtherKinds)
+TEST_F(PassageObjects, ConversionSkipsUnitsOfTheTargetTypeOtherKindsOrSwitchedOff)
 {
+    // In the order of arrival (the scan's row order): the target type, another kind, a unit whose conversion by
+    // place a script switched off, then one that only refuses capture and conversion by magic: that one is taken.
     C1040211* shrine = PlaceHolder("Shrine", 20, 20, 0);
     ASSERT_NE(shrine, nullptr);
     PlaceUnit("Knight", 19, 19);
     PlaceUnit("Beast", 20, 19);
-    CMoveable* walker = PlaceUnit("Walker", 21, 19);
+    CMoveable* switchedOff = PlaceUnit("Walker", 21, 19);
+    switchedOff->SetScriptFlag(0x40);
+    CMoveable* walker = PlaceUnit("Walker", 19, 21);
+    walker->SetScriptFlag(0x30);
     StepTicks(shrine, 2);
-    EXPECT_EQ(shrine->GetUnitCount(), 3);
+    EXPECT_EQ(shrine->GetUnitCount(), 4);
+    EXPECT_EQ(shrine->GetConverting(), walker);
+    // Switched on again, it waits for its turn: the place takes one unit at a time.
+    switchedOff->SetScriptFlag(0);
+    StepTicks(shrine, 1);
     EXPECT_EQ(shrine->GetConverting(), walker);
 }
 

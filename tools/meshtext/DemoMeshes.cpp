@@ -442,6 +442,24 @@ AodModel Drawbridge()
     return model;
 }
 
+// The mouth of a passage on one cell (a tunnel entrance or a teleport): two posts and a lintel across the far side
+// of the cell, ahead along the mesh's x. Units walk into the cell itself facing ahead (slot PR) and come out of the
+// far end of the passage a cell ahead of it, facing on (slot MV).
+AodModel PassageMouth(const char* name, const char* material, float height)
+{
+    AodModel model;
+    model.materials = {material};
+    AodObject& root = model.root;
+    root.name = name;
+    AddBoxGeometry(root, 0.3f, -0.45f, 0.0f, 0.45f, -0.3f, height, 0);
+    AddBoxGeometry(root, 0.3f, 0.3f, 0.0f, 0.45f, 0.45f, height, 0);
+    AddBoxGeometry(root, 0.3f, -0.45f, height, 0.45f, 0.45f, height + 0.15f, 0);
+    AddFootprint(root, 1, height);
+    root.slots = {AimedSlot("PR", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f),
+                  AimedSlot("MV", 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f), Slot("CE", 0.0f, 0.0f, height / 2.0f)};
+    return model;
+}
+
 } // namespace
 
 uint32_t Grain(int32_t x, int32_t y, uint32_t seed)
@@ -512,6 +530,9 @@ std::vector<DemoMesh> DemoMeshes()
         // Gates: a door of five frames opens and closes the passage.
         {"Dev\\Gatehouse", Standing(Gatehouse(), 5)},
         {"Dev\\Drawbridge", Standing(Drawbridge(), 5)},
+        // Passages: a tunnel entrance and a teleport, neither with a door to animate.
+        {"Dev\\TunnelMouth", Standing(PassageMouth("TunnelMouth", "DemoStone.tex", 0.8f))},
+        {"Dev\\Portal", Standing(PassageMouth("Portal", "DemoMetal.tex", 1.2f))},
     };
     // The races' 24 marker meshes (placeholders): valid and invalid piece cells, the valid-cell overlay, the entrance
     // arrow and the command markers, each pair in a material of its own.
