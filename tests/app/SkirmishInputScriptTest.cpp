@@ -125,14 +125,18 @@ TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
     EXPECT_EQ(distances[1], distances[0]) << trace;
     EXPECT_GT(distances[2], distances[1]) << trace;
     // The units selected together show the group's panel without a portrait, for the local player's three records
-    // of a group (formation, turning, giving units).
+    // of a group: one row of the demo style's 32-pixel cells, a button with its tooltip for each record that shows
+    // (the formation and the turning; the third record is hidden).
     static const std::regex panel(
-        R"(Interface command panel: mode=(\d) portrait=(\d) records=(\d+) cell=\d+x\d+ rows=\d+ buttons:)");
+        R"(Interface command panel: mode=(\d) portrait=(\d) records=(\d+) cell=(\d+x\d+) rows=(\d+) buttons:(.*))");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(trace, found, panel)) << trace;
     EXPECT_EQ(found.str(1), "2") << trace;
     EXPECT_EQ(found.str(2), "0") << trace;
     EXPECT_EQ(found.str(3), "3") << trace;
+    EXPECT_EQ(found.str(4), "32x32") << trace;
+    EXPECT_EQ(found.str(5), "1") << trace;
+    EXPECT_EQ(found.str(6), R"( 24960="Square formation" 24961="Turn the formation")") << trace;
 }
 
 TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAndThePanelButtonSwitches)
