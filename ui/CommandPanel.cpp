@@ -290,6 +290,7 @@ void CCommandPanel::Build(CIfDialog* owner)
     m_owner = owner;
     if (owner == nullptr)
         return;
+    m_visible = owner->IsShown() != 0;
     const PanelLayout& layout = GetPanelLayout(1);
     const bool noTab = (GetMissionInterfaceOptions() & InterfaceOption::NoUnitsTab) != 0;
     const SIfRect i1 = LayoutItem(layout, 1);
@@ -962,7 +963,7 @@ void CCommandPanel::RefreshButtons()
 
 void CCommandPanel::Step()
 {
-    if (m_owner == nullptr)
+    if (m_owner == nullptr || !m_visible)
         return;
     SSeen seen;
     if (g_panelHooks.selectionCount != nullptr)

@@ -666,6 +666,12 @@ CMinimapPanel* GetStatusWindow()
     return g_windows.status;
 }
 
+int32_t CCommandPanelDialog::Show(int32_t show)
+{
+    GetCommandPanel().SetVisible(show != 0 ? 1 : 0);
+    return CIfDialog::Show(show);
+}
+
 int32_t CCommandPanelDialog::OnMouseMove(int32_t x, int32_t y, uint32_t flags)
 {
     int32_t heldX = x;

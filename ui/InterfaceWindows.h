@@ -90,6 +90,8 @@ class CCommandPanelDialog : public CIfDialog
 {
 public:
     int32_t GetDialogKind() override { return 1; }
+    // Showing or hiding the window also shows or hides the command panel in it (CCommandPanel::SetVisible).
+    int32_t Show(int32_t show = 1) override;
     // The height of its group shortcut strip (0: none yet).
     int32_t GetGroupStripHeight() const { return 0; }
     // A right- or middle-button drag over the window pages the command panel and holds the pointer where it began.

@@ -14,6 +14,8 @@
 #include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
+#include "ui/CommandPanel.h"
+#include "ui/CommandPanelLayout.h"
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
@@ -95,6 +97,7 @@ protected:
     void TearDown() override
     {
         DestroyInterfaceWindows();
+        SetCommandPanelHooks({});
         SetInterfaceWindowHooks({});
         GetBarLayout(1) = PanelLayout{};
         GetPanelLayout(1) = PanelLayout{};
@@ -386,6 +389,59 @@ TEST_F(InterfacePanelsTest, HidingTheInterfaceTakesItsWindowsAndShowingKeepsHidd
         const int32_t in = panels ? 1 : 0;
         EXPECT_EQ(Shown(), (std::vector<int32_t>{in, in, in}));
     }
+}
+
+// The command panel in its window is visible while its window is shown, and also while the interface is shown with
+// the panels out; it follows the selection only while visible, and catches up when it is visible again.
+TEST_F(InterfacePanelsTest, TheEmbeddedCommandPanelFollowsTheSelectionOnlyWhileVisible)
+{
+    static int32_t selected = 0;
+    selected = 0;
+    CommandPanelHooks hooks;
+    hooks.selectionCount = [] { return selected; };
+    hooks.selectionIsOwn = [] { return true; };
+    hooks.selectionIsBuilding = [] { return false; };
+    hooks.selectedObject = [] { return static_cast<uintptr_t>(selected); };
+    hooks.simpleMode = [] { return false; };
+    SetCommandPanelHooks(hooks);
+    CCommandPanel& panel = GetCommandPanel();
+
+    // The panels in: the panel is visible with its window and follows a new selection at the next tick.
+    Flags() |= AllPanels;
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    SlideToEnd();
+    EXPECT_EQ(panel.IsVisible(), 1);
+    selected = 2;
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+
+    // The Panel button takes the panels out: the panel goes with its window and stands still.
+    ShowPanelWindows(0, 0);
+    SlideToEnd();
+    EXPECT_EQ(panel.IsVisible(), 0);
+    selected = 0;
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+
+    // The interface hidden and shown again with the panels out: only the panel in the window comes back, and it
+    // catches up with the selection while its window stays out.
+    ShowGameInterface(1);
+    EXPECT_EQ(panel.IsVisible(), 0);
+    ShowGameInterface(0);
+    SlideToEnd();
+    EXPECT_EQ(GetCommandPanelWindow()->IsShown(), 0);
+    EXPECT_EQ(panel.IsVisible(), 1);
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Nothing);
+
+    // Hidden with the interface, it does not follow until the interface comes back.
+    ShowGameInterface(1);
+    selected = 2;
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Nothing);
+    ShowGameInterface(0);
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Group);
 }
 
 // Pausing acts only in a game on this machine; a full-screen dialog first closes the units tab's popups.
