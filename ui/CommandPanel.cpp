@@ -1007,6 +1007,8 @@ int32_t CCommandPanel::OnEvent(int32_t event, int32_t id, int32_t argument)
     {
         if (g_panelHooks.centerOnSelection != nullptr)
             g_panelHooks.centerOnSelection();
+        else if (CLocalPlayer* local = Local())
+            local->JumpToSelection();
     };
     if (event == InitEvent)
         return 1;

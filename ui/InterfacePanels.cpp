@@ -9,6 +9,7 @@
 #include "editor/services/CEditorService.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/services/CRenderHooks.h"
+#include "players/CLocalPlayer.h"
 #include "ui/CGameInterface.h"
 #include "ui/CommandPanel.h"
 #include "ui/GameViews.h"
@@ -526,7 +527,11 @@ int32_t PauseGame(int32_t pause)
     if (state != 0 && state != 1)
         return state;
     ShellHooks().PauseGame(pause);
-    return CGame::GetLocalController() != nullptr ? 0 : 1;
+    CLocalPlayer* local = CGame::GetLocalController();
+    if (local == nullptr)
+        return 1;
+    local->ShowPauseText();
+    return 0;
 }
 
 void SuspendGameCameras(int32_t suspend)
