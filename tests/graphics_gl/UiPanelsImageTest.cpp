@@ -1,24 +1,31 @@
 // The in-game panels of the demo game style and panel layout with two units selected: the status window, the command
-// panel with the group's buttons (formation, turning, giving units) and the units tab along the bottom, over an empty
-// view, compared with its golden picture.
+// panel with the group's buttons (formation, turning, giving units) and the units tab along the bottom, and the
+// compass in the top right corner, over an empty view, compared with its golden picture.
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "graphics/camera/CProjection.h"
+#include "graphics/camera/CView.h"
+#include "graphics/resources/TexFileWriter.h"
+#include "graphics/services/CTextureService.h"
 #include "objects/CShortcutList.h"
 #include "tests/graphics_gl/DemoStyleFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ui/DrawDesktopToImage.h"
 #include "tools/demolayout/DemoLayouts.h"
+#include "tools/styletext/DemoSetPictures.h"
 #include "ui/CGameInterface.h"
 #include "ui/CommandPanel.h"
 #include "ui/CommandPanelLayout.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfaceOverlay.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/LayoutFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -47,6 +54,8 @@ protected:
     void TearDown() override
     {
         DestroyInterfaceWindows();
+        SetCompassTexture(nullptr);
+        ResetProjection();
         SetCommandPanelHooks({});
         SetInterfaceWindowHooks({});
         PanelList().Clear();
@@ -61,7 +70,23 @@ TEST_F(UiPanels, TheStatusCommandPanelAndUnitsTabWithTwoUnitsSelected)
 {
     SetInterfaceScreenSizeOnly(640, 480);
     GetInterfaceState().mode = 1;
-    GetInterfaceState().flags |= WindowFlag::CommandPanelShown | WindowFlag::UnitsTabShown | WindowFlag::StatusShown;
+    GetInterfaceState().flags |= WindowFlag::CommandPanelShown | WindowFlag::UnitsTabShown | WindowFlag::StatusShown |
+                                 InterfaceFlag::ShowCompass;
+    // The demo compass in the main view's top right corner (the view is the current one, its camera turned 0).
+    for (const DemoSetPicture& picture : DemoSetPictures())
+    {
+        std::string error;
+        if (picture.name == "SetCompass")
+        {
+            ASSERT_TRUE(SaveTexFile("Interface\\SetCompass.tex", picture.file, error)) << error;
+        }
+    }
+    SetCompassTexture(TextureLoad("Interface\\SetCompass.tex", 1, nullptr, 1024));
+    ASSERT_NE(GetCompassTexture(), nullptr);
+    CProjection::SetCamerasActive(true);
+    CProjection::AddView();
+    CProjection::SetViewActive(0, 1);
+    ASSERT_EQ(CProjection::SelectView(0), 1);
     InterfaceWindowHooks hooks;
     hooks.options = []
     {
@@ -119,7 +144,14 @@ TEST_F(UiPanels, TheStatusCommandPanelAndUnitsTabWithTwoUnitsSelected)
     }
     EXPECT_EQ(GetCommandPanel().GetSeparatorCount(), 1);
 
-    const std::vector<uint32_t> pixels = testsupport::DrawDesktopToImage(640, 480);
+    // The compass box: a sixteenth of the screen's width at the views' top right corner.
+    const CViewRect compass = GetCompassBox();
+    EXPECT_EQ(compass.left, 600);
+    EXPECT_EQ(compass.top, 0);
+    EXPECT_EQ(compass.right, 640);
+    EXPECT_EQ(compass.bottom, 40);
+
+    const std::vector<uint32_t> pixels = testsupport::DrawDesktopToImage(640, 480, &DrawGameInterface);
     EXPECT_TRUE(testsupport::MatchesGolden("ui-panels", 640, 480, pixels));
 }
 
