@@ -264,11 +264,18 @@ int32_t EditorTimerEvent()
         return 1;
     const SIfRect statusBefore = status->GetRect();
     const SIfRect sideBefore = side->GetRect();
+    // The end of a slide may make the side dialog again (at its event 20): each window is looked up anew.
     status->SlideStep(nullptr, 0, 0, 0);
-    panel->SlideStep(nullptr, 0, 0, 0);
-    side->SlideStep(nullptr, 0, 0, 0);
-    if ((!(status->GetRect() == statusBefore) || !(side->GetRect() == sideBefore)) &&
-        !FlagSet(InterfaceFlag::CamerasSuspended))
+    if (CIfDialog* sliding = GetCommandPanelWindow())
+        sliding->SlideStep(nullptr, 0, 0, 0);
+    side = GetUnitsTabWindow();
+    if (side != nullptr)
+        side->SlideStep(nullptr, 0, 0, 0);
+    side = GetUnitsTabWindow();
+    status = GetStatusWindow();
+    const bool moved = status == nullptr || !(status->GetRect() == statusBefore) || side == nullptr ||
+                       !(side->GetRect() == sideBefore);
+    if (moved && !FlagSet(InterfaceFlag::CamerasSuspended))
         LayoutGameViews();
     g_lastSlideTick = tick;
     return 1;
