@@ -39,6 +39,7 @@
 #include "sound/Sound.h"
 #include "ui/CGameInterface.h"
 #include "ui/FrontEnd.h"
+#include "ui/InterfaceSet.h"
 
 #include <cstdio>
 #include <memory>
@@ -334,8 +335,10 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
             // interface's message windows: the interface is made under the frame.
             CFrameGate::Hold frame = mainWnd.GetGate().TakeFrame();
             CGameInterface gameInterface;
-            // The front end's look, until interface sets name the style of each part of the game.
-            if (CIfDesktop::InitInterfaceStyle(FrontEndStyle) == 0)
+            // The front end's look, until interface sets name the style of each part of the game. A game the
+            // scripts started has loaded its set, style included, already: that look stays (the set is not read
+            // again below, so the front end's would stay instead).
+            if (GetLoadedInterfaceSetName().empty() && CIfDesktop::InitInterfaceStyle(FrontEndStyle) == 0)
                 TraceLog("The interface style %s cannot be read: windows are drawn without frames\n", FrontEndStyle);
             LoadInterface(static_cast<int32_t>(gameInterface.GetScreenWidth()),
                           static_cast<int32_t>(gameInterface.GetScreenHeight()), nullptr, 0);

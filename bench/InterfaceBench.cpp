@@ -2,7 +2,9 @@
 // windows, the message windows with their status texts and eight message lines, as the demo game style draws them
 // (Update and Draw of the desktop). Next to it, in the same run, the same rectangles with the same textures and
 // texture coordinates drawn straight through the drawing table's GraphDrawRect. The item count is reported. Runs on
-// the offscreen device of OffscreenGlBench.
+// the offscreen device of OffscreenGlBench. Then the command panel's per-tick RefreshButtons over a page of 40
+// command buttons: with nothing changed, with every record's availability and highlight turning, and with every
+// record's look turning (each button made anew, its tooltip with it).
 #include "bench/BenchSupport.h"
 #include "bench/OffscreenGlBench.h"
 #include "core/CMemoryStream.h"
@@ -26,14 +28,19 @@
 #include "graphics/services/CTextureFrame.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
+#include "objects/CShortcutList.h"
 #include "ui/CGameInterface.h"
+#include "ui/CommandPanel.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceWindows.h"
+#include "ui/CommandPanelLayout.h"
 #include "ui/LayoutFiles.h"
 #include "ui/ScreenMessages.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
 
 #include <cstdio>
 #include <cstring>
@@ -315,6 +322,128 @@ void BM_DirectRects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(context.items.size()));
 }
 BENCHMARK(BM_DirectRects)->ArgName("lit")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+constexpr int32_t PanelButtons = 40;
+
+CShortcutList& BenchCommandList()
+{
+    static CShortcutList list;
+    return list;
+}
+
+// Forty records in consecutive positions, in the demo style's command looks (and their alternatives).
+void FillCommandList()
+{
+    CShortcutList& list = BenchCommandList();
+    list.Clear();
+    const int32_t looks[] = {160, 161, 162, 163, 164, 167, 180, 181};
+    for (int32_t k = 0; k < PanelButtons; ++k)
+    {
+        CCommandButton record;
+        record.words[CCommandButton::CommandWord] = 100 + k;
+        record.words[CCommandButton::OrderKeyWord] = k;
+        record.words[CCommandButton::IconWord] = looks[k % 8];
+        record.words[CCommandButton::MixedIconWord] = looks[(k + 1) % 8];
+        record.text9 = CWStr(u"A command with a name long enough to wrap in its tooltip");
+        record.text14 = CWStr(u"Its description, shown while the record takes its other look");
+        list.Add(record);
+    }
+}
+
+// The panel of a group over the whole width: three rows of 32-pixel cells, room for 51 buttons.
+void BuildWidePanel()
+{
+    PanelLayout& panels = GetPanelLayout(1);
+    panels.items[1] = {0, 0, 40, 100};
+    panels.items[2] = {40, 0, 340, 100};
+    panels.items[3] = {40, 0, 640, 100};
+    CommandPanelHooks hooks;
+    hooks.commandList = []
+    {
+        return static_cast<const CCommandButtonArray*>(&BenchCommandList());
+    };
+    hooks.selectionCount = []
+    {
+        return 2;
+    };
+    hooks.selectionIsOwn = []
+    {
+        return true;
+    };
+    hooks.selectionIsBuilding = []
+    {
+        return false;
+    };
+    hooks.selectedObject = []
+    {
+        return uintptr_t{1};
+    };
+    hooks.simpleMode = []
+    {
+        return false;
+    };
+    SetCommandPanelHooks(hooks);
+    RebuildInterfaceWindows();
+}
+
+// The in-game set as BM_InterfaceFrame draws it again.
+void RestoreInGameSet()
+{
+    SetCommandPanelHooks({});
+    BenchCommandList().Clear();
+    PanelLayout& panels = GetPanelLayout(1);
+    panels.items[1] = {100, 20, 300, 100};
+    panels.items[2] = {300, 20, 400, 100};
+    panels.items[3] = {400, 20, 450, 100};
+    RebuildInterfaceWindows();
+}
+
+// Arg 0: nothing changes; 1: every record's availability and highlight turn each tick; 2: every record's look turns
+// each tick (the alternative look and back), so every button is made again with its tooltip.
+void BM_RefreshButtons(benchmark::State& state)
+{
+    Context& context = TheContext();
+    if (!context.ready)
+    {
+        state.SkipWithError("no OpenGL device or interface style");
+        return;
+    }
+    FillCommandList();
+    BuildWidePanel();
+    CCommandPanel& panel = GetCommandPanel();
+    const int32_t buttons = panel.GetButtonCount();
+    if (buttons != PanelButtons)
+    {
+        RestoreInGameSet();
+        state.SkipWithError("the panel did not lay out 40 buttons");
+        return;
+    }
+    CShortcutList& list = BenchCommandList();
+    const int64_t change = state.range(0);
+    int32_t tick = 0;
+    for (auto _ : state)
+    {
+        ++tick;
+        if (change == 1)
+        {
+            for (int32_t k = 0; k < list.GetSize(); ++k)
+            {
+                list[k].words[CCommandButton::DisabledWord] = (tick + k) & 1;
+                list[k].words[CCommandButton::CheckedWord] = (tick + k + 1) & 1;
+            }
+        }
+        else if (change == 2)
+        {
+            for (int32_t k = 0; k < list.GetSize(); ++k)
+                list[k].words[CCommandButton::MixedWord] = tick & 1;
+        }
+        panel.RefreshButtons();
+    }
+    state.counters["buttons"] = static_cast<double>(buttons);
+    state.SetItemsProcessed(state.iterations() * buttons);
+    RestoreInGameSet();
+}
+BENCHMARK(BM_RefreshButtons)->ArgName("change")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -34,6 +34,7 @@
 #include "script/runtime/ScriptNativeCount.h"
 #include "sound/WaveFileWriter.h"
 #include "sound/WavePackFormat.h"
+#include "tools/demolayout/DemoLayouts.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/meshtext/DemoEffects.h"
@@ -2098,42 +2099,6 @@ bool AddSetTextEntry(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     entry.compress = true;
     archives[StrArchiveInterface].push_back(std::move(entry));
     return true;
-}
-
-// Items 0-6 and 10-14 for the in-game windows over a 40-pixel panel area, and the bar's picture. Items are in the
-// layout's own coordinates (its bottom edge at sizeY); the interface moves them onto the screen's bottom edge.
-PanelLayout DemoPanelLayout(bool editor)
-{
-    PanelLayout layout;
-    layout.sizeX = 640;
-    layout.sizeY = 40;
-    layout.ViewHeight = 440;
-    layout.materials.push_back({"Interface\\SetBar.tex", {0, 0, 256, 40}, {0, 440, 640, 480}});
-    layout.materialsNoBP.push_back({"Interface\\SetPanel.tex", {0, 0, 256, 128}, {0, 440, 640, 480}});
-    layout.items.resize(15);
-    // 0 status, 1-3 command panel (portrait and two button areas), 4-5 units tab, 6 spare; 11 and 12 take the
-    // units tab's room when the mission leaves it out; 13 and 14 the heights of the portrait's selection pictures.
-    const std::pair<size_t, SIfRect> items[] = {
-        {0, {4, 4, 124, 36}},    {1, {128, 4, 168, 36}},  {2, {172, 4, 320, 36}}, {3, {324, 4, 472, 36}},
-        {4, {476, 4, 556, 36}},  {5, {560, 4, 636, 36}},  {6, {476, 4, 636, 36}}, {10, {4, 4, 40, 36}},
-        {11, {172, 4, 404, 36}}, {12, {408, 4, 636, 36}}, {13, {0, 0, 32, 4}},    {14, {0, 0, 32, 3}}};
-    for (const auto& [index, rect] : items)
-        layout.items[index] = rect;
-    if (editor)
-        layout.items[2] = {0, 0, 160, 40};
-    return layout;
-}
-
-PanelLayout DemoBarLayout()
-{
-    PanelLayout layout;
-    layout.sizeX = 640;
-    layout.sizeY = 40;
-    // The bar's picture, placed relative to the bar.
-    layout.materials.push_back({"Interface\\SetBar.tex", {0, 0, 256, 40}, {0, 0, 640, 40}});
-    layout.ToolbarButtonStart = 8;
-    layout.ToolbarButtonSpace = 4;
-    return layout;
 }
 
 // The dialog pictures, the main menu's graphical buttons (ids 1001 to 1004 in push-button looks, captions where the

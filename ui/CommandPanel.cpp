@@ -290,6 +290,7 @@ void CCommandPanel::Build(CIfDialog* owner)
     m_owner = owner;
     if (owner == nullptr)
         return;
+    m_visible = owner->IsShown() != 0;
     const PanelLayout& layout = GetPanelLayout(1);
     const bool noTab = (GetMissionInterfaceOptions() & InterfaceOption::NoUnitsTab) != 0;
     const SIfRect i1 = LayoutItem(layout, 1);
@@ -963,7 +964,7 @@ void CCommandPanel::RefreshButtons()
 
 void CCommandPanel::Step()
 {
-    if (m_owner == nullptr)
+    if (m_owner == nullptr || !m_visible)
         return;
     SSeen seen;
     if (g_panelHooks.selectionCount != nullptr)
@@ -1007,6 +1008,8 @@ int32_t CCommandPanel::OnEvent(int32_t event, int32_t id, int32_t argument)
     {
         if (g_panelHooks.centerOnSelection != nullptr)
             g_panelHooks.centerOnSelection();
+        else if (CLocalPlayer* local = Local())
+            local->JumpToSelection();
     };
     if (event == InitEvent)
         return 1;

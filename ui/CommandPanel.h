@@ -69,9 +69,15 @@ public:
     int32_t UpdateFromSelection(int32_t force);
     // Every button against its record: availability, highlight, style set; tooltips again when a text changed.
     void RefreshButtons();
-    // Once per interface tick: a new selection (or a new list for the same one) builds the panel again, then the
-    // buttons follow their records.
+    // Once per interface tick while the panel is visible: a new selection (or a new list for the same one) builds
+    // the panel again, then the buttons follow their records.
     void Step();
+    // The panel's own visibility, which its window's showing and hiding set. The panel may be visible in a window
+    // that is out (the interface shown with the panels out): it goes on following the selection, so the command
+    // shortcuts find the records of the present selection, and it is in step when the panels come back. While it is
+    // not visible (the interface hidden) it stands still and catches up at its next visible step.
+    void SetVisible(int32_t visible) { m_visible = visible != 0; }
+    int32_t IsVisible() const { return m_visible ? 1 : 0; }
     // The window's events: 1 when handled.
     int32_t OnEvent(int32_t event, int32_t id, int32_t argument);
     // Presses the button of a record (nothing outside the list); answers the press's answer.
@@ -178,6 +184,7 @@ private:
     std::vector<CIfButton*> m_buttons;
     std::vector<CIfStatic*> m_separators;
     int32_t m_mode = PanelMode::Nothing;
+    bool m_visible = true;
     int32_t m_firstRecord = 0;
     int32_t m_lastRecord = -1;
     uintptr_t m_shownObject = 0;

@@ -13,6 +13,7 @@
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "core/INTERFACE3/CIfAnimButton.h"
+#include "core/INTERFACE3/CIfTexture.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "players/CLocalPlayer.h"
@@ -445,10 +446,17 @@ void TraceInterfaceWindows()
     const CIfAnimButton* portrait = panel.GetPortrait();
     const CLocalPlayer* local = CGame::GetLocalController();
     const SCommandGrid& grid = panel.GetGrid();
-    TraceLog("Interface command panel: mode=%d portrait=%d records=%d cell=%dx%d rows=%d buttons:%s\n",
+    int32_t pictures = 0;
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const CIfTexture* picture = panel.GetSelectionPicture(k);
+        if (picture != nullptr && (picture->GetFlags() & CIfControl::HiddenFlag) == 0)
+            ++pictures;
+    }
+    TraceLog("Interface command panel: mode=%d portrait=%d pictures=%d records=%d cell=%dx%d rows=%d buttons:%s\n",
              panel.GetMode(), portrait != nullptr && (portrait->GetFlags() & CIfControl::HiddenFlag) == 0 ? 1 : 0,
-             local != nullptr ? local->GetCommandButtons().GetSize() : -1, grid.cellWidth, grid.cellHeight, grid.rows,
-             commands.c_str());
+             pictures, local != nullptr ? local->GetCommandButtons().GetSize() : -1, grid.cellWidth, grid.cellHeight,
+             grid.rows, commands.c_str());
     for (const CIfStatic* line : GetScreenMessageLines())
     {
         if (line != nullptr)

@@ -6,8 +6,10 @@
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
+#include "editor/services/CEditorService.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/services/CRenderHooks.h"
+#include "players/CLocalPlayer.h"
 #include "ui/CGameInterface.h"
 #include "ui/CommandPanel.h"
 #include "ui/GameViews.h"
@@ -28,6 +30,7 @@ constexpr int32_t PanelsEditorMode = InterfaceMode::Editor;
 constexpr uint32_t SchemeVariantMask = 0x3u;
 constexpr int32_t SuspendedShift = 30;
 constexpr uint32_t PanelInterfaceHidden = 1u << 12;
+constexpr uint32_t SlidePhaseBits = 0xFF000000u;
 
 // The interface tick of the last timer event that stepped the slides.
 std::optional<uint32_t> g_lastSlideTick;
@@ -111,6 +114,8 @@ int32_t ShowEditorVariant(int32_t show)
     }
     SetFlag(WindowFlag::CommandPanelShown | WindowFlag::StatusShown, on != 0);
     SetBarButtonCheck(BarId::Panel, on);
+    if (CGame::GetState() == CGame::StateEditor)
+        EditorService().OnPanelsShown(on);
     return on;
 }
 
@@ -164,6 +169,125 @@ int32_t TimerEvent()
     return 1;
 }
 
+bool Visible(const CIfDialog* window)
+{
+    return window != nullptr && window->IsShown() != 0;
+}
+
+bool HiddenBitOf(const CIfDialog* window)
+{
+    return window != nullptr && (window->GetState() & CIfWindow::HiddenBit) != 0;
+}
+
+// The side dialog made again where the command panel window now stands; it starts hidden (its flag is cleared while
+// it is made, then put back).
+void ReplaceEditorSideDialog(bool panelVisible)
+{
+    SetFlag(WindowFlag::EditorSidePlacedWithPanel, panelVisible);
+    const bool sideShown = FlagSet(WindowFlag::UnitsTabShown);
+    SetFlag(WindowFlag::UnitsTabShown, false);
+    CreateUnitsTabWindow();
+    SetFlag(WindowFlag::UnitsTabShown, sideShown);
+}
+
+void EditorSideEvent20()
+{
+    CIfDialog* side = GetUnitsTabWindow();
+    CIfDialog* panel = GetCommandPanelWindow();
+    if (panel != nullptr && !Slides(panel) && Visible(panel) != FlagSet(WindowFlag::CommandPanelShown))
+    {
+        if (Visible(side))
+            side->Show(0);
+        else
+        {
+            const int32_t on = FlagSet(WindowFlag::CommandPanelShown) ? 1 : 0;
+            panel->Show(on);
+            ShowIfPresent(GetStatusWindow(), on);
+        }
+    }
+    if (!FlagSet(WindowFlag::UnitsTabShown))
+        DropFocus(side);
+}
+
+void EditorPanelEvent20()
+{
+    CIfDialog* panel = GetCommandPanelWindow();
+    CIfDialog* status = GetStatusWindow();
+    const bool wanted = FlagSet(WindowFlag::CommandPanelShown);
+    const int32_t on = wanted ? 1 : 0;
+    // A running slide of the status window stops where it is (its phase, the dialog state's top byte, cleared).
+    if (status != nullptr && Slides(status))
+        status->ModifyDialogState(SlidePhaseBits, 0);
+    if (Visible(panel) != wanted)
+    {
+        panel->Show(on);
+        ShowIfPresent(status, on);
+    }
+    else
+    {
+        if (status != nullptr && HiddenBitOf(status) != HiddenBitOf(panel))
+            status->SetVisible(on, 0);
+        if (Visible(panel) != FlagSet(WindowFlag::EditorSidePlacedWithPanel))
+            ReplaceEditorSideDialog(Visible(panel));
+        CIfDialog* side = GetUnitsTabWindow();
+        if (side != nullptr && Visible(side) != FlagSet(WindowFlag::UnitsTabShown))
+            side->Show(FlagSet(WindowFlag::UnitsTabShown) ? 1 : 0);
+        else
+            EditorSideEvent20();
+    }
+    if (!wanted)
+    {
+        DropFocus(panel);
+        DropFocus(status);
+    }
+}
+
+int32_t EditorEvent20(CIfDialog* window)
+{
+    if (window != nullptr && window == GetCommandPanelWindow())
+        EditorPanelEvent20();
+    else if (window != nullptr && window == GetUnitsTabWindow())
+        EditorSideEvent20();
+    PlaceSecondMessageWindow();
+    return 0;
+}
+
+int32_t EditorTimerEvent()
+{
+    const uint32_t tick = InterfaceTick();
+    if (g_lastSlideTick == tick)
+        return 1;
+    CIfDialog* status = GetStatusWindow();
+    CIfDialog* panel = GetCommandPanelWindow();
+    CIfDialog* side = GetUnitsTabWindow();
+    if (status == nullptr || panel == nullptr || side == nullptr)
+        return 1;
+    const SIfRect statusBefore = status->GetRect();
+    const SIfRect sideBefore = side->GetRect();
+    // The end of a slide may make the side dialog again (at its event 20): each window is looked up anew.
+    status->SlideStep(nullptr, 0, 0, 0);
+    if (CIfDialog* sliding = GetCommandPanelWindow())
+        sliding->SlideStep(nullptr, 0, 0, 0);
+    side = GetUnitsTabWindow();
+    if (side != nullptr)
+        side->SlideStep(nullptr, 0, 0, 0);
+    side = GetUnitsTabWindow();
+    status = GetStatusWindow();
+    const bool moved = status == nullptr || !(status->GetRect() == statusBefore) || side == nullptr ||
+                       !(side->GetRect() == sideBefore);
+    if (moved && !FlagSet(InterfaceFlag::CamerasSuspended))
+        LayoutGameViews();
+    g_lastSlideTick = tick;
+    return 1;
+}
+
+// The left frame piece of a window's look (0 without one).
+int32_t FrameWidthOf(const CIfDialog* window)
+{
+    const CIfStyleSet* set = window != nullptr ? window->GetStyleSetPtr() : nullptr;
+    return set != nullptr ? set->FrameLeft() : 0;
+}
+
 SIfRect Union(const SIfRect& a, const SIfRect& b)
 {
     return SIfRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
@@ -195,6 +319,95 @@ int32_t ShowPanelWindows(int32_t show, int32_t editor)
     return ShowGameVariant(show);
 }
 
+int32_t ShowEditorStatusWindow(int32_t show)
+{
+    const bool on = show != 0;
+    if (FlagSet(WindowFlag::StatusShown) == on)
+        return static_cast<int32_t>(Flags() & WindowFlag::StatusShown);
+    CIfDialog* status = GetStatusWindow();
+    CIfDialog* panel = GetCommandPanelWindow();
+    CIfDialog* side = GetUnitsTabWindow();
+    if (status != nullptr && status->IsOpen() != 0 && !Slides(panel))
+    {
+        if (!Visible(panel))
+            status->Show(on ? 1 : 0);
+        else if (!Slides(side))
+        {
+            // The side dialog goes first, then the command panel window (the status window follows it at its event).
+            if (Visible(side))
+                side->Show(0);
+            else
+                panel->Show(0);
+        }
+    }
+    SetFlag(WindowFlag::StatusShown, on);
+    SetBarButtonCheck(BarId::StatusSwitch, on ? 1 : 0);
+    return on ? 1 : 0;
+}
+
+int32_t ShowEditorSidePanel(int32_t show)
+{
+    if (GetInterfaceState().mode != PanelsEditorMode)
+        return 0;
+    CIfDialog* side = GetUnitsTabWindow();
+    if (side == nullptr)
+        return 0;
+    const bool on = show != 0;
+    if (FlagSet(WindowFlag::UnitsTabShown) == on)
+        return static_cast<int32_t>(Flags() & WindowFlag::UnitsTabShown);
+    CIfDialog* panel = GetCommandPanelWindow();
+    if (side->IsOpen() != 0 && !Slides(panel))
+    {
+        // A side dialog placed while the command panel window stood elsewhere is made again first.
+        if (!Slides(side) && !Visible(side) && Visible(panel) != FlagSet(WindowFlag::EditorSidePlacedWithPanel))
+        {
+            ReplaceEditorSideDialog(Visible(panel));
+            side = GetUnitsTabWindow();
+        }
+        if (side != nullptr)
+            side->Show(on ? 1 : 0);
+    }
+    SetFlag(WindowFlag::UnitsTabShown, on);
+    return on ? 1 : 0;
+}
+
+int32_t EditorOnlyForward(int32_t show)
+{
+    return GetInterfaceState().mode == PanelsEditorMode ? ShowEditorStatusWindow(show) : 0;
+}
+
+SEditorSidePlace EditorUnitsTabRect(int32_t vertical, int32_t panelVisible)
+{
+    SEditorSidePlace place;
+    const PanelLayout& layout = GetPanelLayout(0);
+    SIfRect rect = GetLayoutItem(2, 0, 0);
+    const CIfStyleSet* look = GetStyleSetCount() > 1 ? GetStyleSet(1) : nullptr;
+    const int32_t left = look != nullptr ? look->FrameLeft() : 0;
+    const int32_t right = look != nullptr ? look->FrameRight() : 0;
+    const int32_t top = look != nullptr ? look->FrameTop() : 0;
+    const int32_t bottom = look != nullptr ? look->FrameBottom() : 0;
+    place.shownPosition = rect.right;
+    rect.right += right;
+    rect.left -= left;
+    place.hiddenPosition = rect.left;
+    // The bottom keeps ViewHeight below the command panel window's top, where that window stands shown or hidden.
+    const int32_t height = GetInterfaceScreenHeight();
+    const int32_t panelTop = GetLayoutItem(1, 0, 1).top;
+    const int32_t windowTop = panelVisible != 0 ? panelTop : panelTop + layout.sizeY;
+    rect.bottom = windowTop + height + layout.ViewHeight - panelTop - layout.sizeY;
+    rect.top -= top;
+    rect.bottom += bottom;
+    if (vertical == 0)
+    {
+        const int32_t shift = place.shownPosition - place.hiddenPosition;
+        rect.left += shift;
+        rect.right += shift;
+    }
+    place.rect = rect;
+    place.vertical = 0;
+    return place;
+}
+
 bool IsPanelEventWindow(const CIfDialog* window)
 {
     return window != nullptr && (window == GetInterfaceBar() || window == GetStatusWindow() ||
@@ -205,10 +418,11 @@ int32_t OnPanelEvent(CIfDialog* window, int32_t event, int32_t a, int32_t b)
 {
     (void)a;
     (void)b;
+    const bool editor = GetInterfaceState().mode == PanelsEditorMode;
     if (event == IfEventShown)
-        return GameEvent20(window);
+        return editor ? EditorEvent20(window) : GameEvent20(window);
     if (event == IfEventTimer)
-        return TimerEvent();
+        return editor ? EditorTimerEvent() : TimerEvent();
     return 0;
 }
 
@@ -257,6 +471,14 @@ CViewRect GameViewArea()
         const int32_t displacement = panel->GetRect().top - GetCommandPanelRect().top;
         rect.bottom = std::min(height, displacement + height - layout.sizeY + layout.ViewHeight);
     }
+    const CIfDialog* side = GetInterfaceState().mode == PanelsEditorMode ? GetUnitsTabWindow() : nullptr;
+    if (side != nullptr)
+    {
+        if (FlagSet(WindowFlag::EditorSideLeft))
+            rect.left = side->GetRect().right;
+        else
+            rect.right = side->GetRect().left + FrameWidthOf(side);
+    }
     return rect;
 }
 
@@ -268,6 +490,12 @@ int32_t LayoutCompass(int32_t view)
     const CViewRect area = shown != nullptr ? shown->GetRect() : GameViewArea();
     const auto size = static_cast<int32_t>(RenderHooks().GetScreenWidth() / 16.0f);
     CViewRect box{area.right - size, area.top, area.right, area.top + size};
+    const CIfDialog* side = GetInterfaceState().mode == PanelsEditorMode ? GetUnitsTabWindow() : nullptr;
+    if (side != nullptr && (FlagSet(WindowFlag::UnitsTabShown) || Slides(side)))
+    {
+        box.left -= FrameWidthOf(side);
+        box.right -= FrameWidthOf(side);
+    }
     if (FlagSet(WindowFlag::StatusShown))
     {
         const CMinimapPanel* status = GetStatusWindow();
@@ -306,7 +534,11 @@ int32_t PauseGame(int32_t pause)
     if (state != 0 && state != 1)
         return state;
     ShellHooks().PauseGame(pause);
-    return CGame::GetLocalController() != nullptr ? 0 : 1;
+    CLocalPlayer* local = CGame::GetLocalController();
+    if (local == nullptr)
+        return 1;
+    local->ShowPauseText();
+    return 0;
 }
 
 void SuspendGameCameras(int32_t suspend)

@@ -16,6 +16,26 @@ class CIfDialog;
 // only the flag follows. Answers the panel flag as masked (0x10 or 0) when nothing had to change.
 int32_t ShowPanelWindows(int32_t show, int32_t editor);
 
+// The editor's panels: the status window beside the command panel window, and the side dialog (the editor's units
+// tab window) that slides in sideways above the panels. Each answers its flag as masked (0x40 or 0, 0x20 or 0) when
+// nothing had to change.
+int32_t ShowEditorStatusWindow(int32_t show);
+int32_t ShowEditorSidePanel(int32_t show);
+// In the editor: ShowEditorStatusWindow; elsewhere nothing (0).
+int32_t EditorOnlyForward(int32_t show);
+
+// Where the editor's side dialog stands and slides: its rectangle where it is shown, and the left edges of its shown
+// and hidden places (it slides sideways: vertical is 0). Its height follows the command panel window's place, shown
+// (panelVisible) or hidden. With vertical set the rectangle stays at the layout's item (its hidden place).
+struct SEditorSidePlace
+{
+    SIfRect rect;
+    int32_t vertical = 0;
+    int32_t shownPosition = 0;
+    int32_t hiddenPosition = 0;
+};
+SEditorSidePlace EditorUnitsTabRect(int32_t vertical, int32_t panelVisible);
+
 // The in-game windows pass every event here first; 1 when it was handled. Event 20 (shown, or a slide ended) puts
 // the panels in line with the flags; the timer event steps the three panels' slides once per interface tick and lays
 // the views out when the status window moved.

@@ -7,6 +7,7 @@
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
 #include "ui/GameViews.h"
+#include "ui/CommandPanel.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfacePanels.h"
 #include "ui/InterfaceWindows.h"
@@ -128,6 +129,11 @@ void ShowGameInterface(int32_t hidden)
             if (panel != nullptr)
                 panel->Show(show);
         }
+    }
+    else if (GetCommandPanelWindow() != nullptr)
+    {
+        // The panels stay out, but the command panel in its window follows the selection again.
+        GetCommandPanel().SetVisible(1);
     }
     if (CIfDialog* second = GetSecondMessageWindow())
         second->Show(show);

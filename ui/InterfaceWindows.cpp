@@ -578,7 +578,28 @@ int32_t CreateUnitsTabWindow()
         return 1;
     const PanelLayout& layout = GetPanelLayout(editor ? 0 : 1);
     const bool shown = (InterfaceFlagsNow() & WindowFlag::UnitsTabShown) != 0;
-    CIfDialog* tab = editor ? new CIfDialog : new CUnitsTabWindow;
+    if (editor)
+    {
+        // The editor's side dialog slides in sideways, as high as the command panel window's place leaves it.
+        const bool withPanel = (InterfaceFlagsNow() & WindowFlag::EditorSidePlacedWithPanel) != 0;
+        const SEditorSidePlace place = EditorUnitsTabRect(0, withPanel ? 1 : 0);
+        SIfRect rect = place.rect;
+        if (!shown)
+        {
+            rect.left += place.hiddenPosition - place.shownPosition;
+            rect.right += place.hiddenPosition - place.shownPosition;
+        }
+        auto* side = new CIfDialog;
+        side->Create(shown ? PlainWindowStyle : (PlainWindowStyle & ~CIfDialog::VisibleStyle), rect,
+                     GetStyleSetCount() > 1 ? GetStyleSet(1) : nullptr);
+        side->SetSlide(place.vertical, place.shownPosition, place.hiddenPosition);
+        g_windows.unitsTab = side;
+        side->Open(&MenuEventProc, 0, 0, 0);
+        if (g_windows.commandPanel != nullptr && g_windows.status != nullptr)
+            CIfDesktop::MoveWindowBelow(side, g_windows.status);
+        return SendPanelEvent(side, 2);
+    }
+    CIfDialog* tab = new CUnitsTabWindow;
     PlaceSlidingPanel(tab, BoundingBox(layout, {4, 5}), layout.sizeY, shown, nullptr);
     g_windows.unitsTab = tab;
     tab->Open(&MenuEventProc, 0, 0, 0);
@@ -664,6 +685,12 @@ CIfDialog* GetInterfaceBar()
 CMinimapPanel* GetStatusWindow()
 {
     return g_windows.status;
+}
+
+int32_t CCommandPanelDialog::Show(int32_t show)
+{
+    GetCommandPanel().SetVisible(show != 0 ? 1 : 0);
+    return CIfDialog::Show(show);
 }
 
 int32_t CCommandPanelDialog::OnMouseMove(int32_t x, int32_t y, uint32_t flags)

@@ -20,6 +20,8 @@ struct PanelLayout;
 // Control ids of the bar and the message windows.
 namespace BarId
 {
+// The editor's status window switch.
+inline constexpr int32_t StatusSwitch = 8448;
 inline constexpr int32_t Panel = 8449;
 inline constexpr int32_t NextWorld = 8451;
 inline constexpr int32_t WorldLabel = 8452;
@@ -59,6 +61,8 @@ inline constexpr uint32_t NoLockedCameraButton = 0x400000;
 // Bits of the interface flags the windows read.
 namespace WindowFlag
 {
+// The editor's side dialog stands on the left of the views (else on their right).
+inline constexpr uint32_t EditorSideLeft = 1u << 2;
 inline constexpr uint32_t InputAboveBar = 1u << 3;
 inline constexpr uint32_t CommandPanelShown = 1u << 4;
 inline constexpr uint32_t UnitsTabShown = 1u << 5;
@@ -67,6 +71,8 @@ inline constexpr uint32_t SideViews = 1u << 7;
 inline constexpr uint32_t MenuHidden = 1u << 12;
 // A rebuilt command panel leaves the tooltip under the pointer waiting for its delay again.
 inline constexpr uint32_t NoTooltipReopen = 1u << 14;
+// The editor's command panel window was visible when its side dialog was placed (the side dialog's height follows it).
+inline constexpr uint32_t EditorSidePlacedWithPanel = 1u << 17;
 } // namespace WindowFlag
 
 // The window classes of the in-game set.
@@ -90,6 +96,8 @@ class CCommandPanelDialog : public CIfDialog
 {
 public:
     int32_t GetDialogKind() override { return 1; }
+    // Showing or hiding the window also shows or hides the command panel in it (CCommandPanel::SetVisible).
+    int32_t Show(int32_t show = 1) override;
     // The height of its group shortcut strip (0: none yet).
     int32_t GetGroupStripHeight() const { return 0; }
     // A right- or middle-button drag over the window pages the command panel and holds the pointer where it began.

@@ -21,6 +21,8 @@ public:
     virtual void ReleaseEditorObjects() {}
     // Set: levels are saved into "Levels" itself instead of "Editor\Levels".
     virtual int32_t IsAltFolderSwitchOn() { return 0; }
+    // The editor's panels were shown (1) or hidden (0) with the Panel button.
+    virtual void OnPanelsShown(int32_t shown) { (void)shown; }
     // 1 and the rectangle (cells) while the editor's override of the mission's game rectangle is switched on.
     virtual int32_t GetGameRectOverride(CInt4& rect);
 };

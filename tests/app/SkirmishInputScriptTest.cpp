@@ -107,6 +107,15 @@ std::vector<int32_t> SideZeroDistances(const std::string& trace)
     return distances;
 }
 
+// The command panel's line of Interface.PrintWindows: mode, portrait, selection pictures, records, cell, rows and the
+// buttons with their tooltips.
+const std::regex& PanelLine()
+{
+    static const std::regex line(R"(Interface command panel: mode=(\d) portrait=(\d) pictures=(\d) records=(\d+) )"
+                                 R"(cell=(\d+x\d+) rows=(\d+) buttons:(.*))");
+    return line;
+}
+
 TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
 {
     // The demo profile swaps the buttons: the left one selects, the right one commands. A tick a frame, so the
@@ -125,14 +134,39 @@ TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
     EXPECT_EQ(distances[1], distances[0]) << trace;
     EXPECT_GT(distances[2], distances[1]) << trace;
     // The units selected together show the group's panel without a portrait, for the local player's three records
-    // of a group (formation, turning, giving units).
-    static const std::regex panel(
-        R"(Interface command panel: mode=(\d) portrait=(\d) records=(\d+) cell=\d+x\d+ rows=\d+ buttons:)");
+    // of a group: one row of the demo style's 32-pixel cells, a button with its tooltip for each record that shows
+    // (the formation and the turning; the third record is hidden).
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(trace, found, panel)) << trace;
+    ASSERT_TRUE(std::regex_search(trace, found, PanelLine())) << trace;
     EXPECT_EQ(found.str(1), "2") << trace;
     EXPECT_EQ(found.str(2), "0") << trace;
-    EXPECT_EQ(found.str(3), "3") << trace;
+    EXPECT_EQ(found.str(3), "0") << trace;
+    EXPECT_EQ(found.str(4), "3") << trace;
+    EXPECT_EQ(found.str(5), "32x32") << trace;
+    EXPECT_EQ(found.str(6), "1") << trace;
+    EXPECT_EQ(found.str(7), R"( 24960="Square formation" 24961="Turn the formation")") << trace;
+}
+
+TEST(SkirmishInputScript, OneSelectedUnitShowsItsPortraitWithTheSelectionPictures)
+{
+    // The developer console selects the local player's unit 0 alone: the panel shows one unit, its portrait and the
+    // two selection pictures (the demo's units offer no commands of their own); an empty selection shows nothing.
+    const std::string trace = RunSkirmishScript(
+        "until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\nconsole Debug.Enable\n"
+        "console Debug.SelectUnit 0\nframes 10\nconsole Interface.PrintWindows\nconsole Debug.SelectUnit 999\n"
+        "frames 10\nconsole Interface.PrintWindows\nquit\n");
+    std::vector<std::string> modes;
+    std::vector<std::string> portraits;
+    std::vector<std::string> pictures;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), PanelLine()); it != std::sregex_iterator(); ++it)
+    {
+        modes.push_back(it->str(1));
+        portraits.push_back(it->str(2));
+        pictures.push_back(it->str(3));
+    }
+    EXPECT_EQ(modes, (std::vector<std::string>{"1", "0"})) << trace;
+    EXPECT_EQ(portraits, (std::vector<std::string>{"1", "0"})) << trace;
+    EXPECT_EQ(pictures, (std::vector<std::string>{"2", "0"})) << trace;
 }
 
 TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAndThePanelButtonSwitches)

@@ -2,6 +2,7 @@
 // them in line with the flags, the game views' area following the command panel, and the compass box kept clear of
 // the status window.
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
 #include "app/state/ShellHooks.h"
 #include "core/CRefCountedPtr.h"
 #include "core/TService.h"
@@ -11,9 +12,12 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "graphics/camera/CView.h"
+#include "players/CLocalPlayer.h"
 #include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
+#include "ui/CommandPanel.h"
+#include "ui/CommandPanelLayout.h"
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
@@ -23,6 +27,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/LayoutFiles.h"
 #include "ui/ScreenMessages.h"
+#include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +100,7 @@ protected:
     void TearDown() override
     {
         DestroyInterfaceWindows();
+        SetCommandPanelHooks({});
         SetInterfaceWindowHooks({});
         GetBarLayout(1) = PanelLayout{};
         GetPanelLayout(1) = PanelLayout{};
@@ -388,7 +394,61 @@ TEST_F(InterfacePanelsTest, HidingTheInterfaceTakesItsWindowsAndShowingKeepsHidd
     }
 }
 
-// Pausing acts only in a game on this machine; a full-screen dialog first closes the units tab's popups.
+// The command panel in its window is visible while its window is shown, and also while the interface is shown with
+// the panels out; it follows the selection only while visible, and catches up when it is visible again.
+TEST_F(InterfacePanelsTest, TheEmbeddedCommandPanelFollowsTheSelectionOnlyWhileVisible)
+{
+    static int32_t selected = 0;
+    selected = 0;
+    CommandPanelHooks hooks;
+    hooks.selectionCount = [] { return selected; };
+    hooks.selectionIsOwn = [] { return true; };
+    hooks.selectionIsBuilding = [] { return false; };
+    hooks.selectedObject = [] { return static_cast<uintptr_t>(selected); };
+    hooks.simpleMode = [] { return false; };
+    SetCommandPanelHooks(hooks);
+    CCommandPanel& panel = GetCommandPanel();
+
+    // The panels in: the panel is visible with its window and follows a new selection at the next tick.
+    Flags() |= AllPanels;
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    SlideToEnd();
+    EXPECT_EQ(panel.IsVisible(), 1);
+    selected = 2;
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+
+    // The Panel button takes the panels out: the panel goes with its window and stands still.
+    ShowPanelWindows(0, 0);
+    SlideToEnd();
+    EXPECT_EQ(panel.IsVisible(), 0);
+    selected = 0;
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+
+    // The interface hidden and shown again with the panels out: only the panel in the window comes back, and it
+    // catches up with the selection while its window stays out.
+    ShowGameInterface(1);
+    EXPECT_EQ(panel.IsVisible(), 0);
+    ShowGameInterface(0);
+    SlideToEnd();
+    EXPECT_EQ(GetCommandPanelWindow()->IsShown(), 0);
+    EXPECT_EQ(panel.IsVisible(), 1);
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Nothing);
+
+    // Hidden with the interface, it does not follow until the interface comes back.
+    ShowGameInterface(1);
+    selected = 2;
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Nothing);
+    ShowGameInterface(0);
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+}
+
+// Pausing acts only in a game on this machine, where the local player shows its pause text; a full-screen dialog
+// first closes the units tab's popups.
 TEST_F(InterfacePanelsTest, PauseActsInLocalGamesAndTheUnitsTabsPopupsClose)
 {
     class RecordingShell : public CShellHooks
@@ -398,20 +458,37 @@ TEST_F(InterfacePanelsTest, PauseActsInLocalGamesAndTheUnitsTabsPopupsClose)
         std::vector<int32_t> calls;
     } shell;
     TServiceInstall<CShellHooks> installed(&shell);
+    // The local player's pause text goes to the status line.
+    class StatusTexts : public CInterfaceService
+    {
+    public:
+        int32_t SetStatusText(const CWStr&) override { return ++texts; }
+        int32_t texts = 0;
+    } interface;
+    TServiceInstall<CInterfaceService> interfaceInstalled(&interface);
+    CLocalPlayer controller;
     const int32_t saved = g_nGameState;
     struct Case
     {
         int32_t state;
+        bool local;
         int32_t answer;
         size_t pauses;
+        int32_t texts;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{3, 3, 0}, Case{4, 4, 0}})
+    for (const Case& c : {Case{0, false, 1, 1, 0}, Case{1, false, 1, 1, 0}, Case{0, true, 0, 1, 1},
+                          Case{1, true, 0, 1, 1}, Case{3, true, 3, 0, 0}, Case{4, false, 4, 0, 0}})
     {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.local);
         g_nGameState = c.state;
+        Module().localController = c.local ? &controller : nullptr;
         shell.calls.clear();
-        EXPECT_EQ(PauseGame(1), c.answer) << c.state;
-        EXPECT_EQ(shell.calls.size(), c.pauses) << c.state;
+        interface.texts = 0;
+        EXPECT_EQ(PauseGame(1), c.answer);
+        EXPECT_EQ(shell.calls.size(), c.pauses);
+        EXPECT_EQ(interface.texts, c.texts);
     }
+    Module().localController = nullptr;
     g_nGameState = saved;
 
     ASSERT_EQ(RebuildInterfaceWindows(), 1);
