@@ -1897,7 +1897,8 @@ bool AddFonts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
     return true;
 }
 
-// Particle emitters: "Meshes\Fire" and "Meshes\Sparks" (type word 2) from the generated definition texts, read and
+// Particle emitters: "Meshes\Fire", "Meshes\Sparks", the trail "Meshes\Ribbon" and the ground marks
+// "Meshes\Scorch" (type word 2) from the generated definition texts, read and
 // written by the game's own reader and writer, and their particle pictures: a soft round sprite and a 4 x 4 atlas of
 // flame frames.
 TexWriterImage SoftSprite()
@@ -1961,7 +1962,10 @@ bool AddDemoEmitters(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     TServiceInstall<CTextureService> install(&textures);
     CMeshCache::SetPreload(0);
     bool ok = true;
-    for (const auto& [kind, name] : {std::pair<const char*, const char*>{"fire", "Fire"}, {"sparks", "Sparks"}})
+    for (const auto& [kind, name] : {std::pair<const char*, const char*>{"fire", "Fire"},
+                                     {"sparks", "Sparks"},
+                                     {"ribbon", "Ribbon"},
+                                     {"scorch", "Scorch"}})
     {
         std::vector<uint8_t> bytes;
         if (CParticlesEmiter* mesh = LoadEmiterText(MakeEmiterText(kind), name))

@@ -364,11 +364,258 @@ void MakeSparks(CParticlesEmiter& mesh)
     mesh.pairs.push_back(Pair("Bursts", CPairParticleEmiter::LoopCounted, 3, 0.25f));
 }
 
+// A ribbon drawn behind a point that circles at a changing height: trail particles that stay where they were born.
+void MakeRibbon(CParticlesEmiter& mesh)
+{
+    mesh.name = "Ribbon";
+    mesh.comment = "a ribbon trail behind a point circling and bobbing";
+    TRefHolder<CEmiterDef> emiter;
+    emiter.Adopt(new CEmiterDef);
+    emiter->name = "Circler";
+    emiter->time = 2.0f;
+    emiter->surface[0] = CEmiterDef::SurfacePoint;
+    emiter->scales[0] = 1.0f;
+    emiter->scales[1] = 1.0f;
+    emiter->scales[2] = 1.0f;
+    emiter->scalesWhole[3] = 1;
+    emiter->linkedMinMax[0] = 1;
+    FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      // A closed circle of 1.5 cells: a run ends where it began.
+                      case EmiterTrajectoryX:
+                          return [](float t)
+                          {
+                              return 384.0f * std::sin(6.2831853f * t);
+                          };
+                      case EmiterTrajectoryY:
+                          return [](float t)
+                          {
+                              return 384.0f * std::cos(6.2831853f * t) - 384.0f;
+                          };
+                      case EmiterTrajectoryZ:
+                          return [](float t)
+                          {
+                              return 160.0f + 64.0f * std::sin(12.566371f * t);
+                          };
+                      case EmiterCountMin:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      case EmiterSpeedMulMin:
+                      case EmiterSizeMulMin:
+                      case EmiterTimeMulMin:
+                      case EmiterSpeedMulMax:
+                      case EmiterSizeMulMax:
+                      case EmiterTimeMulMax:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    mesh.emitters.push_back(emiter);
+
+    TRefHolder<CParticleDef> node;
+    node.Adopt(new CParticleDef);
+    node->name = "Node";
+    node->time = 0.8f;
+    node->coordinates = 1;
+    node->type = CParticleDef::TypeTrail;
+    node->trail = 20.0f;
+    node->trailKind = 1;
+    node->texture = "ParticleSoft.tex";
+    node->trajectory = 0;
+    node->scales[0] = 1.0f;
+    node->scales[1] = 1.0f;
+    node->scales[2] = 1.0f;
+    node->scalesWhole[3] = 1;
+    node->layer = 3;
+    FillSlots(node->curves, RequiredParticleSlots(*node), ParticleSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case ParticleScaleX:
+                      case ParticleScaleY:
+                      case ParticleScaleZ:
+                          return [](float t)
+                          {
+                              return 1.0f - 0.7f * t;
+                          };
+                      case ParticleColorRMin:
+                      case ParticleColorRMax:
+                          return [](float t)
+                          {
+                              return 120.0f + 100.0f * t;
+                          };
+                      case ParticleColorGMin:
+                      case ParticleColorGMax:
+                          return [](float)
+                          {
+                              return 200.0f;
+                          };
+                      case ParticleColorBMin:
+                      case ParticleColorBMax:
+                          return [](float)
+                          {
+                              return 255.0f;
+                          };
+                      case ParticleColorAMin:
+                      case ParticleColorAMax:
+                          return [](float t)
+                          {
+                              return 255.0f * (1.0f - t);
+                          };
+                      case ParticleSpeedMulMin:
+                      case ParticleSpeedMulMax:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    mesh.particles.push_back(node);
+    mesh.pairs.push_back(Pair("Circling", CPairParticleEmiter::LoopEndless, 1, 0.0f));
+}
+
+// Dark scorch marks laid on the ground around a point, growing and fading.
+void MakeScorch(CParticlesEmiter& mesh)
+{
+    mesh.name = "Scorch";
+    mesh.comment = "scorch marks on the ground that spread and fade";
+    TRefHolder<CEmiterDef> emiter;
+    emiter.Adopt(new CEmiterDef);
+    emiter->name = "Patches";
+    emiter->time = 3.0f;
+    emiter->surface[0] = CEmiterDef::SurfaceSphere;
+    emiter->sphere[0] = 1.0f;
+    emiter->sphere[1] = 1.0f;
+    emiter->sphere[2] = 0.0f;
+    emiter->sphere[3] = 0.0f;
+    emiter->sphere[4] = 1.0f;
+    emiter->scales[0] = 1.0f;
+    emiter->scales[1] = 1.0f;
+    emiter->scales[2] = 1.0f;
+    emiter->scalesWhole[3] = 1;
+    emiter->linkedMinMax[0] = 1;
+    FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case EmiterCountMin:
+                          return [](float)
+                          {
+                              return 0.25f;
+                          };
+                      case EmiterSpeedMulMin:
+                      case EmiterSizeMulMin:
+                      case EmiterTimeMulMin:
+                          return [](float)
+                          {
+                              return 0.8f;
+                          };
+                      case EmiterSpeedMulMax:
+                      case EmiterSizeMulMax:
+                      case EmiterTimeMulMax:
+                          return [](float)
+                          {
+                              return 1.2f;
+                          };
+                      case EmiterSurfaceScaleX:
+                      case EmiterSurfaceScaleY:
+                          return [](float)
+                          {
+                              return 128.0f;
+                          };
+                      case EmiterSphereScaleOMax:
+                      case EmiterSphereScaleWMax:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    mesh.emitters.push_back(emiter);
+
+    TRefHolder<CParticleDef> patch;
+    patch.Adopt(new CParticleDef);
+    patch->name = "Patch";
+    patch->time = 4.0f;
+    patch->type = 4;
+    patch->faceKind = 1;
+    patch->faceWidth = 192.0f;
+    patch->faceHeight = 192.0f;
+    patch->texture = "ParticleSoft.tex";
+    // One picture; drawn with blending (value 7 nonzero), so the dark colour darkens the ground.
+    patch->texAnim[1] = 1;
+    patch->texAnim[2] = 1;
+    patch->texAnim[6] = 1;
+    patch->trajectory = 0;
+    patch->scales[0] = 1.0f;
+    patch->scales[1] = 1.0f;
+    patch->scales[2] = 1.0f;
+    patch->scalesWhole[3] = 1;
+    patch->layer = 0;
+    FillSlots(patch->curves, RequiredParticleSlots(*patch), ParticleSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case ParticleScaleX:
+                      case ParticleScaleY:
+                      case ParticleScaleZ:
+                          return [](float t)
+                          {
+                              return 0.5f + 0.7f * t;
+                          };
+                      case ParticleColorRMin:
+                      case ParticleColorRMax:
+                          return [](float)
+                          {
+                              return 40.0f;
+                          };
+                      case ParticleColorGMin:
+                      case ParticleColorGMax:
+                          return [](float)
+                          {
+                              return 30.0f;
+                          };
+                      case ParticleColorBMin:
+                      case ParticleColorBMax:
+                          return [](float)
+                          {
+                              return 20.0f;
+                          };
+                      case ParticleColorAMin:
+                      case ParticleColorAMax:
+                          return [](float t)
+                          {
+                              return 220.0f * (1.0f - t);
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    mesh.particles.push_back(patch);
+    mesh.pairs.push_back(Pair("Scorching", CPairParticleEmiter::LoopEndless, 1, 0.0f));
+}
+
 } // namespace
 
 std::vector<std::string> EmiterKinds()
 {
-    return {"fire", "sparks"};
+    return {"fire", "sparks", "ribbon", "scorch"};
 }
 
 std::string MakeEmiterText(const std::string& kind)
@@ -379,6 +626,10 @@ std::string MakeEmiterText(const std::string& kind)
         MakeFire(mesh);
     else if (kind == "sparks")
         MakeSparks(mesh);
+    else if (kind == "ribbon")
+        MakeRibbon(mesh);
+    else if (kind == "scorch")
+        MakeScorch(mesh);
     else
         return {};
     return WriteEmiterText(mesh);
