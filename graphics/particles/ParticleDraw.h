@@ -3,8 +3,10 @@
 #include "graphics/device/Math3D.h"
 
 #include <cstdint>
+#include <vector>
 
 class CGeneric;
+class CPlacedParticles;
 class CParticle;
 class CParticles;
 class CParticleDef;
@@ -43,6 +45,12 @@ ParticleLightSink& ParticleLightTarget();
 
 // The particle object of a game object, or null.
 CParticles* ParticlesOf(CGeneric* object);
+
+// Particle objects without an owner that the frame draws after the dynamic objects of a view (flags 3), each at its
+// own place. Their keeper lists and unlists them while it holds the frame (no references are kept).
+std::vector<CPlacedParticles*>& SceneParticles();
+// Draws a particle object without owner at its place with flags 3; the world transform is left as it was.
+int32_t DrawPlacedParticles(CPlacedParticles& particles);
 
 // Particles the variants reported as drawn since the frame last cleared the count ("draw" of the report).
 int32_t& ParticlesDrawnCount();
