@@ -29,10 +29,14 @@ void RegisterParticleDrawConsoleEntries();
 // Phases of particle drawing measured by the profiler.
 struct ParticleDrawTimers
 {
-    uint64_t gradient = 0; // "Particles_Draw2"
+    uint64_t gradient = 0; // "Particles_Draw2": the depth gradient and each single projection
     uint64_t meshes = 0;   // "Particles_Draw3"
     uint64_t ground = 0;   // "Particles_Draw8"
     uint64_t lights = 0;   // "Particles_DrawL"
+    uint64_t values = 0;   // "Particles_Draw6": colour, position, angles and geometry of a particle
+    uint64_t turns = 0;    // "Particles_Draw5": a trajectory turned by the particle's emission frame
+    uint64_t placing = 0;  // "Particles_Draw4": placing and projecting
+    uint64_t texture = 0;  // "Particles_Draw7": texture coordinates, depth offsets and trail edges
 };
 ParticleDrawTimers& GetParticleDrawTimers();
 void RegisterParticleDrawTimers();

@@ -1,8 +1,10 @@
 #include "core/CConsole.h"
+#include "core/CTimerTable.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/ScreenDrawing.h"
 #include "graphics/device/TerrainDecals.h"
 #include "graphics/particles/CursorParticles.h"
 #include "graphics/particles/ParticleDraw.h"
@@ -684,6 +686,32 @@ TEST_F(ParticleDrawFeedback, CursorEmittersAreScaledToTheScreenWidth)
     empty->pairs.clear();
     EXPECT_EQ(SetupCursorParticles(*empty, 640), nullptr);
     EXPECT_EQ(LoadCursorParticles("NoSuchCursorEffect", 640), nullptr);
+}
+
+// Drawing the fire's faces charges each phase to its own timer, registered under its name.
+TEST_F(ParticleDrawFeedback, EachPhaseOfTheFacesHasItsTimer)
+{
+    RegisterParticleDrawTimers();
+    for (const char* name : {"Particles_Draw2", "Particles_Draw3", "Particles_Draw4", "Particles_Draw5",
+                             "Particles_Draw6", "Particles_Draw7", "Particles_Draw8", "Particles_DrawL"})
+        EXPECT_GE(CTimerTable::Instance().Find(name), 0) << name;
+    CParticlesEmiter* fire = LoadFire();
+    ASSERT_NE(fire, nullptr);
+    CPlacedParticles particles;
+    ASSERT_EQ(particles.SetupFromMesh(nullptr, fire), 1);
+    for (int32_t i = 0; i < 40; ++i)
+        particles.Step();
+    const ParticleDrawTimers saved = GetParticleDrawTimers();
+    const uint64_t dx = GetDeviceTimers().particlesDrawDX;
+    GetParticleDrawTimers() = ParticleDrawTimers{};
+    fire->DrawParticles(nullptr, &particles, 0, 2);
+    const ParticleDrawTimers& t = GetParticleDrawTimers();
+    EXPECT_GT(t.values, 0u);
+    EXPECT_GT(t.placing, 0u);
+    EXPECT_GT(t.gradient, 0u) << "each projection";
+    EXPECT_GT(t.texture, 0u);
+    EXPECT_GT(GetDeviceTimers().particlesDrawDX, dx) << "the batch calls";
+    GetParticleDrawTimers() = saved;
 }
 
 // A particle object without owner is drawn at its own place with flags 3: flushed at once, its ground particles
