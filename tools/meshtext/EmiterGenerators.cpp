@@ -146,7 +146,8 @@ void MakeFire(CParticlesEmiter& mesh)
     flame->time = 1.2f;
     flame->type = 1;
     flame->faceKind = 0;
-    flame->faceSize = 48.0f;
+    // Face sizes are in cells (positions and trajectories in 1/256 cell).
+    flame->faceSize = 0.75f;
     flame->texture = "FlameAtlas.tex";
     // 16 frames of the 4 x 4 atlas played once over the life.
     flame->texAnim[0] = 1;
@@ -296,8 +297,8 @@ void MakeSparks(CParticlesEmiter& mesh)
     spark->coordinates = 1;
     spark->type = 1;
     spark->faceKind = 1;
-    spark->faceWidth = 8.0f;
-    spark->faceHeight = 8.0f;
+    spark->faceWidth = 0.125f;
+    spark->faceHeight = 0.125f;
     spark->texture = "ParticleSoft.tex";
     spark->trajectory = 0;
     // Horizontal and vertical start speeds, their spread, the pull down, the drag, the bounce; oriented.
@@ -427,7 +428,7 @@ void MakeRibbon(CParticlesEmiter& mesh)
     node->time = 0.8f;
     node->coordinates = 1;
     node->type = CParticleDef::TypeTrail;
-    node->trail = 20.0f;
+    node->trail = 0.15f; // half the ribbon's width, in cells
     node->trailKind = 1;
     node->texture = "ParticleSoft.tex";
     node->trajectory = 0;
@@ -554,8 +555,8 @@ void MakeScorch(CParticlesEmiter& mesh)
     patch->time = 4.0f;
     patch->type = 4;
     patch->faceKind = 1;
-    patch->faceWidth = 192.0f;
-    patch->faceHeight = 192.0f;
+    patch->faceWidth = 1.5f;
+    patch->faceHeight = 1.5f;
     patch->texture = "ParticleSoft.tex";
     // One picture; drawn with blending (value 7 nonzero), so the dark colour darkens the ground.
     patch->texAnim[1] = 1;
