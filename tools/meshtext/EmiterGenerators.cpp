@@ -91,11 +91,38 @@ void MakeFire(CParticlesEmiter& mesh)
     emiter->scales[2] = 1.0f;
     emiter->scalesWhole[3] = 1;
     emiter->linkedMinMax[0] = 1;
+    // The fire lights the ground around it, three cells far, flickering.
+    emiter->enableLight = 1;
     FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
               [](int32_t slot) -> std::function<float(float)>
               {
                   switch (slot)
                   {
+                      case EmiterLightRange:
+                          return [](float)
+                          {
+                              return 768.0f;
+                          };
+                      case EmiterLightIntensity:
+                          return [](float t)
+                          {
+                              return 0.85f + 0.15f * std::sin(25.132741f * t);
+                          };
+                      case EmiterLightColorR:
+                          return [](float)
+                          {
+                              return 255.0f;
+                          };
+                      case EmiterLightColorG:
+                          return [](float)
+                          {
+                              return 150.0f;
+                          };
+                      case EmiterLightColorB:
+                          return [](float)
+                          {
+                              return 60.0f;
+                          };
                       case EmiterCountMin:
                           return [](float t)
                           {
