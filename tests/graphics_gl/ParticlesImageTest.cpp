@@ -22,9 +22,16 @@
 #include "graphics/particles/CursorParticles.h"
 #include "graphics/particles/ParticleDraw.h"
 #include "graphics/resources/TexFileWriter.h"
+#include "graphics/terrain/CWaveField.h"
 #include "graphics/terrain/DrawDistance.h"
+#include "graphics/terrain/SkyAndWater.h"
+#include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainPick.h"
+#include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/WaterDraw.h"
+#include "graphics/terrain/WaterFoam.h"
+#include "graphics/terrain/WaterSurface.h"
 #include "objects/CMapObject.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
@@ -42,7 +49,8 @@
 #include <string>
 #include <vector>
 
-namespace
+// Named apart from the other image tests of this folder, which share a translation unit with it.
+namespace particlesimage
 {
 
 constexpr int32_t SteppedTicks = 120;
@@ -101,6 +109,11 @@ uint32_t FixedInterfaceTick()
     return 37;
 }
 
+uint32_t FixedWaterMilliseconds()
+{
+    return 250;
+}
+
 class ParticlesImage : public gltest::GlGraphics
 {
 protected:
@@ -115,6 +128,9 @@ protected:
         m_phase = g_nDayPhase;
         m_files.SetOutputFolder(folder.Path().string().c_str());
         CSWDFileSystem::SetInstance(&m_files);
+        // The lake's waves follow fixed clocks.
+        SetWaterMillisecondsSource(&FixedWaterMilliseconds);
+        ResetWaveGaussian();
         FrameSeedRandom(1);
     }
     void TearDown() override
@@ -127,6 +143,12 @@ protected:
         for (CPlacedParticles* extra : m_extra)
             delete extra;
         m_extra.clear();
+        SetTerrainWaterPass(&WaterDraw);
+        ReleaseWaterFoamTexture();
+        ReleaseSkyAndWater();
+        WaterReleaseBuffers();
+        ClearWaterWaveCells();
+        SetWaterMillisecondsSource(nullptr);
         CSWDFileSystem::SetInstance(nullptr);
         CGame::CloseGame();
         ClearDemoParticles();
@@ -235,4 +257,4 @@ TEST_F(ParticlesImage, FiresTrailGroundMarksAndCursorEffect)
     EXPECT_TRUE(testsupport::MatchesGolden("particles", 640, 480, ReadBack()));
 }
 
-} // namespace
+} // namespace particlesimage
