@@ -27,8 +27,7 @@ int32_t DrawPlacedParticles(CPlacedParticles& particles)
     WorldTransform.SetTranslation(static_cast<float>(static_cast<uint16_t>(position.x)) / 256.0f,
                                   static_cast<float>(static_cast<uint16_t>(position.y)) / 256.0f,
                                   static_cast<float>(position.z & 0x1FFF) / 256.0f);
-    const int32_t result =
-        mesh->DrawParticles(nullptr, &particles, 0, ParticleDrawFlush | ParticleDrawMeshArg);
+    const int32_t result = mesh->DrawParticles(nullptr, &particles, 0, ParticleDrawFlush | ParticleDrawMeshArg);
     WorldTransform.Pop();
     for (int32_t i = 0; i < 3; ++i)
         WorldTransform.angles[i] = kept[i];

@@ -1,6 +1,7 @@
 // The demo scene's fires and spark fountain: placed without an owner, stepped after each game tick, listed for the
 // frame and dropped with their world.
 #include "app/DemoParticles.h"
+
 #include "app/DemoScene.h"
 #include "app/state/CGame.h"
 #include "graphics/camera/CProjection.h"
