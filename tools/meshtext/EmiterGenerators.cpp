@@ -46,6 +46,19 @@ float Constant(float)
     return 0.0f;
 }
 
+// The colour curves below are written in 0..255 for reading; the drawing takes colours in 0..1 (it scales them by 255
+// itself), so they are stored divided.
+void ColoursToUnit(CCurveSet& set)
+{
+    for (int32_t slot = ParticleColorRMin; slot <= ParticleColorAMax; ++slot)
+    {
+        for (CCurvePoint& point : set.curves[slot].points)
+            point.values[1] = std::round(point.values[1] / 255.0f * 1000.0f) / 1000.0f;
+        for (float& sample : set.samples[slot].samples)
+            sample = std::round(sample / 255.0f * 1000.0f) / 1000.0f;
+    }
+}
+
 // Every required slot gets a curve: those named in `curves`, the others 0.
 void FillSlots(CCurveSet& set, const std::vector<int32_t>& slots, int32_t count,
                const std::function<std::function<float(float)>(int32_t)>& curves)
@@ -263,6 +276,7 @@ void MakeFire(CParticlesEmiter& mesh)
                           return nullptr;
                   }
               });
+    ColoursToUnit(flame->curves);
     mesh.particles.push_back(flame);
     mesh.pairs.push_back(Pair("Burning", CPairParticleEmiter::LoopEndless, 1, 0.0f));
 }
@@ -391,6 +405,7 @@ void MakeSparks(CParticlesEmiter& mesh)
                           return nullptr;
                   }
               });
+    ColoursToUnit(spark->curves);
     mesh.particles.push_back(spark);
     mesh.pairs.push_back(Pair("Bursts", CPairParticleEmiter::LoopCounted, 3, 0.25f));
 }
@@ -513,6 +528,7 @@ void MakeRibbon(CParticlesEmiter& mesh)
                           return nullptr;
                   }
               });
+    ColoursToUnit(node->curves);
     mesh.particles.push_back(node);
     mesh.pairs.push_back(Pair("Circling", CPairParticleEmiter::LoopEndless, 1, 0.0f));
 }
@@ -638,6 +654,7 @@ void MakeScorch(CParticlesEmiter& mesh)
                           return nullptr;
                   }
               });
+    ColoursToUnit(patch->curves);
     mesh.particles.push_back(patch);
     mesh.pairs.push_back(Pair("Scorching", CPairParticleEmiter::LoopEndless, 1, 0.0f));
 }
