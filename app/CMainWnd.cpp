@@ -2,6 +2,7 @@
 
 #include "app/CGameClock.h"
 #include "app/CLoadingScreen.h"
+#include "app/DemoParticles.h"
 #include "app/DeterminismCommands.h"
 #include "app/FramePacing.h"
 #include "app/InputScriptRunner.h"
@@ -719,6 +720,7 @@ void CMainWnd::RunTick()
         {
             CTimerScope timer(timers.game);
             CGame::Step(0);
+            StepDemoParticles();
         }
         // Developers' work after the tick (state hashes, saves at a tick) is not the game's time.
         RunAfterGameTick();

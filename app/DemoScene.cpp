@@ -1,6 +1,7 @@
 #include "app/DemoScene.h"
 
 #include "app/DemoEffects.h"
+#include "app/DemoParticles.h"
 #include "app/ShellGameView.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -36,6 +37,7 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
     const bool tunnels = scene != nullptr && CompareNoCase(scene, DemoSceneTunnels) == 0;
     if (scene != nullptr && scene[0] != '\0' && !tunnels)
         return 0;
+    ClearDemoParticles();
     EnterEmptyGame();
     auto* world = new CW();
     if (MakeDemoWorld(*world, DemoSize, DemoSeed) == 0 || AddWorld(world, 0) == 0)
@@ -50,6 +52,7 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
     TerrainResetRect(0, 0, DemoSize, DemoSize, 0);
     AddDemoObjects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
     AddDemoEffects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
+    AddDemoParticles(*world, meshFor != nullptr ? meshFor : &CachedMesh);
     auto* player = new CGamePlayer();
     if (player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr) == 0)
     {

@@ -2,6 +2,7 @@
 
 #include "app/CLoadingScreen.h"
 #include "app/CMainWnd.h"
+#include "app/DemoParticles.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
 #include "core/CObjectArchive.h"
@@ -334,6 +335,7 @@ void CShellServices::Interface::AddWorld(CW* world)
 void CShellServices::Interface::ForgetWorld(CW* world)
 {
     RemoveWorldFromViews(world);
+    ForgetDemoParticlesOf(world);
 }
 
 void CShellServices::Interface::SetWorldViewMode(int32_t tunnel, int32_t view)

@@ -2,10 +2,15 @@
 // frames with every pass, the renderer's twenty timers per frame (the object passes among them), the same with the
 // meshes drawn on the processor and the ratio of the two frame times, then with the terrain translation switched off
 // and with the object passes switched off, and the ratios of the frame rates. The lake shows its water in four
-// passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares. Last the cursor pass with a selection
+// passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares. Its two fires and spark fountain are
+// measured against the same run with particle drawing off. Last the cursor pass with a selection
 // frame dragged over most of the scene ("GraphSelectScreen" its share), which keeps the same goal.
 #include "app/DemoEffects.h"
+#include "app/DemoParticles.h"
 #include "app/DemoScene.h"
+#include "graphics/particles/CParticlesEmiter.h"
+#include "graphics/particles/ParticleDraw.h"
+#include "tools/meshtext/EmiterGenerators.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "tools/meshtext/DemoEffects.h"
 #include "tools/meshtext/MeshPack.h"
@@ -194,6 +199,15 @@ CMeshInfo* SceneMesh(const char* name)
             return effect != nullptr ? &effect->GetInfo() : nullptr;
         }
     }
+    // The fires and the spark fountain from their generated definitions.
+    for (const auto& [kind, emiter] : {std::pair<const char*, const char*>{"fire", "Fire"}, {"sparks", "Sparks"}})
+    {
+        if (std::string(name) == emiter)
+        {
+            CParticlesEmiter* mesh = LoadEmiterText(MakeEmiterText(kind), emiter);
+            return mesh != nullptr ? &mesh->GetInfo() : nullptr;
+        }
+    }
     return testsupport::DemoSceneMeshes::Get(name);
 }
 
@@ -260,6 +274,11 @@ int main(int argc, char** argv)
         SkyAndWaterInit();
     }
 
+    // The fires and the fountain as they burn after six seconds of the game (their particles stand still while the
+    // frames are measured).
+    for (int32_t tick = 0; tick < 120; ++tick)
+        StepDemoParticles();
+
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("bench_frame: the demo scene at 640 x 480, %d warm-up and %d measured frames; LP_NUM_THREADS=%s\n",
                 WarmUp, Measured, threads != nullptr ? threads : "(unset)");
@@ -294,6 +313,15 @@ int main(int argc, char** argv)
     std::printf("effects: GraphDrawDynamics %.1f %% of the frame with them, %.1f %% without; they cost %.3f ms a frame\n",
                 Share(all, "GraphDrawDynamics"), Share(noEffects, "GraphDrawDynamics"),
                 1000.0 / all.framesPerSecond - 1000.0 / noEffects.framesPerSecond);
+    ParticleSwitches().draw = 0;
+    const Run noParticles = Measure();
+    ParticleSwitches().draw = 1;
+    Print("particles off (Particles.Draw 0)", noParticles);
+    std::printf("particles (%d effects without owner): GraphDrawDynamics %.1f %%, GraphDrawCollectedTriangles %.1f %% of "
+                "the frame with them, %.1f %% and %.1f %% without; they cost %.3f ms a frame\n",
+                DemoParticleCount(), Share(all, "GraphDrawDynamics"), Share(all, "GraphDrawCollectedTriangles"),
+                Share(noParticles, "GraphDrawDynamics"), Share(noParticles, "GraphDrawCollectedTriangles"),
+                1000.0 / all.framesPerSecond - 1000.0 / noParticles.framesPerSecond);
     // The same scene with the camera on the demo tunnel level, beside the surface run of this process.
     if (CW* world = CGame::GetCurrentWorld())
     {

@@ -11,8 +11,8 @@
 # after 60 ticks, as its body (the save file's second zlib stream, inflated); and saved again at tick 62 with sounds
 # playing (a wave, a pick of a pack and a weapon shot), so that its sound rows are filled.
 # fuzz_interface_files: the demo interface set files (see its block below).
-# fuzz_aod_emitter and fuzz_msh: the generated fire and sparks emitters (meshtool gen), as text after its first
-# line and packed.
+# fuzz_aod_emitter and fuzz_msh: the generated fire, sparks, ribbon and scorch emitters (meshtool gen), as text after
+# its first line and packed.
 # The fuzz programs add the development data to their file systems, so these seeds load whole.
 set -euo pipefail
 bin=$(cd "${1:?usage: scripts/make-fuzz-seeds.sh BIN_DIR}" && pwd)
@@ -89,7 +89,7 @@ done
 ls -l "$corpus/fuzz_interface_state"/* "$corpus/fuzz_mission"/devdata_* "$corpus/fuzz_talk"/devdata_* "$corpus/fuzz_savegame"/skirmish4_*
 
 mkdir -p "$corpus/fuzz_aod_emitter"
-for kind in fire sparks; do
+for kind in fire sparks ribbon scorch; do
     "$bin/meshtool" gen "$kind" "$work/$kind.aod"
     tail -n +2 "$work/$kind.aod" >"$corpus/fuzz_aod_emitter/$kind"
     "$bin/meshtool" pack "$work/$kind.aod" "$corpus/fuzz_msh/emitter-$kind.msh" >/dev/null

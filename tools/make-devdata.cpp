@@ -1939,62 +1939,10 @@ bool AddFonts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
     return true;
 }
 
-// Particle emitters: "Meshes\Fire" and "Meshes\Sparks" (type word 2) from the generated definition texts, read and
+// Particle emitters: "Meshes\Fire", "Meshes\Sparks", the trail "Meshes\Ribbon" and the ground marks
+// "Meshes\Scorch" (type word 2) from the generated definition texts, read and
 // written by the game's own reader and writer, and their particle pictures: a soft round sprite and a 4 x 4 atlas of
 // flame frames.
-TexWriterImage SoftSprite()
-{
-    TexWriterImage image;
-    image.flags = CTextureFrame::FlagAlphaBlend;
-    image.width = 32;
-    image.height = 32;
-    for (int32_t y = 0; y < 32; ++y)
-    {
-        for (int32_t x = 0; x < 32; ++x)
-        {
-            const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
-            const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
-            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
-            const auto alpha = static_cast<uint32_t>(std::lround(255.0f * fall * fall));
-            image.pixels.push_back(alpha << 24 | 0x00FFFFFFu);
-        }
-    }
-    return image;
-}
-
-TexWriterImage FlameAtlas()
-{
-    constexpr int32_t Cell = 16;
-    TexWriterImage image;
-    image.flags = CTextureFrame::FlagAlphaBlend;
-    image.width = 4 * Cell;
-    image.height = 4 * Cell;
-    image.pixels.resize(static_cast<size_t>(image.width * image.height));
-    for (int32_t frame = 0; frame < 16; ++frame)
-    {
-        // The tongue narrows and fades as the frames go on.
-        const float width = 0.9f - 0.04f * static_cast<float>(frame);
-        const float strength = 1.0f - 0.05f * static_cast<float>(frame);
-        for (int32_t y = 0; y < Cell; ++y)
-        {
-            for (int32_t x = 0; x < Cell; ++x)
-            {
-                const float up = 1.0f - (static_cast<float>(y) + 0.5f) / Cell; // 1 at the top of the cell
-                const float across = std::fabs((static_cast<float>(x) + 0.5f) / Cell - 0.5f) * 2.0f;
-                const float shape = std::max(0.0f, 1.0f - across / (width * (1.0f - 0.7f * up)));
-                const float heat = shape * (1.0f - up) * strength;
-                const auto alpha = static_cast<uint32_t>(std::lround(255.0f * std::min(1.0f, heat * 1.5f)));
-                const uint32_t colour =
-                    Rgb(255, static_cast<int32_t>(90 + 150 * heat), static_cast<int32_t>(40 * heat));
-                const int32_t px = (frame % 4) * Cell + x;
-                const int32_t py = (frame / 4) * Cell + y;
-                image.pixels[static_cast<size_t>(py * image.width + px)] = (colour & 0x00FFFFFFu) | alpha << 24;
-            }
-        }
-    }
-    return image;
-}
-
 bool AddDemoEmitters(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     CSWDFileSystem noData;
@@ -2003,7 +1951,10 @@ bool AddDemoEmitters(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     TServiceInstall<CTextureService> install(&textures);
     CMeshCache::SetPreload(0);
     bool ok = true;
-    for (const auto& [kind, name] : {std::pair<const char*, const char*>{"fire", "Fire"}, {"sparks", "Sparks"}})
+    for (const auto& [kind, name] : {std::pair<const char*, const char*>{"fire", "Fire"},
+                                     {"sparks", "Sparks"},
+                                     {"ribbon", "Ribbon"},
+                                     {"scorch", "Scorch"}})
     {
         std::vector<uint8_t> bytes;
         if (CParticlesEmiter* mesh = LoadEmiterText(MakeEmiterText(kind), name))
@@ -2025,14 +1976,8 @@ bool AddDemoEmitters(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         archives[StrArchiveMeshes].push_back(std::move(entry));
     }
     CSWDFileSystem::SetInstance(nullptr);
-    for (const auto& [path, image] :
-         {std::pair<const char*, TexWriterImage>{"Textures\\ParticleSoft.tex", SoftSprite()},
-          {"Textures\\FlameAtlas.tex", FlameAtlas()}})
-    {
-        TexWriterFile file;
-        file.images.push_back(image);
-        ok = ok && AddTexFile(archives, StrArchiveTextures, path, file);
-    }
+    for (const DemoEffectPicture& picture : EmiterPictures())
+        ok = ok && AddTexFile(archives, StrArchiveTextures, picture.path.c_str(), picture.file);
     return ok;
 }
 

@@ -181,6 +181,12 @@ void GraphDrawDynamics(int32_t first, int32_t end)
         for (int32_t i = 0; i < list.GetSize(); ++i)
             DrawDynamic(static_cast<CGeneric*>(list[i]), n, eyeCells, gameRate);
     }
+    // Particle objects without an owner follow the last layer, drawn at once (flags 3).
+    if (end == LayerDrawListCount)
+    {
+        for (CPlacedParticles* particles : SceneParticles())
+            DrawPlacedParticles(*particles);
+    }
     ReleasePickedDynamicObject();
     if (!SelectionList().IsEmpty() && end == LayerDrawListCount && CGame::GetLocalController() != nullptr)
         PickItem();

@@ -7,6 +7,7 @@
 #include "graphics/frame/ObjectPlacement.h"
 #include "graphics/meshes/CMesh.h"
 #include "graphics/particles/CParticles.h"
+#include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/particles/ParticleDraw.h"
 #include "graphics/services/CRenderHooks.h"
 #include "graphics/terrain/TerrainState.h"
@@ -198,5 +199,17 @@ void GraphCollectObjects(int32_t editorView, int32_t level)
                 File(object, editorView);
             }
         }
+    }
+    // Particle effects without an owner light the ground at their own place.
+    for (CPlacedParticles* placed : SceneParticles())
+    {
+        CParticlesEmiter* mesh = placed->GetMesh();
+        CShort3 position;
+        uint8_t angles[3] = {};
+        placed->GetPlace(position, angles);
+        if (mesh == nullptr || (position.z >> 13 & 7) != level)
+            continue;
+        const int32_t at[3] = {static_cast<uint16_t>(position.x), static_cast<uint16_t>(position.y), position.z};
+        mesh->AddLightsAt(*placed, at, angles);
     }
 }

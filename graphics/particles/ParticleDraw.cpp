@@ -45,6 +45,10 @@ void RegisterParticleDrawTimers()
     table.Register("Particles_Draw3", &t.meshes);
     table.Register("Particles_Draw8", &t.ground);
     table.Register("Particles_DrawL", &t.lights);
+    table.Register("Particles_Draw6", &t.values);
+    table.Register("Particles_Draw5", &t.turns);
+    table.Register("Particles_Draw4", &t.placing);
+    table.Register("Particles_Draw7", &t.texture);
 }
 
 void RegisterParticleDrawConsoleEntries()

@@ -3,8 +3,10 @@
 #include "graphics/device/Math3D.h"
 
 #include <cstdint>
+#include <vector>
 
 class CGeneric;
+class CPlacedParticles;
 class CParticle;
 class CParticles;
 class CParticleDef;
@@ -27,10 +29,14 @@ void RegisterParticleDrawConsoleEntries();
 // Phases of particle drawing measured by the profiler.
 struct ParticleDrawTimers
 {
-    uint64_t gradient = 0; // "Particles_Draw2"
+    uint64_t gradient = 0; // "Particles_Draw2": the depth gradient and each single projection
     uint64_t meshes = 0;   // "Particles_Draw3"
     uint64_t ground = 0;   // "Particles_Draw8"
     uint64_t lights = 0;   // "Particles_DrawL"
+    uint64_t values = 0;   // "Particles_Draw6": colour, position, angles and geometry of a particle
+    uint64_t turns = 0;    // "Particles_Draw5": a trajectory turned by the particle's emission frame
+    uint64_t placing = 0;  // "Particles_Draw4": placing and projecting
+    uint64_t texture = 0;  // "Particles_Draw7": texture coordinates, depth offsets and trail edges
 };
 ParticleDrawTimers& GetParticleDrawTimers();
 void RegisterParticleDrawTimers();
@@ -43,6 +49,12 @@ ParticleLightSink& ParticleLightTarget();
 
 // The particle object of a game object, or null.
 CParticles* ParticlesOf(CGeneric* object);
+
+// Particle objects without an owner that the frame draws after the dynamic objects of a view (flags 3), each at its
+// own place. Their keeper lists and unlists them while it holds the frame (no references are kept).
+std::vector<CPlacedParticles*>& SceneParticles();
+// Draws a particle object without owner at its place with flags 3; the world transform is left as it was.
+int32_t DrawPlacedParticles(CPlacedParticles& particles);
 
 // Particles the variants reported as drawn since the frame last cleared the count ("draw" of the report).
 int32_t& ParticlesDrawnCount();

@@ -1,4 +1,5 @@
 // The values every particle variant computes: colour, position, size, angles, placement and projection.
+#include "core/CTimerTable.h"
 #include "core/MathTables.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/ByteAngles.h"
@@ -178,6 +179,7 @@ Vec3 Position(const CParticlesEntry& entry, const CParticle& p, const CParticleD
         t = Vec3{t.x * p.speedFactor, t.y * p.speedFactor, t.z * p.speedFactor};
         if ((def.coordinates != 0 || p.localOrientation != 0) && p.rotation != nullptr)
         {
+            CTimerScope timer(GetParticleDrawTimers().turns);
             float rows[3][3];
             p.rotation->GetRows(rows);
             t = TurnVector(rows, t);
@@ -263,6 +265,7 @@ void Place(const CParticleDef& def, const Vec3& position, int32_t a, int32_t b, 
 
 void Project(const Vec3& point, float (&out)[4])
 {
+    CTimerScope timer(GetParticleDrawTimers().gradient);
     const Vec4 c = WorldTransform.Transform(point);
     const ViewportTransform& viewport = CProjection::GetViewportTransform();
     const float w = c.w != 0.0f ? c.w : 1.0f;

@@ -1,8 +1,10 @@
 // Particle trails: ribbons in the world (one band, or two crossed) and strips laid out on the screen.
+#include "core/CTimerTable.h"
 #include "core/MathTables.h"
 #include "graphics/device/ByteAngles.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/ScreenDrawing.h"
 #include "graphics/particles/CParticles.h"
 #include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/particles/EmiterDefs.h"
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 using namespace ParticleGeometry;
 
@@ -86,15 +89,19 @@ void QueueTrailQuad(const CParticleDef& def, const CParticle& p, const float* v0
                     const float* v3, const float (&colourA)[4], const float (&colourB)[4])
 {
     float uv[4];
-    FrameRect(p.frame, def.texAnim[1], def.texAnim[2], uv);
-    const float rect[4] = {uv[0], uv[3], uv[1], uv[2]};
     float positions[16];
-    const float* vertices[4] = {v0, v1, v2, v3};
-    for (int32_t i = 0; i < 4; ++i)
     {
-        for (int32_t j = 0; j < 4; ++j)
-            positions[i * 4 + j] = vertices[i][j];
+        CTimerScope timer(GetParticleDrawTimers().texture);
+        FrameRect(p.frame, def.texAnim[1], def.texAnim[2], uv);
+        const float* vertices[4] = {v0, v1, v2, v3};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            for (int32_t j = 0; j < 4; ++j)
+                positions[i * 4 + j] = vertices[i][j];
+        }
     }
+    const float rect[4] = {uv[0], uv[3], uv[1], uv[2]};
+    CTimerScope batch(GetDeviceTimers().particlesDrawDX);
     GraphDriver.GraphAddParticleQuad(positions, colourA, colourB, rect, 255, def.particleTexture, def.texAnim[6],
                                      def.layer);
 }
@@ -113,6 +120,10 @@ int32_t CParticlesEmiter::DrawTrailRibbon(ParticleTrailContext& kept, const CPar
 {
     if (ParticleSwitches().trails == 0)
         return 0;
+    ParticleDrawTimers& timers = GetParticleDrawTimers();
+    // One phase timed at a time: values, then placing and projecting.
+    std::optional<CTimerScope> phase;
+    phase.emplace(timers.values);
     const bool second = def.trailKind == 2;
     float colourA[4];
     if (first != 0)
@@ -140,6 +151,7 @@ int32_t CParticlesEmiter::DrawTrailRibbon(ParticleTrailContext& kept, const CPar
     kept.ribbonPitch = pitch;
     kept.ribbonRoll = rollB;
 
+    phase.emplace(timers.placing);
     WorldTransform.Push();
     float edgesA[4][4];
     if (first != 0)
@@ -159,6 +171,7 @@ int32_t CParticlesEmiter::DrawTrailRibbon(ParticleTrailContext& kept, const CPar
     if (second)
         RibbonEdges(def, posB, wB, yaw, pitch, rollB + 64, kept.ribbonEdges[2], kept.ribbonEdges[3]);
     WorldTransform.Pop();
+    phase.reset();
 
     QueueTrailQuad(def, a, edgesA[0], kept.ribbonEdges[0], edgesA[1], kept.ribbonEdges[1], colourA, colourB);
     if (second)
@@ -198,6 +211,10 @@ int32_t CParticlesEmiter::DrawTrailStrip(ParticleTrailContext& kept, const CPart
 {
     if (ParticleSwitches().trails == 0)
         return 0;
+    ParticleDrawTimers& timers = GetParticleDrawTimers();
+    // One phase timed at a time: values, placing and projecting, then the edges.
+    std::optional<CTimerScope> phase;
+    phase.emplace(timers.values);
     float colour0[4];
     if (first != 0)
         NodeColour(def, p0, flags, tint, colour0);
@@ -211,6 +228,7 @@ int32_t CParticlesEmiter::DrawTrailStrip(ParticleTrailContext& kept, const CPart
     float radius0 = 0.0f;
     float centre1[4];
     float radius1 = 0.0f;
+    phase.emplace(timers.placing);
     WorldTransform.Push();
     if (first != 0)
     {
@@ -229,6 +247,7 @@ int32_t CParticlesEmiter::DrawTrailStrip(ParticleTrailContext& kept, const CPart
     if (p2 != nullptr)
         StripNode(def, *p2, Position(entry, *p2, def, false), centre2, radius2);
     WorldTransform.Pop();
+    phase.emplace(timers.texture);
     // The next segment starts at P1 and P2.
     float edgesBefore[2][4];
     CopyQuad(kept.stripEdges[0], edgesBefore[0]);
@@ -266,6 +285,7 @@ int32_t CParticlesEmiter::DrawTrailStrip(ParticleTrailContext& kept, const CPart
         Offset(centre1, radius1, m, kept.stripEdges[0]);
         Offset(centre1, radius1, m + 128, kept.stripEdges[1]);
     }
+    phase.reset();
     if (colour0[3] == 0.0f && colour1[3] == 0.0f)
         return 0;
     QueueTrailQuad(def, p0, edge0[0], kept.stripEdges[0], edge0[1], kept.stripEdges[1], colour0, colour1);

@@ -5,6 +5,7 @@
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
+#include "graphics/device/ScreenDrawing.h"
 #include "graphics/device/TerrainDecals.h"
 #include "graphics/particles/CParticles.h"
 #include "graphics/particles/CParticlesEmiter.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace ParticleGeometry;
 
@@ -58,15 +60,19 @@ void QueueFace(const CParticleDef& def, const CParticle& p, int32_t count, const
                const float (&colour)[4])
 {
     float uv[4];
-    FrameRect(p.frame, def.texAnim[1], def.texAnim[2], uv);
-    const int32_t rows = def.texAnim[2] > 0 ? def.texAnim[2] : 1;
     float positions[16];
-    for (int32_t i = 0; i < count; ++i)
     {
-        for (int32_t j = 0; j < 4; ++j)
-            positions[i * 4 + j] = vertices[i][j];
+        CTimerScope timer(GetParticleDrawTimers().texture);
+        FrameRect(p.frame, def.texAnim[1], def.texAnim[2], uv);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            for (int32_t j = 0; j < 4; ++j)
+                positions[i * 4 + j] = vertices[i][j];
+        }
     }
+    const int32_t rows = def.texAnim[2] > 0 ? def.texAnim[2] : 1;
     const int32_t blend = def.texAnim[6];
+    CTimerScope batch(GetDeviceTimers().particlesDrawDX);
     if (count == 3)
     {
         const float uvs[6] = {uv[0], uv[3], uv[1], uv[3], (uv[0] + uv[1]) / 2.0f,
@@ -85,40 +91,50 @@ int32_t CParticlesEmiter::DrawFaceParticle(const CParticlesEntry& entry, const C
 {
     if (ParticleSwitches().faces == 0)
         return 0;
-    float colour[4];
-    if (!Colour(def, p, (flags & ParticleDrawFlush) == 0, tint, colour))
-        return 0;
-    const Vec3 position = Position(entry, p, def, true);
-    float sx = 0.0f;
-    float sy = 0.0f;
-    Size(def, p, sx, sy);
+    ParticleDrawTimers& timers = GetParticleDrawTimers();
     const int32_t type = def.type;
+    float colour[4];
+    Vec3 position;
     Vec3 local[4];
-    const int32_t count = FaceVertices(def, type, sx, sy, type == 1 ? Spin(def, p) : 0, local);
+    int32_t count = 0;
     int32_t yaw = 0;
     int32_t pitch = 0;
     int32_t roll = 0;
-    if (type != 1)
-        VariantAngles(def, p, false, yaw, pitch, roll);
-    if (type == 1)
     {
-        Place(def, position, 64, 0, 0);
-        FaceCameraRotation();
-    }
-    else if (type == 2)
-    {
-        Place(def, position, yaw, pitch, roll);
-    }
-    else
-    {
-        Place(def, position, yaw, 0, 0);
+        CTimerScope values(timers.values);
+        if (!Colour(def, p, (flags & ParticleDrawFlush) == 0, tint, colour))
+            return 0;
+        position = Position(entry, p, def, true);
+        float sx = 0.0f;
+        float sy = 0.0f;
+        Size(def, p, sx, sy);
+        count = FaceVertices(def, type, sx, sy, type == 1 ? Spin(def, p) : 0, local);
+        if (type != 1)
+            VariantAngles(def, p, false, yaw, pitch, roll);
     }
     float vertices[4][4];
-    for (int32_t i = 0; i < count; ++i)
-        Project(local[i], vertices[i]);
-    WorldTransform.Pop();
+    {
+        CTimerScope placing(timers.placing);
+        if (type == 1)
+        {
+            Place(def, position, 64, 0, 0);
+            FaceCameraRotation();
+        }
+        else if (type == 2)
+        {
+            Place(def, position, yaw, pitch, roll);
+        }
+        else
+        {
+            Place(def, position, yaw, 0, 0);
+        }
+        for (int32_t i = 0; i < count; ++i)
+            Project(local[i], vertices[i]);
+        WorldTransform.Pop();
+    }
     if (type != 3 && def.face[0] != 0.0f)
     {
+        CTimerScope offsets(timers.texture);
         for (int32_t i = 0; i < count; ++i)
             vertices[i][2] += gradient * def.face[0];
     }
@@ -131,6 +147,7 @@ int32_t CParticlesEmiter::DrawScreenFaceParticle(const CParticlesEntry& entry, c
 {
     if (ParticleSwitches().faces == 0)
         return 0;
+    CTimerScope values(GetParticleDrawTimers().values);
     float colour[4];
     if (!Colour(def, p, true, tint, colour))
         return 0;
@@ -188,11 +205,15 @@ int32_t CParticlesEmiter::DrawMeshParticle(CGeneric* object, const CParticlesEnt
     if (p.meshIndex >= def.meshes.size() || def.meshes[p.meshIndex] == nullptr)
         return 0;
     CMesh* mesh = def.meshes[p.meshIndex];
-    const Vec3 position = Position(entry, p, def, true);
+    Vec3 position;
     int32_t yaw = 0;
     int32_t pitch = 0;
     int32_t roll = 0;
-    VariantAngles(def, p, true, yaw, pitch, roll);
+    {
+        CTimerScope values(GetParticleDrawTimers().values);
+        position = Position(entry, p, def, true);
+        VariantAngles(def, p, true, yaw, pitch, roll);
+    }
     CTimerScope timer(GetParticleDrawTimers().meshes);
     Place(def, position, yaw, pitch, roll);
     mesh->m_awCurrentFrames[0] = static_cast<uint16_t>(MeshFrame(p.age, p.frame, mesh->m_awFrameCounts[0]));
@@ -208,6 +229,10 @@ int32_t CParticlesEmiter::DrawGroundParticle(const CParticlesEntry& entry, const
 {
     if (ParticleSwitches().ground == 0 || (flags & (ParticleDrawNothing | ParticleDrawLimited)) != 0)
         return 0;
+    ParticleDrawTimers& timers = GetParticleDrawTimers();
+    // One phase timed at a time: values, then placing and projecting.
+    std::optional<CTimerScope> phase;
+    phase.emplace(timers.values);
     float colour[4];
     if (!Colour(def, p, (flags & ParticleDrawFlush) == 0, tint, colour))
         return 0;
@@ -238,6 +263,7 @@ int32_t CParticlesEmiter::DrawGroundParticle(const CParticlesEntry& entry, const
     int32_t pitch = 0;
     int32_t roll = 0;
     VariantAngles(def, p, false, yaw, pitch, roll);
+    phase.emplace(timers.placing);
     if (def.coordinates == 1)
         Place(def, position, yaw, 0, 0);
     else
@@ -258,6 +284,7 @@ int32_t CParticlesEmiter::DrawGroundParticle(const CParticlesEntry& entry, const
         for (int32_t i = 0; i < 4; ++i)
             Project(corners[i], screen[i]);
         WorldTransform.Pop();
+        phase.reset();
         select();
         if (blend == 0)
             GraphDriver.GraphBlendAddTexAlpha();
@@ -297,7 +324,8 @@ int32_t CParticlesEmiter::DrawGroundParticle(const CParticlesEntry& entry, const
         wy[i] = local[i][0] * m.m[0][1] + local[i][1] * m.m[1][1] + m.m[3][1];
     }
     WorldTransform.Pop();
-    CTimerScope timer(GetParticleDrawTimers().ground);
+    phase.reset();
+    CTimerScope timer(timers.ground);
     MeshTransforms().flatBrightness = 1.0f;
     select();
     if (blend == 0)

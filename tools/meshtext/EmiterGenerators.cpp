@@ -4,7 +4,10 @@
 #include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/particles/EmiterTextWriter.h"
 #include "tools/meshtext/MeshPack.h"
+#include "graphics/services/CTextureFrame.h"
+#include "tools/meshtext/DemoMeshes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -41,6 +44,19 @@ void SetCurve(CCurveSet& set, int32_t slot, int32_t count, const std::function<f
 float Constant(float)
 {
     return 0.0f;
+}
+
+// The colour curves below are written in 0..255 for reading; the drawing takes colours in 0..1 (it scales them by 255
+// itself), so they are stored divided.
+void ColoursToUnit(CCurveSet& set)
+{
+    for (int32_t slot = ParticleColorRMin; slot <= ParticleColorAMax; ++slot)
+    {
+        for (CCurvePoint& point : set.curves[slot].points)
+            point.values[1] = std::round(point.values[1] / 255.0f * 1000.0f) / 1000.0f;
+        for (float& sample : set.samples[slot].samples)
+            sample = std::round(sample / 255.0f * 1000.0f) / 1000.0f;
+    }
 }
 
 // Every required slot gets a curve: those named in `curves`, the others 0.
@@ -88,11 +104,38 @@ void MakeFire(CParticlesEmiter& mesh)
     emiter->scales[2] = 1.0f;
     emiter->scalesWhole[3] = 1;
     emiter->linkedMinMax[0] = 1;
+    // The fire lights the ground around it, three cells far, flickering.
+    emiter->enableLight = 1;
     FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
               [](int32_t slot) -> std::function<float(float)>
               {
                   switch (slot)
                   {
+                      case EmiterLightRange:
+                          return [](float)
+                          {
+                              return 768.0f;
+                          };
+                      case EmiterLightIntensity:
+                          return [](float t)
+                          {
+                              return 0.85f + 0.15f * std::sin(25.132741f * t);
+                          };
+                      case EmiterLightColorR:
+                          return [](float)
+                          {
+                              return 255.0f;
+                          };
+                      case EmiterLightColorG:
+                          return [](float)
+                          {
+                              return 150.0f;
+                          };
+                      case EmiterLightColorB:
+                          return [](float)
+                          {
+                              return 60.0f;
+                          };
                       case EmiterCountMin:
                           return [](float t)
                           {
@@ -146,7 +189,8 @@ void MakeFire(CParticlesEmiter& mesh)
     flame->time = 1.2f;
     flame->type = 1;
     flame->faceKind = 0;
-    flame->faceSize = 48.0f;
+    // Face sizes are in cells (positions and trajectories in 1/256 cell).
+    flame->faceSize = 0.75f;
     flame->texture = "FlameAtlas.tex";
     // 16 frames of the 4 x 4 atlas played once over the life.
     flame->texAnim[0] = 1;
@@ -232,6 +276,7 @@ void MakeFire(CParticlesEmiter& mesh)
                           return nullptr;
                   }
               });
+    ColoursToUnit(flame->curves);
     mesh.particles.push_back(flame);
     mesh.pairs.push_back(Pair("Burning", CPairParticleEmiter::LoopEndless, 1, 0.0f));
 }
@@ -296,8 +341,8 @@ void MakeSparks(CParticlesEmiter& mesh)
     spark->coordinates = 1;
     spark->type = 1;
     spark->faceKind = 1;
-    spark->faceWidth = 8.0f;
-    spark->faceHeight = 8.0f;
+    spark->faceWidth = 0.125f;
+    spark->faceHeight = 0.125f;
     spark->texture = "ParticleSoft.tex";
     spark->trajectory = 0;
     // Horizontal and vertical start speeds, their spread, the pull down, the drag, the bounce; oriented.
@@ -360,15 +405,329 @@ void MakeSparks(CParticlesEmiter& mesh)
                           return nullptr;
                   }
               });
+    ColoursToUnit(spark->curves);
     mesh.particles.push_back(spark);
     mesh.pairs.push_back(Pair("Bursts", CPairParticleEmiter::LoopCounted, 3, 0.25f));
 }
 
+// A ribbon drawn behind a point that circles at a changing height: trail particles that stay where they were born.
+void MakeRibbon(CParticlesEmiter& mesh)
+{
+    mesh.name = "Ribbon";
+    mesh.comment = "a ribbon trail behind a point circling and bobbing";
+    TRefHolder<CEmiterDef> emiter;
+    emiter.Adopt(new CEmiterDef);
+    emiter->name = "Circler";
+    emiter->time = 2.0f;
+    emiter->surface[0] = CEmiterDef::SurfacePoint;
+    emiter->scales[0] = 1.0f;
+    emiter->scales[1] = 1.0f;
+    emiter->scales[2] = 1.0f;
+    emiter->scalesWhole[3] = 1;
+    emiter->linkedMinMax[0] = 1;
+    FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      // A closed circle of 1.5 cells: a run ends where it began.
+                      case EmiterTrajectoryX:
+                          return [](float t)
+                          {
+                              return 384.0f * std::sin(6.2831853f * t);
+                          };
+                      case EmiterTrajectoryY:
+                          return [](float t)
+                          {
+                              return 384.0f * std::cos(6.2831853f * t) - 384.0f;
+                          };
+                      case EmiterTrajectoryZ:
+                          return [](float t)
+                          {
+                              return 160.0f + 64.0f * std::sin(12.566371f * t);
+                          };
+                      case EmiterCountMin:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      case EmiterSpeedMulMin:
+                      case EmiterSizeMulMin:
+                      case EmiterTimeMulMin:
+                      case EmiterSpeedMulMax:
+                      case EmiterSizeMulMax:
+                      case EmiterTimeMulMax:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    mesh.emitters.push_back(emiter);
+
+    TRefHolder<CParticleDef> node;
+    node.Adopt(new CParticleDef);
+    node->name = "Node";
+    node->time = 0.8f;
+    node->coordinates = 1;
+    node->type = CParticleDef::TypeTrail;
+    node->trail = 0.15f; // half the ribbon's width, in cells
+    node->trailKind = 1;
+    node->texture = "ParticleSoft.tex";
+    node->trajectory = 0;
+    node->scales[0] = 1.0f;
+    node->scales[1] = 1.0f;
+    node->scales[2] = 1.0f;
+    node->scalesWhole[3] = 1;
+    node->layer = 3;
+    FillSlots(node->curves, RequiredParticleSlots(*node), ParticleSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case ParticleScaleX:
+                      case ParticleScaleY:
+                      case ParticleScaleZ:
+                          return [](float t)
+                          {
+                              return 1.0f - 0.7f * t;
+                          };
+                      case ParticleColorRMin:
+                      case ParticleColorRMax:
+                          return [](float t)
+                          {
+                              return 120.0f + 100.0f * t;
+                          };
+                      case ParticleColorGMin:
+                      case ParticleColorGMax:
+                          return [](float)
+                          {
+                              return 200.0f;
+                          };
+                      case ParticleColorBMin:
+                      case ParticleColorBMax:
+                          return [](float)
+                          {
+                              return 255.0f;
+                          };
+                      case ParticleColorAMin:
+                      case ParticleColorAMax:
+                          return [](float t)
+                          {
+                              return 255.0f * (1.0f - t);
+                          };
+                      case ParticleSpeedMulMin:
+                      case ParticleSpeedMulMax:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    ColoursToUnit(node->curves);
+    mesh.particles.push_back(node);
+    mesh.pairs.push_back(Pair("Circling", CPairParticleEmiter::LoopEndless, 1, 0.0f));
+}
+
+// Dark scorch marks laid on the ground around a point, growing and fading.
+void MakeScorch(CParticlesEmiter& mesh)
+{
+    mesh.name = "Scorch";
+    mesh.comment = "scorch marks on the ground that spread and fade";
+    TRefHolder<CEmiterDef> emiter;
+    emiter.Adopt(new CEmiterDef);
+    emiter->name = "Patches";
+    emiter->time = 3.0f;
+    emiter->surface[0] = CEmiterDef::SurfaceSphere;
+    emiter->sphere[0] = 1.0f;
+    emiter->sphere[1] = 1.0f;
+    emiter->sphere[2] = 0.0f;
+    emiter->sphere[3] = 0.0f;
+    emiter->sphere[4] = 1.0f;
+    emiter->scales[0] = 1.0f;
+    emiter->scales[1] = 1.0f;
+    emiter->scales[2] = 1.0f;
+    emiter->scalesWhole[3] = 1;
+    emiter->linkedMinMax[0] = 1;
+    FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case EmiterCountMin:
+                          return [](float)
+                          {
+                              return 0.25f;
+                          };
+                      case EmiterSpeedMulMin:
+                      case EmiterSizeMulMin:
+                      case EmiterTimeMulMin:
+                          return [](float)
+                          {
+                              return 0.8f;
+                          };
+                      case EmiterSpeedMulMax:
+                      case EmiterSizeMulMax:
+                      case EmiterTimeMulMax:
+                          return [](float)
+                          {
+                              return 1.2f;
+                          };
+                      case EmiterSurfaceScaleX:
+                      case EmiterSurfaceScaleY:
+                          return [](float)
+                          {
+                              return 128.0f;
+                          };
+                      case EmiterSphereScaleOMax:
+                      case EmiterSphereScaleWMax:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    mesh.emitters.push_back(emiter);
+
+    TRefHolder<CParticleDef> patch;
+    patch.Adopt(new CParticleDef);
+    patch->name = "Patch";
+    patch->time = 4.0f;
+    patch->type = 4;
+    patch->faceKind = 1;
+    patch->faceWidth = 1.5f;
+    patch->faceHeight = 1.5f;
+    patch->texture = "ParticleSoft.tex";
+    // One picture; drawn with blending (value 7 nonzero), so the dark colour darkens the ground.
+    patch->texAnim[1] = 1;
+    patch->texAnim[2] = 1;
+    patch->texAnim[6] = 1;
+    patch->trajectory = 0;
+    patch->scales[0] = 1.0f;
+    patch->scales[1] = 1.0f;
+    patch->scales[2] = 1.0f;
+    patch->scalesWhole[3] = 1;
+    patch->layer = 0;
+    FillSlots(patch->curves, RequiredParticleSlots(*patch), ParticleSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case ParticleScaleX:
+                      case ParticleScaleY:
+                      case ParticleScaleZ:
+                          return [](float t)
+                          {
+                              return 0.5f + 0.7f * t;
+                          };
+                      case ParticleColorRMin:
+                      case ParticleColorRMax:
+                          return [](float)
+                          {
+                              return 40.0f;
+                          };
+                      case ParticleColorGMin:
+                      case ParticleColorGMax:
+                          return [](float)
+                          {
+                              return 30.0f;
+                          };
+                      case ParticleColorBMin:
+                      case ParticleColorBMax:
+                          return [](float)
+                          {
+                              return 20.0f;
+                          };
+                      case ParticleColorAMin:
+                      case ParticleColorAMax:
+                          return [](float t)
+                          {
+                              return 220.0f * (1.0f - t);
+                          };
+                      default:
+                          return nullptr;
+                  }
+              });
+    ColoursToUnit(patch->curves);
+    mesh.particles.push_back(patch);
+    mesh.pairs.push_back(Pair("Scorching", CPairParticleEmiter::LoopEndless, 1, 0.0f));
+}
+
+// The particle pictures of the demo emitters: a soft round sprite and a 4 x 4 atlas of flame frames.
+TexWriterImage SoftSprite()
+{
+    TexWriterImage image;
+    image.flags = CTextureFrame::FlagAlphaBlend;
+    image.width = 32;
+    image.height = 32;
+    for (int32_t y = 0; y < 32; ++y)
+    {
+        for (int32_t x = 0; x < 32; ++x)
+        {
+            const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+            const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const auto alpha = static_cast<uint32_t>(std::lround(255.0f * fall * fall));
+            image.pixels.push_back(alpha << 24 | 0x00FFFFFFu);
+        }
+    }
+    return image;
+}
+
+TexWriterImage FlameAtlas()
+{
+    constexpr int32_t Cell = 16;
+    TexWriterImage image;
+    image.flags = CTextureFrame::FlagAlphaBlend;
+    image.width = 4 * Cell;
+    image.height = 4 * Cell;
+    image.pixels.resize(static_cast<size_t>(image.width * image.height));
+    for (int32_t frame = 0; frame < 16; ++frame)
+    {
+        // The tongue narrows and fades as the frames go on.
+        const float width = 0.9f - 0.04f * static_cast<float>(frame);
+        const float strength = 1.0f - 0.05f * static_cast<float>(frame);
+        for (int32_t y = 0; y < Cell; ++y)
+        {
+            for (int32_t x = 0; x < Cell; ++x)
+            {
+                const float up = 1.0f - (static_cast<float>(y) + 0.5f) / Cell; // 1 at the top of the cell
+                const float across = std::fabs((static_cast<float>(x) + 0.5f) / Cell - 0.5f) * 2.0f;
+                const float shape = std::max(0.0f, 1.0f - across / (width * (1.0f - 0.7f * up)));
+                const float heat = shape * (1.0f - up) * strength;
+                const auto alpha = static_cast<uint32_t>(std::lround(255.0f * std::min(1.0f, heat * 1.5f)));
+                const uint32_t colour =
+                    Rgb(255, static_cast<int32_t>(90 + 150 * heat), static_cast<int32_t>(40 * heat));
+                const int32_t px = (frame % 4) * Cell + x;
+                const int32_t py = (frame / 4) * Cell + y;
+                image.pixels[static_cast<size_t>(py * image.width + px)] = (colour & 0x00FFFFFFu) | alpha << 24;
+            }
+        }
+    }
+    return image;
+}
+
 } // namespace
+
+std::vector<DemoEffectPicture> EmiterPictures()
+{
+    std::vector<DemoEffectPicture> pictures(2);
+    pictures[0].path = "Textures\\ParticleSoft.tex";
+    pictures[0].file.images.push_back(SoftSprite());
+    pictures[1].path = "Textures\\FlameAtlas.tex";
+    pictures[1].file.images.push_back(FlameAtlas());
+    return pictures;
+}
 
 std::vector<std::string> EmiterKinds()
 {
-    return {"fire", "sparks"};
+    return {"fire", "sparks", "ribbon", "scorch"};
 }
 
 std::string MakeEmiterText(const std::string& kind)
@@ -379,6 +738,10 @@ std::string MakeEmiterText(const std::string& kind)
         MakeFire(mesh);
     else if (kind == "sparks")
         MakeSparks(mesh);
+    else if (kind == "ribbon")
+        MakeRibbon(mesh);
+    else if (kind == "scorch")
+        MakeScorch(mesh);
     else
         return {};
     return WriteEmiterText(mesh);

@@ -11,7 +11,7 @@ TEST(EmiterTool, GenPackAndInfo)
 {
     testsupport::TempDir dir;
     int status = 0;
-    for (const char* kind : {"fire", "sparks"})
+    for (const char* kind : {"fire", "sparks", "ribbon", "scorch"})
     {
         const std::string text = dir / (std::string(kind) + ".aod");
         const std::string msh = dir / (std::string(kind) + ".msh");
@@ -36,7 +36,7 @@ TEST(EmiterTool, GenPackAndInfo)
     EXPECT_NE(output.find("not a particle emitter definition the game reads"), std::string::npos) << output;
 }
 
-// The development data hold the two demo emitters as binary meshes of type word 2 and their particle pictures.
+// The development data hold the demo emitters as binary meshes of type word 2 and their particle pictures.
 TEST_F(EmiterFixture, DevelopmentDataHoldsTheDemoEmitters)
 {
     const char* bin = std::getenv("TARNHELVE_BIN_DIR");
@@ -55,7 +55,7 @@ TEST_F(EmiterFixture, DevelopmentDataHoldsTheDemoEmitters)
         const char* name;
         bool endless;
         int32_t ticks;
-    } cases[] = {{"Fire", true, 40}, {"Sparks", false, 40}};
+    } cases[] = {{"Fire", true, 40}, {"Sparks", false, 40}, {"Ribbon", true, 40}, {"Scorch", true, 60}};
     for (const auto& c : cases)
     {
         CSWDFileInfo info;

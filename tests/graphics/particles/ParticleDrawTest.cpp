@@ -1,9 +1,12 @@
 #include "core/CConsole.h"
+#include "core/CTimerTable.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/ScreenDrawing.h"
 #include "graphics/device/TerrainDecals.h"
+#include "graphics/particles/CursorParticles.h"
 #include "graphics/particles/ParticleDraw.h"
 #include "graphics/setup/GraphSetup.h"
 #include "tests/graphics/particles/ParticleFixture.h"
@@ -651,6 +654,91 @@ TEST_F(ParticleDrawFeedback, ScreenParticlesDrawAtTheCursorWhateverTheirFlags)
     Calls().clear();
     mesh.DrawParticlesOnScreen(&particles, 0.0f, 0.0f);
     EXPECT_TRUE(Calls().empty());
+}
+
+// A cursor emitter is scaled to the screen, a sixteenth of its width to a unit, before its particle object is made;
+// an emitter with nothing to run gives none.
+TEST_F(ParticleDrawFeedback, CursorEmittersAreScaledToTheScreenWidth)
+{
+    struct Case
+    {
+        int32_t width;
+        float factor;
+    };
+    for (const Case c : {Case{640, 40.0f}, Case{1024, 64.0f}, Case{16, 1.0f}})
+    {
+        CParticlesEmiter* fire = LoadFire();
+        ASSERT_NE(fire, nullptr);
+        const float size = fire->particles.front()->faceSize;
+        const float sample = fire->particles.front()->curves.samples[ParticleTrajectoryZMax].samples.back();
+        std::unique_ptr<CParticles> cursor = SetupCursorParticles(*fire, c.width);
+        ASSERT_NE(cursor, nullptr) << c.width;
+        EXPECT_EQ(cursor->GetOwner(), nullptr);
+        EXPECT_EQ(cursor->GetMesh(), fire);
+        EXPECT_FLOAT_EQ(fire->particles.front()->faceSize, size * c.factor) << c.width;
+        // Trajectories go from 1/256 cell to units of the screen.
+        EXPECT_FLOAT_EQ(fire->particles.front()->curves.samples[ParticleTrajectoryZMax].samples.back(),
+                        sample * c.factor / 256.0f)
+            << c.width;
+    }
+    CParticlesEmiter* empty = LoadFire();
+    ASSERT_NE(empty, nullptr);
+    empty->pairs.clear();
+    EXPECT_EQ(SetupCursorParticles(*empty, 640), nullptr);
+    EXPECT_EQ(LoadCursorParticles("NoSuchCursorEffect", 640), nullptr);
+}
+
+// Drawing the fire's faces charges each phase to its own timer, registered under its name.
+TEST_F(ParticleDrawFeedback, EachPhaseOfTheFacesHasItsTimer)
+{
+    RegisterParticleDrawTimers();
+    for (const char* name : {"Particles_Draw2", "Particles_Draw3", "Particles_Draw4", "Particles_Draw5",
+                             "Particles_Draw6", "Particles_Draw7", "Particles_Draw8", "Particles_DrawL"})
+        EXPECT_GE(CTimerTable::Instance().Find(name), 0) << name;
+    CParticlesEmiter* fire = LoadFire();
+    ASSERT_NE(fire, nullptr);
+    CPlacedParticles particles;
+    ASSERT_EQ(particles.SetupFromMesh(nullptr, fire), 1);
+    for (int32_t i = 0; i < 40; ++i)
+        particles.Step();
+    const ParticleDrawTimers saved = GetParticleDrawTimers();
+    const uint64_t dx = GetDeviceTimers().particlesDrawDX;
+    GetParticleDrawTimers() = ParticleDrawTimers{};
+    fire->DrawParticles(nullptr, &particles, 0, 2);
+    const ParticleDrawTimers& t = GetParticleDrawTimers();
+    EXPECT_GT(t.values, 0u);
+    EXPECT_GT(t.placing, 0u);
+    EXPECT_GT(t.gradient, 0u) << "each projection";
+    EXPECT_GT(t.texture, 0u);
+    EXPECT_GT(GetDeviceTimers().particlesDrawDX, dx) << "the batch calls";
+    GetParticleDrawTimers() = saved;
+}
+
+// A particle object without owner is drawn at its own place with flags 3: flushed at once, its ground particles
+// left out, and the caller's transform kept.
+TEST_F(ParticleDrawFeedback, PlacedParticlesDrawAtTheirPlaceAndFlush)
+{
+    CParticlesEmiter* fire = LoadFire();
+    ASSERT_NE(fire, nullptr);
+    CPlacedParticles particles;
+    particles.placePosition.SetU(10 * 256, 20 * 256, 512);
+    ASSERT_EQ(particles.SetupFromMesh(nullptr, fire), 1);
+    for (int32_t i = 0; i < 40; ++i)
+        particles.Step();
+    WorldTransform.SetRotation(32, 0, 0);
+    WorldTransform.SetTranslation(1.0f, 2.0f, 3.0f);
+    const Mat4 before = WorldTransform.GetWorld();
+    const int32_t depth = WorldTransform.GetDepth();
+    DrawPlacedParticles(particles);
+    EXPECT_GT(Calls().size(), 0u);
+    EXPECT_EQ(Flushes(), 1);
+    EXPECT_EQ(WorldTransform.GetDepth(), depth);
+    EXPECT_EQ(WorldTransform.angles[0], 32);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        for (int32_t j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(WorldTransform.GetWorld().m[i][j], before.m[i][j]);
+    }
 }
 
 } // namespace
