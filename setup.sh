@@ -21,7 +21,8 @@ fi
 build/release/bin/tarnhelve-selfcheck
 
 # Start the game on the main menu as the player "Player". Without a display it runs headless on the offscreen video driver: the four-side skirmish of the
-# development data, each side ordered to the middle of the map at tick 30, unpaced so that its 1,800 ticks take
+# development data, each side ordered to the middle of the map at tick 30 (side 0, the player's, in a square formation,
+# made group 1 and recalled at ticks 31 and 32; side 1 in a line), unpaced so that its 1,800 ticks take
 # seconds; the summary line of each side (units left of those at the start, their hit points, their mean distance
 # from the side's start), a screenshot of what it drew (build/release/setup.png: from tick 900 the camera looks at the
 # middle, where the sides meet), and the game quits by itself. The mission's rules for every side come first (money,
@@ -30,6 +31,7 @@ build/release/bin/tarnhelve-selfcheck
 # 345); at tick 60 each side orders an Engineer and two Swordsmen from its factory (command 348); at ticks 290 and 590
 # each factory loses 300 hit points, and at ticks 300 and 600 each side's Engineers are ordered to repair it (command
 # 100 on the side's factory nearest the middle): at 300 the one it starts with, at 600 the one its factory made too.
+# At tick 900 side 0 sends two Bombers over side 3's base with six GyroBombs.
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve -player Player "$@"
 fi
@@ -41,7 +43,11 @@ trap 'rm -rf "$headless"' EXIT
     for side in 0 1 2 3; do
         printf 'Game.SideRule %d money 200\nGame.SideRule %d room 24 DevFactory\n' "$side" "$side"
         printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"
-        printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side"
+        case $side in
+        0) printf '+30:Game.LocalOrder 7 64 64 0 2\n' ;;
+        1) printf '+30:Game.OrderSide 1 7 64 64 0 3\n' ;;
+        *) printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side" ;;
+        esac
         printf '+40:Game.ManTower %d Bowman\n' "$side"
         printf '+60:Game.OrderSide %d 348 64 64 0 0 Engineer\n' "$side"
         for _ in 1 2; do
@@ -52,7 +58,9 @@ trap 'rm -rf "$headless"' EXIT
             printf '+%d:Game.OrderSide %d 100 64 64 0 nearest DevFactory Engineer\n' "$tick" "$side"
         done
     done
+    printf '+31:Game.InterfaceCommand 237\n+32:Game.InterfaceCommand 247\n'
     printf '+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n'
+    printf '+900:Game.Bomb 0 100 100 GyroBomb 6 2 0 Bomber\n'
     printf '+900:Camera.Set 64,64,40,24,29\n'
     printf '+1800:Game.Summary\n+1800:Graph.Screenshot setup.png\n+1801:Game.Quit\n'
 } >"$headless/autoexec.con"

@@ -414,6 +414,18 @@ int32_t LocalOrderCommand(const char* text)
     return sent;
 }
 
+// An interface command of the keys and buttons (191 to 325: group keys, formation, pings ...) for the local side,
+// as its key would give it.
+int32_t InterfaceCommandCommand(const char* text)
+{
+    int32_t id = 0;
+    CLocalPlayer* controller = CGame::GetLocalController();
+    if (text == nullptr || ScanArgs(text, "%d", &id) != 1 || controller == nullptr ||
+        controller->GetPlayer() == nullptr)
+        return 0;
+    return controller->ExecuteInterfaceCommand(id, 0, 0);
+}
+
 // The local side begins placing a building of a named type, as its command panel does; the placement stays active.
 int32_t BeginPlacementCommand(const char* text)
 {
@@ -496,6 +508,8 @@ void RegisterDeterminismConsoleEntries()
                         "Game.LoadAndGo NAME: loads the save NAME (after a pending Game.SaveAt of it) and goes on.");
     RegisterTextCommand({"Game.LocalOrder"}, LocalOrderCommand,
                         "Game.LocalOrder COMMAND X Y LEVEL [PARAM]: orders every unit of the local side.");
+    RegisterTextCommand({"Game.InterfaceCommand"}, InterfaceCommandCommand,
+                        "Game.InterfaceCommand ID: the local side's interface command (191-325) as its key gives it.");
     RegisterTextCommand({"Game.BeginPlacement"}, BeginPlacementCommand,
                         "Game.BeginPlacement TYPE: the local side begins placing a building of the type.");
     RegisterTextCommand({"Game.DumpState"}, DumpStateCommand,

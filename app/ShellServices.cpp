@@ -8,6 +8,8 @@
 #include "core/CObjectArchive.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/EngineMessageBox.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "core/Network2/CDPNetBase.h"
@@ -29,6 +31,7 @@
 #include "objects/CGeneric.h"
 #include "platform/media/Events.h"
 #include "ui/CPlayerProfile.h"
+#include "ui/DialogDressing.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
 #include "ui/GameViews.h"
@@ -221,6 +224,34 @@ uint32_t CShellServices::Session::GetVoiceTargets()
 void CShellServices::Session::SetVoiceTargets(uint32_t mask)
 {
     CDPNetVoice::SetTransmitTargets(static_cast<int32_t>(mask));
+}
+
+namespace
+{
+
+// The one open question of AskYesNo: where its box writes the answer, and what a yes does.
+int32_t g_yesNoAnswer = MessageBoxAnswer::Open;
+void (*g_onYes)() = nullptr;
+
+int32_t YesNoProc(CIfDialog* dialog, int32_t message, int32_t wParam, int32_t lParam)
+{
+    if (message != IfEventClosed)
+        return MessageBoxProc(dialog, message, wParam, lParam);
+    void (*onYes)() = g_onYes;
+    g_onYes = nullptr;
+    if (g_yesNoAnswer == MessageBoxAnswer::Yes && onYes != nullptr)
+        onYes();
+    return 1;
+}
+
+} // namespace
+
+void CShellServices::Interface::AskYesNo(const CWStr& text, void (*onYes)())
+{
+    g_onYes = onYes;
+    if (ShowMessageBox(text.c_str(), MessageBoxType::YesNo | MessageBoxType::SystemModal, &YesNoProc, &g_yesNoAnswer,
+                       nullptr, nullptr, 1, 1, 0) == nullptr)
+        g_onYes = nullptr;
 }
 
 void CShellServices::Interface::SetInterfaceButtonText(int32_t button, const CWStr& text)

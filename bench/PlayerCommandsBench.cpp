@@ -4,7 +4,9 @@
 // numbering, handing the entries over with their references, the all-accept test and routing. The units keep the
 // command they were given (one reference), as a unit's current command does. Beside them, QueueAndDrainOrders: 50
 // unit orders (command 348) a tick over 20 factories of one production group, each tested, paid and queued by the
-// factory whose turn it is (taken back again outside the timing).
+// factory whose turn it is (taken back again outside the timing). And MoveOrder: one move order a tick for 100 units
+// standing in a block, given plainly (every unit the same target) and as a square formation (the centre, the rows by
+// size, a cell of its own for each), in the same run.
 #include "app/state/CGame.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
@@ -13,6 +15,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
 #include "world/CW.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +47,7 @@ public:
         SetPlayer(owner);
     }
     ~BenchUnit() override { Keep(nullptr); }
+    void Put(int32_t x, int32_t y) { m_ptLoc.SetU(static_cast<uint16_t>(x * 256), static_cast<uint16_t>(y * 256), 0); }
     // The class's own handling: the unit keeps the command it was given.
     using CActive::SetCommand;
     int32_t SetCommand(CCommand* command) override
@@ -239,8 +243,57 @@ void QueueAndDrainOrders(benchmark::State& state)
     state.counters["orders/s"] = benchmark::Counter(CommandsPerTick, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A side of 100 units in a 10 x 10 block of a 256 x 256 world of its own, and one move order 80 cells away.
+struct FormationSide
+{
+    FormationSide()
+    {
+        world.m_rect = CInt4(0, 0, 256, 256);
+        world.m_nBorder = 16;
+        gamePlayer.m_iff = 1 << 2;
+        player = new CPlayer();
+        player->SetGamePlayer(&gamePlayer);
+        player->SetWorld(&world);
+        for (int32_t i = 0; i < SelectionSize; ++i)
+        {
+            auto* unit = new BenchUnit(player);
+            unit->Put(40 + i % 10, 40 + i / 10);
+            units.Add(unit);
+        }
+        move = new CCommand(7);
+        move->m_pos1 = CByte3(120, 120, 0);
+    }
+    ~FormationSide()
+    {
+        units.SetSize(0, -1, 1);
+        move->Release();
+        player->Release();
+    }
+
+    CW world;
+    CGamePlayer gamePlayer;
+    CPlayer* player = nullptr;
+    CPlayerUnitList units;
+    CCommand* move = nullptr;
+};
+
+// The order as the side's command drain hands it on: formation 0 gives every unit the order itself, 2 a square.
+void MoveOrder(benchmark::State& state, uint32_t formation)
+{
+    FormationSide side;
+    side.move->m_dwParam = formation;
+    for (auto _ : state)
+    {
+        side.player->MoveInFormation(side.move, side.units);
+        benchmark::ClobberMemory();
+    }
+    state.counters["unit commands/s"] = benchmark::Counter(SelectionSize, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(MoveOrder, plain, 0u);
+BENCHMARK_CAPTURE(MoveOrder, square, 2u);
 BENCHMARK(DirectSetCommand);
 BENCHMARK(QueueOnly);
 BENCHMARK(QueueAndDrain);

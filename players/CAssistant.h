@@ -42,6 +42,8 @@ public:
     static constexpr int32_t PauseAfterHint = 400;
     static constexpr int32_t ActivityQuietTicks = 1200;
     // Hints with a meaning of their own in the step.
+    static constexpr int32_t GroupHint = 9;
+    static constexpr int32_t AddToGroupHint = 11;
     static constexpr int32_t CenterGroupHint = 13;
     static constexpr int32_t HoldPositionHint = 19;
 

@@ -20,9 +20,11 @@
 #include <utility>
 #include <vector>
 
+class CBuilding;
 class CCommand;
 class CGamePlayer;
 class CGeneric;
+class CMoveable;
 class CPlayer;
 class CStream;
 class CW;
@@ -246,7 +248,7 @@ public:
     int32_t ExecuteInterfaceCommand(int32_t command, int32_t a = 0, int32_t b = 0);
     // The popup menu's commands: 8193 load, 8194 save, 8196 restart, 8199 alliances. Always 1.
     virtual int32_t OnWindowCommand(int32_t id);
-    virtual void Restart() {}
+    virtual void Restart() { ShowRestartPrompt(); }
 
     // The network command exchange (CLocalPlayerNetwork.cpp). Every command the player gives passes SendCommand: on
     // this machine it is queued at once; in a network game it travels as a command packet that names its units by
@@ -534,6 +536,15 @@ public:
     void ToggleMapSignFilter() { m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u; }
     int32_t GetMapSignFilter() const { return m_bShowMapSigns != 0 ? 1 : 0; }
     void ToggleWorldDisplayFlag();
+    // A map sign where the cursor points (kind 0, 1200 ticks, flags 4): at once on this machine, for every ally as
+    // command 319 in a network game.
+    void PingMap();
+    // The minimap of the shown world zooms in or out.
+    void MinimapZoomIn();
+    void MinimapZoomOut();
+    // Outside network games: asks whether to start the mission (or the single game) again; a yes loads the save of
+    // the mission's start.
+    void ShowRestartPrompt();
     void SendVoiceSwitch(int32_t on);
     void SendPlayerLeft(int32_t player);
 
@@ -655,6 +666,13 @@ private:
     bool SwitchToGroupWorld(int32_t n, bool& switched);
     // The camera to group n's first member that is not inside something.
     void MoveCameraToGroup(int32_t n);
+    // The formation button of the command-button list (when it holds one) shows the present formation.
+    void RewriteFormationButton();
+    // A member leading its group (unit state bit 0x01) moves to the front of group n: the first such from the
+    // second on, when the group has two members or more.
+    void MoveGroupLeaderToFront(int32_t n);
+    // The building whose tower carries the unit: the one it entered, else the one found in its cell.
+    static CBuilding* TowerBuildingOf(CMoveable* unit);
     void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
     void WriteMoneyField(int32_t money);
     void RunValidationBlock();

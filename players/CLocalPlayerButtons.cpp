@@ -300,6 +300,21 @@ void CLocalPlayer::RefreshCommandButtons()
     RefreshCursor();
 }
 
+void CLocalPlayer::RewriteFormationButton()
+{
+    const int32_t index = m_commandButtons.Find(FormationButton);
+    if (index < 0)
+        return;
+    CCommandButton& button = m_commandButtons[index];
+    const CCommandButton fresh =
+        OwnButton(FormationButton, FormationKey(m_nFormation), m_nFormation, 0, FormationIcon(m_nFormation));
+    button.words[W::CommandWord] = FormationButton;
+    button.words[W::ParameterWord] = m_nFormation;
+    button.words[W::IconWord] = fresh.words[W::IconWord];
+    button.text9 = button.text12 = button.text14 = button.text15 = fresh.text9;
+    InterfaceService().RedrawCommandPanelButton(index);
+}
+
 int32_t CLocalPlayer::HandleKey(int32_t key, int32_t down)
 {
     CInterfaceService& ui = InterfaceService();

@@ -8,6 +8,7 @@
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
+#include "players/CAssistant.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 
@@ -186,6 +187,7 @@ int32_t CLocalPlayer::ToggleAutoGroup(int32_t index)
         pairs[pair].value = index;
         InterfaceService().SetTabScreenItemGroup(type, index);
     }
+    m_assistant.SetHintDone(CAssistant::AddToGroupHint);
     return 1;
 }
 

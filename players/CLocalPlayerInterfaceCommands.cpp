@@ -1,6 +1,7 @@
 // What the interface commands of keys and buttons do: the formation button, game speed, the numbered groups, the
-// camera's following, the next-unit jump and the saved camera positions, the panel modes, the map-sign filter, the
-// world display and the network notices of the voice switch and of a player who left.
+// camera's following, the next-unit jump and the saved camera positions, pings, the minimap zoom, the restart
+// prompt, the panel modes, the map-sign filter, the world display and the network notices of the voice switch and
+// of a player who left.
 #include "players/CLocalPlayer.h"
 
 #include "app/state/CGame.h"
@@ -13,10 +14,13 @@
 #include "objects/CCommand.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/units/CMoveable.h"
+#include "players/CAssistant.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -40,10 +44,13 @@ enum : int32_t
     InterfaceFollow = 220,
     InterfaceTunnels = 282,
     InterfaceShowSelected = 221,
+    InterfaceMinimapZoomIn = 283,
+    InterfaceMinimapZoomOut = 284,
     InterfaceWorldDisplay = 285,
     InterfaceNextUnit = 298,
     InterfaceStoreCameraFirst = 299,
     InterfaceSavedCameraFirst = 309,
+    InterfacePing = 319,
     InterfaceMapSigns = 324,
     InterfaceAdvancedMode = 325,
     GroupKeys = 10,
@@ -56,6 +63,10 @@ constexpr uint32_t RateStep = 5;
 constexpr uint32_t WorldDisplayBit = 0x400000;
 constexpr uint32_t WorldDisplayClearedBit = 0x200000;
 constexpr int32_t CameraMarkers = 10;
+// A ping's map sign: kind, lifetime in ticks and flags.
+constexpr int32_t PingSignKind = 0;
+constexpr int32_t PingSignTicks = 1200;
+constexpr int32_t PingSignFlags = 4;
 // Mission flags that keep the view on its level.
 constexpr int32_t CameraLevelLockFlags = 0x110;
 
@@ -73,6 +84,7 @@ void ShowSpeedMessage(const char* key)
 void CLocalPlayer::CycleFormation()
 {
     m_nFormation = static_cast<uint8_t>(m_nFormation > 2 ? 1 : m_nFormation + 1);
+    RewriteFormationButton();
 }
 
 void CLocalPlayer::GameSpeedUpCommand()
@@ -157,10 +169,27 @@ void CLocalPlayer::AssignGroup(int32_t n, int32_t hint)
             RemoveFromGroup(member, -1);
         member->AddRef();
         m_aGroups[n].objects.Add(member);
-        SetGroupMark(member, n + 1);
     }
+    MoveGroupLeaderToFront(n);
+    for (CGeneric* member : members)
+        SetGroupMark(member, n + 1);
     m_nLastGroup = static_cast<int32_t>(0xFFFF0000u | static_cast<uint32_t>(n));
     InterfaceService().RefreshGroupButtons();
+    m_assistant.SetHintDone(CAssistant::GroupHint);
+}
+
+void CLocalPlayer::MoveGroupLeaderToFront(int32_t n)
+{
+    CSelectionList& members = m_aGroups[n].objects;
+    for (int32_t i = 1; members.GetSize() >= 2 && i < members.GetSize(); ++i)
+    {
+        CMoveable* unit = members[i] != nullptr ? members[i]->AsMoveable() : nullptr;
+        if (unit == nullptr || (unit->m_dwUnitState & CMoveable::StateLeadsGroup) == 0)
+            continue;
+        // Pointers only change places: every member keeps its one reference.
+        std::rotate(members.begin(), members.begin() + i, members.begin() + i + 1);
+        return;
+    }
 }
 
 bool CLocalPlayer::IsFilledGroup(int32_t n) const
@@ -213,16 +242,30 @@ void CLocalPlayer::RecallGroup(int32_t n, int32_t add, int32_t force)
         for (int32_t i = 0; i < members.GetSize(); ++i)
         {
             CGeneric* member = members[i];
+            CMoveable* unit = member->AsMoveable();
+            if (unit != nullptr && (unit->IsInsideBuilding() != 0 || unit->IsTowerUnit() != 0))
+            {
+                // A unit on a tower comes back as its building, while nothing else is selected.
+                CBuilding* building = TowerBuildingOf(unit);
+                if (building != nullptr && GetSelection(m_nWorld).empty())
+                    AddSelectedQuiet(building, 0);
+                continue;
+            }
             if ((member->GetFlags() & (CGeneric::FlagActive | CGeneric::FlagPlaced)) ==
                     (CGeneric::FlagActive | CGeneric::FlagPlaced) &&
                 IsOwn(member))
                 AddSelectedQuiet(member, 0);
         }
         OnSelectionChanged(1, 0, 0);
+        ChoosePanelTab();
+        m_assistant.ArmCenterGroup(n);
     }
     // The second press of the same group, or a recall from another world: the camera goes to the group.
     if ((again && add == 0) || switched)
+    {
         MoveCameraToGroup(n);
+        m_assistant.SetCenterGroupHintDone();
+    }
     m_nLastGroup = add != 0 ? -1 : static_cast<int32_t>(0xFFFF0000u | static_cast<uint32_t>(n));
 }
 
@@ -410,6 +453,7 @@ void CLocalPlayer::AppendSelectionToGroup(int32_t n)
         m_aGroups[n].objects.Add(member);
         SetGroupMark(member, n + 1);
     }
+    MoveGroupLeaderToFront(n);
     InterfaceService().RefreshGroupButtons();
 }
 
@@ -434,6 +478,66 @@ void CLocalPlayer::ToggleWorldDisplayFlag()
     if (world == nullptr)
         return;
     world->SetDisplayFlags((world->m_dwFlags ^ WorldDisplayBit) & ~WorldDisplayClearedBit);
+}
+
+void CLocalPlayer::PingMap()
+{
+    CW* world = m_pPlayer != nullptr ? m_pPlayer->GetWorld() : nullptr;
+    float fx = 0.0f;
+    float fy = 0.0f;
+    if (world == nullptr || !InterfaceService().GetCursorCell(fx, fy))
+        return;
+    const auto x = static_cast<int32_t>(fx);
+    const auto y = static_cast<int32_t>(fy);
+    // A point off the side's world would show on no minimap of it.
+    const CInt4 rect = world->GetCellRect();
+    if (fx < 0.0f || fy < 0.0f || x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+        return;
+    const int32_t level = InterfaceService().GetShownLevel() != 0 ? 1 : 0;
+    if (IsNetGame() != 0)
+    {
+        auto* command = new CCommand(static_cast<uint16_t>(InterfacePing));
+        command->m_pos1.x = static_cast<uint8_t>(x);
+        command->m_pos1.y = static_cast<uint8_t>(y);
+        command->m_pos1.z = static_cast<uint8_t>(level);
+        command->m_dwParam = static_cast<uint32_t>(m_pPlayer->GetNumber());
+        SendCommand(command);
+        command->Release();
+        return;
+    }
+    world->AddMapSign(x, y, level, PingSignKind, PingSignTicks, PingSignFlags);
+}
+
+void CLocalPlayer::MinimapZoomIn()
+{
+    if (CW* world = GetWorld())
+        world->ZoomInMiniMap();
+}
+
+void CLocalPlayer::MinimapZoomOut()
+{
+    if (CW* world = GetWorld())
+        world->ZoomOutMiniMap();
+}
+
+namespace
+{
+
+void RestartFromPrompt()
+{
+    CGame::RestartMission();
+}
+
+} // namespace
+
+void CLocalPlayer::ShowRestartPrompt()
+{
+    if (IsNetGame() != 0)
+        return;
+    const bool single = CGame::GetState() == GameStateSingle || CGame::IsCampaignSource12() != 0;
+    CWStr text;
+    TranslateToStr(text, single ? "translateRestartGameSingleMessage" : "translateRestartMissionMessage");
+    InterfaceService().AskYesNo(text, &RestartFromPrompt);
 }
 
 void CLocalPlayer::SendVoiceSwitch(int32_t on)
@@ -524,6 +628,15 @@ int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, in
             return 1;
         case InterfaceWorldDisplay:
             ToggleWorldDisplayFlag();
+            return 1;
+        case InterfaceMinimapZoomIn:
+            MinimapZoomIn();
+            return 1;
+        case InterfaceMinimapZoomOut:
+            MinimapZoomOut();
+            return 1;
+        case InterfacePing:
+            PingMap();
             return 1;
         case InterfaceMapSigns:
             m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u;

@@ -101,9 +101,12 @@ CRPGUnit* FindHero(CPlayer* player)
     return nullptr;
 }
 
-// The building whose tower carries the unit: the one it entered, else the one found in its cell.
-CBuilding* TowerBuildingOf(CMoveable* unit)
+} // namespace
+
+CBuilding* CLocalPlayer::TowerBuildingOf(CMoveable* unit)
 {
+    if (unit == nullptr)
+        return nullptr;
     if (CBuilding* entered = unit->GetBuildingEntered(); entered != nullptr && entered->GetTowerUnit() == unit)
         return entered;
     const CShort3& at = unit->GetPosition();
@@ -113,8 +116,6 @@ CBuilding* TowerBuildingOf(CMoveable* unit)
     auto* building = dynamic_cast<CBuilding*>(found.Get());
     return building != nullptr && building->GetTowerUnit() == unit ? building : nullptr;
 }
-
-} // namespace
 
 int32_t CLocalPlayer::OnMouseMove(uint32_t flags)
 {

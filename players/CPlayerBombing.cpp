@@ -26,11 +26,9 @@
 namespace
 {
 
-// Fields of the types an attack uses: the missile kind of a bomb, the carrier's bombs per flight and how many
-// cells before the target it starts.
+// The missile kind of a bomb; the carrier's bombs per flight and how many cells before the target it starts are
+// words of the bomber's record (flyerfields).
 constexpr int32_t BombMissileKindField = 33;
-constexpr int32_t CarrierCapacityField = 96;
-constexpr int32_t CarrierApproachField = 97;
 
 constexpr int32_t TagDelay = 2903;
 constexpr int32_t TagDistance = 2906;
@@ -221,8 +219,14 @@ int32_t CPlayer::SendBombers(const CShort3& source, const CShort3& target, int32
     const int32_t ty = target.GetCellY();
     if (tx < area.left || tx >= area.right || ty < area.top || ty >= area.bottom)
         return 0;
+    // Only a bomber's record has these words; in any other type they mean something else.
     const CParRecord* carrier = GetParamRecord(carrierType);
-    const int32_t capacity = carrier != nullptr ? carrier->GetInt(CarrierCapacityField) : 0;
+    if (carrier == nullptr || !IsA(static_cast<uint32_t>(carrier->GetInt(0)), ClassIds::C1040111))
+    {
+        TraceLog("CPlayer::SendBombers: type 0x%X is no bomber\n", static_cast<uint32_t>(carrierType));
+        return 0;
+    }
+    const int32_t capacity = carrier->GetInt(flyerfields::BombCapacity);
     if (capacity <= 0)
         return 0;
     if (count > MaxBombsPerAttack)
@@ -230,7 +234,8 @@ int32_t CPlayer::SendBombers(const CShort3& source, const CShort3& target, int32
         TraceLog("CPlayer::SendBombers: %d bombs refused (at most %d an attack)\n", count, MaxBombsPerAttack);
         return 0;
     }
-    const int32_t approach = carrier->GetInt(CarrierApproachField);
+    const auto approachWord = static_cast<uint32_t>(carrier->GetInt(flyerfields::ApproachDistance));
+    const auto approach = static_cast<int32_t>(approachWord >> flyerfields::ApproachDistanceShift);
     const uint8_t direction = BombDirection(source, target);
     // Ahead along the direction, and to its side a quarter turn on.
     const float aheadX = SinTable[direction];

@@ -9,14 +9,19 @@
 class CParticleSet;
 
 // Type record words of flying objects: the speed (1/256 cell a tick, also the climb step), the flyer flags (bit 0:
-// a spinning part), the flight height above the ground in units of 256, and the leaving distance (24-bit signed;
-// cells x 128 to the near phase, x 256 to leaving). Markers carry their kind instead.
+// a spinning part), the flight height above the ground in units of 256 (circling flyers), and the leaving distance
+// (bombers; the low 24 bits of its word, signed: cells x 128 to the near phase, x 256 to leaving). A bomber's two
+// words of its own carry what an air strike reads of it: word 94 the bombs one bomber takes, and the top byte of
+// the leaving-distance word how many cells before the target it sets out (0 to 255). Markers carry their kind.
 namespace flyerfields
 {
 inline constexpr int32_t Speed = 92;
 inline constexpr int32_t Flags = 93;
 inline constexpr int32_t HeightOffset = 94;
 inline constexpr int32_t LeavingDistance = 95;
+inline constexpr int32_t BombCapacity = 94;
+inline constexpr int32_t ApproachDistance = 95;
+inline constexpr int32_t ApproachDistanceShift = 24;
 inline constexpr int32_t MarkerKind = 92;
 inline constexpr uint8_t FlagSpinning = 0x1;
 } // namespace flyerfields

@@ -331,7 +331,9 @@ public:
     friend struct UnitWalk;
     friend struct UnitPosture;
 
-    // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
+    // Unit state flags: 0x1 leads its group (a group the player assigns puts it first); 0x2 while moving; 0x400 or
+    // 0x800 while a flyer is on the ground.
+    static constexpr uint32_t StateLeadsGroup = 0x1;
     static constexpr uint32_t StateMoving = 0x2;
     static constexpr uint32_t StateLandedA = 0x400;
     static constexpr uint32_t StateLandedB = 0x800;

@@ -3,18 +3,27 @@
 #include "players/CPlayer.h"
 
 #include "core/CShort3.h"
+#include "app/state/LogicClasses.h"
 #include "core/GameRandom.h"
+#include "objects/CClassRegistry.h"
+#include "objects/CParamDatabase.h"
+#include "objects/flyers/FlyingObjects.h"
 #include "players/CGamePlayer.h"
 #include "players/PlayerTables.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/FakeMeshes.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TraceLogCapture.h"
+#include "tools/partext/ParText.h"
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -191,6 +200,58 @@ TEST_F(Bombing, CarriersShareTheBombsAndFlyBesideEachOther)
             EXPECT_EQ(runs[i].offset, c.runs[i].offset) << c.count << "/" << c.capacity << " #" << i;
         }
     }
+}
+
+// The development data's Bomber takes 3 GyroBombs a flight and sets out 24 cells before the target.
+TEST_F(Bombing, TheDemoBombersCarryAStrikeOfSevenBombs)
+{
+    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::vector<unsigned char> text =
+        testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
+    std::string error;
+    ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
+    RegisterLogicClasses(CClassRegistry::Program());
+    testsupport::FakeMeshes meshes;
+    CMeshInfo mesh;
+    mesh.m_name = "Dev\\Unit";
+    meshes.Register(mesh);
+    const int32_t bomber = FindRecordByName("Bomber");
+    const int32_t bomb = FindRecordByName("GyroBomb");
+    ASSERT_NE(bomber, -1);
+    ASSERT_NE(bomb, -1);
+    const CParRecord* record = GetParamRecord(bomber);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetInt(flyerfields::BombCapacity), 3);
+    EXPECT_EQ(static_cast<uint32_t>(record->GetInt(flyerfields::ApproachDistance)) >> 24, 24u);
+
+    ASSERT_EQ(player->MakeBombingAttackWithCarrier(30, 40, bomber, bomb, 7, 2, 0, -1), 1);
+    EXPECT_EQ(player->m_aBombs.GetSize(), 0);
+    const CW* world = CGame::GetWorld(0);
+    std::vector<int32_t> loads;
+    std::vector<C1040111*> flyers;
+    for (int32_t i = 0; i < world->GetGridObjectCount(); ++i)
+    {
+        if (auto* flyer = dynamic_cast<C1040111*>(world->GetGridObject(i)))
+            flyers.push_back(flyer);
+    }
+    for (C1040111* flyer : flyers)
+    {
+        loads.push_back(flyer->m_nBombsLeft);
+        EXPECT_EQ(flyer->m_nBombType, bomb);
+        EXPECT_EQ(flyer->GetPlayer(), player);
+        // Without a start position the strike comes from the next cell above: the bombers set out 24 cells
+        // above the target row (the side offsets run along x).
+        EXPECT_EQ(flyer->GetPosition().GetCellY(), 40 - 24);
+    }
+    std::sort(loads.begin(), loads.end());
+    EXPECT_EQ(loads, (std::vector<int32_t>{1, 3, 3}));
+    // The bombers leave the map before the test's meshes go.
+    for (C1040111* flyer : flyers)
+        flyer->UnregisterNet(0);
+
+    // Any other type as the carrier is refused: its words mean something else.
+    EXPECT_EQ(player->MakeBombingAttackWithCarrier(30, 40, FindRecordByName("Gyrocopter"), bomb, 7, 2, 0, -1), 0);
 }
 
 TEST_F(Bombing, ABombStartsHighButBelowTheTopHeight)

@@ -7,12 +7,18 @@
 #include "graphics/services/CRenderHooks.h"
 #include "core/CWStr.h"
 #include "core/TService.h"
+#include "core/Network2/services/NetSession.h"
 #include "objects/CMoveable.h"
+#include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/LocalPlayerPackets.h"
 #include "players/PlayerQueueTables.h"
 #include "tests/state/GameFixture.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/CMiniMapView.h"
+#include "world/CW.h"
+#include "world/MiniMap.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +65,53 @@ struct TabScreen : CInterfaceService
         calls.push_back("view mode " + std::to_string(tunnel) + " " + std::to_string(view));
         shownLevel = tunnel;
     }
+    bool GetCursorCell(float& x, float& y) override
+    {
+        x = cursorX;
+        y = cursorY;
+        return hasCursor;
+    }
+    void RedrawCommandPanelButton(int32_t index) override { calls.push_back("redraw " + std::to_string(index)); }
+    void AskYesNo(const CWStr& text, void (*yes)()) override
+    {
+        questions.push_back(text);
+        onYes = yes;
+    }
     int32_t shownLevel = 0;
     int32_t messages = 0;
     int32_t selectedType = -1;
+    bool hasCursor = false;
+    float cursorX = 0.0f;
+    float cursorY = 0.0f;
+    std::vector<CWStr> questions;
+    void (*onYes)() = nullptr;
     std::vector<std::string> calls;
+};
+
+// A building that may carry a unit on its tower.
+class GroupTower : public CBuilding
+{
+public:
+    explicit GroupTower(CPlayer* owner)
+    {
+        m_flags |= FlagLinked | FlagActive | FlagPlaced;
+        SetPlayer(owner);
+    }
+    uint32_t GetClassId() const override { return 0x7F010111; }
+};
+
+// A network session of this machine's own: host or client, keeping the command packets it is given.
+struct GroupSession : CNetSession
+{
+    uint32_t GetSessionFlags() override { return flags; }
+    int32_t SendGameStreamData(const void* data, int32_t size) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        packets.emplace_back(bytes, bytes + size);
+        return 1;
+    }
+    uint32_t flags = 0;
+    std::vector<std::vector<uint8_t>> packets;
 };
 
 class Groups : public GameFixture
@@ -396,6 +445,152 @@ TEST_F(Groups, TheCameraFollowsCyclesThroughTheUnitsAndReturnsToSavedPositions)
 }
 
 // The tunnels key changes the view's level only on a world with tunnels, and back from the tunnels always.
+// The first member leading its group (unit state bit 0x01) goes to the front of an assigned or extended group; a
+// single tower building stands for its unit, and recalling a group brings a tower unit back as its building.
+TEST_F(Groups, ALeaderGoesFirstAndATowerUnitComesBackAsItsBuilding)
+{
+    ViewWorld(0);
+    GroupUnit* a = Unit();
+    GroupUnit* b = Unit();
+    GroupUnit* c = Unit();
+    GroupUnit* d = Unit();
+    b->m_dwUnitState |= CMoveable::StateLeadsGroup;
+    c->m_dwUnitState |= CMoveable::StateLeadsGroup;
+    struct Case
+    {
+        const char* what;
+        std::vector<GroupUnit*> selected;
+        std::vector<CGeneric*> members;
+    };
+    for (const Case& k : {Case{"the first leader from the second on", {a, b, c}, {b, a, c}},
+                          Case{"from the second on, even past a leader in front", {c, a, b}, {b, c, a}},
+                          Case{"no leader keeps the order", {a, d}, {a, d}},
+                          Case{"one member", {b}, {b}}})
+    {
+        controller.ClearSelection(0);
+        for (GroupUnit* unit : k.selected)
+            controller.AddSelectedQuiet(unit, 0);
+        controller.AssignGroup(3, 0);
+        EXPECT_EQ(Members(3), k.members) << k.what;
+        for (CGeneric* member : k.members)
+            EXPECT_EQ(static_cast<GroupUnit*>(member)->GetGroupNumber(), 4) << k.what;
+    }
+    // Appending puts a leader in front as well.
+    controller.ClearSelection(0);
+    controller.AddSelectedQuiet(a, 0);
+    controller.AddSelectedQuiet(d, 0);
+    controller.AssignGroup(5, 0);
+    controller.ClearSelection(0);
+    controller.AddSelectedQuiet(b, 0);
+    controller.AppendSelectionToGroup(5);
+    EXPECT_EQ(Members(5), (std::vector<CGeneric*>{b, a, d}));
+
+    // A single tower building is assigned as its unit.
+    auto* tower = new GroupTower(side->GetPlayer(0));
+    GroupUnit* guard = Unit();
+    guard->m_dwUnitState |= CMoveable::StateInsideBuilding;
+    guard->EnterBuilding(tower, 0);
+    tower->SetTowerUnit(guard);
+    controller.SelectOnly(tower, 0);
+    controller.AssignGroup(7, 0);
+    EXPECT_EQ(Members(7), (std::vector<CGeneric*>{guard}));
+    // Recalled onto an empty selection, the unit comes back as its building; with something selected it is passed
+    // over.
+    controller.ClearSelection(0);
+    controller.m_nLastGroup = -1;
+    controller.RecallGroup(7, 0, 0);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{tower}));
+    controller.SelectOnly(a, 0);
+    controller.m_nLastGroup = -1;
+    controller.RecallGroup(7, 1, 0);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{a}));
+
+    controller.ClearSelection(0);
+    tower->RemoveTowerUnit();
+    guard->LeaveBuilding();
+    tower->Release();
+}
+
+// The formation button of the panel follows the formation; the ping key signs the map at the cursor, or sends
+// command 319 in a network game; the zoom keys zoom the shown world's minimap; the restart prompt asks outside
+// network games only.
+TEST_F(Groups, FormationButtonPingZoomAndRestartPrompt)
+{
+    ViewWorld(0);
+    GroupUnit* a = Unit();
+    GroupUnit* b = Unit();
+    controller.SelectOnly(a, 0);
+    controller.AddSelectedQuiet(b, 0);
+    controller.m_nFormation = 1;
+    controller.OnSelectionChanged(1, 0, 0);
+    const int32_t at = controller.GetCommandButtons().Find(196);
+    ASSERT_GE(at, 0);
+    screen.calls.clear();
+    controller.ExecuteInterfaceCommand(196);
+    const CCommandButton& button = controller.GetCommandButtons()[at];
+    EXPECT_EQ(button.Icon(), 163);
+    EXPECT_EQ(button.Parameter(), 2);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"redraw " + std::to_string(at)}));
+    controller.ExecuteInterfaceCommand(196);
+    EXPECT_EQ(controller.GetCommandButtons()[at].Icon(), 162);
+
+    // Ping: nothing without a cursor cell or off the side's world; else a sign of kind 0 for 1200 ticks.
+    CW* world = CGame::GetWorld(0);
+    controller.ExecuteInterfaceCommand(319);
+    screen.hasCursor = true;
+    screen.cursorX = 70.5f;
+    controller.ExecuteInterfaceCommand(319);
+    EXPECT_EQ(world->m_aMapSigns.GetSize(), 0);
+    screen.cursorX = 12.7f;
+    screen.cursorY = 40.2f;
+    screen.shownLevel = 1;
+    EXPECT_EQ(controller.ExecuteInterfaceCommand(319), 1);
+    ASSERT_EQ(world->m_aMapSigns.GetSize(), 1);
+    const SMapSign& sign = world->m_aMapSigns[0];
+    EXPECT_EQ((std::vector<int32_t>{sign.x, sign.y, sign.z, sign.kind, sign.lifetime, sign.origin}),
+              (std::vector<int32_t>{12, 40, 1, 0, 1200, 4}));
+    GroupSession session;
+    TServiceInstall<CNetSession> installed(&session);
+    session.flags = CNetSession::SessionClient;
+    controller.ExecuteInterfaceCommand(319);
+    EXPECT_EQ(world->m_aMapSigns.GetSize(), 1);
+    ASSERT_EQ(session.packets.size(), 1u);
+    ASSERT_GE(session.packets[0].size(), static_cast<size_t>(netpacket::CommandSize));
+    const netpacket::CommandFields fields = netpacket::ReadCommandFields(session.packets[0].data());
+    EXPECT_EQ(fields.command, 319);
+    EXPECT_EQ((std::vector<int32_t>{fields.pos1[0], fields.pos1[1], fields.pos1[2]}),
+              (std::vector<int32_t>{12, 40, 1}));
+    EXPECT_EQ(fields.param, static_cast<uint32_t>(side->GetPlayer(0)->GetNumber()));
+
+    // The restart prompt is not offered in a network game.
+    controller.OnWindowCommand(8196);
+    EXPECT_TRUE(screen.questions.empty());
+    session.flags = 0;
+    CGame::WriteState(GameStateCampaign);
+    controller.OnWindowCommand(8196);
+    CGame::WriteState(GameStateSingle);
+    controller.ShowRestartPrompt();
+    ASSERT_EQ(screen.questions.size(), 2u);
+    // Without a language table the keys stand as they are.
+    EXPECT_TRUE(screen.questions[0] == u"translateRestartMissionMessage");
+    EXPECT_TRUE(screen.questions[1] == u"translateRestartGameSingleMessage");
+    EXPECT_NE(screen.onYes, nullptr);
+
+    // The zoom keys act on the minimap of the shown world only.
+    CMiniMapView view;
+    // A small minimap: the 64 cells fit at a scale below the largest, 4.
+    ASSERT_EQ(view.Create(CInt4(0, 0, 68, 68)), 1);
+    MiniMapSetWorld(world);
+    const float fit = view.GetFitScale(*world);
+    ASSERT_LT(fit, 4.0f);
+    world->m_fMiniMapScale = fit;
+    controller.ExecuteInterfaceCommand(283);
+    EXPECT_GT(world->m_fMiniMapScale, fit);
+    controller.ExecuteInterfaceCommand(284);
+    EXPECT_FLOAT_EQ(world->m_fMiniMapScale, fit);
+    MiniMapRelease();
+}
+
 TEST_F(Groups, TheTunnelsKeySwitchesTheViewOnlyWhereTunnelsExist)
 {
     screen.calls.clear();

@@ -10,14 +10,18 @@
 #include "objects/CActive.h"
 #include "objects/CBuilding.h"
 #include "objects/CClassRegistry.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
+#include "platform/Environment.h"
 #include "tests/players/ArchiveRoundTrip.h"
 #include "tests/state/GameFixture.h"
+#include "tools/partext/ParText.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -469,6 +473,72 @@ TEST_F(LocalPlayerRecord, SavesLoadsAndSavesAgainToTheSameBytes)
     // The loaded objects keep the reference their creator held (the world's, in a game).
     CGeneric* backA = (*back->m_apSelection[0])[0];
     CGeneric* backB = (*back->m_apSelection[2])[0];
+    delete back;
+    delete controller;
+    backA->Release();
+    backB->Release();
+}
+
+// Groups of two worlds and the automatic-group table go with the record. A developer who sets
+// TARNHELVE_WRITE_FUZZ_SEEDS to a folder gets the record there as a seed of the controller's load fuzzing.
+TEST_F(LocalPlayerRecord, GroupsAndTheAutomaticGroupTableSurviveTheRecord)
+{
+    auto* controller = new CLocalPlayer;
+    Piece* a = NewPiece(nullptr);
+    Piece* b = NewPiece(nullptr);
+    controller->m_aGroups.SetSize(4);
+    controller->m_aGroups[0].world = 0;
+    controller->m_aGroups[3].world = 1;
+    for (Piece* member : {a, b})
+    {
+        member->AddRef();
+        controller->m_aGroups[0].objects.Add(member);
+    }
+    b->AddRef();
+    controller->m_aGroups[3].objects.Add(b);
+    controller->m_aGroups[2].world = -1;
+    controller->m_nLastGroup = static_cast<int32_t>(0xFFFF0003u);
+    // The table names its types by record name.
+    std::string error;
+    ASSERT_TRUE(LoadParTextIntoDatabase("category type 1\nrecord \"Knight\" size 92 @0 0x111\n"
+                                        "record \"Archer\" size 92 @0 0x111\nrecord \"Monk\" size 92 @0 0x111\n",
+                                        &error))
+        << error;
+    const int32_t types[3] = {FindRecordByName("Knight"), FindRecordByName("Archer"), FindRecordByName("Monk")};
+    for (const int32_t world : {0, 1})
+    {
+        CGroupPoints points;
+        points.world = world;
+        points.pairs.Add(CTypeValue{types[world], 3});
+        points.pairs.Add(CTypeValue{types[2], -1});
+        controller->GetAutoGroupTable().Add(std::move(points));
+    }
+
+    const std::vector<uint8_t> bytes = SaveThrough(m_registry, controller);
+    int32_t state = -1;
+    CLocalPlayer* back = LoadThrough<CLocalPlayer>(m_registry, bytes, state);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(state, CStream::StateOk);
+    EXPECT_EQ(SaveThrough(m_registry, back), bytes);
+    ASSERT_EQ(back->m_aGroups.GetSize(), 4);
+    EXPECT_EQ((std::vector<int32_t>{back->m_aGroups[0].world, back->m_aGroups[2].world, back->m_aGroups[3].world}),
+              (std::vector<int32_t>{0, -1, 1}));
+    ASSERT_EQ(back->m_aGroups[0].objects.GetSize(), 2);
+    EXPECT_EQ(back->m_aGroups[0].objects[1], back->m_aGroups[3].objects[0]);
+    EXPECT_EQ(back->GetLastGroup(), 3);
+    ASSERT_EQ(back->GetAutoGroupTable().GetSize(), 2);
+    EXPECT_EQ(back->GetAutoGroupTable()[1].world, 1);
+    EXPECT_EQ(back->GetAutoGroupTable()[1].pairs[0].type, types[1]);
+    EXPECT_EQ(back->GetAutoGroupTable()[0].pairs[1].type, types[2]);
+    EXPECT_EQ(back->GetAutoGroupTable()[1].pairs[1].value, -1);
+    if (const auto folder = platform::GetEnvironmentValue("TARNHELVE_WRITE_FUZZ_SEEDS"))
+    {
+        std::ofstream out(*folder + "/groups_and_auto_table", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The loaded objects keep the reference their creator held (the world's, in a game).
+    CGeneric* backA = back->m_aGroups[0].objects[0];
+    CGeneric* backB = back->m_aGroups[0].objects[1];
     delete back;
     delete controller;
     backA->Release();

@@ -168,6 +168,8 @@ public:
     // redrawn.
     virtual void RebuildCommandPanel(int32_t changed) { (void)changed; }
     virtual void RedrawCommandPanelButton(int32_t index) { (void)index; }
+    // A system-modal yes/no question (Escape answers no); when the box closes with yes, onYes runs.
+    virtual void AskYesNo(const CWStr& text, void (*onYes)()) { (void)text, (void)onYes; }
     // The controller's current dialog: its kind (-1: none), whether it is visible, its mode; closing it.
     virtual int32_t GetCurrentDialogKind() { return -1; }
     virtual bool IsCurrentDialogVisible() { return false; }
