@@ -307,10 +307,13 @@ int32_t CLocalPlayer::HandleKey(int32_t key, int32_t down)
     for (int32_t row = ui.FindShortcutRow(0, key, down, command); row >= 0;
          row = ui.FindShortcutRow(row + 1, key, down, command))
     {
+        // An interface command goes to the dispatch; one it does not carry out (the menu and the camera keys are
+        // the interface's own) leaves the key to the next binding and then to the interface.
         if (command >= FirstInterfaceCommand && command <= LastInterfaceCommand)
         {
-            ui.PressCommandPanelButton(command);
-            return 1;
+            if (ExecuteInterfaceCommand(command, down, 0) != 0)
+                return 1;
+            continue;
         }
         if (command == HoldPositionCommand && ToggleAutoUse(command) != 0)
             return 1;
