@@ -97,7 +97,7 @@ void CLocalPlayer::RotateNext()
         return;
     auto* command = new CCommand(static_cast<uint16_t>(RotateNextCommand));
     command->m_dwParam = m_nFormation;
-    SendCommand(command);
+    IssueCommand(command, nullptr);
     command->Release();
 }
 
@@ -107,7 +107,7 @@ void CLocalPlayer::RotatePrev()
         return;
     auto* command = new CCommand(static_cast<uint16_t>(RotatePrevCommand));
     command->m_dwParam = m_nFormation;
-    SendCommand(command);
+    IssueCommand(command, nullptr);
     command->Release();
 }
 
