@@ -84,6 +84,13 @@ struct Sent
     uint32_t param;
 };
 
+// The view shows the cells of a rectangle.
+struct ViewHooks : CRenderHooks
+{
+    CVisibleCells GetVisibleCells() override { return cells; }
+    CVisibleCells cells;
+};
+
 // A unit in the game (linked and active), as the selection takes it.
 class LiveWalker : public CMoveable
 {
@@ -278,4 +285,47 @@ TEST_F(PlacementRun, TheRotationKeysTurnTheBuildingBeingPlacedElseTheFormation)
     EXPECT_EQ(m_controller.sent[0].param, 3u);
     EXPECT_EQ(placement.m_rotation, 0);
     m_controller.ClearSelection(0);
+}
+
+TEST_F(PlacementRun, TheOverlayFollowsCameraMovesAndExecutedCommandsOnlyWhilePlacing)
+{
+    placementruntest::ViewHooks view;
+    view.cells = {20, 22, 20, 21};
+    TServiceInstall<CRenderHooks> installView(&view);
+    CPlacementController& placement = m_controller.m_placement;
+    // An object placed by its footprint offers the cells of the view where it could stand (none on this dry land:
+    // a stand-in preview shows whether the overlay was cleared and built again).
+    placement.BeginFacingObject(FindRecordByName("Ferry0"));
+    ASSERT_EQ(placement.m_mode, CPlacementController::ModeFacing);
+    EXPECT_EQ(placement.m_overlayRect, CInt4(20, 20, 22, 21));
+    const struct
+    {
+        const char* what;
+        void (*event)(CLocalPlayer&);
+        bool placing;
+        bool rebuilt;
+    } cases[] = {
+        {"a camera move builds it again even over the same cells", [](CLocalPlayer& c) { c.OnViewMoved(); }, true, true},
+        {"so does a command that was carried out", [](CLocalPlayer& c) { c.OnPlayerCommandExecuted(nullptr); }, true,
+         true},
+        {"and a new construction site", [](CLocalPlayer& c) { c.OnBuildingAdded(nullptr); }, true, true},
+        {"not outside the placement mode", [](CLocalPlayer& c) { c.OnViewMoved(); }, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        m_controller.m_nMouseMode = c.placing ? CLocalPlayer::MousePlacement : CLocalPlayer::MouseNormal;
+        const int32_t standIn = m_previews.PreviewCreate(CPreview{});
+        placement.m_overlayPreviews = {standIn};
+        c.event(m_controller);
+        EXPECT_EQ(m_previews.Find(standIn) == nullptr, c.rebuilt) << c.what;
+        m_previews.PreviewDelete(standIn);
+        placement.m_overlayPreviews.clear();
+    }
+    // A camera move that shows other cells takes them.
+    m_controller.m_nMouseMode = CLocalPlayer::MousePlacement;
+    view.cells = {30, 30, 30, 33};
+    m_controller.OnViewMoved();
+    EXPECT_EQ(placement.m_overlayRect, CInt4(30, 30, 30, 33));
+    m_controller.CancelMode(0);
+    EXPECT_EQ(placement.m_state, CPlacementController::StateIdle);
 }
