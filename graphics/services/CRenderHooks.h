@@ -198,7 +198,3 @@ inline CPreviewTable& PreviewTable()
     return TService<CPreviewTable>::Get();
 }
 
-// The overlay tile the terrain renderer draws for each cell mark: entry m - 1 for mark value m (6-bit marks of the
-// cell words).
-inline constexpr int32_t TerrainMarkTileCount = 26;
-extern int32_t TerrainMarkTiles[TerrainMarkTileCount];
