@@ -331,8 +331,14 @@ int32_t CLocalPlayer::PressCommandButton(const CCommandButton& button, int32_t i
 {
     (void)index;
     const int32_t number = button.Command();
+    // An interface command (the rotate button among them) goes to the dispatch; one the dispatch does not carry out
+    // is the interface's own.
     if (number >= FirstInterfaceCommand && number <= LastInterfaceCommand)
+    {
+        if (ExecuteInterfaceCommand(number, 1, 0) != 0)
+            return 1;
         return InterfaceService().PressCommandPanelButton(number);
+    }
     const CommandDesc* desc = FindCommandDesc(number);
     if (desc == nullptr)
         return 0;

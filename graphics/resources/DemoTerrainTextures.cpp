@@ -1,5 +1,7 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 
+#include "graphics/services/CTextureFrame.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -175,7 +177,8 @@ uint32_t DemoSymbolTexel(int32_t frame, int32_t x, int32_t y)
 
 TexWriterFile DemoSymbols()
 {
-    return Drawn(DemoSymbolFrames, &DemoSymbolTexel, AlphaFlag);
+    // Drawn over the terrain, blended by their alpha.
+    return Drawn(DemoSymbolFrames, &DemoSymbolTexel, CTextureFrame::FlagAlpha);
 }
 
 TexWriterFile DemoArrows()

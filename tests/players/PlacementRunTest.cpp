@@ -6,6 +6,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CShortcutList.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlacementController.h"
@@ -255,6 +256,15 @@ TEST_F(PlacementRun, TheRotationKeysTurnTheBuildingBeingPlacedElseTheFormation)
         EXPECT_EQ(placement.m_rotation, k.rotation) << k.what;
     }
     EXPECT_EQ(placement.m_autoRotate, 0);
+    // So does the command panel's rotate button.
+    CCommandButton rotate;
+    rotate.words[CCommandButton::CommandWord] = 191;
+    EXPECT_EQ(m_controller.PressCommandButton(rotate, 0, nullptr), 1);
+    EXPECT_EQ(placement.m_rotation, 1);
+    EXPECT_EQ(placement.m_state, CPlacementController::StateChoosing);
+    rotate.words[CCommandButton::CommandWord] = 192;
+    m_controller.PressCommandButton(rotate, 0, nullptr);
+    EXPECT_EQ(placement.m_rotation, 0);
     // Dragging the mouse sideways turns the placement too.
     m_controller.RotatePlacementRight();
     EXPECT_EQ(placement.m_rotation, 1);
