@@ -425,6 +425,22 @@ public:
     // any other command presses the selection's button of that command when it has one that is shown and enabled.
     // 1 when a binding took the key.
     int32_t HandleKey(int32_t key, int32_t down);
+    // The interface's key events (CLocalPlayerRotation.cpp): nothing without a player or for a repeated key (bit 7
+    // of the flags); while a network game is paused only the pause and menu keys go on, any other key is swallowed.
+    virtual int32_t KeyDown(int32_t key, uint32_t flags);
+    virtual int32_t KeyUp(int32_t key);
+    // The rotation keys (191 and 192, also the drag turn of a placement): a fire wall being aimed turns its preview
+    // by an eighth of a turn (a quarter without fine rotation), a building being placed turns by a quarter; else a
+    // selection of two or more units turns its formation (a command to the selection).
+    void RotateNext();
+    void RotatePrev();
+    // The drag turn: only a preview or a building being placed turns, never the formation.
+    void RotatePlacementRight() { TurnPlacement(1); }
+    void RotatePlacementLeft() { TurnPlacement(0); }
+    // 1 while the fire wall is aimed or a building (of a kind other than 6) is being placed.
+    virtual int32_t IsRotatingPlacement();
+    // The camera of the current view moved: the placement's valid-cell overlay follows the view.
+    void OnViewMoved();
 
     // The selection's command buttons (CLocalPlayerButtons.cpp).
     // Rebuilds the list from the selection; answers whether an object reported a change of its buttons.
@@ -638,6 +654,8 @@ public:
     int32_t m_bSlotsReady = 0;
 
 private:
+    // Turns the aimed fire wall's preview or the building being placed (next: clockwise); 1 when one turned.
+    int32_t TurnPlacement(int32_t next);
     void SendPlain(int32_t command);
     void SendPlainCommand(int32_t number);
     void SendPlayerPair(int32_t command, int32_t n);

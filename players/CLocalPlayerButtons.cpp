@@ -322,10 +322,13 @@ int32_t CLocalPlayer::HandleKey(int32_t key, int32_t down)
     for (int32_t row = ui.FindShortcutRow(0, key, down, command); row >= 0;
          row = ui.FindShortcutRow(row + 1, key, down, command))
     {
+        // An interface command goes to the dispatch; one it does not carry out (the menu and the camera keys are
+        // the interface's own) leaves the key to the next binding and then to the interface.
         if (command >= FirstInterfaceCommand && command <= LastInterfaceCommand)
         {
-            ui.PressCommandPanelButton(command);
-            return 1;
+            if (ExecuteInterfaceCommand(command, down, 0) != 0)
+                return 1;
+            continue;
         }
         if (command == HoldPositionCommand && ToggleAutoUse(command) != 0)
             return 1;
@@ -343,8 +346,14 @@ int32_t CLocalPlayer::PressCommandButton(const CCommandButton& button, int32_t i
 {
     (void)index;
     const int32_t number = button.Command();
+    // An interface command (the rotate button among them) goes to the dispatch; one the dispatch does not carry out
+    // is the interface's own.
     if (number >= FirstInterfaceCommand && number <= LastInterfaceCommand)
+    {
+        if (ExecuteInterfaceCommand(number, 1, 0) != 0)
+            return 1;
         return InterfaceService().PressCommandPanelButton(number);
+    }
     const CommandDesc* desc = FindCommandDesc(number);
     if (desc == nullptr)
         return 0;

@@ -29,6 +29,8 @@ namespace
 
 enum : int32_t
 {
+    InterfaceRotateNext = 191,
+    InterfaceRotatePrev = 192,
     InterfaceMenu = 207,
     InterfaceFormation = 196,
     InterfaceHelpMode = 223,
@@ -599,6 +601,12 @@ int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, in
     }
     switch (command)
     {
+        case InterfaceRotateNext:
+            RotateNext();
+            return 1;
+        case InterfaceRotatePrev:
+            RotatePrev();
+            return 1;
         case InterfaceFormation:
             CycleFormation();
             return 1;

@@ -50,7 +50,12 @@ void CLocalPlayer::OnUnitListChanged(CGeneric*)
     RefreshTabScreen(1, 0, true);
 }
 
-void CLocalPlayer::OnBuildingAdded(CGeneric*) {}
+void CLocalPlayer::OnBuildingAdded(CGeneric*)
+{
+    // A new construction site takes cells that the valid-cell overlay of a placement may have offered.
+    if (m_nMouseMode == MousePlacement)
+        m_placement.OnViewMoved();
+}
 
 void CLocalPlayer::OnObjectListChanged(CGeneric*)
 {
@@ -65,6 +70,22 @@ void CLocalPlayer::OnResearchChanged(int32_t)
 void CLocalPlayer::OnPlayerCommandExecuted(const void*)
 {
     RefreshTabScreen(0, 1, false);
+    if (m_nMouseMode != MousePlacement || m_pPlayer == nullptr)
+        return;
+    // What the command placed may change the cell under the cursor and the cells the overlay offers.
+    float fx = 0;
+    float fy = 0;
+    if (InterfaceService().GetCursorCell(fx, fy) && fx >= 0 && fy >= 0)
+    {
+        const int32_t result = m_placement.CheckCell(static_cast<int32_t>(fx), static_cast<int32_t>(fy),
+                                                     InterfaceService().GetShownLevel() != 0 ? 1 : 0, 1, -1);
+        if (result != m_dwModeParam2)
+        {
+            m_dwModeParam2 = result;
+            RefreshCursor();
+        }
+    }
+    m_placement.OnViewMoved();
 }
 
 void CLocalPlayer::OnMoneyChanged()

@@ -21,6 +21,7 @@
 #include "objects/TypeIdStreams.h"
 #include "players/CPlayer.h"
 #include "players/ControllerRecords.h"
+#include "players/SymbolFrames.h"
 #include "world/CW.h"
 
 namespace
@@ -205,10 +206,7 @@ void CPlacementController::Load(CStream& stream)
 
 void CPlacementController::ResetMarkTiles()
 {
-    static constexpr int32_t Tiles[TerrainMarkTileCount] = {0,  1,  2,  8,  11, 6,  20, 21, 22, 23, 6, 14, 15,
-                                                            24, 25, 26, 13, 13, 27, 63, 61, 6,  3,  7,  0, 0};
-    for (int32_t i = 0; i < TerrainMarkTileCount; ++i)
-        TerrainMarkTiles[i] = Tiles[i];
+    TerrainMarkTiles = SymbolFrameTable;
 }
 
 namespace

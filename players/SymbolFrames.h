@@ -1,13 +1,25 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-// The frames of the symbol texture for the map symbol codes 1..26 (entry code - 1).
-inline constexpr int32_t SymbolFrameTable[26] = {0,  1,  2,  8,  11, 6,  20, 21, 22, 23, 6, 14, 15,
-                                                 24, 25, 26, 13, 13, 27, 63, 61, 6,  3,  7,  0,  0};
+// The cell marks (6 bits of each level in the cell words) are drawn as frames of the symbol texture through the
+// mark-tile table: entry m - 1 names the frame of mark m (1..26).
+inline constexpr int32_t TerrainMarkTileCount = 26;
+inline constexpr int32_t SymbolTextureFrames = 64;
+// The table's values as the placement controller writes them.
+inline constexpr std::array<int32_t, TerrainMarkTileCount> SymbolFrameTable = {
+    0, 1, 2, 8, 11, 6, 20, 21, 22, 23, 6, 14, 15, 24, 25, 26, 13, 13, 27, 63, 61, 6, 3, 7, 0, 0};
 
-// The symbol frame of a code; -1 for no symbol (0, and the codes past the table, which have no picture).
-inline constexpr int32_t SymbolFrame(uint32_t code)
+// The mark-tile table the terrain renderer draws through (main thread): the placement controller writes it whole,
+// the level editor single entries for its own tools.
+inline std::array<int32_t, TerrainMarkTileCount> TerrainMarkTiles = SymbolFrameTable;
+
+// The symbol frame of a mark; -1 for no picture (mark 0, marks past the table, and an entry outside the texture).
+inline int32_t SymbolFrame(uint32_t code)
 {
-    return code >= 1 && code <= 26 ? SymbolFrameTable[code - 1] : -1;
+    if (code < 1 || code > static_cast<uint32_t>(TerrainMarkTileCount))
+        return -1;
+    const int32_t frame = TerrainMarkTiles[code - 1];
+    return frame >= 0 && frame < SymbolTextureFrames ? frame : -1;
 }

@@ -75,6 +75,7 @@ int32_t CGameInterface::Step(int32_t flags)
     StepTalkMode();
     StepObjectivesBlink();
 
+    ReportCameraMove();
     StepMouseCameraControl();
     StepCameraMotion();
     // A pointer the step held or clamped goes back to the input module (which otherwise keeps its eighths of a

@@ -32,6 +32,7 @@
 #include "ui/services/CInterfaceService.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -445,6 +446,25 @@ void StepMouseCameraControl()
     if (!s.panLatch)
         EdgeScrollStep(modal);
     ClampPointer();
+}
+
+void ReportCameraMove()
+{
+    InterfaceState& s = g_state;
+    const int32_t view = CProjection::GetCurrentViewIndex();
+    std::array<float, 5> camera = {};
+    if (view < 0 || CGame::GetState() >= CGame::StateFrontEnd ||
+        !CProjection::GetCameraView(camera[0], camera[1], camera[2], camera[3], camera[4], view))
+    {
+        s.seenCameraView = -1;
+        return;
+    }
+    const bool moved = view != s.seenCameraView || camera != s.seenCamera;
+    s.seenCameraView = view;
+    s.seenCamera = camera;
+    CInterfaceController* controller = GetInterfaceController();
+    if (moved && controller != nullptr)
+        controller->OnViewMoved();
 }
 
 void StepCameraMotion()

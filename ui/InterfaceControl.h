@@ -65,6 +65,8 @@ public:
     virtual int32_t IsPlacing() { return 0; }
     virtual void RotatePlacementLeft() {}
     virtual void RotatePlacementRight() {}
+    // The current view's camera moved since the last step.
+    virtual void OnViewMoved() {}
     // Box selection runs (the mouse state 2).
     virtual int32_t IsBoxSelecting() { return 0; }
     // The cursor pass over a view: the left button held at a map point, else the hover step with the buttons; a
@@ -141,6 +143,9 @@ struct InterfaceState
     int32_t cursorOverride = 80;
     bool rotationHold = false;
     float placementAccumulator = 0.0f;
+    // The current view's camera (view index, x, y, distance, yaw, pitch) as the last step saw it; view -1: none.
+    int32_t seenCameraView = -1;
+    std::array<float, 5> seenCamera = {};
     bool panLatch = false;
     int16_t panAnchorX = 0;
     int16_t panAnchorY = 0;
@@ -212,6 +217,9 @@ bool IsModalDialogFocused();
 // The parts of the step: mouse camera control (scroll vector, pointer held), camera motion (push, camera keys).
 void StepMouseCameraControl();
 void StepCameraMotion();
+// Tells the local player when the current view's camera moved (or another view became current) since the last
+// step; the last frame has drawn the moved view, so what the player reads of the view is current.
+void ReportCameraMove();
 // Drops message boxes that closed themselves.
 void DropClosedMessageBoxes();
 

@@ -62,6 +62,37 @@ int32_t CLocalPlayerInput::OnRightClick(const MapPoint& point, uint32_t flags)
     return local != nullptr ? local->OnRightClick(ToCursor(point)) : 0;
 }
 
+int32_t CLocalPlayerInput::OnKeyDown(uint32_t key, uint32_t flags)
+{
+    CLocalPlayer* local = CGame::GetLocalController();
+    return local != nullptr ? local->KeyDown(static_cast<int32_t>(key), flags) : 0;
+}
+
+int32_t CLocalPlayerInput::OnKeyUp(uint32_t key, uint32_t flags)
+{
+    (void)flags;
+    CLocalPlayer* local = CGame::GetLocalController();
+    return local != nullptr ? local->KeyUp(static_cast<int32_t>(key)) : 0;
+}
+
+void CLocalPlayerInput::RotatePlacementLeft()
+{
+    if (CLocalPlayer* local = CGame::GetLocalController())
+        local->RotatePlacementLeft();
+}
+
+void CLocalPlayerInput::RotatePlacementRight()
+{
+    if (CLocalPlayer* local = CGame::GetLocalController())
+        local->RotatePlacementRight();
+}
+
+void CLocalPlayerInput::OnViewMoved()
+{
+    if (CLocalPlayer* local = CGame::GetLocalController())
+        local->OnViewMoved();
+}
+
 int32_t CLocalPlayerInput::IsPlacing()
 {
     CLocalPlayer* local = CGame::GetLocalController();

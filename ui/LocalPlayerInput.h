@@ -17,7 +17,12 @@ public:
     int32_t OnRightButtonDown(const MapPoint& point, uint32_t flags) override;
     int32_t OnRightButtonUp(const MapPoint& point, uint32_t flags) override;
     int32_t OnRightClick(const MapPoint& point, uint32_t flags) override;
+    int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
+    int32_t OnKeyUp(uint32_t key, uint32_t flags) override;
     int32_t IsPlacing() override;
+    void RotatePlacementLeft() override;
+    void RotatePlacementRight() override;
+    void OnViewMoved() override;
     int32_t IsBoxSelecting() override;
     int32_t OnLeftButtonHeld(const MapPoint& point) override;
     int32_t OnMouseUpdate(uint32_t buttons) override;

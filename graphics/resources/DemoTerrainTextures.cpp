@@ -1,5 +1,7 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 
+#include "graphics/services/CTextureFrame.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -122,21 +124,61 @@ TexWriterFile DemoLavaTile()
     return Frames({Image(Tile(lava, crust, 1, 99))});
 }
 
+uint32_t DemoSymbolTexel(int32_t frame, int32_t x, int32_t y)
+{
+    const int32_t dx = x - Side / 2;
+    const int32_t dy = y - Side / 2;
+    // The edge of a cell-filling square, two texels in from the cell's border, four wide.
+    const int32_t inset = std::min(std::min(x, y), std::min(Side - 1 - x, Side - 1 - y));
+    const bool border = inset >= 2 && inset < 6;
+    const bool inside = inset >= 6;
+    switch (frame)
+    {
+        case DemoFootprintSymbol:
+            // A building's footprint: a green square, solid at its edge, faint inside.
+            return border ? Rgb(60, 230, 60) : inside ? Rgb(60, 230, 60, 0x50) : 0u;
+        case DemoAreaSymbols:
+        case DemoAreaSymbols + 1:
+        {
+            // The two kinds of dragged area: blue and amber squares, their edge dashed.
+            const bool blue = frame == DemoAreaSymbols;
+            const bool dash = ((x + y) / 8) % 2 == 0;
+            const uint32_t alpha = border ? (dash ? 0xFFu : 0x80u) : inside ? 0x40u : 0u;
+            return alpha == 0 ? 0u : blue ? Rgb(70, 140, 255, alpha) : Rgb(255, 180, 40, alpha);
+        }
+        case DemoLineSymbol:
+            // A tunnel line's cell: orange stripes across the cell.
+            return inset >= 2 && ((x - y + Side) / 6) % 2 == 0 ? Rgb(255, 120, 20, 0xC0) : 0u;
+        default:
+            break;
+    }
+    if (frame >= DemoEntranceSymbols && frame < DemoEntranceSymbols + 4)
+    {
+        // A building's entrance: a white arrow from the middle out through one side, a quarter turn further for
+        // each quarter turn of the building (the first points to the top of the cell).
+        int32_t u = dx;
+        int32_t v = dy;
+        for (int32_t turn = 0; turn < frame - DemoEntranceSymbols; ++turn)
+        {
+            const int32_t t = u;
+            u = v;
+            v = -t;
+        }
+        const bool shaft = std::abs(u) <= 3 && v >= -16 && v <= 20;
+        const bool head = v >= -28 && v < -16 && std::abs(u) <= v + 28;
+        return shaft || head ? Rgb(255, 255, 255) : 0u;
+    }
+    // Any other symbol: a ring whose colour and radius follow the frame number.
+    const int32_t r2 = dx * dx + dy * dy;
+    const int32_t radius = 10 + frame % 16;
+    const bool ring = r2 >= radius * radius && r2 <= (radius + 3) * (radius + 3);
+    return ring ? Rgb(255 - frame * 3, 80 + frame * 2, 40 + (frame * 37) % 200) : 0u;
+}
+
 TexWriterFile DemoSymbols()
 {
-    // 64 frames: a ring whose colour and radius follow the frame number.
-    return Drawn(
-        64,
-        [](int32_t f, int32_t x, int32_t y)
-        {
-            const int32_t dx = x - Side / 2;
-            const int32_t dy = y - Side / 2;
-            const int32_t r2 = dx * dx + dy * dy;
-            const int32_t radius = 10 + f % 16;
-            const bool ring = r2 >= radius * radius && r2 <= (radius + 3) * (radius + 3);
-            return ring ? Rgb(255 - f * 3, 80 + f * 2, 40 + (f * 37) % 200) : 0u;
-        },
-        AlphaFlag);
+    // Drawn over the terrain, blended by their alpha.
+    return Drawn(DemoSymbolFrames, &DemoSymbolTexel, CTextureFrame::FlagAlpha);
 }
 
 TexWriterFile DemoArrows()

@@ -11,6 +11,16 @@
 TexWriterFile DemoTerrainTiles();
 TexWriterFile DemoLavaTile();
 TexWriterFile DemoSymbols();
+// The symbols are 64 frames of 64 x 64 drawn over a cell. The cell marks of a placement have pictures of their own
+// (the frames the mark-tile table names for them): a building's footprint, the two kinds of dragged area, a tunnel
+// line's cell, and the entrance arrow turned with the building (four frames); the other frames are coloured rings.
+inline constexpr int32_t DemoSymbolFrames = 64;
+inline constexpr int32_t DemoFootprintSymbol = 0;
+inline constexpr int32_t DemoAreaSymbols = 1;
+inline constexpr int32_t DemoLineSymbol = 13;
+inline constexpr int32_t DemoEntranceSymbols = 20;
+// The top texel of a symbol frame: a red-lowest word with alpha.
+uint32_t DemoSymbolTexel(int32_t frame, int32_t x, int32_t y);
 TexWriterFile DemoArrows();
 TexWriterFile DemoResourceTiles();
 

@@ -97,8 +97,6 @@ int32_t CRenderHooks::ReadPictureJpeg(const char*, CTextureFrame&, int32_t&, int
     return 0;
 }
 
-int32_t TerrainMarkTiles[TerrainMarkTileCount] = {};
-
 int32_t CPreviewTable::PreviewCreate(const CPreview& preview)
 {
     CPreview made = preview;

@@ -111,6 +111,11 @@ public:
         return -1;
     }
     virtual void DeletePreview(int32_t id) { (void)id; }
+    // Moves an area preview to a map position and turns it to an angle (256 steps a turn).
+    virtual void MoveAreaPreview(int32_t id, const CShort3& position, int32_t angle)
+    {
+        (void)id, (void)position, (void)angle;
+    }
     // Loads the colour variants of the colours in use of the textures that have them.
     virtual void LoadColourVariantTextures();
     // Drops the reference the developer console keeps to the object picked under the cursor (before a save, so that
@@ -193,7 +198,3 @@ inline CPreviewTable& PreviewTable()
     return TService<CPreviewTable>::Get();
 }
 
-// The overlay tile the terrain renderer draws for each cell mark: entry m - 1 for mark value m (6-bit marks of the
-// cell words).
-inline constexpr int32_t TerrainMarkTileCount = 26;
-extern int32_t TerrainMarkTiles[TerrainMarkTileCount];

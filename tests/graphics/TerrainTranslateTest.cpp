@@ -4,6 +4,7 @@
 #include "graphics/terrain/TerrainFrame.h"
 #include "graphics/terrain/TerrainTranslate.h"
 #include "players/EditorArrows.h"
+#include "players/SymbolFrames.h"
 #include "tests/graphics/TerrainQuadsFixture.h"
 
 namespace graphicstest
@@ -164,6 +165,32 @@ TEST_F(TerrainTranslation, SymbolsPastTheTableShowNothing)
     SetGround(2, 2, 0, 10);
     Translate();
     EXPECT_EQ(QuadsOf(symbols), 0);
+}
+
+TEST_F(TerrainTranslation, MarksDrawTheFramesTheirTableNames)
+{
+    // The level editor rewrites single entries of the table for its tools; the next frame draws them.
+    struct RestoreTable
+    {
+        ~RestoreTable() { TerrainMarkTiles = SymbolFrameTable; }
+    } restore;
+    const struct
+    {
+        uint32_t code;
+        int32_t entry;
+        int32_t frame;
+    } cases[] = {{17, 40, 40}, {1, 63, 63}, {2, -1, -1}, {3, 64, -1}};
+    for (const auto& c : cases)
+    {
+        TerrainMarkTiles[c.code - 1] = c.entry;
+        CellLayers().cellWord[CellIndex(1, 1)] = c.code << 20;
+        Translate();
+        EXPECT_EQ(QuadsOf(symbols), c.frame >= 0 ? 1 : 0) << c.code;
+        if (c.frame >= 0)
+        {
+            EXPECT_EQ(QuadsOf(symbols, c.frame), 1) << c.code;
+        }
+    }
 }
 
 TEST_F(TerrainTranslation, ResourceTilesBelowTheLimitKeepTheirOrientation)

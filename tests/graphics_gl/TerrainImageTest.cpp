@@ -434,6 +434,83 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
     EXPECT_TRUE(testsupport::MatchesGolden("cursor-frame", 640, 480, ReadBack()));
 }
 
+// The marks a placement writes into the cell words, drawn over the demo terrain around the camera's target with the
+// development data's symbol pictures: a building's 3 x 3 footprint with its entrance (turned 0 and 1 quarter turns),
+// a dragged area and a tunnel line.
+TEST_F(TerrainImage, PlacementMarksOverTheDemoTerrain)
+{
+    const testsupport::DefaultTerrain terrain;
+    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get), 1);
+    CLevelEnvironment::Instance().LoadEnvironmentWith(
+        DemoSceneTerrain,
+        [](const char*) -> std::unique_ptr<CStream>
+        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    {
+        // The symbols with their frame count, as the game's texture manager loads them, so each mark shows its frame.
+        std::string error;
+        const std::vector<uint8_t> bytes = WriteTexFile(DemoSymbols(), error);
+        testsupport::TextStream stream(std::string(bytes.begin(), bytes.end()));
+        auto* symbols = new CTexture;
+        TextureFileInfo info;
+        ASSERT_NE(TextureReadStream(*symbols, stream, "Symbolic.tex", info, 1024, 0), 0) << error;
+        symbols->SetDimensions(info.frames, info.sideColours, info.levels, info.variants);
+        TerrainTextures().symbols.Adopt(symbols);
+    }
+    SetFixedTimeOfDay(100);
+    DrawDistanceSettings& d = GetDrawDistance();
+    d.distance = 50.0f;
+    d.maxDistance = 50.0f;
+    d.minDistance = 143.5f;
+    d.lock = 1;
+    GraphicsHooks hooks;
+    hooks.getMousePosition = [](int32_t& x, int32_t& y)
+    {
+        x = 0;
+        y = 0;
+        return true;
+    };
+    hooks.getInterfaceTick = &FixedWaterTick;
+    SetGraphicsHooks(hooks);
+    // The water pass as the game draws it before the marks (the lake lies away from them).
+    WriteSky(&DemoSkyFace);
+    std::string error;
+    ASSERT_TRUE(SaveTexFile("Terrains\\caustic_A.tex", DemoCaustics(), error)) << error;
+    SkyAndWaterInit();
+    GetFrameSwitches().objects = 0;
+    GraphDrawFrame(0);
+    const std::vector<uint32_t> plain = ReadBack();
+
+    CCellLayers& cells = CellLayers();
+    const auto mark = [&cells](int32_t x, int32_t y, uint32_t value)
+    { SetTerrainMark(cells.cellWord[CellIndex(x, y)], 0, value); };
+    for (int32_t y = 62; y <= 64; ++y)
+    {
+        for (int32_t x = 60; x <= 62; ++x)
+            mark(x, y, 1);
+    }
+    mark(61, 65, 7);
+    mark(63, 63, 8);
+    for (int32_t y = 59; y <= 61; ++y)
+    {
+        for (int32_t x = 65; x <= 68; ++x)
+            mark(x, y, 2);
+    }
+    for (int32_t x = 64; x <= 68; ++x)
+        mark(x, 66, 17);
+    GraphDrawFrame(0);
+    const std::vector<uint32_t> marked = ReadBack();
+    // The marks change the picture where they lie, and not the ground at the bottom of the screen (the lake's
+    // water moves from frame to frame).
+    int32_t changed = 0;
+    for (size_t i = 240 * 640; i < marked.size(); ++i)
+        changed += marked[i] != plain[i] ? 1 : 0;
+    EXPECT_GT(changed, 2000);
+    for (size_t i = 400 * 640; i < marked.size(); ++i)
+        ASSERT_EQ(marked[i], plain[i]) << i % 640 << ", " << i / 640;
+    EXPECT_TRUE(testsupport::MatchesGolden("terrain-marks", 640, 480, marked));
+}
+
 } // namespace
 
 // Effects over the demo terrain with the clocks fixed: the scene's looping explosion (an atlas frame), bolt and track

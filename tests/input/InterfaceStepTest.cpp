@@ -50,6 +50,7 @@ public:
     int32_t IsPlacing() override { return placing; }
     void RotatePlacementLeft() override { Note("rotate left"); }
     void RotatePlacementRight() override { Note("rotate right"); }
+    void OnViewMoved() override { Note("view moved"); }
     int32_t IsTalking() override { return talking; }
     void AdvanceTalk(int32_t skip, int32_t left) override
     {
@@ -336,6 +337,45 @@ TEST_F(InterfaceStepTest, PlacementTurnsOneStepPastTheThreshold)
         GetInputState() = InputState();
         ui.StepInput();
     }
+}
+
+TEST_F(InterfaceStepTest, TheLocalPlayerHearsOfEachCameraMove)
+{
+    const int32_t sideView = AddView({0, 0, 160, 120});
+    CProjection::SelectView(mainView);
+    struct Case
+    {
+        const char* what;
+        void (*change)(int32_t side);
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the first look at a view", [](int32_t) {}, {"view moved"}},
+        {"a camera that stayed", [](int32_t) {}, {}},
+        {"a push", [](int32_t) { CProjection::SetCameraView(41.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1, 1); },
+         {"view moved"}},
+        {"a turn", [](int32_t) { CProjection::SetCameraView(-1.0f, -1.0f, -1.0f, 1.5f, -1.0f, -1, 1); },
+         {"view moved"}},
+        {"a zoom", [](int32_t) { CProjection::SetCameraView(-1.0f, -1.0f, 25.0f, -1.0f, -1.0f, -1, 1); },
+         {"view moved"}},
+        {"another view's camera",
+         [](int32_t side) { CProjection::SetCameraView(9.0f, 9.0f, -1.0f, -1.0f, -1.0f, side, 1); },
+         {}},
+        {"another view made current", [](int32_t side) { CProjection::SelectView(side); }, {"view moved"}},
+    };
+    for (const Case& c : cases)
+    {
+        controller.log.clear();
+        c.change(sideView);
+        ReportCameraMove();
+        EXPECT_EQ(controller.log, c.log) << c.what;
+    }
+    // Out of the game nothing is reported.
+    controller.log.clear();
+    g_nGameState = 4;
+    CProjection::SetCameraView(12.0f, 12.0f, -1.0f, -1.0f, -1.0f, sideView, 1);
+    ReportCameraMove();
+    EXPECT_TRUE(controller.log.empty());
 }
 
 TEST_F(InterfaceStepTest, MiddleButtonPanClampsToAFifteenthOfTheWidth)

@@ -740,7 +740,7 @@ TEST_F(LocalPlayerMouse, AKeyTakesTheFirstBindingTheControllerCanActOn)
         {"so is a disabled one", 30, {button(12, 0, 1), button(14, 0, 0)}, -1, 1, {14}, 0},
         {"no button of the key's commands", 30, {button(15, 0, 0)}, -1, 0, {}, 0},
         {"an unbound key", 33, {button(12, 0, 0)}, -1, 0, {}, 0},
-        {"an interface command needs no button", 32, {}, -1, 1, {196}, 0},
+        {"an interface command goes to the dispatch, not to a button", 32, {}, -1, 1, {}, 0},
         {"hold position switches the tab item's use", 31, {button(21, 0, 0)}, Item, 1, {}, 355},
         {"without a tab item it is the button", 31, {button(21, 0, 0)}, -1, 1, {21}, 0},
         {"without either nothing", 31, {}, -1, 0, {}, 0},

@@ -6,10 +6,12 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CShortcutList.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlacementController.h"
 #include "players/CPlayer.h"
+#include "players/ControllerRecords.h"
 #include "tests/objects/PlacementFixture.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace placementruntest
@@ -54,9 +57,23 @@ struct CursorInterface : CInterfaceService
     }
     int32_t GetShownLevel() override { return 0; }
     uint32_t GetInterfaceFlags() override { return 0; }
+    int32_t FindShortcutRow(int32_t from, int32_t key, int32_t, int32_t& command) override
+    {
+        for (int32_t row = std::max(from, 0); row < static_cast<int32_t>(bindings.size()); ++row)
+        {
+            if (bindings[static_cast<size_t>(row)].first == key)
+            {
+                command = bindings[static_cast<size_t>(row)].second;
+                return row;
+            }
+        }
+        return -1;
+    }
 
     int32_t cellX = 20;
     int32_t cellY = 20;
+    // Key and command of each binding, in table order.
+    std::vector<std::pair<int32_t, int32_t>> bindings;
 };
 
 struct Sent
@@ -65,6 +82,21 @@ struct Sent
     CByte3 first;
     CByte3 second;
     int32_t type;
+    uint32_t param;
+};
+
+// The view shows the cells of a rectangle.
+struct ViewHooks : CRenderHooks
+{
+    CVisibleCells GetVisibleCells() override { return cells; }
+    CVisibleCells cells;
+};
+
+// A unit in the game (linked and active), as the selection takes it.
+class LiveWalker : public CMoveable
+{
+public:
+    LiveWalker() { m_flags |= FlagLinked | FlagActive | FlagPlaced; }
 };
 
 // Keeps what leaves the controller instead of queuing it.
@@ -73,7 +105,8 @@ class RecordingController : public CLocalPlayer
 public:
     void IssueCommand(CCommand* command, CGeneric*) override
     {
-        sent.push_back({command->m_nCom, command->m_pos1, command->m_pos2, static_cast<int32_t>(command->m_dwObjID)});
+        sent.push_back({command->m_nCom, command->m_pos1, command->m_pos2, static_cast<int32_t>(command->m_dwObjID),
+                        command->m_dwParam});
     }
     std::vector<Sent> sent;
 };
@@ -191,4 +224,118 @@ TEST_F(PlacementRun, ABridgeBetweenTwoBanksBecomesTheLineCommand)
     command->m_pos2 = m_controller.sent[0].second;
     EXPECT_EQ(m_owner->SetPlayerCommand1(command), 1);
     command->Release();
+}
+
+TEST_F(PlacementRun, TheRotationKeysTurnTheBuildingBeingPlacedElseTheFormation)
+{
+    constexpr int32_t NextKey = 0x9C;
+    constexpr int32_t PrevKey = 0x9D;
+    constexpr uint32_t Repeated = 0x80;
+    m_ui.bindings = {{NextKey, 191}, {PrevKey, 192}};
+    CPlacementController& placement = m_controller.m_placement;
+    m_controller.StartBuildingPlacement(FindRecordByName("Factory"));
+    ASSERT_EQ(placement.m_rotation, 0);
+    const struct
+    {
+        const char* what;
+        int32_t key;
+        uint32_t flags;
+        int32_t taken;
+        int32_t rotation;
+    } keys[] = {
+        {"next turns clockwise", NextKey, 0, 1, 1},
+        {"a repeated key does nothing", NextKey, Repeated, 0, 1},
+        {"previous turns back", PrevKey, 0, 1, 0},
+        {"previous from 0 gives 3", PrevKey, 0, 1, 3},
+        {"next from 3 gives 0", NextKey, 0, 1, 0},
+        {"an unbound key is left to the interface", 0x10, 0, 0, 0},
+    };
+    for (const auto& k : keys)
+    {
+        EXPECT_EQ(m_controller.KeyDown(k.key, k.flags), k.taken) << k.what;
+        EXPECT_EQ(placement.m_rotation, k.rotation) << k.what;
+    }
+    EXPECT_EQ(placement.m_autoRotate, 0);
+    // So does the command panel's rotate button.
+    CCommandButton rotate;
+    rotate.words[CCommandButton::CommandWord] = 191;
+    EXPECT_EQ(m_controller.PressCommandButton(rotate, 0, nullptr), 1);
+    EXPECT_EQ(placement.m_rotation, 1);
+    EXPECT_EQ(placement.m_state, CPlacementController::StateChoosing);
+    rotate.words[CCommandButton::CommandWord] = 192;
+    m_controller.PressCommandButton(rotate, 0, nullptr);
+    EXPECT_EQ(placement.m_rotation, 0);
+    // Dragging the mouse sideways turns the placement too.
+    m_controller.RotatePlacementRight();
+    EXPECT_EQ(placement.m_rotation, 1);
+    m_controller.RotatePlacementLeft();
+    EXPECT_EQ(placement.m_rotation, 0);
+    EXPECT_TRUE(m_controller.sent.empty());
+    m_controller.CancelMode(0);
+    ASSERT_EQ(placement.m_state, CPlacementController::StateIdle);
+
+    // Without a placement the keys turn the formation of two or more selected units; the drag turn never does.
+    auto* first = new placementruntest::LiveWalker();
+    auto* second = new placementruntest::LiveWalker();
+    for (CMoveable* unit : {static_cast<CMoveable*>(first), static_cast<CMoveable*>(second)})
+    {
+        unit->SetPlayer(m_owner);
+        m_made.push_back(unit);
+    }
+    AppendObjectToList(m_controller.m_apSelection[0], first);
+    EXPECT_EQ(m_controller.KeyDown(NextKey, 0), 1);
+    EXPECT_TRUE(m_controller.sent.empty()) << "one unit has no formation to turn";
+    AppendObjectToList(m_controller.m_apSelection[0], second);
+    m_controller.RotatePlacementRight();
+    EXPECT_TRUE(m_controller.sent.empty());
+    m_controller.m_nFormation = 3;
+    EXPECT_EQ(m_controller.KeyDown(PrevKey, 0), 1);
+    ASSERT_EQ(m_controller.sent.size(), 1u);
+    EXPECT_EQ(m_controller.sent[0].command, 192);
+    EXPECT_EQ(m_controller.sent[0].param, 3u);
+    EXPECT_EQ(placement.m_rotation, 0);
+    m_controller.ClearSelection(0);
+}
+
+TEST_F(PlacementRun, TheOverlayFollowsCameraMovesAndExecutedCommandsOnlyWhilePlacing)
+{
+    placementruntest::ViewHooks view;
+    view.cells = {20, 22, 20, 21};
+    TServiceInstall<CRenderHooks> installView(&view);
+    CPlacementController& placement = m_controller.m_placement;
+    // An object placed by its footprint offers the cells of the view where it could stand (none on this dry land:
+    // a stand-in preview shows whether the overlay was cleared and built again).
+    placement.BeginFacingObject(FindRecordByName("Ferry0"));
+    ASSERT_EQ(placement.m_mode, CPlacementController::ModeFacing);
+    EXPECT_EQ(placement.m_overlayRect, CInt4(20, 20, 22, 21));
+    const struct
+    {
+        const char* what;
+        void (*event)(CLocalPlayer&);
+        bool placing;
+        bool rebuilt;
+    } cases[] = {
+        {"a camera move builds it again even over the same cells", [](CLocalPlayer& c) { c.OnViewMoved(); }, true, true},
+        {"so does a command that was carried out", [](CLocalPlayer& c) { c.OnPlayerCommandExecuted(nullptr); }, true,
+         true},
+        {"and a new construction site", [](CLocalPlayer& c) { c.OnBuildingAdded(nullptr); }, true, true},
+        {"not outside the placement mode", [](CLocalPlayer& c) { c.OnViewMoved(); }, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        m_controller.m_nMouseMode = c.placing ? CLocalPlayer::MousePlacement : CLocalPlayer::MouseNormal;
+        const int32_t standIn = m_previews.PreviewCreate(CPreview{});
+        placement.m_overlayPreviews = {standIn};
+        c.event(m_controller);
+        EXPECT_EQ(m_previews.Find(standIn) == nullptr, c.rebuilt) << c.what;
+        m_previews.PreviewDelete(standIn);
+        placement.m_overlayPreviews.clear();
+    }
+    // A camera move that shows other cells takes them.
+    m_controller.m_nMouseMode = CLocalPlayer::MousePlacement;
+    view.cells = {30, 30, 30, 33};
+    m_controller.OnViewMoved();
+    EXPECT_EQ(placement.m_overlayRect, CInt4(30, 30, 30, 33));
+    m_controller.CancelMode(0);
+    EXPECT_EQ(placement.m_state, CPlacementController::StateIdle);
 }
