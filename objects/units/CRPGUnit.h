@@ -173,6 +173,29 @@ public:
     int32_t AddEquipment(CGeneric* item, int32_t argument) override;
     int32_t RemoveEquipmentAt(int32_t index) override;
 
+    // ---- Skills and hiring (CRPGUnitHire.cpp) ----
+    // Switches a skill on or off; switching on past the type's limit first switches off the skill on longest
+    // (always-active skills and a unit with a limited life never count).
+    void ToggleSkill(int32_t skill);
+    void SetSkillMode(int32_t skill, int32_t mode);
+    // The skill's current level record (null without one).
+    const CParRecord* GetSkillLevelRecord(int32_t skill) const;
+    // The hire, return-home and effect countdowns, then the step.
+    int32_t PrepareStep() override;
+    // Another side takes the unit for the type's hire length; the unit's first hire keeps where it stood.
+    int32_t Hire(CGamePlayer* newOwner);
+    // This unit's owner hires another RPG unit for money; nothing is paid when it cannot.
+    int32_t HireUnit(CGeneric* other);
+    int32_t GetHirePrice();
+    int32_t CanBeHired();
+    int32_t IsHired() const { return m_bPlayerCharacter == 0 && m_bHired != 0 ? 1 : 0; }
+    int32_t GetHireTicksLeft() const { return m_nHireTicksLeft; }
+    int32_t GetHireTicks() const { return m_nHireTicks; }
+    int32_t GetHomePlayer() const { return m_nHomePlayer; }
+    const CShort3& GetHome() const { return m_ptHome; }
+    int32_t GetReturnTicks() const { return m_nReturnTicks; }
+    int32_t IsNextTo(CGeneric* other);
+
     // ---- The default actions and trading (unchanged least forms) ----
     void FillTargetTable(CTargetTable& table) override;
     int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
@@ -197,6 +220,9 @@ private:
     int32_t MeetsRequirements(int32_t typeId) const;
     void OnItemUsed(int32_t typeId);
     void LogRecentItem(int32_t typeId, int32_t kind);
+    // Stop, and the command recording's mark, after a change of owner by hiring.
+    void IssueHireCommands();
+    void GiveCommand(int32_t number, int32_t x, int32_t y, int32_t level);
     int32_t DropHolder(int32_t typeId);
 
     // Builds a character from the unit's own type when it has none yet.

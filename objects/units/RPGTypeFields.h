@@ -16,6 +16,11 @@ inline constexpr int32_t InitialStatusPoints = 136;
 inline constexpr int32_t InitialSkillPoints = 137;
 inline constexpr int32_t CapacityBase = 138;
 inline constexpr int32_t MaxSwitchedOnSkills = 139;
+// Hiring: its length in ticks (0: the unit cannot be hired), the base price and the percent of the carried goods'
+// prices added to it.
+inline constexpr int32_t HireLength = 140;
+inline constexpr int32_t HireBasePrice = 141;
+inline constexpr int32_t HirePricePercent = 142;
 inline constexpr int32_t StartingHolderType = 144;
 inline constexpr int32_t StartingHolderCount = 145;
 // Bit 0: selectable as a player's character; bit 0x20: may lay holders of kind 3.
@@ -50,8 +55,20 @@ inline constexpr int32_t StatusPoints = 1;
 inline constexpr int32_t SkillPoints = 2;
 inline constexpr int32_t StatusCost = 0;
 inline constexpr int32_t StatusAmount = 1;
+inline constexpr int32_t HirePriceAddition = 3;
 inline constexpr int32_t SkillKind = 0;
 inline constexpr int32_t SkillCost = 1;
+// A skill level's granted equipment (-1 none), visual-state bits, range addition (kind 2), unit-flag value and
+// camouflage value.
+inline constexpr int32_t SkillEquipment = 2;
+inline constexpr int32_t SkillVisualBits = 3;
+inline constexpr int32_t SkillRangeAddition = 4;
+inline constexpr int32_t SkillUnitFlag = 5;
+inline constexpr int32_t SkillCamouflage = 6;
+// Skill kinds: switchable, always active, switchable range skill.
+inline constexpr int32_t SkillKindSwitchable = 0;
+inline constexpr int32_t SkillKindAlways = 1;
+inline constexpr int32_t SkillKindRange = 2;
 } // namespace RPGLevelRecordFields
 
 // The words of a magic item's type record that buying its levels reads: the character level a step needs and its
