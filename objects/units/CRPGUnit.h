@@ -206,8 +206,14 @@ public:
         return 0;
     }
     int32_t CanPlaceHolders() { return CanPlaceHolderKind1() != 0 || CanPlaceHolderKind3() != 0 ? 1 : 0; }
-    virtual int32_t CanPlaceHolderKind1() { return 0; }
-    virtual int32_t CanPlaceHolderKind3() { return 0; }
+    // The type names a starting holder (kind 1 traps); its RPG options allow kind 3 traps.
+    virtual int32_t CanPlaceHolderKind1();
+    virtual int32_t CanPlaceHolderKind3();
+    // The carried holders of a kind (kind1: kind 1, else kind 3).
+    int32_t CountCarriedHolders(int32_t kind1);
+    // The panel's RPG commands: traps, quick use, skills and artefacts; the rest as any unit.
+    int32_t IsCommandAvailable(int32_t command, int32_t& disabled) override;
+    int32_t GetCommandCost(int32_t command);
     // Recomputes the character values between the two passes of the periodic effects.
     virtual void RecomputeCharacter() {}
 

@@ -277,3 +277,84 @@ int32_t CRPGUnit::IsNextTo(CGeneric* other)
                ? 1
                : 0;
 }
+
+int32_t CRPGUnit::CanPlaceHolderKind1()
+{
+    const int32_t holder = UnitTypeValue(RPGTypeFields::StartingHolderType, -1);
+    return holder != -1 && GetParamRecord(holder) != nullptr ? 1 : 0;
+}
+
+int32_t CRPGUnit::CanPlaceHolderKind3()
+{
+    return (static_cast<uint32_t>(UnitTypeValue(RPGTypeFields::Options, 0)) & RPGTypeFields::OptionHoldersKind3) != 0
+               ? 1
+               : 0;
+}
+
+int32_t CRPGUnit::CountCarriedHolders(int32_t kind1)
+{
+    const int32_t wanted = kind1 != 0 ? CArtefactHolder::KindHold : CArtefactHolder::KindHoldOnce;
+    int32_t count = 0;
+    for (int32_t i = 0; i < m_data.m_artefacts.GetSize(); ++i)
+    {
+        const CParRecord* record = GetParamRecord(m_data.m_artefacts[i]);
+        if (record != nullptr && IsA(static_cast<uint32_t>(record->GetInt(0)), ClassIds::ArtefactHolder) &&
+            record->GetIntOr(CArtefactHolder::FieldTrapKind, 0) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+int32_t CRPGUnit::IsCommandAvailable(int32_t command, int32_t& disabled)
+{
+    disabled = 0;
+    const bool refused = RefusesCommands() != 0;
+    switch (command)
+    {
+        case 29:
+            if (CanPlaceHolderKind1() == 0 || refused)
+                return 0;
+            disabled = CountCarriedHolders(1) == 0 ? 1 : 0;
+            return 1;
+        case 30:
+            if (CanPlaceHolderKind3() == 0 || refused)
+                return 0;
+            disabled = CountCarriedHolders(0) == 0 ? 1 : 0;
+            return 1;
+        case 31:
+        case 32:
+            if (refused)
+                return 0;
+            return CanPlaceHolderKind1() != 0 || CanPlaceHolderKind3() != 0 ? 1 : 0;
+        case 33:
+            return 0;
+        case 36:
+        case 43:
+        case 44:
+        case 47:
+            return 1;
+        case 45:
+        {
+            if (HasLimitedLife() != 0)
+                return 0;
+            const CParRecord* record = weapon != nullptr ? weapon->GetTypeRecord() : nullptr;
+            const bool weaponHasForm =
+                record != nullptr && record->GetIntOr(CarriedEquipmentFields::ArtefactForm, -1) != -1;
+            disabled = m_quickSlots.GetSize() < (weaponHasForm ? 2 : 1) ? 1 : 0;
+            return 1;
+        }
+        case 46:
+            return HasLimitedLife() == 0 ? 1 : 0;
+        default:
+            return CMoveable::IsCommandAvailable(command, disabled);
+    }
+}
+
+int32_t CRPGUnit::GetCommandCost(int32_t command)
+{
+    if (command == 29)
+        return CountCarriedHolders(1);
+    if (command == 30)
+        return CountCarriedHolders(0);
+    return 0;
+}

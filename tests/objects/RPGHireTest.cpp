@@ -28,6 +28,8 @@ record "Blade" size 64 @0 0x121 @1 "M2" @38 1 @52 "Slash" @56 1 @57 1
 record "Slash" size 59 @0 0x10411 @1 "M1" @33 1 @38 3 1 0 0 0
 record "Drill" size 260 @19 1 @20 1
 record "Tonic" size 68 @0 0x14040211 @1 "M1" @61 40 @62 1 @63 1
+record "Trapper" size 181 @0 0x4300111 @1 "Long" @23 100 @62 "Blade" @99 1 1 1 1 1 1 @109 "Drill" @135 10 @138 20 @143 "Snare" @146 0x20
+record "Snare" size 80 @0 0x44040211 @1 "M1" @52 1 @61 5 @62 1 @63 1
 category type 8
 record "SkA" size 7 0 1 -1 0 0 0 0
 category type 8
@@ -152,6 +154,41 @@ TEST_F(RPGHire, AHiredUnitServesItsTimeAndWalksHomeToWhereItWasFirstHired)
     // A unit that is no player of kind 2's, or a player character, cannot be hired.
     EXPECT_EQ(leader->CanBeHired(), 0);
     EXPECT_EQ(mercenary->HireUnit(leader), 0);
+}
+
+TEST_F(RPGHire, TheTrapQuickUseAndSkillCommandsFollowWhatTheUnitCarries)
+{
+    CRPGUnit* leader = Place("Leader", m_red, 10, 10);
+    CRPGUnit* trapper = Place("Trapper", m_red, 12, 10);
+    struct Case
+    {
+        CRPGUnit* unit;
+        int32_t command;
+        int32_t available;
+        int32_t disabled;
+    };
+    auto check = [](const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases)
+        {
+            int32_t disabled = -1;
+            EXPECT_EQ(c.unit->IsCommandAvailable(c.command, disabled), c.available) << c.command;
+            if (c.available != 0)
+            {
+                EXPECT_EQ(disabled, c.disabled) << c.command;
+            }
+        }
+    };
+    check({{leader, 29, 0, 0}, {leader, 30, 0, 0}, {leader, 31, 0, 0}, {leader, 33, 0, 0}, {leader, 36, 1, 0},
+           {leader, 47, 1, 0}, {leader, 45, 1, 1}, {leader, 46, 1, 0}, {trapper, 29, 1, 1}, {trapper, 30, 1, 1},
+           {trapper, 31, 1, 0}});
+    trapper->GetCharacterData().m_artefacts.Add(FindRecordByName("Snare"));
+    trapper->GetCharacterData().m_artefacts.Add(FindRecordByName("Snare"));
+    check({{trapper, 29, 1, 0}, {trapper, 30, 1, 1}});
+    EXPECT_EQ(trapper->GetCommandCost(29), 2);
+    EXPECT_EQ(trapper->GetCommandCost(30), 0);
+    leader->GetQuickSlots().Add(FindRecordByName("Tonic"));
+    check({{leader, 45, 1, 0}});
 }
 
 } // namespace
