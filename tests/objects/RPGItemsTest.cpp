@@ -94,16 +94,13 @@ protected:
         m_units.push_back(unit);
         return unit;
     }
-    // An object that is never placed (an artefact offered to the hero, a depot).
+    // An object that is never placed (an artefact offered to the hero, a depot): the test holds its only reference.
     CGeneric* Loose(const char* type)
     {
         CGeneric* object = CreateGameObject(FindRecordByName(type), nullptr, 1, 0);
         EXPECT_NE(object, nullptr) << type;
         if (object != nullptr)
-        {
-            object->AddRef();
             m_loose.push_back(object);
-        }
         return object;
     }
     int32_t Id(const char* name) { return FindRecordByName(name); }
