@@ -10,6 +10,7 @@
 #include "objects/ObjectCreation.h"
 #include "objects/passive/ArtefactCreation.h"
 #include "objects/passive/ItemDropCell.h"
+#include "objects/units/CRPGUnit.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/Exploration.h"
@@ -88,14 +89,14 @@ int32_t Distance(const CShort3& a, const CShort3& b)
     return dx > dy ? dx + dy / 2 : dy + dx / 2;
 }
 
-// Until role-playing units carry inventories, a picked-up artefact gives its carried item as equipment.
+// A role-playing unit carries what it picks up: money counts the artefact's amount (else its value).
 int32_t PickUpItem(CGeneric* unit, C14040211& artefact)
 {
-    auto* usable = dynamic_cast<C34040211*>(&artefact);
-    const int32_t item = usable != nullptr ? usable->GetCarriedEquipmentType() : -1;
-    if (item == -1)
+    auto* character = dynamic_cast<CRPGUnit*>(unit);
+    if (character == nullptr)
         return 0;
-    return static_cast<CActive*>(unit)->TakeEquipment(item, 1);
+    const int32_t amount = artefact.GetAmount() != 0 ? artefact.GetAmount() : artefact.GetValue();
+    return character->PickUpArtefact(&artefact, amount);
 }
 
 } // namespace

@@ -588,6 +588,10 @@ public:
     int32_t MayEnterKind3Or4(CGeneric* building);
     // Whether the unit offers the command now (disabled: shown but not usable).
     virtual int32_t IsCommandAvailable(int32_t command, int32_t& disabled);
+    // The command panel's entries of the unit (CMoveablePanel.cpp): every script command 5 to 196 with an option
+    // text that the unit offers, each merged into the list by its command number.
+    void BuildCommandPanel(CCommandButtonArray& list, int32_t costOffset);
+    void AddCommandButtons(CCommandButtonArray& list) override { BuildCommandPanel(list, 0); }
     // ---- end of route following, making way and queries ----
 
     // ---- Orders and states: the state machine, the order operations, group moves and the tower slot ----

@@ -137,6 +137,69 @@ public:
     int32_t RaiseLowerMagic(int32_t raise, int32_t magicTypeId, int32_t free);
     void SpendPointsAutomatically();
 
+    // ---- Items, trade and depot (CRPGUnitItems.cpp) ----
+    // Whether the unit may use an artefact type (with checkRequirements: level, maximum magic and strength too).
+    int32_t CanUseArtefact(int32_t typeId, int32_t checkRequirements);
+    // Whether the unit can learn what a teaching artefact teaches; alreadyKnown = 1 when it raises known magic.
+    int32_t CanLearnMagicFrom(int32_t taughtType, int32_t& alreadyKnown);
+    // A map artefact touched the unit: money, a taught item or a carried artefact. 1 when taken; a pick-up too
+    // heavy for the unit shows notice 12 once while the unit stays on that cell.
+    int32_t PickUpArtefact(CGeneric* artefact, int32_t amount);
+    int32_t UseArtefact(int32_t typeId);
+    // Drops money (amount below 1: nothing), a holder onto a free cell nearby or an artefact onto the unit's cell.
+    int32_t DropArtefact(int32_t typeId, int32_t amount);
+    int32_t TakeOffEquipment(int32_t slot);
+    // Trade with a live merchant; every loop stops at the record's entry limit whatever count it was given.
+    int32_t SellArtefacts(CGeneric* shop, int32_t typeId, int32_t count);
+    int32_t SellEquipment(CGeneric* shop, int32_t slot);
+    int32_t BuyArtefacts(CGeneric* shop, int32_t typeId, int32_t count);
+    int32_t GetBuyOffer(CGeneric* shop, int32_t typeId, int32_t& notEnoughMoney, int32_t& overweight);
+    // The depot: the record's stock, weighed against the depot type's capacity.
+    int32_t GetDepotLoad() const;
+    int32_t PutIntoDepot(CGeneric* depot, int32_t typeId, int32_t count);
+    int32_t PutEquipmentIntoDepot(CGeneric* depot, int32_t slot);
+    int32_t TakeFromDepot(CGeneric* depot, int32_t typeId, int32_t count);
+    int32_t CanTakeFromDepot(CGeneric* depot, int32_t typeId, int32_t& tooHeavy);
+    int32_t CanPutIntoDepot(CGeneric* depot, int32_t typeId, int32_t& tooHeavy);
+    // The automatic potions: the partial restore with the smallest value, else the first full one.
+    int32_t UseHealingArtefact();
+    int32_t UseMagicArtefact();
+    int32_t UseQuickSlot();
+    CIntArray& GetQuickSlots() { return m_quickSlots; }
+    // Keeps the quick slots that name a carried type or the current weapon's artefact form.
+    void CheckQuickSlots();
+    // The windows of the local player; nothing for a unit with a limited life or a dead partner.
+    int32_t TalkToShop(CGeneric* shop);
+    int32_t OpenDepot(CGeneric* depot);
+    int32_t AddToInventory(int32_t typeId, int32_t count, int32_t add);
+    int32_t CountInventory(int32_t typeId);
+    // Set pieces: three worn pieces of a set add its bonus item; fewer take it off again.
+    int32_t AddEquipment(CGeneric* item, int32_t argument) override;
+    int32_t RemoveEquipmentAt(int32_t index) override;
+
+    // ---- Skills and hiring (CRPGUnitHire.cpp) ----
+    // Switches a skill on or off; switching on past the type's limit first switches off the skill on longest
+    // (always-active skills and a unit with a limited life never count).
+    void ToggleSkill(int32_t skill);
+    void SetSkillMode(int32_t skill, int32_t mode);
+    // The skill's current level record (null without one).
+    const CParRecord* GetSkillLevelRecord(int32_t skill) const;
+    // The hire, return-home and effect countdowns, then the step.
+    int32_t PrepareStep() override;
+    // Another side takes the unit for the type's hire length; the unit's first hire keeps where it stood.
+    int32_t Hire(CGamePlayer* newOwner);
+    // This unit's owner hires another RPG unit for money; nothing is paid when it cannot.
+    int32_t HireUnit(CGeneric* other);
+    int32_t GetHirePrice();
+    int32_t CanBeHired();
+    int32_t IsHired() const { return m_bPlayerCharacter == 0 && m_bHired != 0 ? 1 : 0; }
+    int32_t GetHireTicksLeft() const { return m_nHireTicksLeft; }
+    int32_t GetHireTicks() const { return m_nHireTicks; }
+    int32_t GetHomePlayer() const { return m_nHomePlayer; }
+    const CShort3& GetHome() const { return m_ptHome; }
+    int32_t GetReturnTicks() const { return m_nReturnTicks; }
+    int32_t IsNextTo(CGeneric* other);
+
     // ---- The default actions and trading (unchanged least forms) ----
     void FillTargetTable(CTargetTable& table) override;
     int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
@@ -147,12 +210,31 @@ public:
         return 0;
     }
     int32_t CanPlaceHolders() { return CanPlaceHolderKind1() != 0 || CanPlaceHolderKind3() != 0 ? 1 : 0; }
-    virtual int32_t CanPlaceHolderKind1() { return 0; }
-    virtual int32_t CanPlaceHolderKind3() { return 0; }
+    // The type names a starting holder (kind 1 traps); its RPG options allow kind 3 traps.
+    virtual int32_t CanPlaceHolderKind1();
+    virtual int32_t CanPlaceHolderKind3();
+    // The carried holders of a kind (kind1: kind 1, else kind 3).
+    int32_t CountCarriedHolders(int32_t kind1);
+    // The panel's RPG commands: traps, quick use, skills and artefacts; the rest as any unit.
+    int32_t IsCommandAvailable(int32_t command, int32_t& disabled) override;
+    int32_t GetCommandCost(int32_t command);
     // Recomputes the character values between the two passes of the periodic effects.
     virtual void RecomputeCharacter() {}
 
 private:
+    // After an inventory change: panels, the record, the weight and the quick slots.
+    void AfterInventoryChange();
+    // The type's first default equipment for the slot of a removed piece, when it has no artefact form.
+    void PutBackDefault(int32_t removedType);
+    int32_t UseRestoringArtefact(uint32_t partialFlag, uint32_t fullFlag);
+    int32_t MeetsRequirements(int32_t typeId) const;
+    void OnItemUsed(int32_t typeId);
+    void LogRecentItem(int32_t typeId, int32_t kind);
+    // Stop, and the command recording's mark, after a change of owner by hiring.
+    void IssueHireCommands();
+    void GiveCommand(int32_t number, int32_t x, int32_t y, int32_t level);
+    int32_t DropHolder(int32_t typeId);
+
     // Builds a character from the unit's own type when it has none yet.
     void EnsureCharacter();
     // Clamps the level, status and skill levels and modes into the type's records (trace line each).

@@ -610,12 +610,30 @@ int32_t CRPGUnit::MaySummonCreature(int32_t kind)
 
 int32_t CRPGUnit::GetCarriedWeight() const
 {
-    int64_t weight = 0;
-    for (int32_t i = 0; i < m_data.m_artefacts.GetSize(); ++i)
+    // Worn equipment weighs what its artefact form weighs; carried artefacts of the consumable and holder classes
+    // their own weight.
+    auto carried = [](int32_t typeId) -> int64_t
     {
-        if (const CParRecord* record = GetParamRecord(m_data.m_artefacts[i]))
-            weight += record->GetInt(TradedItemFields::Weight);
+        const CParRecord* record = typeId != -1 ? GetParamRecord(typeId) : nullptr;
+        if (record == nullptr)
+            return 0;
+        const auto classId = static_cast<uint32_t>(record->GetInt(0));
+        if (!IsA(classId, ClassIds::C14040211) && !IsA(classId, ClassIds::ArtefactHolder))
+            return 0;
+        return record->GetInt(TradedItemFields::Weight);
+    };
+    int64_t weight = 0;
+    // The equipment list's queries change nothing.
+    auto* self = const_cast<CRPGUnit*>(this);
+    for (int32_t i = 0; i < self->GetEquipmentCount(); ++i)
+    {
+        const int32_t type = self->GetEquipment(i)->GetTypeId();
+        const CParRecord* record = type != -1 ? GetParamRecord(type) : nullptr;
+        if (record != nullptr && IsA(static_cast<uint32_t>(record->GetInt(0)), ClassIds::Equipment))
+            weight += carried(record->GetIntOr(CarriedEquipmentFields::ArtefactForm, -1));
     }
+    for (int32_t i = 0; i < m_data.m_artefacts.GetSize(); ++i)
+        weight += carried(m_data.m_artefacts[i]);
     return static_cast<int32_t>(std::clamp<int64_t>(weight, 0, INT32_MAX));
 }
 

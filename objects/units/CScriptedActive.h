@@ -131,6 +131,17 @@ public:
     CScriptInstance* GetScriptInstance() const { return m_pScript; }
     // The attached module, or null.
     CCompiledScript* GetScript() const;
+    // The attached module's command entries as this object's instance sees them (CScriptedActiveOptions.cpp):
+    // whether the row is a command entry, the selected option's index (-1), text and hint (null) and value (-1).
+    // A row outside the module's commands and an object without a script answer "none".
+    int32_t HasInstanceCommandEntry(int32_t row) const;
+    int32_t GetInstanceOptionIndex(int32_t row) const;
+    const char16_t* GetInstanceOptionText(int32_t row) const;
+    const char16_t* GetInstanceOptionHint(int32_t row) const;
+    int32_t GetInstanceOptionValue(int32_t row) const;
+    // 0 when the command has no option text; else its option text, the option's tooltip (empty when none) and
+    // value.
+    int32_t GetCommandTooltip(int32_t command, CWStr& name, CWStr& tooltip, int32_t& value) const;
     // Script calls (0 without a script or entry).
     int32_t CallScriptEvent0(int32_t event);
     int32_t CallScriptEvent1(int32_t event, int32_t a);

@@ -16,6 +16,11 @@ inline constexpr int32_t InitialStatusPoints = 136;
 inline constexpr int32_t InitialSkillPoints = 137;
 inline constexpr int32_t CapacityBase = 138;
 inline constexpr int32_t MaxSwitchedOnSkills = 139;
+// Hiring: its length in ticks (0: the unit cannot be hired), the base price and the percent of the carried goods'
+// prices added to it.
+inline constexpr int32_t HireLength = 140;
+inline constexpr int32_t HireBasePrice = 141;
+inline constexpr int32_t HirePricePercent = 142;
 inline constexpr int32_t StartingHolderType = 144;
 inline constexpr int32_t StartingHolderCount = 145;
 // Bit 0: selectable as a player's character; bit 0x20: may lay holders of kind 3.
@@ -50,8 +55,20 @@ inline constexpr int32_t StatusPoints = 1;
 inline constexpr int32_t SkillPoints = 2;
 inline constexpr int32_t StatusCost = 0;
 inline constexpr int32_t StatusAmount = 1;
+inline constexpr int32_t HirePriceAddition = 3;
 inline constexpr int32_t SkillKind = 0;
 inline constexpr int32_t SkillCost = 1;
+// A skill level's granted equipment (-1 none), visual-state bits, range addition (kind 2), unit-flag value and
+// camouflage value.
+inline constexpr int32_t SkillEquipment = 2;
+inline constexpr int32_t SkillVisualBits = 3;
+inline constexpr int32_t SkillRangeAddition = 4;
+inline constexpr int32_t SkillUnitFlag = 5;
+inline constexpr int32_t SkillCamouflage = 6;
+// Skill kinds: switchable, always active, switchable range skill.
+inline constexpr int32_t SkillKindSwitchable = 0;
+inline constexpr int32_t SkillKindAlways = 1;
+inline constexpr int32_t SkillKindRange = 2;
 } // namespace RPGLevelRecordFields
 
 // The words of a magic item's type record that buying its levels reads: the character level a step needs and its
@@ -61,3 +78,43 @@ namespace RPGMagicFields
 inline constexpr int32_t RequiredLevel = 95;
 inline constexpr int32_t SkillCost = 96;
 } // namespace RPGMagicFields
+
+// The further words of a carried artefact's type record (class 0x14040211 and its teaching class) that the
+// inventory reads: the use effect (an effect type run when the artefact is used), the three requirements, and the
+// flag bits of its flag word (C14040211::FieldArtefactFlags). The heal or restore value (C14040211::FieldValue)
+// ranks the partial restores against each other.
+namespace CarriedItemFields
+{
+inline constexpr int32_t UseEffectType = 60;
+inline constexpr int32_t RequiredLevel = 64;
+inline constexpr int32_t RequiredMagic = 65;
+inline constexpr int32_t RequiredStrength = 66;
+inline constexpr uint32_t FlagRPGMoney = 0x200;
+inline constexpr uint32_t FlagStaysInLevel = 0x20000;
+inline constexpr uint32_t FlagNotTraded = 0x40000;
+inline constexpr uint32_t FlagDropNeedsArgument = 0x80000;
+inline constexpr uint32_t FlagNotUsable = 0x100000;
+inline constexpr uint32_t FlagNoInventoryMark = 0x1000000;
+// Restores: full hit points, full magic, partial hit points, partial magic.
+inline constexpr uint32_t FlagHealFull = 0x1;
+inline constexpr uint32_t FlagMagicFull = 0x2;
+inline constexpr uint32_t FlagHealPartial = 0x20;
+inline constexpr uint32_t FlagMagicPartial = 0x40;
+} // namespace CarriedItemFields
+
+// The words of an equipment type (class 0x21) that the inventory reads: the set it belongs to, the set whose bonus
+// it is (0: none) and the artefact it becomes when taken off (the id word of a link pair; -1 none).
+namespace CarriedEquipmentFields
+{
+inline constexpr int32_t SetId = 32;
+inline constexpr int32_t SetBonusId = 33;
+inline constexpr int32_t ArtefactForm = 36;
+// A set's bonus piece comes with more than this many worn pieces.
+inline constexpr int32_t SetPiecesBeforeBonus = 2;
+} // namespace CarriedEquipmentFields
+
+// A depot is a passive object whose type names a capacity in this word (past the passive object's own words).
+namespace DepotFields
+{
+inline constexpr int32_t Capacity = 50;
+} // namespace DepotFields

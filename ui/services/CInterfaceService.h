@@ -121,6 +121,8 @@ public:
     virtual void OpenStatisticsDialog() {}
     // The trade screen between the player's character and another character.
     virtual void OpenTradeDialog(CGeneric* unit, CGeneric* other) { (void)unit, (void)other; }
+    // The depot screen between the player's character and a depot object.
+    virtual void OpenDepotDialog(CGeneric* unit, CGeneric* depot) { (void)unit, (void)depot; }
     // Whether a window of the interface holds the input for itself.
     virtual bool IsInputHeldExclusively() { return false; }
     // The file time of a text resource's named text file (0: there is none), and that text as a full-screen page.
