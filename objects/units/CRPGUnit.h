@@ -121,8 +121,8 @@ public:
     int32_t MayMakeMirrorImage() override;
     int32_t MaySummonCreature(int32_t kind) override;
     const std::vector<CRefPtr<CGeneric>>& GetSummoned() const { return m_summoned; }
-    // The steps on the map and on a tower: the unit's own step first, then creatures no longer alive leave the list.
-    int32_t PrepareStep() override;
+    // The step on a tower: the unit's own step first, then creatures no longer alive leave the list (the step on the
+    // map drops them too, after its countdowns).
     int32_t TowerStep(int32_t lowering) override;
     void UpdateWeight();
     // What the unit carries: the weights of its artefacts (the items' own weights come with the inventory).
@@ -184,7 +184,8 @@ public:
     void SetSkillMode(int32_t skill, int32_t mode);
     // The skill's current level record (null without one).
     const CParRecord* GetSkillLevelRecord(int32_t skill) const;
-    // The hire, return-home and effect countdowns, then the step.
+    // The unit's own step, then the hire, return-home and effect countdowns; creatures no longer alive leave the
+    // list.
     int32_t PrepareStep() override;
     // Another side takes the unit for the type's hire length; the unit's first hire keeps where it stood.
     int32_t Hire(CGamePlayer* newOwner);

@@ -182,10 +182,7 @@ int32_t CRPGUnit::PrepareStep()
             m_ptRefusedPickup.z != at.GetLevel() + 1)
             m_ptRefusedPickup.Clear();
     }
-    const size_t before = m_summoned.size();
-    std::erase_if(m_summoned, [](const CRefPtr<CGeneric>& entry) { return entry == nullptr || !entry->IsActive(); });
-    if (m_summoned.size() != before)
-        m_flags |= FlagRefresh;
+    DropDeadCreatures();
     return 1;
 }
 

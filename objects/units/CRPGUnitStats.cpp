@@ -563,14 +563,6 @@ void CRPGUnit::DropDeadCreatures()
     }
 }
 
-int32_t CRPGUnit::PrepareStep()
-{
-    if (CMoveable::PrepareStep() == 0)
-        return 0;
-    DropDeadCreatures();
-    return 1;
-}
-
 int32_t CRPGUnit::TowerStep(int32_t lowering)
 {
     CRefPtr<CGeneric> self(this);

@@ -101,10 +101,11 @@ protected:
         setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
     }
 
-    // The skirmish as ./setup.sh runs it without a display (the sides' rules, the march to the middle at tick 30,
-    // side 2's decks across the river at tick 50, an Engineer and two Swordsmen ordered by each side at tick 60, the
-    // factories damaged at ticks 290 and 590 and the Engineers ordered to repair them at ticks 300 and 600), but for
-    // the screenshot and with the state hash after 1,800 ticks; the output folder of the run.
+    // The skirmish as ./setup.sh runs it without a display (the sides' rules, the march to the middle at tick 30 with
+    // side 0 in a square and side 1 in a line, side 0's march made group 1 and recalled, its Bombers' strike at tick
+    // 900, side 2's decks across the river at tick 50, an Engineer and two Swordsmen ordered by each side at tick 60,
+    // the factories damaged at ticks 290 and 590 and the Engineers ordered to repair them at ticks 300 and 600), but
+    // for the screenshot and with the state hash after 1,800 ticks; the output folder of the run.
     fs::path RunSkirmish(const std::string& name, int& exitCode)
     {
         std::ostringstream autoexec;
@@ -116,8 +117,14 @@ protected:
         {
             autoexec << "Game.SideRule " << side << " money 200\nGame.SideRule " << side << " room 24 DevFactory\n"
                      << "Game.SideRule " << side << " limit 20 Swordsman\nGame.OrderSide " << side
-                     << " 355 1 0 0 21 Bowman\n+30:Game.OrderSide " << side << " 7 64 64 0\n"
-                     << "+40:Game.ManTower " << side << " Bowman\n";
+                     << " 355 1 0 0 21 Bowman\n";
+            if (side == 0)
+                autoexec << "+30:Game.LocalOrder 7 64 64 0 2\n";
+            else if (side == 1)
+                autoexec << "+30:Game.OrderSide 1 7 64 64 0 3\n";
+            else
+                autoexec << "+30:Game.OrderSide " << side << " 7 64 64 0\n";
+            autoexec << "+40:Game.ManTower " << side << " Bowman\n";
             autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Engineer\n";
             for (int32_t order = 0; order < 2; ++order)
                 autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Swordsman\n";
@@ -127,6 +134,9 @@ protected:
         }
         // The south-western side lays ferry decks across the river on its way to the middle.
         autoexec << "+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n";
+        // Side 0's march becomes group 1, recalled at once; its two Bombers strike side 3's start at tick 900.
+        autoexec << "+31:Game.InterfaceCommand 237\n+32:Game.InterfaceCommand 247\n"
+                 << "+900:Game.Bomb 0 100 100 GyroBomb 6 2 0 Bomber\n";
         autoexec << "+900:Game.Summary\n+1800:Game.Summary\n+1801:Game.Quit\n";
         return RunProgram(name, autoexec.str(), exitCode);
     }
@@ -225,8 +235,8 @@ TEST_F(HeadlessSkirmish, AMageWalksUpToTheEnemyAndFreezesItsUnits)
         const int32_t tick = run.castTick;
         std::ostringstream lines;
         lines << "Game.Unpaced 1\nGame.StartMission Skirmish4 0 1\n+10:Game.OrderSide 0 7 " << run.x
-              << " 25 0 nearest Mage Mage\n+" << tick << ":Game.OrderSide 0 51 91 25 0 nearest Mage Mage\n+" << tick + CastLooks
-              << ":Game.Summary\n+" << tick + CastLooks + FreezeTicks << ":Game.Summary\n+"
+              << " 25 0 nearest Mage Mage\n+" << tick << ":Game.OrderSide 0 51 91 25 0 nearest Mage Mage\n+"
+              << tick + CastLooks << ":Game.Summary\n+" << tick + CastLooks + FreezeTicks << ":Game.Summary\n+"
               << tick + CastLooks + FreezeTicks + 1 << ":Game.Quit\n";
         int exitCode = -1;
         const fs::path output = RunProgram(std::string("cast-") + run.name, lines.str(), exitCode);
