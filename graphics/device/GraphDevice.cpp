@@ -20,6 +20,7 @@
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/SkyAndWater.h"
+#include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/WaterDraw.h"
 
 #include <algorithm>
@@ -161,6 +162,11 @@ void ReleaseEverything(int32_t keepWindow)
         TraceLog("Graphics device released after %u presented frames\n", state.framesPresented);
     state.framesPresented = 0;
     GraphUnloadTextures();
+    // The terrain's quad blocks hold listed buffers: emptied from the lists they would never be made again on the
+    // next device, and the terrain of every later level would go undrawn. They are made anew when a frame reaches
+    // them; the water's buffers are ids of this device.
+    TerrainQuadStore::Instance().ReleaseBuffers();
+    WaterReleaseBuffers();
     GraphEmptyBufferLists();
     ReleaseBuffer(state.ringVertexBuffer);
     ReleaseBuffer(state.ringIndexBuffer);

@@ -26,11 +26,5 @@ void TerrainReleaseResources(int32_t partial)
         ReleaseWaterFoamTexture();
         ReleaseSkyAndWater();
     }
-    TerrainRendererState& s = TerrainState();
-    s.colors = {};
-    s.lights = {};
-    s.screen = {};
-    s.aux = {};
-    s.viewCount = 0;
-    s.viewWidth = 0;
+    ResetTerrainView();
 }

@@ -71,3 +71,16 @@ DeviceTerrainState& DeviceTerrain()
     static DeviceTerrainState state;
     return state;
 }
+
+void ResetTerrainView()
+{
+    TerrainRendererState& s = TerrainState();
+    s.colors = {};
+    s.lights = {};
+    s.screen = {};
+    s.aux = {};
+    s.viewCount = 0;
+    s.viewWidth = 0;
+    ViewRect() = TerrainViewRect();
+    DeviceTerrain() = DeviceTerrainState();
+}

@@ -121,3 +121,8 @@ struct DeviceTerrainState
     std::vector<TerrainVertexLight> lights;
 };
 DeviceTerrainState& DeviceTerrain();
+
+// Forgets the visible rectangle, its per-vertex records and the device layer's copy of them: the next view is found
+// and lit from nothing. A level is loaded, or the renderer lets its resources go; the records of an earlier level's
+// last frame must not light the first frame of the next.
+void ResetTerrainView();

@@ -62,6 +62,8 @@ void ReleaseTerrainTextures()
 int32_t LoadTerrainTextures(const char* terrainTexture)
 {
     ReleaseTerrainQuadTextures();
+    // The new level's first frame finds and lights its view afresh.
+    ResetTerrainView();
     TerrainTextureSlots& t = TerrainTextures();
     LoadInto(t.tiles, terrainTexture != nullptr ? terrainTexture : "", MaxTerrainTiles);
     TerrainState().ready = 1;

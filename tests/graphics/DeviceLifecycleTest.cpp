@@ -7,6 +7,7 @@
 #include "graphics/device/ParticleStorage.h"
 #include "graphics/device/StateEntries.h"
 #include "graphics/setup/FrameRate.h"
+#include "graphics/terrain/TerrainQuadStore.h"
 #include "tests/graphics/GraphicsFixture.h"
 
 #include <algorithm>
@@ -269,6 +270,36 @@ TEST_F(DeviceLifecycle, ReleaseGivesTheWindowBackAndEmptiesTheLists)
     // A second creation starts from nothing.
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(GetIndexBufferListCount(), 0);
+}
+
+TEST_F(DeviceLifecycle, TerrainQuadBlocksAreMadeAgainOnTheNextDevice)
+{
+    ASSERT_EQ(Start(), 1);
+    TerrainQuadStore& store = TerrainQuadStore::Instance();
+    store.Release();
+    const ScreenVertex quad[4] = {};
+    int32_t head = -1;
+    store.Add(head, nullptr, 0, 0, quad);
+    ASSERT_EQ(store.GetBlockCount(), 1);
+    ASSERT_NE(store.GetBlock(0).vertices, nullptr);
+    // The device goes with its listed buffers; the blocks let theirs go too rather than keep buffers no device
+    // makes again.
+    D3DReleaseDevice(1);
+    EXPECT_EQ(store.GetBlock(0).vertices, nullptr);
+    EXPECT_EQ(store.GetBlock(0).indices, nullptr);
+
+    // The next device (a display mode change, another level after it) draws the terrain's quads.
+    ASSERT_EQ(Start(), 1);
+    store.Reset();
+    head = -1;
+    store.Add(head, nullptr, 0, 0, quad);
+    store.UnlockAll();
+    EXPECT_EQ(store.GetQuads(0), 1);
+    EXPECT_TRUE(store.GetBlock(0).drawable);
+    ASSERT_NE(store.GetBlock(0).vertices, nullptr);
+    EXPECT_NE(store.GetBlock(0).vertices->GetBuffer(), 0u);
+    EXPECT_NE(store.GetBlock(0).indices->GetBuffer(), 0u);
+    store.Release();
 }
 
 TEST(GammaRamp, EntriesFollowTheGammaFormula)

@@ -50,6 +50,14 @@ TEST_F(TerrainTextureFiles, ALevelLoadsItsTilesAndTheSpecialTextures)
     WriteTex("Terrains\\Big.tex", file);
     WriteSimple("Textures\\Symbolic.tex");
     TerrainState().ready = 0;
+    // What the last frame of an earlier level left: its rectangle, records and the device layer's copy.
+    ViewRect() = TerrainViewRect{1, 5, 1, 5};
+    TerrainState().viewWidth = 5;
+    TerrainState().viewCount = 25;
+    TerrainState().lights.resize(25);
+    TerrainState().colors.resize(25);
+    DeviceTerrain().width = 5;
+    DeviceTerrain().lights.resize(25);
     const GraphDriverTable saved = GraphDriver;
     GraphDriver.GraphHasVertexFog = [] { return 0; };
 
@@ -61,6 +69,14 @@ TEST_F(TerrainTextureFiles, ALevelLoadsItsTilesAndTheSpecialTextures)
     EXPECT_EQ(TerrainState().ready, 1);
     EXPECT_NE(t.symbols.Get(), nullptr);
     EXPECT_EQ(t.water.Get(), nullptr);
+    // The new level's first frame finds and lights its view afresh.
+    EXPECT_EQ(ViewRect(), TerrainViewRect());
+    EXPECT_EQ(TerrainState().viewCount, 0);
+    EXPECT_EQ(TerrainState().viewWidth, 0);
+    EXPECT_TRUE(TerrainState().lights.empty());
+    EXPECT_TRUE(TerrainState().colors.empty());
+    EXPECT_EQ(DeviceTerrain().width, 0);
+    EXPECT_TRUE(DeviceTerrain().lights.empty());
     // Without vertex fog the white fog becomes black at the level load.
     EXPECT_EQ(FogModeSetting(), FogBlack);
 }

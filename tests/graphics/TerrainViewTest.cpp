@@ -241,6 +241,35 @@ TEST_F(TerrainView, NothingCarriesOverFromAnotherView)
     EXPECT_EQ(HashArrays(), first);
 }
 
+TEST_F(TerrainView, AResetViewIsFoundAndLitAfresh)
+{
+    const testsupport::DefaultTerrain terrain;
+    world = std::make_unique<CW>();
+    ASSERT_EQ(MakeDemoWorld(*world, 128, 7), 1);
+    CGame::SetCurrentWorld(world.get());
+    TerrainResetRect(0, 0, 128, 128, 0);
+    ResetTerrainView();
+    LookDown(60.0f, 50.0f, 8.0f, 60.0f);
+    ASSERT_EQ(GraphCheckView(), 1);
+    const uint64_t fresh = HashArrays();
+    const TerrainViewRect rect = ViewRect();
+    EXPECT_EQ(DeviceTerrain().width, rect.x1 - rect.x0 + 1);
+    // The later passes of a frame (fog, eye distances, edge classes) write the records too.
+    for (TerrainVertexLight& light : TerrainState().lights)
+        light.fog = light.eyeDistance = light.edge = 77.0f;
+
+    ResetTerrainView();
+    EXPECT_EQ(ViewRect(), TerrainViewRect());
+    EXPECT_EQ(TerrainState().viewCount, 0);
+    EXPECT_TRUE(TerrainState().lights.empty());
+    EXPECT_TRUE(TerrainState().screen.empty());
+    EXPECT_TRUE(DeviceTerrain().lights.empty());
+    // The same camera over the same rectangle: the records are those of a first view, not the stamped ones.
+    ASSERT_EQ(GraphCheckView(), 1);
+    EXPECT_EQ(ViewRect(), rect);
+    EXPECT_EQ(HashArrays(), fresh);
+}
+
 TEST(DemoWorld, IsTheSameForASeedAndRefusesBadSizes)
 {
     const testsupport::DefaultTerrain terrain;

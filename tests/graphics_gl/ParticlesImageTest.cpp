@@ -45,7 +45,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,16 +255,6 @@ TEST_F(ParticlesImage, FiresTrailGroundMarksAndCursorEffect)
     GraphDrawFrame(0);
     EXPECT_GT(ParticlesDrawnCount(), 0);
     const std::vector<uint32_t> pixels = ReadBack();
-    // A demo scene made after another one in the same process does not show its terrain (the lower half of the
-    // picture is then one flat colour): the picture is only compared where this scene is the process's first.
-    std::map<uint32_t, int32_t> lower;
-    for (size_t i = pixels.size() / 2; i < pixels.size(); ++i)
-        ++lower[pixels[i] & 0xFFFFFF];
-    int32_t commonest = 0;
-    for (const auto& [colour, count] : lower)
-        commonest = std::max(commonest, count);
-    if (commonest * 4 > static_cast<int32_t>(pixels.size() / 2))
-        GTEST_SKIP() << "an earlier demo scene of this process keeps the terrain from showing";
     EXPECT_TRUE(testsupport::MatchesGolden("particles", 640, 480, pixels));
 }
 

@@ -2,8 +2,8 @@
 // towards the draw distance, the lake's water over its bed in its four passes at a fixed water clock, and the cell
 // under a fixed mouse point picked), then with its objects (buildings, tanks, soldiers and trees at their second
 // drawn frame, and the tree under the mouse picked), and last with the cursor's shapes in two of their animation
-// frames and the selection frame in its three modes drawn over it. One scene per program: a second demo scene in the
-// same process does not show its terrain yet, so the water's own picture and its reflection probe are taken here too.
+// frames and the selection frame in its three modes drawn over it; the water's own picture and its reflection probe
+// are taken from the same scene.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
