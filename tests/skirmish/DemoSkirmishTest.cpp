@@ -42,7 +42,8 @@ namespace
 constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
-constexpr int32_t UnitsPerSide = 18; // eight Swordsmen, four Bowmen, a Mason, an Engineer, two Catapults and two Gyrocopters
+// Eight Swordsmen, four Bowmen, a Mason, an Engineer, two Catapults, two Gyrocopters and a Mage.
+constexpr int32_t UnitsPerSide = 19;
 constexpr int32_t BuildingsPerSide = 3; // the factory, the refinery and the watchtower
 
 // Two harvesters at the northern corners of each side's field.

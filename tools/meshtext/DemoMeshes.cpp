@@ -451,12 +451,13 @@ AodModel PassageMouth(const char* name, const char* material, float height)
     model.materials = {material};
     AodObject& root = model.root;
     root.name = name;
-    AddBoxGeometry(root, 0.3f, -0.45f, 0.0f, 0.45f, -0.3f, height, 0);
-    AddBoxGeometry(root, 0.3f, 0.3f, 0.0f, 0.45f, 0.45f, height, 0);
-    AddBoxGeometry(root, 0.3f, -0.45f, height, 0.45f, 0.45f, height + 0.15f, 0);
+    // The cell spans 0..1; units walk in at its middle and come out a cell ahead.
+    AddBoxGeometry(root, 0.8f, 0.05f, 0.0f, 0.95f, 0.2f, height, 0);
+    AddBoxGeometry(root, 0.8f, 0.8f, 0.0f, 0.95f, 0.95f, height, 0);
+    AddBoxGeometry(root, 0.8f, 0.05f, height, 0.95f, 0.95f, height + 0.15f, 0);
     AddFootprint(root, 1, height);
-    root.slots = {AimedSlot("PR", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f),
-                  AimedSlot("MV", 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f), Slot("CE", 0.0f, 0.0f, height / 2.0f)};
+    root.slots = {AimedSlot("PR", 0.5f, 0.5f, 0.0f, 1.5f, 0.5f, 0.0f),
+                  AimedSlot("MV", 1.5f, 0.5f, 0.0f, 2.5f, 0.5f, 0.0f), Slot("CE", 0.5f, 0.5f, height / 2.0f)};
     return model;
 }
 
@@ -531,8 +532,8 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Gatehouse", Standing(Gatehouse(), 5)},
         {"Dev\\Drawbridge", Standing(Drawbridge(), 5)},
         // Passages: a tunnel entrance and a teleport, neither with a door to animate.
-        {"Dev\\TunnelMouth", Standing(PassageMouth("TunnelMouth", "DemoStone.tex", 0.8f))},
-        {"Dev\\Portal", Standing(PassageMouth("Portal", "DemoMetal.tex", 1.2f))},
+        {"Dev\\TunnelMouth", Standing(PassageMouth("TunnelMouth", "DemoStone.tex", 1.0f))},
+        {"Dev\\Portal", Standing(PassageMouth("Portal", "DemoMetal.tex", 1.0f))},
     };
     // The races' 24 marker meshes (placeholders): valid and invalid piece cells, the valid-cell overlay, the entrance
     // arrow and the command markers, each pair in a material of its own.
