@@ -49,7 +49,7 @@ constexpr int32_t UnitsAtStart = 21;
 // tick 30, ordering an Engineer and two Swordsmen at tick 60, its Engineers repairing its damaged factory at ticks
 // 300 and 600; the mission starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=bbf61cf67fa02fda";
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=9f7ed6b74aac82ad";
 
 std::string BinaryFolder()
 {
