@@ -46,8 +46,9 @@ constexpr int32_t CastLooks = 10;
 constexpr int32_t UnitsAtStart = 21;
 
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
-// tick 30, ordering an Engineer and two Swordsmen at tick 60, its Engineers repairing its damaged factory at ticks
-// 300 and 600; the mission starts at game tick 6144). A change that alters it
+// tick 30, side 0 in a square as group 1 and side 1 in a line, ordering an Engineer and two Swordsmen at tick 60, its
+// Engineers repairing its damaged factory at ticks 300 and 600, side 0's Bombers over side 3 at tick 900; the mission
+// starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
 constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=9f7ed6b74aac82ad";
 
