@@ -24,6 +24,10 @@ target_compile_definitions(tarnhelve_options INTERFACE
 if(TARNHELVE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # The checked build runs every test program whole under the sanitizers: light optimisation takes about 40 % off
+    # their processor time and keeps the reports' stacks readable. GCC then reports possibly uninitialised values
+    # inside std::function and std::regex that are not there.
+    add_compile_options(-O1 $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endif()
 # Instrumented programs are large (the sanitizers' own data, full debug information, and each test program links
 # most of the game), so checking builds link them as fixed-address programs with compressed debug information:

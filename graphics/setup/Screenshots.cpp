@@ -181,7 +181,7 @@ void FreeScreenshotName(char (&name)[16])
 {
     for (int32_t n = 0; n <= LastScreenshot; ++n)
     {
-        std::snprintf(name, sizeof name, "SShot%03d.bmp", n);
+        std::snprintf(name, sizeof name, "SShot%03u.bmp", static_cast<unsigned>(n) % 1000u);
         if (!FileExists(name))
             return;
     }
