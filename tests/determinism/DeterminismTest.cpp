@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -278,6 +279,51 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // Plays two net-sim peers over a socket pair: A (side 0) hosts, B (side 1) joins, each with the script that
+    // script(side) gives. Each process keeps only its own end, so that it sees the other end close.
+    void RunTwoPeers(const std::function<std::string(int32_t)>& script) const
+    {
+        int sockets[2] = {-1, -1};
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+        std::vector<pid_t> children;
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            const GameRun run{side == 0 ? "a" : "b", script(side),
+                              "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
+                                  (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
+            const std::string command = Command(run);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                close(sockets[1 - side]);
+                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            children.push_back(child);
+        }
+        close(sockets[0]);
+        close(sockets[1]);
+        for (pid_t child : children)
+        {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+
+    // Both peers' regular hashes up to the last tick both wrote (either peer may stop a little after the other has
+    // gone); empty when either wrote none.
+    static std::pair<Hashes, Hashes> SharedHashes(Hashes a, Hashes b)
+    {
+        if (a.regular.empty() || b.regular.empty())
+            return {a, b};
+        const uint32_t last = std::min(a.regular.rbegin()->first, b.regular.rbegin()->first);
+        a.regular.erase(a.regular.upper_bound(last), a.regular.end());
+        b.regular.erase(b.regular.upper_bound(last), b.regular.end());
+        return {a, b};
+    }
+
     // A play of the mission from its start: traces, the start, the hash, the orders and the end.
     static std::string Play(const std::string& extra = "")
     {
@@ -495,56 +541,26 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
     // A hosts, B joins; each plays its own side and orders it through the network path. A holds a building placement
     // (its ghost, previews and cell marks are its own) from the first ticks to the end.
-    int sockets[2] = {-1, -1};
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     const auto peer = [](int32_t side)
     {
         const std::string placing = side == 0 ? "Game.AtTick +2 Game.BeginPlacement DevFactory\n" : "";
-        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) +
-               placing + AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + placing +
+               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
-    std::vector<pid_t> children;
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        const GameRun run{side == 0 ? "a" : "b", peer(side),
-                          "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
-                              (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
-        const std::string command = Command(run);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            // Each process keeps its own end only, so that it sees the other end close.
-            close(sockets[1 - side]);
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        children.push_back(child);
-    }
-    close(sockets[0]);
-    close(sockets[1]);
-    for (pid_t child : children)
-    {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    RunTwoPeers(peer);
+    if (HasFatalFailure())
+        return;
 
     const std::string traceA = Trace("a");
     if (traceA.find("Net-sim game: host") == std::string::npos)
         GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
     EXPECT_NE(traceA.find("Game.BeginPlacement: DevFactory placing"), std::string::npos) << traceA;
     const Hashes a = ReadHashes(traceA);
-    const Hashes b = ReadHashes(Trace("b"));
     ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;
-    // The end: either peer may stop a little after the other has gone, so only the hashes both wrote count.
-    const uint32_t last = std::min(a.regular.rbegin()->first, b.regular.rbegin()->first);
-    Hashes shared = b;
-    shared.regular.erase(shared.regular.upper_bound(last), shared.regular.end());
-    Hashes mine = a;
-    mine.regular.erase(mine.regular.upper_bound(last), mine.regular.end());
-    EXPECT_EQ(FirstDifference(mine, shared), "");
-    EXPECT_GE(last, a.regular.begin()->first + Length - 2 * HashPeriod);
+    const auto [mine, theirs] = SharedHashes(a, ReadHashes(Trace("b")));
+    ASSERT_FALSE(theirs.regular.empty());
+    EXPECT_EQ(FirstDifference(mine, theirs), "");
+    EXPECT_GE(mine.regular.rbegin()->first, a.regular.begin()->first + Length - 2 * HashPeriod);
     const auto received = [](const std::string& log)
     {
         std::string lines;
@@ -574,53 +590,24 @@ TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
 {
     constexpr uint32_t TalkStart = 100;
     constexpr uint32_t TalkLength = 1000;
-    int sockets[2] = {-1, -1};
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     const auto peer = [](int32_t side)
     {
         const std::string talk = side == 0 ? "Game.AtTick +" + std::to_string(TalkStart) + " Game.PlayTalk Demo\n" : "";
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + talk +
                "Game.AtTick +" + std::to_string(TalkLength) + " Game.Quit\n";
     };
-    std::vector<pid_t> children;
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        const GameRun run{side == 0 ? "a" : "b", peer(side),
-                          "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
-                              (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
-        const std::string command = Command(run);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            close(sockets[1 - side]);
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        children.push_back(child);
-    }
-    close(sockets[0]);
-    close(sockets[1]);
-    for (pid_t child : children)
-    {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    RunTwoPeers(peer);
+    if (HasFatalFailure())
+        return;
 
     const std::string traceA = Trace("a");
     if (traceA.find("Net-sim game: host") == std::string::npos)
         GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
     EXPECT_EQ(traceA.find("Game.PlayTalk:"), std::string::npos) << "the talk did not start";
-    const Hashes a = ReadHashes(traceA);
-    Hashes b = ReadHashes(Trace("b"));
-    ASSERT_FALSE(a.regular.empty()) << traceA;
-    ASSERT_FALSE(b.regular.empty());
-    const uint32_t last = std::min(a.regular.rbegin()->first, b.regular.rbegin()->first);
-    Hashes mine = a;
-    mine.regular.erase(mine.regular.upper_bound(last), mine.regular.end());
-    b.regular.erase(b.regular.upper_bound(last), b.regular.end());
-    EXPECT_EQ(FirstDifference(mine, b), "");
+    const auto [mine, theirs] = SharedHashes(ReadHashes(traceA), ReadHashes(Trace("b")));
+    ASSERT_FALSE(mine.regular.empty()) << traceA;
+    ASSERT_FALSE(theirs.regular.empty());
+    EXPECT_EQ(FirstDifference(mine, theirs), "");
     const auto talkCommands = [](const std::string& log)
     {
         std::string lines;

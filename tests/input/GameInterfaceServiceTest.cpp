@@ -15,6 +15,7 @@
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/TService.h"
 #include "players/CLocalPlayer.h"
+#include "tests/input/InGameScreenFixture.h"
 #include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
@@ -41,13 +42,8 @@ namespace
 {
 
 // Every character of the box font advances 8 pixels; lines are 16 high.
-constexpr int32_t SpeechAdvance = 8;
-constexpr int32_t SpeechLineHeight = 16;
-
-std::unique_ptr<IFontGlyphSource> ServiceBoxGlyphs(const CIfFont& font, std::string&)
-{
-    return std::make_unique<BoxFont>(SpeechAdvance - 1, font.pixelHeight);
-}
+constexpr int32_t SpeechAdvance = inputtest::InGameScreenTest::Advance;
+constexpr int32_t SpeechLineHeight = inputtest::InGameScreenTest::LineHeight;
 
 std::u16string ShownString(const CWStr& text)
 {
@@ -59,36 +55,18 @@ CIfStatic* MessageTextOf(CIfDialog* window)
     return dynamic_cast<CIfStatic*>(window != nullptr ? window->GetControl(MessageTextId) : nullptr);
 }
 
-class GameInterfaceServiceTest : public ::testing::Test
+class GameInterfaceServiceTest : public inputtest::InGameScreenTest
 {
 protected:
     void SetUp() override
     {
-        SetFontGlyphSourceFactory(&ServiceBoxGlyphs);
-        ui = std::make_unique<testsupport::UiHarness>();
-        ResetInterfaceState();
-        GetInterfaceState().mode = 1;
-        SetInterfaceScreenSizeOnly(640, 480);
-        m_savedOptions = InterfaceOptions();
-        InterfaceOptions().outputLines = 8;
-        ASSERT_NE(testsupport::AddBoxFont(SpeechLineHeight), nullptr);
-        styles.Add(ScreenMessageStyleSet).State(0, 0);
-        styles.Add(2).State(0, 0);
+        StartInGameScreen();
+        if (HasFatalFailure())
+            return;
         styles.Add(CTextWindow::TooltipStyleSet).State(0, 0);
-        styles.Add(CSkinPanel::StyleSet).State(0);
-        styles.AddBarButtonLooks();
         styles.InstallAll();
-        PanelLayout& bar = GetBarLayout(1);
-        bar = PanelLayout{};
-        bar.sizeY = 40;
-        PanelLayout& panels = GetPanelLayout(1);
-        panels = PanelLayout{};
-        panels.sizeY = 100;
-        panels.items.assign(13, SIfRect{});
-        panels.items[0] = {0, 10, 100, 100};
-        panels.items[1] = {100, 20, 300, 100};
-        panels.items[2] = {300, 20, 400, 100};
-        panels.items[4] = {450, 0, 600, 100};
+        PlacePanels(
+            {{0, {0, 10, 100, 100}}, {1, {100, 20, 300, 100}}, {2, {300, 20, 400, 100}}, {4, {450, 0, 600, 100}}});
         Module().localController = &controller;
         service = std::make_unique<CGameInterfaceService>();
         install = std::make_unique<TServiceInstall<CInterfaceService>>(service.get());
@@ -98,27 +76,18 @@ protected:
 
     void TearDown() override
     {
-        service->CloseSpeechWindows();
+        if (service != nullptr)
+            service->CloseSpeechWindows();
         install.reset();
         service.reset();
         Module().localController = nullptr;
         DestroyInterfaceWindows();
         SetMessageWindowText(CWStr());
-        GetBarLayout(1) = PanelLayout{};
-        GetPanelLayout(1) = PanelLayout{};
-        InterfaceOptions() = m_savedOptions;
         GetInterfaceSavedValues().objectivesBlinkStamp = 0;
         GetInterfaceSavedValues().objectivesChecked = false;
-        ResetInterfaceState();
-        SetInterfaceScreenSizeOnly(0, 0);
-        styles.Clear();
-        ui.reset();
-        SetFontGlyphSourceFactory(nullptr);
+        InGameScreenTest::TearDown();
     }
 
-    std::unique_ptr<testsupport::UiHarness> ui;
-    testsupport::StyleSetList styles;
-    InterfaceOptionsState m_savedOptions;
     CLocalPlayer controller;
     std::unique_ptr<CGameInterfaceService> service;
     std::unique_ptr<TServiceInstall<CInterfaceService>> install;

@@ -10,8 +10,8 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
-#include "core/INTERFACE3/CIfTexture.h"
 #include "core/INTERFACE3/CIfTextControl.h"
+#include "core/INTERFACE3/CIfTexture.h"
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/EngineMessageBox.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
@@ -19,6 +19,7 @@
 #include "core/INTERFACE3/TextWrap.h"
 #include "core/Translation.h"
 #include "players/CLocalPlayer.h"
+#include "tests/input/InGameScreenFixture.h"
 #include "tests/support/FakeTextures.h"
 #include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/InterfaceStyleSets.h"
@@ -49,13 +50,8 @@ namespace
 {
 
 // Every character of the box font advances 8 pixels; lines are 16 high.
-constexpr int32_t Advance = 8;
-constexpr int32_t LineHeight = 16;
-
-std::unique_ptr<IFontGlyphSource> InGameBoxGlyphs(const CIfFont& font, std::string&)
-{
-    return std::make_unique<BoxFont>(Advance - 1, font.pixelHeight);
-}
+constexpr int32_t Advance = inputtest::InGameScreenTest::Advance;
+constexpr int32_t LineHeight = inputtest::InGameScreenTest::LineHeight;
 
 struct SWorldState
 {
@@ -86,64 +82,65 @@ std::vector<std::u16string> Wrapped(const std::u16string& text, int32_t width, i
     return out;
 }
 
-class InGameInterfaceTest : public ::testing::Test
+class InGameInterfaceTest : public inputtest::InGameScreenTest
 {
 protected:
     void SetUp() override
     {
         g_world = SWorldState{};
-        SetFontGlyphSourceFactory(&InGameBoxGlyphs);
-        ui = std::make_unique<testsupport::UiHarness>();
-        ResetInterfaceState();
         ResetGameEndState();
-        GetInterfaceState().mode = 1;
-        SetInterfaceScreenSizeOnly(640, 480);
-        m_savedOptions = InterfaceOptions();
-        InterfaceOptions().outputLines = 8;
-
-        font = testsupport::AddBoxFont(LineHeight);
-        ASSERT_NE(font, nullptr);
-        styles.Add(ScreenMessageStyleSet).State(0, 0);
-        styles.Add(2).State(0, 0);
-        styles.Add(CSkinPanel::StyleSet).State(0);
-        styles.AddBarButtonLooks();
-
-        PanelLayout& bar = GetBarLayout(1);
-        bar = PanelLayout{};
-        bar.sizeY = 40;
-        PanelLayout& panels = GetPanelLayout(1);
-        panels = PanelLayout{};
-        panels.sizeY = 100;
-        panels.items.assign(13, SIfRect{});
-        panels.items[0] = {0, 10, 100, 100};
-        panels.items[1] = {100, 20, 300, 100};
-        panels.items[2] = {300, 20, 400, 100};
-        panels.items[3] = {400, 20, 450, 100};
-        panels.items[4] = {450, 0, 600, 100};
-        panels.items[5] = {600, 0, 640, 100};
-        panels.items[11] = {300, 30, 500, 100};
-        panels.items[12] = {500, 30, 640, 100};
+        StartInGameScreen();
+        if (HasFatalFailure())
+            return;
+        PlacePanels(FullPanelRow());
 
         InterfaceWindowHooks hooks;
-        hooks.options = [] { return g_world.options; };
-        hooks.anyWorldHasTunnels = [] { return g_world.tunnels; };
-        hooks.hasMoneyAlly = [] { return g_world.moneyAlly; };
+        hooks.options = []
+        {
+            return g_world.options;
+        };
+        hooks.anyWorldHasTunnels = []
+        {
+            return g_world.tunnels;
+        };
+        hooks.hasMoneyAlly = []
+        {
+            return g_world.moneyAlly;
+        };
         SetInterfaceWindowHooks(hooks);
         InGameMenuHooks menu;
-        menu.endGame = [](int32_t answer) { g_world.endings.push_back(answer); };
+        menu.endGame = [](int32_t answer)
+        {
+            g_world.endings.push_back(answer);
+        };
         menu.closeNetworkSession = []
         {
             ++g_world.sessionsClosed;
         };
         SetInGameMenuHooks(menu);
         UiHooks uiHooks;
-        uiHooks.postQuit = [] { ++g_world.quits; };
-        uiHooks.setGameRate = [](uint32_t rate) { g_world.rate = rate; };
-        uiHooks.getGameRate = [] { return g_world.rate; };
+        uiHooks.postQuit = []
+        {
+            ++g_world.quits;
+        };
+        uiHooks.setGameRate = [](uint32_t rate)
+        {
+            g_world.rate = rate;
+        };
+        uiHooks.getGameRate = []
+        {
+            return g_world.rate;
+        };
         SetUiHooks(uiHooks);
         ScreenMessageHooks messages;
-        messages.frameDumpRuns = [] { return g_world.dumping; };
-        messages.menuSceneRuns = [] { return g_world.scene; };
+        messages.frameDumpRuns = []
+        {
+            return g_world.dumping;
+        };
+        messages.menuSceneRuns = []
+        {
+            return g_world.scene;
+        };
         SetScreenMessageHooks(messages);
         ResetKeyBindings();
         BuildShortcutIndex();
@@ -156,18 +153,11 @@ protected:
         SetInGameMenuHooks({});
         SetUiHooks({});
         SetScreenMessageHooks({});
-        GetBarLayout(1) = PanelLayout{};
-        GetPanelLayout(1) = PanelLayout{};
-        InterfaceOptions() = m_savedOptions;
         InterfaceBarTooltipsSwitch() = 1;
         ResetTranslations();
         ResetKeyBindings();
         ResetGameEndState();
-        ResetInterfaceState();
-        SetInterfaceScreenSizeOnly(0, 0);
-        styles.Clear();
-        ui.reset();
-        SetFontGlyphSourceFactory(nullptr);
+        InGameScreenTest::TearDown();
     }
 
     // Puts the builders' sets into the style table (after their states are set).
@@ -192,12 +182,6 @@ protected:
             ids.push_back(id);
         return ids;
     }
-
-    std::unique_ptr<testsupport::UiHarness> ui;
-    // The box font (the style table owns it).
-    CIfFont* font = nullptr;
-    testsupport::StyleSetList styles;
-    InterfaceOptionsState m_savedOptions;
 };
 
 using namespace BarId;
@@ -209,8 +193,8 @@ TEST(InterfaceBarButtons, TheModeTheOptionsAndTheGameChooseTheButtonsLeftToRight
         SBarChoice choice;
         std::vector<int32_t> ids;
     };
-    const std::vector<int32_t> allButMoneyAndTunnels = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
-                                                        Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    const std::vector<int32_t> allButMoneyAndTunnels = {
+        Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode};
     const Case cases[] = {
         {{1, 0, 1, false, false}, allButMoneyAndTunnels},
         {{1, 0, 1, true, true},
@@ -219,9 +203,10 @@ TEST(InterfaceBarButtons, TheModeTheOptionsAndTheGameChooseTheButtonsLeftToRight
         // The editor keeps Menu, Panel and Tunnels (its world label follows them).
         {{3, 0, 3, false, true}, {Menu, Panel, Tunnels}},
         // Each option leaves its own button out; the money option wins over an ally.
-        {{1, 0x40 | 0x100 | 0x200, 1, true, false}, {Menu, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode}},
-        {{1, 0x400 | 0x800 | 0x1000, 1, false, true}, {Menu, Panel, SwitchSimpleAdvMode, SwitchLockedCameraMode,
-                                                         SwitchHelpMode}},
+        {{1, 0x40 | 0x100 | 0x200, 1, true, false},
+         {Menu, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode}},
+        {{1, 0x400 | 0x800 | 0x1000, 1, false, true},
+         {Menu, Panel, SwitchSimpleAdvMode, SwitchLockedCameraMode, SwitchHelpMode}},
         {{0, 0x200000 | 0x400000, 0, false, false}, {Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives}},
     };
     for (const Case& c : cases)
@@ -240,8 +225,7 @@ TEST(InterfaceBarButtons, WidthsComeFromAFixedWidthOrThePictureScaledToTheBar)
 
     PanelLayout layout;
     const SIfRect client{0, 0, 640, 40};
-    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}),
-              (std::vector<SIfRect>{{20, 0, 100, 40}, {120, 0, 170, 40}}));
+    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}), (std::vector<SIfRect>{{20, 0, 100, 40}, {120, 0, 170, 40}}));
     layout.ToolbarButtonStart = 4;
     layout.ToolbarButtonSpace = 0;
     EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}), (std::vector<SIfRect>{{4, 0, 84, 40}, {84, 0, 134, 40}}));
@@ -253,8 +237,8 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     ASSERT_EQ(RebuildInterfaceWindows(), 1);
     ASSERT_NE(GetInterfaceBar(), nullptr);
     EXPECT_EQ(GetInterfaceBar()->GetRect(), (SIfRect{0, 0, 640, 40}));
-    const std::vector<int32_t> without = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
-                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    const std::vector<int32_t> without = {
+        Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode};
     EXPECT_EQ(BarIdsLeftToRight(), without);
     // 64 x 32 pictures on a 40-pixel bar: 80 wide, from 20 in, 20 apart.
     EXPECT_EQ(GetInterfaceBar()->GetControl(Menu)->GetRect(), (SIfRect{20, 0, 100, 40}));
@@ -269,7 +253,7 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     SyncGiveMoneyButton(1);
     EXPECT_NE(GetInterfaceBar(), before.Get());
     EXPECT_EQ(BarIdsLeftToRight(), (std::vector<int32_t>{Menu, Panel, SwitchSimpleAdvMode, GiveMoney, Alliance,
-                                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
+                                                         Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
     before = GetInterfaceBar();
     SyncGiveMoneyButton(1);
     EXPECT_EQ(GetInterfaceBar(), before.Get());
@@ -632,7 +616,10 @@ TEST_F(InGameInterfaceTest, TheConsoleSwitchesShowHideAndFlipOnlyTheirOwnBits)
     CIfDialog* const messages = GetMessageWindow();
     CIfDialog* const second = GetSecondMessageWindow();
     ASSERT_TRUE(bar != nullptr && messages != nullptr && second != nullptr);
-    const auto hidden = [](CIfDialog* window) { return window->GetVisualState() < 0; };
+    const auto hidden = [](CIfDialog* window)
+    {
+        return window->GetVisualState() < 0;
+    };
 
     const struct
     {
@@ -779,7 +766,9 @@ TEST_F(InGameInterfaceTest, TheMessageAndConsoleTextsShowInTheirControlsAndTheCo
     ASSERT_EQ(RebuildInterfaceWindows(), 1);
     RefreshInterfaceTexts();
     const auto control = [](CIfDialog* window)
-    { return dynamic_cast<CIfStatic*>(window != nullptr ? window->GetControl(MessageTextId) : nullptr); };
+    {
+        return dynamic_cast<CIfStatic*>(window != nullptr ? window->GetControl(MessageTextId) : nullptr);
+    };
     CIfStatic* message = control(GetMessageWindow());
     CIfStatic* console = control(GetSecondMessageWindow());
     ASSERT_NE(message, nullptr);
@@ -813,8 +802,7 @@ TEST_F(InGameInterfaceTest, TheMessageAndConsoleTextsShowInTheirControlsAndTheCo
         ClearScreenMessages();
         ASSERT_EQ(AddScreenMessage(u"line"), 1);
         ASSERT_FALSE(GetScreenMessageLines().empty());
-        EXPECT_EQ(GetScreenMessageLines().back()->GetRect().bottom,
-                  client.bottom + c.height + LineHeight * (rows + 1));
+        EXPECT_EQ(GetScreenMessageLines().back()->GetRect().bottom, client.bottom + c.height + LineHeight * (rows + 1));
     }
 
     // A rebuild makes both controls again and writes what is kept into them.

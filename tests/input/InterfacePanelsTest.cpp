@@ -1,18 +1,21 @@
 // The panels along the bottom edge: showing and hiding them slides all three, a reversal mid-way, event 20 putting
 // them in line with the flags, the game views' area following the command panel, and the compass box kept clear of
 // the status window.
+#include "ui/InterfacePanels.h"
+
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameModule.h"
 #include "app/state/ShellHooks.h"
 #include "core/CRefCountedPtr.h"
-#include "core/TService.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
+#include "core/TService.h"
 #include "graphics/camera/CView.h"
 #include "players/CLocalPlayer.h"
+#include "tests/input/InGameScreenFixture.h"
 #include "tests/support/ui/InterfaceStyleSets.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
@@ -21,7 +24,6 @@
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
-#include "ui/InterfacePanels.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
@@ -39,7 +41,6 @@
 namespace
 {
 
-constexpr int32_t PanelLineHeight = 16;
 constexpr uint32_t AllPanels = WindowFlag::CommandPanelShown | WindowFlag::UnitsTabShown | WindowFlag::StatusShown;
 // The layout is 100 high with the views reaching 30 into it: on 480 lines they end at 410 while the panels are in.
 constexpr int32_t ViewHeight = 30;
@@ -53,47 +54,23 @@ public:
     std::vector<int32_t> reports;
 };
 
-std::unique_ptr<IFontGlyphSource> PanelBoxGlyphs(const CIfFont& font, std::string&)
-{
-    return std::make_unique<BoxFont>(7, font.pixelHeight);
-}
-
-class InterfacePanelsTest : public ::testing::Test
+class InterfacePanelsTest : public inputtest::InGameScreenTest
 {
 protected:
     void SetUp() override
     {
-        SetFontGlyphSourceFactory(&PanelBoxGlyphs);
-        ui = std::make_unique<testsupport::UiHarness>();
-        ResetInterfaceState();
-        GetInterfaceState().mode = 1;
-        SetInterfaceScreenSizeOnly(640, 480);
-
-        ASSERT_NE(testsupport::AddBoxFont(PanelLineHeight), nullptr);
-        styles.Add(ScreenMessageStyleSet).State(0, 0);
-        styles.Add(2).State(0, 0);
-        styles.Add(CSkinPanel::StyleSet).State(0);
-        styles.AddBarButtonLooks();
+        StartInGameScreen();
+        if (HasFatalFailure())
+            return;
         styles.InstallAll();
-
-        GetBarLayout(1) = PanelLayout{};
-        GetBarLayout(1).sizeY = 40;
-        PanelLayout& panels = GetPanelLayout(1);
-        panels = PanelLayout{};
-        panels.sizeX = 640;
-        panels.sizeY = 100;
-        panels.ViewHeight = ViewHeight;
-        panels.items.assign(13, SIfRect{});
-        panels.items[0] = {0, 10, 100, 100};
-        panels.items[1] = {100, 20, 300, 100};
-        panels.items[2] = {300, 20, 400, 100};
-        panels.items[3] = {400, 20, 450, 100};
-        panels.items[4] = {450, 0, 600, 100};
-        panels.items[5] = {600, 0, 640, 100};
-        panels.items[11] = {300, 30, 500, 100};
-        panels.items[12] = {500, 30, 640, 100};
+        PlacePanels(FullPanelRow());
+        GetPanelLayout(1).sizeX = 640;
+        GetPanelLayout(1).ViewHeight = ViewHeight;
         InterfaceWindowHooks hooks;
-        hooks.options = [] { return 0u; };
+        hooks.options = []
+        {
+            return 0u;
+        };
         SetInterfaceWindowHooks(hooks);
     }
 
@@ -102,13 +79,7 @@ protected:
         DestroyInterfaceWindows();
         SetCommandPanelHooks({});
         SetInterfaceWindowHooks({});
-        GetBarLayout(1) = PanelLayout{};
-        GetPanelLayout(1) = PanelLayout{};
-        ResetInterfaceState();
-        SetInterfaceScreenSizeOnly(0, 0);
-        styles.Clear();
-        ui.reset();
-        SetFontGlyphSourceFactory(nullptr);
+        InGameScreenTest::TearDown();
     }
 
     static uint32_t& Flags() { return GetInterfaceState().flags; }
@@ -146,9 +117,6 @@ protected:
     {
         return {GetStatusWindow()->IsShown(), GetCommandPanelWindow()->IsShown(), GetUnitsTabWindow()->IsShown()};
     }
-
-    std::unique_ptr<testsupport::UiHarness> ui;
-    testsupport::StyleSetList styles;
 };
 
 // The Panel button slides the three panels out together a layout height down and back; the views follow the command
@@ -266,7 +234,10 @@ TEST_F(InterfacePanelsTest, LayoutRectanglesSitOnTheBottomEdge)
     EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 450, 480}));
     EXPECT_EQ(GetUnitsTabRect(), (SIfRect{450, 380, 640, 480}));
     InterfaceWindowHooks hooks;
-    hooks.options = [] { return InterfaceOption::NoUnitsTab; };
+    hooks.options = []
+    {
+        return InterfaceOption::NoUnitsTab;
+    };
     SetInterfaceWindowHooks(hooks);
     EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 640, 480}));
 }
@@ -401,11 +372,26 @@ TEST_F(InterfacePanelsTest, TheEmbeddedCommandPanelFollowsTheSelectionOnlyWhileV
     static int32_t selected = 0;
     selected = 0;
     CommandPanelHooks hooks;
-    hooks.selectionCount = [] { return selected; };
-    hooks.selectionIsOwn = [] { return true; };
-    hooks.selectionIsBuilding = [] { return false; };
-    hooks.selectedObject = [] { return static_cast<uintptr_t>(selected); };
-    hooks.simpleMode = [] { return false; };
+    hooks.selectionCount = []
+    {
+        return selected;
+    };
+    hooks.selectionIsOwn = []
+    {
+        return true;
+    };
+    hooks.selectionIsBuilding = []
+    {
+        return false;
+    };
+    hooks.selectedObject = []
+    {
+        return static_cast<uintptr_t>(selected);
+    };
+    hooks.simpleMode = []
+    {
+        return false;
+    };
     SetCommandPanelHooks(hooks);
     CCommandPanel& panel = GetCommandPanel();
 

@@ -3,9 +3,9 @@
 #include "graphics/meshes/CMesh.h"
 #include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/particles/EmiterTextWriter.h"
-#include "tools/meshtext/MeshPack.h"
 #include "graphics/services/CTextureFrame.h"
 #include "tools/meshtext/DemoMeshes.h"
+#include "tools/meshtext/MeshPack.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +44,15 @@ void SetCurve(CCurveSet& set, int32_t slot, int32_t count, const std::function<f
 float Constant(float)
 {
     return 0.0f;
+}
+
+// A curve that keeps one value over its whole run.
+std::function<float(float)> Flat(float value)
+{
+    return [value](float)
+    {
+        return value;
+    };
 }
 
 // The colour curves below are written in 0..255 for reading; the drawing takes colours in 0..1 (it scales them by 255
@@ -112,71 +121,41 @@ void MakeFire(CParticlesEmiter& mesh)
                   switch (slot)
                   {
                       case EmiterLightRange:
-                          return [](float)
-                          {
-                              return 768.0f;
-                          };
+                          return Flat(768.0f);
                       case EmiterLightIntensity:
                           return [](float t)
                           {
                               return 0.85f + 0.15f * std::sin(25.132741f * t);
                           };
                       case EmiterLightColorR:
-                          return [](float)
-                          {
-                              return 255.0f;
-                          };
+                          return Flat(255.0f);
                       case EmiterLightColorG:
-                          return [](float)
-                          {
-                              return 150.0f;
-                          };
+                          return Flat(150.0f);
                       case EmiterLightColorB:
-                          return [](float)
-                          {
-                              return 60.0f;
-                          };
+                          return Flat(60.0f);
                       case EmiterCountMin:
                           return [](float t)
                           {
                               return 1.0f + 0.5f * std::sin(6.2831853f * t);
                           };
                       case EmiterCountMax:
-                          return [](float)
-                          {
-                              return 2.0f;
-                          };
+                          return Flat(2.0f);
                       case EmiterSpeedMulMin:
                       case EmiterSizeMulMin:
                       case EmiterTimeMulMin:
-                          return [](float)
-                          {
-                              return 0.8f;
-                          };
+                          return Flat(0.8f);
                       case EmiterSpeedMulMax:
                       case EmiterSizeMulMax:
                       case EmiterTimeMulMax:
-                          return [](float)
-                          {
-                              return 1.2f;
-                          };
+                          return Flat(1.2f);
                       case EmiterSurfaceScaleX:
                       case EmiterSurfaceScaleY:
-                          return [](float)
-                          {
-                              return 96.0f;
-                          };
+                          return Flat(96.0f);
                       case EmiterSurfaceScaleZ:
-                          return [](float)
-                          {
-                              return 16.0f;
-                          };
+                          return Flat(16.0f);
                       case EmiterSphereScaleOMax:
                       case EmiterSphereScaleWMax:
-                          return [](float)
-                          {
-                              return 1.0f;
-                          };
+                          return Flat(1.0f);
                       default:
                           return nullptr;
                   }
@@ -242,10 +221,7 @@ void MakeFire(CParticlesEmiter& mesh)
                           };
                       case ParticleColorRMin:
                       case ParticleColorRMax:
-                          return [](float)
-                          {
-                              return 255.0f;
-                          };
+                          return Flat(255.0f);
                       case ParticleColorGMin:
                           return [](float t)
                           {
@@ -300,10 +276,7 @@ void MakeSparks(CParticlesEmiter& mesh)
                   switch (slot)
                   {
                       case EmiterRotationBeta:
-                          return [](float)
-                          {
-                              return 64.0f;
-                          };
+                          return Flat(64.0f);
                       case EmiterCountMin:
                           return [](float t)
                           {
@@ -317,17 +290,11 @@ void MakeSparks(CParticlesEmiter& mesh)
                       case EmiterSpeedMulMin:
                       case EmiterSizeMulMin:
                       case EmiterTimeMulMin:
-                          return [](float)
-                          {
-                              return 0.7f;
-                          };
+                          return Flat(0.7f);
                       case EmiterSpeedMulMax:
                       case EmiterSizeMulMax:
                       case EmiterTimeMulMax:
-                          return [](float)
-                          {
-                              return 1.3f;
-                          };
+                          return Flat(1.3f);
                       default:
                           return nullptr;
                   }
@@ -369,10 +336,7 @@ void MakeSparks(CParticlesEmiter& mesh)
                           };
                       case ParticleColorRMin:
                       case ParticleColorRMax:
-                          return [](float)
-                          {
-                              return 255.0f;
-                          };
+                          return Flat(255.0f);
                       case ParticleColorGMin:
                       case ParticleColorGMax:
                           return [](float t)
@@ -392,15 +356,9 @@ void MakeSparks(CParticlesEmiter& mesh)
                               return 255.0f * (1.0f - t * t);
                           };
                       case ParticleSpeedMulMin:
-                          return [](float)
-                          {
-                              return 0.8f;
-                          };
+                          return Flat(0.8f);
                       case ParticleSpeedMulMax:
-                          return [](float)
-                          {
-                              return 1.2f;
-                          };
+                          return Flat(1.2f);
                       default:
                           return nullptr;
                   }
@@ -447,20 +405,14 @@ void MakeRibbon(CParticlesEmiter& mesh)
                               return 160.0f + 64.0f * std::sin(12.566371f * t);
                           };
                       case EmiterCountMin:
-                          return [](float)
-                          {
-                              return 1.0f;
-                          };
+                          return Flat(1.0f);
                       case EmiterSpeedMulMin:
                       case EmiterSizeMulMin:
                       case EmiterTimeMulMin:
                       case EmiterSpeedMulMax:
                       case EmiterSizeMulMax:
                       case EmiterTimeMulMax:
-                          return [](float)
-                          {
-                              return 1.0f;
-                          };
+                          return Flat(1.0f);
                       default:
                           return nullptr;
                   }
@@ -502,16 +454,10 @@ void MakeRibbon(CParticlesEmiter& mesh)
                           };
                       case ParticleColorGMin:
                       case ParticleColorGMax:
-                          return [](float)
-                          {
-                              return 200.0f;
-                          };
+                          return Flat(200.0f);
                       case ParticleColorBMin:
                       case ParticleColorBMax:
-                          return [](float)
-                          {
-                              return 255.0f;
-                          };
+                          return Flat(255.0f);
                       case ParticleColorAMin:
                       case ParticleColorAMax:
                           return [](float t)
@@ -520,10 +466,7 @@ void MakeRibbon(CParticlesEmiter& mesh)
                           };
                       case ParticleSpeedMulMin:
                       case ParticleSpeedMulMax:
-                          return [](float)
-                          {
-                              return 1.0f;
-                          };
+                          return Flat(1.0f);
                       default:
                           return nullptr;
                   }
@@ -559,36 +502,21 @@ void MakeScorch(CParticlesEmiter& mesh)
                   switch (slot)
                   {
                       case EmiterCountMin:
-                          return [](float)
-                          {
-                              return 0.25f;
-                          };
+                          return Flat(0.25f);
                       case EmiterSpeedMulMin:
                       case EmiterSizeMulMin:
                       case EmiterTimeMulMin:
-                          return [](float)
-                          {
-                              return 0.8f;
-                          };
+                          return Flat(0.8f);
                       case EmiterSpeedMulMax:
                       case EmiterSizeMulMax:
                       case EmiterTimeMulMax:
-                          return [](float)
-                          {
-                              return 1.2f;
-                          };
+                          return Flat(1.2f);
                       case EmiterSurfaceScaleX:
                       case EmiterSurfaceScaleY:
-                          return [](float)
-                          {
-                              return 128.0f;
-                          };
+                          return Flat(128.0f);
                       case EmiterSphereScaleOMax:
                       case EmiterSphereScaleWMax:
-                          return [](float)
-                          {
-                              return 1.0f;
-                          };
+                          return Flat(1.0f);
                       default:
                           return nullptr;
                   }
@@ -628,22 +556,13 @@ void MakeScorch(CParticlesEmiter& mesh)
                           };
                       case ParticleColorRMin:
                       case ParticleColorRMax:
-                          return [](float)
-                          {
-                              return 40.0f;
-                          };
+                          return Flat(40.0f);
                       case ParticleColorGMin:
                       case ParticleColorGMax:
-                          return [](float)
-                          {
-                              return 30.0f;
-                          };
+                          return Flat(30.0f);
                       case ParticleColorBMin:
                       case ParticleColorBMax:
-                          return [](float)
-                          {
-                              return 20.0f;
-                          };
+                          return Flat(20.0f);
                       case ParticleColorAMin:
                       case ParticleColorAMax:
                           return [](float t)
