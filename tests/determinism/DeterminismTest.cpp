@@ -544,8 +544,8 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
     const auto peer = [](int32_t side)
     {
         const std::string placing = side == 0 ? "Game.AtTick +2 Game.BeginPlacement DevFactory\n" : "";
-        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + placing +
-               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) +
+               placing + AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
     RunTwoPeers(peer);
     if (HasFatalFailure())

@@ -95,52 +95,25 @@ protected:
         PlacePanels(FullPanelRow());
 
         InterfaceWindowHooks hooks;
-        hooks.options = []
-        {
-            return g_world.options;
-        };
-        hooks.anyWorldHasTunnels = []
-        {
-            return g_world.tunnels;
-        };
-        hooks.hasMoneyAlly = []
-        {
-            return g_world.moneyAlly;
-        };
+        hooks.options = [] { return g_world.options; };
+        hooks.anyWorldHasTunnels = [] { return g_world.tunnels; };
+        hooks.hasMoneyAlly = [] { return g_world.moneyAlly; };
         SetInterfaceWindowHooks(hooks);
         InGameMenuHooks menu;
-        menu.endGame = [](int32_t answer)
-        {
-            g_world.endings.push_back(answer);
-        };
+        menu.endGame = [](int32_t answer) { g_world.endings.push_back(answer); };
         menu.closeNetworkSession = []
         {
             ++g_world.sessionsClosed;
         };
         SetInGameMenuHooks(menu);
         UiHooks uiHooks;
-        uiHooks.postQuit = []
-        {
-            ++g_world.quits;
-        };
-        uiHooks.setGameRate = [](uint32_t rate)
-        {
-            g_world.rate = rate;
-        };
-        uiHooks.getGameRate = []
-        {
-            return g_world.rate;
-        };
+        uiHooks.postQuit = [] { ++g_world.quits; };
+        uiHooks.setGameRate = [](uint32_t rate) { g_world.rate = rate; };
+        uiHooks.getGameRate = [] { return g_world.rate; };
         SetUiHooks(uiHooks);
         ScreenMessageHooks messages;
-        messages.frameDumpRuns = []
-        {
-            return g_world.dumping;
-        };
-        messages.menuSceneRuns = []
-        {
-            return g_world.scene;
-        };
+        messages.frameDumpRuns = [] { return g_world.dumping; };
+        messages.menuSceneRuns = [] { return g_world.scene; };
         SetScreenMessageHooks(messages);
         ResetKeyBindings();
         BuildShortcutIndex();
@@ -193,8 +166,8 @@ TEST(InterfaceBarButtons, TheModeTheOptionsAndTheGameChooseTheButtonsLeftToRight
         SBarChoice choice;
         std::vector<int32_t> ids;
     };
-    const std::vector<int32_t> allButMoneyAndTunnels = {
-        Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    const std::vector<int32_t> allButMoneyAndTunnels = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
+                                                        Objectives, SwitchLockedCameraMode, SwitchHelpMode};
     const Case cases[] = {
         {{1, 0, 1, false, false}, allButMoneyAndTunnels},
         {{1, 0, 1, true, true},
@@ -203,10 +176,9 @@ TEST(InterfaceBarButtons, TheModeTheOptionsAndTheGameChooseTheButtonsLeftToRight
         // The editor keeps Menu, Panel and Tunnels (its world label follows them).
         {{3, 0, 3, false, true}, {Menu, Panel, Tunnels}},
         // Each option leaves its own button out; the money option wins over an ally.
-        {{1, 0x40 | 0x100 | 0x200, 1, true, false},
-         {Menu, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode}},
-        {{1, 0x400 | 0x800 | 0x1000, 1, false, true},
-         {Menu, Panel, SwitchSimpleAdvMode, SwitchLockedCameraMode, SwitchHelpMode}},
+        {{1, 0x40 | 0x100 | 0x200, 1, true, false}, {Menu, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode}},
+        {{1, 0x400 | 0x800 | 0x1000, 1, false, true}, {Menu, Panel, SwitchSimpleAdvMode, SwitchLockedCameraMode,
+                                                         SwitchHelpMode}},
         {{0, 0x200000 | 0x400000, 0, false, false}, {Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives}},
     };
     for (const Case& c : cases)
@@ -225,7 +197,8 @@ TEST(InterfaceBarButtons, WidthsComeFromAFixedWidthOrThePictureScaledToTheBar)
 
     PanelLayout layout;
     const SIfRect client{0, 0, 640, 40};
-    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}), (std::vector<SIfRect>{{20, 0, 100, 40}, {120, 0, 170, 40}}));
+    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}),
+              (std::vector<SIfRect>{{20, 0, 100, 40}, {120, 0, 170, 40}}));
     layout.ToolbarButtonStart = 4;
     layout.ToolbarButtonSpace = 0;
     EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}), (std::vector<SIfRect>{{4, 0, 84, 40}, {84, 0, 134, 40}}));
@@ -237,8 +210,8 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     ASSERT_EQ(RebuildInterfaceWindows(), 1);
     ASSERT_NE(GetInterfaceBar(), nullptr);
     EXPECT_EQ(GetInterfaceBar()->GetRect(), (SIfRect{0, 0, 640, 40}));
-    const std::vector<int32_t> without = {
-        Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    const std::vector<int32_t> without = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
+                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode};
     EXPECT_EQ(BarIdsLeftToRight(), without);
     // 64 x 32 pictures on a 40-pixel bar: 80 wide, from 20 in, 20 apart.
     EXPECT_EQ(GetInterfaceBar()->GetControl(Menu)->GetRect(), (SIfRect{20, 0, 100, 40}));
@@ -253,7 +226,7 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     SyncGiveMoneyButton(1);
     EXPECT_NE(GetInterfaceBar(), before.Get());
     EXPECT_EQ(BarIdsLeftToRight(), (std::vector<int32_t>{Menu, Panel, SwitchSimpleAdvMode, GiveMoney, Alliance,
-                                                         Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
+                                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
     before = GetInterfaceBar();
     SyncGiveMoneyButton(1);
     EXPECT_EQ(GetInterfaceBar(), before.Get());
@@ -616,10 +589,7 @@ TEST_F(InGameInterfaceTest, TheConsoleSwitchesShowHideAndFlipOnlyTheirOwnBits)
     CIfDialog* const messages = GetMessageWindow();
     CIfDialog* const second = GetSecondMessageWindow();
     ASSERT_TRUE(bar != nullptr && messages != nullptr && second != nullptr);
-    const auto hidden = [](CIfDialog* window)
-    {
-        return window->GetVisualState() < 0;
-    };
+    const auto hidden = [](CIfDialog* window) { return window->GetVisualState() < 0; };
 
     const struct
     {
@@ -766,9 +736,7 @@ TEST_F(InGameInterfaceTest, TheMessageAndConsoleTextsShowInTheirControlsAndTheCo
     ASSERT_EQ(RebuildInterfaceWindows(), 1);
     RefreshInterfaceTexts();
     const auto control = [](CIfDialog* window)
-    {
-        return dynamic_cast<CIfStatic*>(window != nullptr ? window->GetControl(MessageTextId) : nullptr);
-    };
+    { return dynamic_cast<CIfStatic*>(window != nullptr ? window->GetControl(MessageTextId) : nullptr); };
     CIfStatic* message = control(GetMessageWindow());
     CIfStatic* console = control(GetSecondMessageWindow());
     ASSERT_NE(message, nullptr);
@@ -802,7 +770,8 @@ TEST_F(InGameInterfaceTest, TheMessageAndConsoleTextsShowInTheirControlsAndTheCo
         ClearScreenMessages();
         ASSERT_EQ(AddScreenMessage(u"line"), 1);
         ASSERT_FALSE(GetScreenMessageLines().empty());
-        EXPECT_EQ(GetScreenMessageLines().back()->GetRect().bottom, client.bottom + c.height + LineHeight * (rows + 1));
+        EXPECT_EQ(GetScreenMessageLines().back()->GetRect().bottom,
+                  client.bottom + c.height + LineHeight * (rows + 1));
     }
 
     // A rebuild makes both controls again and writes what is kept into them.

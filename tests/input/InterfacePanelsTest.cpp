@@ -67,10 +67,7 @@ protected:
         GetPanelLayout(1).sizeX = 640;
         GetPanelLayout(1).ViewHeight = ViewHeight;
         InterfaceWindowHooks hooks;
-        hooks.options = []
-        {
-            return 0u;
-        };
+        hooks.options = [] { return 0u; };
         SetInterfaceWindowHooks(hooks);
     }
 
@@ -234,10 +231,7 @@ TEST_F(InterfacePanelsTest, LayoutRectanglesSitOnTheBottomEdge)
     EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 450, 480}));
     EXPECT_EQ(GetUnitsTabRect(), (SIfRect{450, 380, 640, 480}));
     InterfaceWindowHooks hooks;
-    hooks.options = []
-    {
-        return InterfaceOption::NoUnitsTab;
-    };
+    hooks.options = [] { return InterfaceOption::NoUnitsTab; };
     SetInterfaceWindowHooks(hooks);
     EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 640, 480}));
 }
@@ -372,26 +366,11 @@ TEST_F(InterfacePanelsTest, TheEmbeddedCommandPanelFollowsTheSelectionOnlyWhileV
     static int32_t selected = 0;
     selected = 0;
     CommandPanelHooks hooks;
-    hooks.selectionCount = []
-    {
-        return selected;
-    };
-    hooks.selectionIsOwn = []
-    {
-        return true;
-    };
-    hooks.selectionIsBuilding = []
-    {
-        return false;
-    };
-    hooks.selectedObject = []
-    {
-        return static_cast<uintptr_t>(selected);
-    };
-    hooks.simpleMode = []
-    {
-        return false;
-    };
+    hooks.selectionCount = [] { return selected; };
+    hooks.selectionIsOwn = [] { return true; };
+    hooks.selectionIsBuilding = [] { return false; };
+    hooks.selectedObject = [] { return static_cast<uintptr_t>(selected); };
+    hooks.simpleMode = [] { return false; };
     SetCommandPanelHooks(hooks);
     CCommandPanel& panel = GetCommandPanel();
 
