@@ -31,7 +31,8 @@ namespace
 //   9 Crush: fight skill, 100 %, 4 magic points, +30 % class 0, poison ticks limit 8, pending value 5, timed armour
 //     10 for 20 ticks.
 // "Convert" is a level record of no skill: conversion factor 100 for 30 ticks of class-0 units, shown by a Flash.
-// Slash: shot damage 3 and 1 in classes 0 and 1; Puff: no damage at all. Grunts convert at 100.
+// Slash: shot damage 3 and 1 in classes 0 and 1; Puff: no damage at all. Grunts convert at 100. Scout: one skill,
+// Veil, always active, camouflaging and setting look bit 4.
 constexpr const char* kSkillTypes = R"(
 category type 5
 record "Sage" size 181 @0 0x4300111 @1 "Long" @23 100 @38 50 @62 "Blade" @99 1 1 1 1 1 1 @109 "Drill" @135 10 @138 20 @139 10 @161 "Ward" @163 "SelfOnly" @165 "NoSelf" @167 "Others" @169 "All" @171 "Burn" @173 "Pyre" @175 "Rage" @177 "Smite" @179 "Crush"
@@ -44,6 +45,7 @@ record "Amulet" size 40 @0 0x21 @1 "M2"
 record "Flash" size 36 @0 0x1020411 @1 "M2"
 record "Puff" size 59 @0 0x10411 @1 "M1" @33 1
 record "Spark" size 36 @0 0x20411 @1 "M2"
+record "Scout" size 181 @0 0x4300111 @1 "Long" @23 100 @62 "Blade" @99 1 1 1 1 1 1 @109 "Drill" @135 10 @138 20 @161 "Veil"
 category type 8
 record "Ward" size 63 1 @6 0x111 @11 30 @40 7
 category type 8
@@ -64,6 +66,8 @@ category type 8
 record "Smite" size 63 2 @6 100 @8 -1 @9 9 @11 50 @16 2 @23 4
 category type 8
 record "Crush" size 63 2 @6 100 @7 4 @8 -1 @9 -1 @11 30 @17 8 @23 5 @24 10 10 10 10 10 @29 20
+category type 8
+record "Veil" size 63 1 @9 4 @61 1
 category type 8
 record "Convert" size 63 0 @43 100 @44 1 @45 30 @47 7
 )";
@@ -374,6 +378,17 @@ TEST_F(RPGSkills, FightSkillsThatFireAddUpInTheShot)
         EXPECT_EQ(sage->TakePendingSkillValue(), 0) << "the value is taken once";
         shot->Release();
     }
+}
+
+TEST_F(RPGSkills, ACamouflageSkillLetsTheUnitCamouflageAndSetsItsLookAtSetUp)
+{
+    auto* scout = Place<CRPGUnit>("Scout", m_red, 10, 10);
+    auto* sage = Place<CRPGUnit>("Sage", m_red, 14, 10);
+    ASSERT_NE(scout, nullptr);
+    ASSERT_NE(sage, nullptr);
+    EXPECT_EQ(scout->CanCamouflage(), 1);
+    EXPECT_EQ(scout->GetStateFlags() & 4, 4);
+    EXPECT_EQ(sage->CanCamouflage(), 0) << "neither its type nor its skills let it";
 }
 
 TEST_F(RPGSkills, AShotWithoutDamageValuesGivesNoDamageWhateverTheStrength)
