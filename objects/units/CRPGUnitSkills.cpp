@@ -3,6 +3,8 @@
 // duty.
 #include "objects/units/CRPGUnit.h"
 
+#include "core/CByte3.h"
+#include "core/CRefPtr.h"
 #include "core/GameRandom.h"
 #include "objects/C411.h"
 #include "objects/CCommand.h"
@@ -109,7 +111,7 @@ CGeneric* StandIn(CGeneric* object)
     return object;
 }
 
-// x / y rounded to the nearest whole number, a fraction of exactly one half going down.
+// Rounded to the nearest whole number, a fraction of exactly one half going down.
 int32_t RoundShare(double value)
 {
     const double whole = std::floor(value);
