@@ -397,8 +397,8 @@ void CRPGUnit::SkillAuraStep()
         classes |= acting[i].classes;
     }
     const uint16_t ownIff = rpgskills::IffOf(this);
-    const int32_t radius = std::min(largestRange / 4 + (largestRange % 4 != 0 ? 1 : 0) + 1,
-                                    rpgskills::AuraBlockRadiusLimit);
+    const int32_t radius =
+        std::min(largestRange / 4 + (largestRange % 4 != 0 ? 1 : 0) + 1, rpgskills::AuraBlockRadiusLimit);
     const CShort3& at = GetPosition();
     const int32_t level = at.GetLevel();
     const int32_t blockX = at.GetCellX() >> 2;
@@ -432,8 +432,7 @@ void CRPGUnit::SkillAuraStep()
         const int8_t* span = spans[row + circletables::RowOffset];
         if (by < top || by >= bottom || span[1] < span[0])
             continue;
-        for (int32_t column = span[0] - circletables::RowOffset; column <= span[1] - circletables::RowOffset;
-             ++column)
+        for (int32_t column = span[0] - circletables::RowOffset; column <= span[1] - circletables::RowOffset; ++column)
         {
             const int32_t bx = blockX + column;
             if (bx < left || bx >= right)
@@ -441,22 +440,25 @@ void CRPGUnit::SkillAuraStep()
             const int32_t block = BlockIndex(bx, by);
             if ((layers.hiddenMask[hiddenLevel][block] & ownIff) != 0 || (layers.blockPlayerMask[block] & players) == 0)
                 continue;
-            activebuckets::ForEach(bx, by, [&](CGeneric* entry) {
-                CGeneric* object = rpgskills::StandIn(entry);
-                CMoveable* unit = object != nullptr ? object->AsMoveable() : nullptr;
-                if (!rpgskills::IsAlive(unit) || (rpgskills::ClassBit(unit) & classes) == 0 ||
-                    (rpgskills::IffOf(unit) & players) == 0 || unit->IsSeenBy(ownIff) == 0 ||
-                    unit->GetPosition().GetLevel() != level)
-                    return;
-                for (const Candidate& known : candidates)
+            activebuckets::ForEach(
+                bx, by,
+                [&](CGeneric* entry)
                 {
-                    if (known.unit.Get() == unit)
+                    CGeneric* object = rpgskills::StandIn(entry);
+                    CMoveable* unit = object != nullptr ? object->AsMoveable() : nullptr;
+                    if (!rpgskills::IsAlive(unit) || (rpgskills::ClassBit(unit) & classes) == 0 ||
+                        (rpgskills::IffOf(unit) & players) == 0 || unit->IsSeenBy(ownIff) == 0 ||
+                        unit->GetPosition().GetLevel() != level)
                         return;
-                }
-                const int32_t dx = std::abs(unit->GetPosition().GetUX() - at.GetUX());
-                const int32_t dy = std::abs(unit->GetPosition().GetUY() - at.GetUY());
-                candidates.push_back(Candidate{CRefPtr<CGeneric>(unit), std::max(dx, dy) + std::min(dx, dy) / 2});
-            });
+                    for (const Candidate& known : candidates)
+                    {
+                        if (known.unit.Get() == unit)
+                            return;
+                    }
+                    const int32_t dx = std::abs(unit->GetPosition().GetUX() - at.GetUX());
+                    const int32_t dy = std::abs(unit->GetPosition().GetUY() - at.GetUY());
+                    candidates.push_back(Candidate{CRefPtr<CGeneric>(unit), std::max(dx, dy) + std::min(dx, dy) / 2});
+                });
         }
     }
 
@@ -504,9 +506,9 @@ void CRPGUnit::ApplySkillToUnit(CMoveable* target, const CParRecord* record)
         (own != nullptr ? own->GetNumber() : -1) != (theirs != nullptr ? theirs->GetNumber() : -1))
     {
         const auto draw = static_cast<uint32_t>(GameRand1(rpgskills::ConversionTag));
-        const auto chance = static_cast<uint32_t>(
-            static_cast<uint32_t>(rpgskills::TypeWord(target, rpgskills::TargetConversionValue)) *
-            static_cast<uint32_t>(conversionFactor) / 100u);
+        const auto chance =
+            static_cast<uint32_t>(static_cast<uint32_t>(rpgskills::TypeWord(target, rpgskills::TargetConversionValue)) *
+                                  static_cast<uint32_t>(conversionFactor) / 100u);
         if (draw % 100u < chance)
         {
             target->StartConversion(GetPlayer(), 0, conversionTicks, this);
@@ -532,13 +534,13 @@ void CRPGUnit::CreateSkillEffect(int32_t effectType, CMoveable* target, int32_t 
 {
     if (effectType == -1 || target == nullptr)
         return;
-    CGeneric* present = slot == 0                      ? target->GetParalysisEffect()
+    CGeneric* present = slot == 0                           ? target->GetParalysisEffect()
                         : slot == rpgskills::SlotConversion ? target->GetConversionEffect()
                         : slot == rpgskills::SlotFrenzy     ? target->GetFrenzyEffect()
                         : slot == 4                         ? target->GetLifeEffect()
                                                             : nullptr;
-    if (present != nullptr || (slot != 0 && slot != rpgskills::SlotConversion && slot != rpgskills::SlotFrenzy &&
-                               slot != 4))
+    if (present != nullptr ||
+        (slot != 0 && slot != rpgskills::SlotConversion && slot != rpgskills::SlotFrenzy && slot != 4))
         return;
     const auto mask = static_cast<uint16_t>(target->GetPlayerMask() | GetPlayerMask());
     C1020411* effect = C1020411::MakeOfType(effectType, rpgskills::SkillEffectTag, target->GetPosition(),
@@ -585,7 +587,10 @@ void CRPGUnit::FillShotRecord(CMissile* missile)
     }
 
     const CParRecord* type = GetParamRecord(missile->GetTypeId());
-    const auto missileValue = [type](int32_t word, int32_t fallback) { return rpgskills::Word(type, word, fallback); };
+    const auto missileValue = [type](int32_t word, int32_t fallback)
+    {
+        return rpgskills::Word(type, word, fallback);
+    };
     const int32_t strength = GetStrength();
     int64_t total = 0;
     for (int32_t i = 0; i < DamageKinds; ++i)
@@ -596,9 +601,10 @@ void CRPGUnit::FillShotRecord(CMissile* missile)
     for (int32_t i = 0; i < DamageKinds; ++i)
     {
         const int32_t missileDamage = missileValue(CMissile::FieldDamage + i, 0);
-        const int64_t base = total < 1 ? 0
-                                       : rpgskills::RoundShare(static_cast<double>(missileDamage) * strength /
-                                                               static_cast<double>(total));
+        const int64_t base =
+            total < 1
+                ? 0
+                : rpgskills::RoundShare(static_cast<double>(missileDamage) * strength / static_cast<double>(total));
         const int64_t percent =
             int64_t{damagePercent[i]} + (fightRoll ? fightDamagePercent[i] : 0) + sums.damagePercent[i];
         const int64_t value = std::max<int64_t>(0, base + base * percent / 100);
