@@ -32,7 +32,7 @@ namespace
 //     10 for 20 ticks.
 // "Convert" is a level record of no skill: conversion factor 100 for 30 ticks of class-0 units, shown by a Flash.
 // Slash: shot damage 3 and 1 in classes 0 and 1; Puff: no damage at all. Grunts convert at 100. Scout: one skill,
-// Veil, always active, camouflaging and setting look bit 4.
+// Veil, always active, camouflaging, setting look bit 4 and giving itself move speed +2.
 constexpr const char* kSkillTypes = R"(
 category type 5
 record "Sage" size 181 @0 0x4300111 @1 "Long" @23 100 @38 50 @62 "Blade" @99 1 1 1 1 1 1 @109 "Drill" @135 10 @138 20 @139 10 @161 "Ward" @163 "SelfOnly" @165 "NoSelf" @167 "Others" @169 "All" @171 "Burn" @173 "Pyre" @175 "Rage" @177 "Smite" @179 "Crush"
@@ -67,7 +67,7 @@ record "Smite" size 63 2 @6 100 @8 -1 @9 9 @11 50 @16 2 @23 4
 category type 8
 record "Crush" size 63 2 @6 100 @7 4 @8 -1 @9 -1 @11 30 @17 8 @23 5 @24 10 10 10 10 10 @29 20
 category type 8
-record "Veil" size 63 1 @9 4 @61 1
+record "Veil" size 63 1 @6 0x111 @9 4 @40 2 @61 1
 category type 8
 record "Convert" size 63 0 @43 100 @44 1 @45 30 @47 7
 )";
@@ -380,7 +380,7 @@ TEST_F(RPGSkills, FightSkillsThatFireAddUpInTheShot)
     }
 }
 
-TEST_F(RPGSkills, ACamouflageSkillLetsTheUnitCamouflageAndSetsItsLookAtSetUp)
+TEST_F(RPGSkills, ACamouflageSkillLetsTheUnitCamouflageSetsItsLookAndRestsOnTowerDuty)
 {
     auto* scout = Place<CRPGUnit>("Scout", m_red, 10, 10);
     auto* sage = Place<CRPGUnit>("Sage", m_red, 14, 10);
@@ -389,6 +389,14 @@ TEST_F(RPGSkills, ACamouflageSkillLetsTheUnitCamouflageAndSetsItsLookAtSetUp)
     EXPECT_EQ(scout->CanCamouflage(), 1);
     EXPECT_EQ(scout->GetStateFlags() & 4, 4);
     EXPECT_EQ(sage->CanCamouflage(), 0) << "neither its type nor its skills let it";
+
+    AuraStep(scout);
+    EXPECT_EQ(scout->GetMoveSpeed(), 2);
+    // On tower duty the camouflage skills rest.
+    scout->m_dwMoveFlags |= CMoveable::MoveTowerUnit;
+    AuraStep(scout);
+    EXPECT_EQ(scout->GetMoveSpeed(), 0);
+    scout->m_dwMoveFlags &= ~CMoveable::MoveTowerUnit;
 }
 
 TEST_F(RPGSkills, AShotWithoutDamageValuesGivesNoDamageWhateverTheStrength)
