@@ -69,6 +69,24 @@ void CW::RefreshUnits()
         }
     }
     CObjectRefList& working = RefreshWorkingList();
+    // The role-playing units' skill auras, from a held copy of the lists: an aura may take a unit over.
+    working.SetSize(0, -1, 0);
+    for (CPlayer* player : players)
+    {
+        const CPlayerUnitList* units = player != nullptr ? *player->GetUnits() : nullptr;
+        for (int32_t i = 0; units != nullptr && i < units->GetSize(); ++i)
+        {
+            CGeneric* unit = (*units)[i];
+            if (IsLive(unit) && IsA(unit->GetClassId(), ClassIds::RPGUnit))
+            {
+                unit->AddRef();
+                working.Add(unit);
+            }
+        }
+    }
+    for (CRefObject* object : working)
+        static_cast<CRPGUnit*>(static_cast<CGeneric*>(object))->SkillAuraStep();
+    working.SetSize(0, -1, 0);
     for (CPlayer* player : players)
     {
         const CPlayerUnitList* units = player != nullptr ? *player->GetUnits() : nullptr;

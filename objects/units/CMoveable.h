@@ -924,6 +924,8 @@ public:
     CWeapon* GetActiveWeapon() const;
     // Fills the shot record of a missile the unit fires (damage, modifiers, poison; the fight-damage roll).
     virtual void FillShotRecord(CMissile* missile);
+    // The value a fight skill left for its one reader, which takes it (role-playing units only keep one).
+    virtual int32_t TakePendingSkillValue() { return 0; }
     // A missile's hit (traced, notified, modifiers, directional armour, poison). The unit when it was killed.
     virtual CMoveable* HitByMissile(CMissile* missile, const CShort3& hitPoint, int32_t sl, const int32_t* damage,
                                     const int32_t* modifiers);

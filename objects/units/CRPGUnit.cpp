@@ -144,6 +144,11 @@ int CRPGUnit::Save(CStream& stream)
     stream.WriteInt(m_nLastFightSkill).WriteInt(m_nPendingSkillValue);
     for (const int32_t value : m_anSkillValue)
         stream.WriteInt(value);
+    for (int32_t skill = 0; skill < CRPGCharacterData::Skills; ++skill)
+    {
+        units::WriteRef(stream, m_apGrantedItem[skill].Get());
+        stream.WriteInt(m_abGrantedInactive[skill]);
+    }
     return stream.IsGood() ? 1 : 0;
 }
 
@@ -218,6 +223,11 @@ int CRPGUnit::Load(CStream& stream)
     stream.ReadInt(m_nLastFightSkill).ReadInt(m_nPendingSkillValue);
     for (int32_t& value : m_anSkillValue)
         stream.ReadInt(value);
+    for (int32_t skill = 0; skill < CRPGCharacterData::Skills; ++skill)
+    {
+        units::ReadRef(stream, m_apGrantedItem[skill]);
+        stream.ReadInt(m_abGrantedInactive[skill]);
+    }
     return stream.IsGood() ? 1 : 0;
 }
 
@@ -229,6 +239,8 @@ void CRPGUnit::ReleaseHeld(int32_t mode)
     m_pEffect = nullptr;
     m_summoned.clear();
     m_damageLog.clear();
+    for (CRefPtr<CGeneric>& granted : m_apGrantedItem)
+        granted = nullptr;
 }
 
 int32_t CRPGUnit::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
@@ -376,6 +388,7 @@ void CRPGUnit::InitRPGCharacter(const CRPGCharacterData& record)
     m_data.m_bLocked = 0;
     m_data.Pack();
     UpdateWeight();
+    SetUpSkills();
 }
 
 void CRPGUnit::ClampRecordIntoRange(CRPGCharacterData& record) const
@@ -434,6 +447,9 @@ void CRPGUnit::UpdateCharacterData(int32_t store, int32_t copyToPlayer, int32_t 
         CGeneric* item = GetEquipment(i);
         const uint32_t id = item->GetClassId();
         if (id == ClassIds::C1021 || id == ClassIds::C10421 || id == ClassIds::Expl || id == ClassIds::Smoke)
+            continue;
+        // What a skill grants comes with the skill, not with the character.
+        if (IsGrantedItem(item) != 0)
             continue;
         equipment.Add(item->GetTypeId());
     }

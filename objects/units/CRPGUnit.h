@@ -201,6 +201,33 @@ public:
     int32_t GetReturnTicks() const { return m_nReturnTicks; }
     int32_t IsNextTo(CGeneric* other);
 
+    // ---- Skill effects (CRPGUnitSkills.cpp) ----
+    // At set-up: the skills in effect from the start, their equipment, camouflage and look.
+    void ActivateSkills();
+    // Grants, keeps or takes away the equipment of a switchable or always-active skill and marks it in use or not.
+    void ApplySkillEquipment(int32_t skill);
+    // Every tenth world tick: the auras of the switched-on and always-active skills, with their charge times and
+    // magic costs, act on the units around the unit they are meant for.
+    void SkillAuraStep();
+    // An aura skill's level record acting on a unit: its modifiers, then the chances of conversion and frenzy.
+    void ApplySkillToUnit(CMoveable* target, const CParRecord* record);
+    // Shows an effect of a type on a unit in one of its timed-state slots (0 paralysis, 1 conversion, 3 frenzy, 4
+    // life), unless the slot already shows one.
+    void CreateSkillEffect(int32_t effectType, CMoveable* target, int32_t slot);
+    // The shot from the character's strength, with the fight skills that fire (any number of them in one shot).
+    void FillShotRecord(CMissile* missile) override;
+    int32_t TakePendingSkillValue() override;
+    // A camouflaged unit uncovers itself on the tower; its camouflage skills cover it again when it comes down.
+    void BecomeTowerUnit() override;
+    void StopTowerAction() override;
+    int32_t GetSkillFlag(int32_t skill) const;
+    int32_t GetSkillCharge(int32_t skill) const;
+    int32_t GetLastFightSkill() const { return m_nLastFightSkill; }
+    // The equipment a skill granted while the unit still holds it (null none), and whether it is out of use.
+    CGeneric* GetGrantedItem(int32_t skill) const;
+    int32_t IsGrantedItemInactive(int32_t skill) const;
+    int32_t IsGrantedItem(const CGeneric* item) const;
+
     // ---- The default actions and trading (unchanged least forms) ----
     void FillTargetTable(CTargetTable& table) override;
     int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
@@ -276,6 +303,12 @@ private:
     int32_t m_nLastFightSkill = -1;
     int32_t m_nPendingSkillValue = 0;
     int32_t m_anSkillValue[CRPGCharacterData::Skills] = {};
+    // The equipment each skill granted and whether it is out of use; the item itself knows nothing of it.
+    CRefPtr<CGeneric> m_apGrantedItem[CRPGCharacterData::Skills];
+    int32_t m_abGrantedInactive[CRPGCharacterData::Skills] = {};
+    // The set-up's skill work: equipment, camouflage permission, range bonus, then ActivateSkills.
+    void SetUpSkills();
+    void GiveCamouflageCommand(int32_t mode);
 };
 
 // The level records of an RPG type: a category named by its first record in a type word; their number and the

@@ -95,6 +95,15 @@ void CRPGUnit::SetSkillMode(int32_t skill, int32_t mode)
         CScriptedActive::SetCommand(command);
         command->Release();
     }
+    if (notRange && level->GetIntOr(RPGLevelRecordFields::SkillVisualBits, 0) != 0)
+    {
+        const auto bits = static_cast<uint8_t>(level->GetIntOr(RPGLevelRecordFields::SkillVisualBits, 0) & 0xFF);
+        if (mode != 0)
+            SetStateFlags(bits);
+        else
+            ClearStateFlags(bits);
+    }
+    ApplySkillEquipment(skill);
     // The range skills switched on add their reach to the weapon's.
     int32_t range = 0;
     if (HasLimitedLife() == 0)

@@ -58,13 +58,13 @@ inline constexpr int32_t StatusAmount = 1;
 inline constexpr int32_t HirePriceAddition = 3;
 inline constexpr int32_t SkillKind = 0;
 inline constexpr int32_t SkillCost = 1;
-// A skill level's granted equipment (-1 none), visual-state bits, range addition (kind 2), unit-flag value and
-// camouflage value.
-inline constexpr int32_t SkillEquipment = 2;
-inline constexpr int32_t SkillVisualBits = 3;
-inline constexpr int32_t SkillRangeAddition = 4;
-inline constexpr int32_t SkillUnitFlag = 5;
-inline constexpr int32_t SkillCamouflage = 6;
+// A skill level's granted equipment (-1 none), visual-state bits, range addition (kind 2), unit-flag value (the
+// charge time, which puts the skill in effect) and camouflage value: the words of SkillLevelFields below.
+inline constexpr int32_t SkillEquipment = 8;
+inline constexpr int32_t SkillVisualBits = 9;
+inline constexpr int32_t SkillRangeAddition = 5;
+inline constexpr int32_t SkillUnitFlag = 11;
+inline constexpr int32_t SkillCamouflage = 61;
 // Skill kinds: switchable, always active, switchable range skill.
 inline constexpr int32_t SkillKindSwitchable = 0;
 inline constexpr int32_t SkillKindAlways = 1;
@@ -118,3 +118,65 @@ namespace DepotFields
 {
 inline constexpr int32_t Capacity = 50;
 } // namespace DepotFields
+
+// The words of a skill-level record (63 words). Kinds 0 and 1 (auras) use the first group; the words past 12 that
+// no name here takes are the modifier values handed to the units the aura reaches (the aura record layout). Kind 2
+// (fight skills) uses the second group on the shots the unit fires.
+namespace SkillLevelFields
+{
+inline constexpr int32_t Kind = 0;
+inline constexpr int32_t IconOff = 2;
+inline constexpr int32_t IconOn = 3;
+inline constexpr int32_t PanelCost = 4;
+inline constexpr int32_t RangeAddition = 5;
+// Kinds 0 and 1: bit 0 own side, bit 1 allies, bit 2 enemies, bit 3 neutral side, bit 4 the unit itself; bits 8 to
+// 15 the unit classes reached. Kind 2: the chance in percent.
+inline constexpr int32_t Targets = 6;
+inline constexpr uint32_t TargetOwn = 0x1;
+inline constexpr uint32_t TargetAllied = 0x2;
+inline constexpr uint32_t TargetHostile = 0x4;
+inline constexpr uint32_t TargetNeutral = 0x8;
+inline constexpr uint32_t TargetSelf = 0x10;
+inline constexpr int32_t TargetClassShift = 8;
+inline constexpr int32_t FightChance = 6;
+inline constexpr int32_t FightMagicCost = 7;
+inline constexpr int32_t Equipment = 8;
+inline constexpr int32_t LookBits = 9;
+inline constexpr int32_t FightEffectType = 9;
+// A float: the magic points each action of an aura costs.
+inline constexpr int32_t MagicCost = 10;
+inline constexpr int32_t ChargeTicks = 11;
+inline constexpr int32_t Range = 12;
+inline constexpr int32_t ConversionFactor = 43;
+inline constexpr int32_t ConversionClasses = 44;
+inline constexpr int32_t ConversionTicks = 45;
+inline constexpr int32_t ConversionEffect = 47;
+inline constexpr int32_t FrenzyChance = 48;
+inline constexpr int32_t FrenzyTicks = 49;
+inline constexpr int32_t FrenzyEffect = 51;
+inline constexpr int32_t Camouflage = 61;
+inline constexpr int32_t Words = 63;
+// Kind 2, summed over the skills that fire: damage percent per class, poison, shot values, class modifiers.
+inline constexpr int32_t FightDamagePercent = 11;
+inline constexpr int32_t FightPoison = 16;
+// The smallest non-zero value of the firing skills.
+inline constexpr int32_t FightPoisonTicksLimit = 17;
+inline constexpr int32_t FightBlastRadius = 18;
+inline constexpr int32_t FightClassModifiers = 19;
+inline constexpr int32_t FightPendingValue = 23;
+inline constexpr int32_t FightTimedArmour = 24;
+inline constexpr int32_t FightTimedArmourTicks = 29;
+inline constexpr int32_t FightCaptureChance = 30;
+inline constexpr int32_t FightCaptureClasses = 31;
+inline constexpr int32_t FightCaptureKinds = 32;
+inline constexpr int32_t FightCaptureTicks = 33;
+// The last firing skill's value that is not -1.
+inline constexpr int32_t FightCaptureEffect = 35;
+inline constexpr int32_t FightFreezeClasses = 36;
+inline constexpr int32_t FightFreezeTicks = 37;
+inline constexpr int32_t FightFreezeEffect = 39;
+// Kinds: switchable aura, always-active aura, fight skill.
+inline constexpr int32_t KindSwitchable = 0;
+inline constexpr int32_t KindAlways = 1;
+inline constexpr int32_t KindFight = 2;
+} // namespace SkillLevelFields

@@ -35,7 +35,7 @@ record "SkA" size 7 0 1 -1 0 0 0 0
 category type 8
 record "SkB" size 7 0 1 -1 0 0 0 0
 category type 8
-record "SkC" size 7 2 1 -1 0 3 0 0
+record "SkC" size 7 2 1 -1 0 0 3 0
 category type 8
 record "SkD" size 7 1 1 -1 0 0 0 0
 )";
