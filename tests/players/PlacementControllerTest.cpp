@@ -404,6 +404,39 @@ TEST_F(PlacementController, ABlockRemakesExactlyTheCellPreviewsThatChanged)
     EXPECT_EQ(m_previews.m_created, created);
 }
 
+TEST_F(PlacementController, AConnectedPieceTakesTheCellsItsCommandTakes)
+{
+    // A type without the block flag places a connected piece on one cell: the builder's piece test decides.
+    m_placement.BeginPiece(FindRecordByName("Hall"), 0, 0);
+    ASSERT_EQ(m_placement.m_pieceKind, 2);
+    CCellLayers& layers = CellLayers();
+    const auto typed = [&layers](int32_t x, int32_t y, uint32_t type)
+    {
+        uint32_t& word = layers.cellWord[CellIndex(x, y)];
+        word = (word & ~CCellLayers::CellTypeMask) | type;
+    };
+    typed(31, 20, 4);
+    typed(32, 20, 5);
+    typed(33, 20, 6);
+    typed(34, 20, 7);
+    layers.cellWord[CellIndex(35, 20)] = WithCellOccupancy(layers.cellWord[CellIndex(35, 20)], 0, 1);
+    const struct
+    {
+        const char* what;
+        int32_t x, y, level;
+        int32_t valid;
+    } cells[] = {
+        {"open ground", 30, 20, 0, 1}, {"type 4", 31, 20, 0, 0}, {"type 5", 32, 20, 0, 0},
+        {"type 6", 33, 20, 0, 0},      {"type 7", 34, 20, 0, 1}, {"something standing", 35, 20, 0, 0},
+        {"the tunnels", 30, 20, 1, 0},
+    };
+    for (const auto& c : cells)
+    {
+        EXPECT_EQ(m_placement.CheckCell(c.x, c.y, c.level, 1, -1), c.valid) << c.what;
+        EXPECT_EQ(m_previews.Find(m_placement.m_piecePreviews[0])->state, c.valid != 0 ? 1 : 2) << c.what;
+    }
+}
+
 TEST_F(PlacementController, EntranceArrowsSnapToEighthsOfATurn)
 {
     EXPECT_EQ(CPlacementController::ArrowDirection(2 * 256, -5 * 256), 15);
