@@ -42,6 +42,8 @@ public:
     static constexpr int32_t PauseAfterHint = 400;
     static constexpr int32_t ActivityQuietTicks = 1200;
     // Hints with a meaning of their own in the step.
+    // How to build more buildings: done once the player's first construction site stands.
+    static constexpr int32_t BuildBuildingsHint = 6;
     static constexpr int32_t GroupHint = 9;
     static constexpr int32_t AddToGroupHint = 11;
     static constexpr int32_t CenterGroupHint = 13;

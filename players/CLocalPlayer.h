@@ -437,8 +437,11 @@ public:
     // The drag turn: only a preview or a building being placed turns, never the formation.
     void RotatePlacementRight() { TurnPlacement(1); }
     void RotatePlacementLeft() { TurnPlacement(0); }
-    // 1 while the fire wall is aimed or a building (of a kind other than 6) is being placed.
+    // 1 while the fire wall is aimed or a building (of a kind other than 6) is being placed: the wheel turns it.
     virtual int32_t IsRotatingPlacement();
+    // 1 while a placement is in progress: the mouse mode of placements (a cell, a building, a piece, an object, an
+    // area or a line being chosen) or a placement begun in the placement controller.
+    int32_t IsPlacing() const;
     // The camera of the current view moved: the placement's valid-cell overlay follows the view.
     void OnViewMoved();
 
@@ -486,6 +489,10 @@ public:
     // at a camera angle (1/256 turn).
     static std::array<CShort3, 4> ScreenRectCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t angle,
                                                     const CInt4& cells);
+    // The screen rectangle's footprint on the map: for each of the 256 map rows its first and last cell, (-1, -1)
+    // for a row it does not cross.
+    static std::vector<std::pair<int32_t, int32_t>> ScreenRectFootprint(const CInt4& cells, int32_t x0, int32_t y0,
+                                                                        int32_t x1, int32_t y1, int32_t angle);
     // Ends the deferred mode of a box selection and adds what it collected.
     void FlushPendingSelection();
     // The visible cells, clamped into the current world (inclusive bounds), and the same in blocks.

@@ -200,19 +200,19 @@ std::array<CShort3, 4> CLocalPlayer::ScreenRectCorners(int32_t x0, int32_t y0, i
     return corners;
 }
 
-int32_t CLocalPlayer::SelectInScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t angle,
-                                         int32_t mode)
+std::vector<std::pair<int32_t, int32_t>> CLocalPlayer::ScreenRectFootprint(const CInt4& cells, int32_t x0, int32_t y0,
+                                                                        int32_t x1, int32_t y1, int32_t angle)
 {
-    const std::array<CShort3, 4> corners = ScreenRectCorners(x0, y0, x1, y1, angle, WorldCells(m_nWorld));
+    const std::array<CShort3, 4> corners = ScreenRectCorners(x0, y0, x1, y1, angle, cells);
     std::vector<std::pair<int32_t, int32_t>> cellRows(GridCells, {-1, -1});
-    CShort3Array cells;
+    CShort3Array traced;
     for (size_t edge = 0; edge < 4; ++edge)
     {
-        TraceCellLine(corners[edge], corners[(edge + 1) % 4], 1, cells);
-        for (int32_t i = 0; i < cells.GetSize(); ++i)
+        TraceCellLine(corners[edge], corners[(edge + 1) % 4], 1, traced);
+        for (int32_t i = 0; i < traced.GetSize(); ++i)
         {
-            const int32_t x = cells[i].x;
-            const int32_t y = cells[i].y;
+            const int32_t x = traced[i].x;
+            const int32_t y = traced[i].y;
             if (y < 0 || y >= GridCells)
                 continue;
             auto& row = cellRows[static_cast<size_t>(y)];
@@ -220,6 +220,14 @@ int32_t CLocalPlayer::SelectInScreenRect(int32_t x0, int32_t y0, int32_t x1, int
             row.second = row.second < 0 ? x : std::max(row.second, x);
         }
     }
+    return cellRows;
+}
+
+int32_t CLocalPlayer::SelectInScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t angle,
+                                         int32_t mode)
+{
+    const std::vector<std::pair<int32_t, int32_t>> cellRows =
+        ScreenRectFootprint(WorldCells(m_nWorld), x0, y0, x1, y1, angle);
     BlockRows rows;
     rows.fill({-1, -1});
     for (int32_t y = 0; y < GridCells; ++y)

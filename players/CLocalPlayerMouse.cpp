@@ -213,7 +213,12 @@ int32_t CLocalPlayer::OnLeftDrag(const CShort3& start, const CShort3& cursor, ui
         m_ptDragEnd = cursor;
         m_nDragAngle = heading;
     }
-    m_placement.ShowAreaRect(m_ptDragStart, m_ptDragEnd, m_nDragModifier);
+    // The drag's corners are map positions; the marks take their cells.
+    const CShort3 first(static_cast<int16_t>(m_ptDragStart.GetCellX()), static_cast<int16_t>(m_ptDragStart.GetCellY()),
+                        static_cast<int16_t>(m_ptDragStart.GetLevel()));
+    const CShort3 last(static_cast<int16_t>(m_ptDragEnd.GetCellX()), static_cast<int16_t>(m_ptDragEnd.GetCellY()),
+                       static_cast<int16_t>(m_ptDragEnd.GetLevel()));
+    m_placement.ShowAreaRect(first, last, m_nDragModifier, static_cast<int32_t>(m_nDragAngle));
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "app/state/GameFlowValues.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CGeneric.h"
+#include "players/CAssistant.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
@@ -52,6 +53,8 @@ void CLocalPlayer::OnUnitListChanged(CGeneric*)
 
 void CLocalPlayer::OnBuildingAdded(CGeneric*)
 {
+    // The player has found out how to build.
+    m_assistant.SetHintDone(CAssistant::BuildBuildingsHint);
     // A new construction site takes cells that the valid-cell overlay of a placement may have offered.
     if (m_nMouseMode == MousePlacement)
         m_placement.OnViewMoved();

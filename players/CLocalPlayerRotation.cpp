@@ -126,6 +126,11 @@ int32_t CLocalPlayer::IsRotatingPlacement()
     return building && record->GetIntOr(BuildingTypeFields::Kind, 0) == WallSegmentKind ? 0 : 1;
 }
 
+int32_t CLocalPlayer::IsPlacing() const
+{
+    return m_nMouseMode == MousePlacement || m_placement.m_state != CPlacementController::StateIdle ? 1 : 0;
+}
+
 void CLocalPlayer::OnViewMoved()
 {
     if (m_nMouseMode == MousePlacement)

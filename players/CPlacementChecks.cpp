@@ -11,10 +11,12 @@
 #include "objects/Footprints.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/buildings/RoadBlocks.h"
 #include "objects/placement/BridgeLines.h"
 #include "objects/placement/ShoreBuildings.h"
 #include "objects/placement/TunnelLines.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlacementController.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -63,7 +67,7 @@ uint32_t CellTypeOn(int32_t x, int32_t y, int32_t level)
     return (word & CCellLayers::TunnelDug) != 0 ? 0 : 15;
 }
 
-// A free cell for an object or a piece: a usable type on its level, on level 0 no blocking flag, nothing standing.
+// A free cell for an object: a usable type on its level, on level 0 no blocking flag, nothing standing.
 bool IsFreeCell(int32_t x, int32_t y, int32_t level)
 {
     if (!IsCellInside(x, y) || level < 0 || level > 1)
@@ -314,28 +318,23 @@ int32_t CPlacementController::CheckPieceCell(int32_t x, int32_t y, int32_t level
 {
     m_currentCell = CShort3(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(level));
     const CInt4 playable = GetPlayableRect();
-    const auto usable = [&](int32_t cx, int32_t cy)
-    {
-        return IsDiscovered(cx, cy, level) && cx >= playable.left && cx <= playable.right && cy >= playable.top &&
-               cy <= playable.bottom && IsFreeCell(cx, cy, level);
-    };
     int32_t valid = 0;
-    int32_t mask = 0;
+    uint32_t areaMask = 0;
     if (IsDiscovered(x, y, level) && LevelAllowed(level) && x >= playable.left && x <= playable.right &&
         y >= playable.top && y <= playable.bottom)
     {
-        if (m_pieceKind == 4 && m_blockFlag != 0)
-        {
-            for (int32_t i = 0; i < 4; ++i)
-            {
-                if (usable(x + (i & 1), y + (i >> 1)))
-                    mask |= 1 << i;
-            }
-            valid = mask == 0xF ? 1 : 0;
-        }
+        // The tests of the builder that the piece commands apply themselves, so that the preview says what the
+        // command will do: a connected piece on its cell, the road on a 2 x 2 block (valid when any of its four
+        // blocks may be laid), the road on one block.
+        const CInt4 world = WorldRectOf(m_player);
+        if (m_pieceKind != 4)
+            valid = roadblocks::CanPlaceConnectedPiece(2, x, y, level, world);
+        else if (m_blockFlag != 0)
+            valid = roadblocks::CanPlaceRoadArea(x, y, level, world, areaMask);
         else
-            valid = usable(x, y) ? 1 : 0;
+            valid = roadblocks::CanPlaceRoadBlock(x, y, level, world);
     }
+    const auto mask = static_cast<int32_t>(areaMask);
     if (m_blockFlag != 0)
     {
         for (int32_t i = 0; i < 4; ++i)
@@ -704,37 +703,52 @@ void CPlacementController::MarkLineCells(const TPlayerTable<CShort3, CStreamedRe
 void CPlacementController::MarkArea(int32_t on, const CShort3& first, const CShort3& second, int32_t viewAngle,
                                     int32_t kind)
 {
-    (void)viewAngle;
     uint32_t value = 0;
     if (on != 0)
         value = kind == 1 ? 2 : (kind == 2 ? 3 : 1);
     const int32_t level = InterfaceService().GetShownLevel() != 0 ? 1 : 0;
-    // The rectangle spanned by the two corners on the map, bounds included.
-    const int32_t left = std::max(0, static_cast<int32_t>(std::min(first.x, second.x)));
-    const int32_t right = std::min(CCellLayers::Size - 1, static_cast<int32_t>(std::max(first.x, second.x)));
-    const int32_t top = std::max(0, static_cast<int32_t>(std::min(first.y, second.y)));
-    const int32_t bottom = std::min(CCellLayers::Size - 1, static_cast<int32_t>(std::max(first.y, second.y)));
-    for (int32_t y = top; y <= bottom; ++y)
+    const auto markRow = [level, value](int32_t y, int32_t from, int32_t to)
     {
-        for (int32_t x = left; x <= right; ++x)
+        if (y < 0 || y >= CCellLayers::Size)
+            return;
+        for (int32_t x = std::max(0, from); x <= std::min(CCellLayers::Size - 1, to); ++x)
             SetTerrainMark(CellLayers().cellWord[CellIndex(x, y)], level, value);
+    };
+    if (InterfaceService().GetSelectionType() == 1)
+    {
+        // The rectangle spanned by the two corners on the map, bounds included.
+        const int32_t left = std::min(first.x, second.x);
+        const int32_t right = std::max(first.x, second.x);
+        for (int32_t y = std::min(first.y, second.y); y <= std::max(first.y, second.y); ++y)
+            markRow(y, left, right);
+        return;
+    }
+    // The drag rectangle as the screen shows it: turned with the camera, laid on the map.
+    const std::vector<std::pair<int32_t, int32_t>> rows =
+        CLocalPlayer::ScreenRectFootprint(WorldRectOf(m_player), first.x, first.y, second.x, second.y, viewAngle);
+    for (int32_t y = 0; y < static_cast<int32_t>(rows.size()); ++y)
+    {
+        const auto& row = rows[static_cast<size_t>(y)];
+        if (row.first >= 0)
+            markRow(y, row.first, row.second);
     }
 }
 
-void CPlacementController::ShowAreaRect(const CShort3& start, const CShort3& end, int32_t modifier)
+void CPlacementController::ShowAreaRect(const CShort3& start, const CShort3& end, int32_t modifier, int32_t viewAngle)
 {
     HideAreaRect();
     m_areaFirst = start;
     m_areaSecond = end;
     m_areaKind = modifier;
+    m_areaAngle = viewAngle;
     m_areaShown = true;
-    MarkArea(1, start, end, 0, modifier);
+    MarkArea(1, start, end, viewAngle, modifier);
 }
 
 void CPlacementController::HideAreaRect()
 {
     if (!m_areaShown)
         return;
-    MarkArea(0, m_areaFirst, m_areaSecond, 0, m_areaKind);
+    MarkArea(0, m_areaFirst, m_areaSecond, m_areaAngle, m_areaKind);
     m_areaShown = false;
 }

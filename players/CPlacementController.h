@@ -180,10 +180,12 @@ public:
     void MarkFootprint(int32_t on);
     static void MarkLineCells(const TPlayerTable<CShort3, CStreamedRecordRule<CShort3, 6>>& cells, int32_t level,
                               int32_t on);
-    // Area marks of a drag between two corner cells (kind 0, 1 or 2), on the level the view shows.
+    // Area marks of a drag between two corner cells (kind 0, 1 or 2), on the level the view shows: the map
+    // rectangle when the area-drag setting is 1, else the screen rectangle turned by the view angle.
     void MarkArea(int32_t on, const CShort3& first, const CShort3& second, int32_t viewAngle, int32_t kind);
-    // The highlighted area of a map-area drag: the marks of the previous drag go, the new ones are written.
-    void ShowAreaRect(const CShort3& start, const CShort3& end, int32_t modifier);
+    // The highlighted area of a map-area drag between two corner cells, seen at a camera angle (1/256 turn): the
+    // marks of the previous drag go, the new ones are written.
+    void ShowAreaRect(const CShort3& start, const CShort3& end, int32_t modifier, int32_t viewAngle);
     void HideAreaRect();
     // The per-object entries follow a new selection.
     void RefreshEntries() {}
@@ -238,6 +240,7 @@ public:
     CShort3 m_areaFirst;
     CShort3 m_areaSecond;
     int32_t m_areaKind = 0;
+    int32_t m_areaAngle = 0;
 
 private:
     int32_t CheckCellTarget(int32_t x, int32_t y, int32_t level);

@@ -63,6 +63,8 @@ public:
     virtual int32_t OnRightButtonUp(const MapPoint& point, uint32_t flags) { return (void)point, (void)flags, 0; }
     virtual int32_t OnRightClick(const MapPoint& point, uint32_t flags) { return (void)point, (void)flags, 0; }
     virtual int32_t IsPlacing() { return 0; }
+    // A placement that turns (the wheel over a view turns it instead of zooming).
+    virtual int32_t IsRotatingPlacement() { return 0; }
     virtual void RotatePlacementLeft() {}
     virtual void RotatePlacementRight() {}
     // The current view's camera moved since the last step.

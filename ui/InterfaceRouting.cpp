@@ -237,6 +237,15 @@ int32_t RouteMouseToView(int32_t code, const InputEvent& event, uint32_t flags, 
         case InputEventCode::Wheel:
             if (view < 0 || view == PseudoView || s.wheelUnit == 0)
                 return 1;
+            // A placement being turned takes the wheel: forward turns it clockwise, backward the other way.
+            if (controller.IsRotatingPlacement() != 0)
+            {
+                if (static_cast<int32_t>(event.c) > 0)
+                    controller.RotatePlacementRight();
+                else
+                    controller.RotatePlacementLeft();
+                return 1;
+            }
             if ((s.flags & InterfaceFlag::AutoZoom) != 0)
                 CProjection::Tilt(view, static_cast<float>(event.c) / static_cast<float>(s.wheelUnit));
             else

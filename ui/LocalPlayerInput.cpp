@@ -96,7 +96,13 @@ void CLocalPlayerInput::OnViewMoved()
 int32_t CLocalPlayerInput::IsPlacing()
 {
     CLocalPlayer* local = CGame::GetLocalController();
-    return local != nullptr && local->m_nMouseMode == CLocalPlayer::MousePlacement ? 1 : 0;
+    return local != nullptr ? local->IsPlacing() : 0;
+}
+
+int32_t CLocalPlayerInput::IsRotatingPlacement()
+{
+    CLocalPlayer* local = CGame::GetLocalController();
+    return local != nullptr ? local->IsRotatingPlacement() : 0;
 }
 
 void CLocalPlayerInput::ReportTalkLayout(int32_t value)

@@ -20,6 +20,7 @@ public:
     int32_t OnKeyDown(uint32_t key, uint32_t flags) override;
     int32_t OnKeyUp(uint32_t key, uint32_t flags) override;
     int32_t IsPlacing() override;
+    int32_t IsRotatingPlacement() override;
     void RotatePlacementLeft() override;
     void RotatePlacementRight() override;
     void OnViewMoved() override;

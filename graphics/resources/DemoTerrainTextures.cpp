@@ -96,7 +96,6 @@ TexWriterFile Drawn(int32_t count, const Draw& draw, uint32_t flags)
     return Frames(std::move(images));
 }
 
-constexpr uint32_t AlphaFlag = 0x80;
 // One turn in radians.
 constexpr double Turn = 6.283185307179586;
 
@@ -197,7 +196,7 @@ TexWriterFile DemoArrows()
             const bool upperRight = (m & 8) != 0 && dx > 0 && dy < 0 && std::abs(dx + dy) <= 3;
             return up || left || upperLeft || upperRight ? Rgb(255, 255, 255) : 0u;
         },
-        AlphaFlag);
+        CTextureFrame::FlagAlpha);
 }
 
 TexWriterFile DemoResourceTiles()
@@ -210,7 +209,7 @@ TexWriterFile DemoResourceTiles()
             const uint32_t h = Noise(static_cast<uint32_t>(x / 4), static_cast<uint32_t>(y / 4), 7);
             return static_cast<int32_t>(h) < 2 * n + 8 ? Rgb(120, 200, 255, 0xE0) : 0u;
         },
-        AlphaFlag);
+        CTextureFrame::FlagAlpha);
 }
 
 TexWriterFile DemoCaustics()

@@ -1,7 +1,11 @@
 // The development data's symbol pictures for the cell marks of a placement: each mark the controller writes shows a
 // picture of its own, and the entrance arrow turns with the building.
+#include "graphics/frame/FrameResources.h"
 #include "graphics/resources/DemoTerrainTextures.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/terrain/TerrainTextures.h"
 #include "players/SymbolFrames.h"
+#include "tests/graphics/DemoTerrainSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -91,3 +95,28 @@ TEST(DemoSymbols, TheEntranceArrowTurnsAQuarterWithEachQuarterTurn)
 }
 
 } // namespace
+
+TEST(DemoSymbols, TheOverlayPicturesLoadWithTheirFrameCountsAndBlendByTheirAlpha)
+{
+    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    TerrainTextureSlots& slots = TerrainTextures();
+    const struct
+    {
+        const char* what;
+        const FrameTexture& slot;
+        uint32_t frames;
+        bool alpha;
+    } cases[] = {
+        {"tiles", slots.tiles, 16, false},
+        {"symbols", slots.symbols, static_cast<uint32_t>(SymbolTextureFrames), true},
+        {"arrows", slots.arrows, 16, true},
+        {"resources", slots.resources, 128, true},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(c.slot.Get(), nullptr) << c.what;
+        EXPECT_EQ(c.slot.Get()->m_frameCount, c.frames) << c.what;
+        EXPECT_EQ((c.slot.Get()->m_flags & CTexture::FlagAlpha) != 0, c.alpha) << c.what;
+    }
+    ReleaseTerrainTextures();
+}

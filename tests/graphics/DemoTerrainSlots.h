@@ -29,6 +29,10 @@ inline bool LoadDemoTerrainSlots()
         const bool read = TextureReadStream(*texture, stream, name, info, 1024, 0) != 0;
         if (!read)
             TraceLog("%s does not read back", name);
+        // As the texture manager keeps a file it read: its frame count and the flags its frames give.
+        texture->SetDimensions(info.frames, info.sideColours, info.levels, info.variants);
+        texture->m_skippedSideColours = info.skippedSideColours;
+        texture->UpdateFlags();
         slot.Adopt(texture);
         return read;
     };

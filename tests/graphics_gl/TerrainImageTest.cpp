@@ -445,18 +445,9 @@ TEST_F(TerrainImage, PlacementMarksOverTheDemoTerrain)
         DemoSceneTerrain,
         [](const char*) -> std::unique_ptr<CStream>
         { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+    // The slots take the pictures with their frame counts, as the game's texture manager loads them, so each mark
+    // shows its own frame.
     ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-    {
-        // The symbols with their frame count, as the game's texture manager loads them, so each mark shows its frame.
-        std::string error;
-        const std::vector<uint8_t> bytes = WriteTexFile(DemoSymbols(), error);
-        testsupport::TextStream stream(std::string(bytes.begin(), bytes.end()));
-        auto* symbols = new CTexture;
-        TextureFileInfo info;
-        ASSERT_NE(TextureReadStream(*symbols, stream, "Symbolic.tex", info, 1024, 0), 0) << error;
-        symbols->SetDimensions(info.frames, info.sideColours, info.levels, info.variants);
-        TerrainTextures().symbols.Adopt(symbols);
-    }
     SetFixedTimeOfDay(100);
     DrawDistanceSettings& d = GetDrawDistance();
     d.distance = 50.0f;

@@ -32,6 +32,7 @@ public:
     std::vector<std::string> log;
     int32_t takesKeys = 0;
     int32_t placing = 0;
+    int32_t rotating = 0;
     int32_t talking = 0;
 
     int32_t OnKeyDown(uint32_t key, uint32_t) override
@@ -48,6 +49,7 @@ public:
     int32_t OnLeftButtonUp(const MapPoint&, uint32_t) override { return Note("left up"); }
     int32_t OnRightClick(const MapPoint&, uint32_t) override { return Note("right click"); }
     int32_t IsPlacing() override { return placing; }
+    int32_t IsRotatingPlacement() override { return rotating; }
     void RotatePlacementLeft() override { Note("rotate left"); }
     void RotatePlacementRight() override { Note("rotate right"); }
     void OnViewMoved() override { Note("view moved"); }
@@ -570,13 +572,23 @@ TEST_F(InterfaceRoutingTest, ADisabledInterfaceLetsOnlyTalkPauseAndScreenshotKey
     }
 }
 
-TEST_F(InterfaceRoutingTest, TheWheelZoomsOnlyOverAView)
+TEST_F(InterfaceRoutingTest, TheWheelZoomsOnlyOverAViewAndTurnsAPlacementInstead)
 {
     CProjection::SetViewRect(mainView, {0, 0, 320, 480}, 0);
     Mouse(InputEventCode::Wheel, 500, 100, 120);
     EXPECT_FLOAT_EQ(Camera().distance, 20.0f) << "no view under the pointer";
     Mouse(InputEventCode::Wheel, 100, 100, -72);
     EXPECT_FLOAT_EQ(Camera().distance, 22.0f);
+    EXPECT_TRUE(controller.log.empty());
+
+    // A placement that turns takes the wheel over a view, a step a turn of the wheel; the camera stays.
+    controller.rotating = 1;
+    Mouse(InputEventCode::Wheel, 100, 100, 120);
+    Mouse(InputEventCode::Wheel, 100, 100, -240);
+    Mouse(InputEventCode::Wheel, 500, 100, 120);
+    EXPECT_EQ(controller.log, (std::vector<std::string>{"rotate right", "rotate left"}));
+    EXPECT_FLOAT_EQ(Camera().distance, 22.0f);
+    controller.rotating = 0;
 }
 
 TEST_F(InterfaceRoutingTest, ARightClickOnASideViewWithTheSwapFlagExchangesWorlds)

@@ -14,6 +14,7 @@
 #include "tests/state/GameFixture.h"
 #include "tools/partext/ParText.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -290,9 +291,23 @@ TEST_F(LocalPlayerMouse, MapAreaDragsAndPendingCommands)
     controller.OnLeftDrag(cell, CShort3(34 * 256, 35 * 256, 0), 1);
     EXPECT_EQ(controller.m_nMouseMode, CLocalPlayer::MouseMapArea);
     EXPECT_EQ(controller.m_ptDragEnd.GetCellX(), 34);
+    // The dragged cells show their area mark on the terrain until the button is released.
+    const auto markedCells = []
+    {
+        int32_t count = 0;
+        for (int32_t y = 31; y <= 35; ++y)
+        {
+            for (int32_t x = 30; x <= 34; ++x)
+                count += GetTerrainMark(CellLayers().cellWord[CellIndex(x, y)], 0) != 0 ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(markedCells(), 25);
+    EXPECT_EQ(GetTerrainMark(CellLayers().cellWord[CellIndex(35, 35)], 0), 0u);
     controller.OnLeftUp();
     EXPECT_EQ(controller.m_nMouseMode, CLocalPlayer::MouseNormal);
     EXPECT_EQ(controller.m_nDragCellX, -1);
+    EXPECT_EQ(markedCells(), 0);
 
     // A click in mode 3 gives its target and goes back to mode 0; without magic to repeat Shift does not chain.
     for (const int32_t pending : {12, 53})

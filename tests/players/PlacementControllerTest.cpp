@@ -59,10 +59,12 @@ struct CursorInterface : CInterfaceService
         return true;
     }
     int32_t GetShownLevel() override { return level; }
+    int32_t GetSelectionType() override { return selectionType; }
 
     int32_t cellX = 20;
     int32_t cellY = 20;
     int32_t level = 0;
+    int32_t selectionType = 1;
 };
 
 } // namespace placementcontrollertest
@@ -372,27 +374,67 @@ TEST_F(PlacementController, AutoRotationTurnsToTheOnlyFreeRotationUntilThePlayer
 TEST_F(PlacementController, ABlockRemakesExactlyTheCellPreviewsThatChanged)
 {
     m_placement.BeginPiece(-1, 1, 1);
+    EXPECT_EQ(m_placement.CheckCell(20, 20, 0, 1, -1), 0) << "no road to join";
+    EXPECT_EQ(m_placement.m_blockMask, 0);
+    // A road cell above the block: each of its four blocks may be laid.
+    uint32_t& road = CellLayers().cellWord[CellIndex(20, 19)];
+    road = (road & ~CCellLayers::CellTypeMask) | 4u;
     EXPECT_EQ(m_placement.CheckCell(20, 20, 0, 1, -1), 1);
     EXPECT_EQ(m_placement.m_blockMask, 0xF);
     const struct
     {
         int32_t x, y;
         int32_t mask;
-    } steps[] = {{21, 20, 0xD}, {20, 21, 0x9}, {21, 21, 0x1}};
+        int32_t valid;
+    } steps[] = {{21, 20, 0xD, 1}, {20, 21, 0x9, 1}, {21, 21, 0x1, 1}, {20, 20, 0x0, 0}};
     int32_t created = m_previews.m_created;
     for (const auto& step : steps)
     {
+        SCOPED_TRACE(step.mask);
         Block(step.x, step.y);
-        EXPECT_EQ(m_placement.CheckCell(20, 20, 0, 1, -1), 0);
+        EXPECT_EQ(m_placement.CheckCell(20, 20, 0, 1, -1), step.valid);
         EXPECT_EQ(m_placement.m_blockMask, step.mask);
         EXPECT_EQ(m_previews.m_created - created, 1);
         created = m_previews.m_created;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(m_previews.Find(m_placement.m_piecePreviews[i])->state, ((step.mask >> i) & 1) != 0 ? 1 : 2)
+                << i;
     }
     EXPECT_EQ(m_placement.CheckCell(20, 20, 0, 1, -1), 0);
     EXPECT_EQ(m_previews.m_created, created);
-    const int32_t states[4] = {1, 2, 2, 2};
-    for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(m_previews.Find(m_placement.m_piecePreviews[i])->state, states[i]) << i;
+}
+
+TEST_F(PlacementController, AConnectedPieceTakesTheCellsItsCommandTakes)
+{
+    // A type without the block flag places a connected piece on one cell: the builder's piece test decides.
+    m_placement.BeginPiece(FindRecordByName("Hall"), 0, 0);
+    ASSERT_EQ(m_placement.m_pieceKind, 2);
+    CCellLayers& layers = CellLayers();
+    const auto typed = [&layers](int32_t x, int32_t y, uint32_t type)
+    {
+        uint32_t& word = layers.cellWord[CellIndex(x, y)];
+        word = (word & ~CCellLayers::CellTypeMask) | type;
+    };
+    typed(31, 20, 4);
+    typed(32, 20, 5);
+    typed(33, 20, 6);
+    typed(34, 20, 7);
+    layers.cellWord[CellIndex(35, 20)] = WithCellOccupancy(layers.cellWord[CellIndex(35, 20)], 0, 1);
+    const struct
+    {
+        const char* what;
+        int32_t x, y, level;
+        int32_t valid;
+    } cells[] = {
+        {"open ground", 30, 20, 0, 1}, {"type 4", 31, 20, 0, 0}, {"type 5", 32, 20, 0, 0},
+        {"type 6", 33, 20, 0, 0},      {"type 7", 34, 20, 0, 1}, {"something standing", 35, 20, 0, 0},
+        {"the tunnels", 30, 20, 1, 0},
+    };
+    for (const auto& c : cells)
+    {
+        EXPECT_EQ(m_placement.CheckCell(c.x, c.y, c.level, 1, -1), c.valid) << c.what;
+        EXPECT_EQ(m_previews.Find(m_placement.m_piecePreviews[0])->state, c.valid != 0 ? 1 : 2) << c.what;
+    }
 }
 
 TEST_F(PlacementController, EntranceArrowsSnapToEighthsOfATurn)
@@ -419,25 +461,79 @@ TEST_F(PlacementController, EntranceArrowsSnapToEighthsOfATurn)
     }
 }
 
-TEST_F(PlacementController, AreaMarksClearExactlyWhatTheyWrote)
+TEST_F(PlacementController, AreaMarksFollowTheCameraAndClearExactlyWhatTheyWrote)
 {
     CCellLayers& layers = CellLayers();
     // A level-1 mark and other bits of the word stay through everything.
-    SetTerrainMark(layers.cellWord[CellIndex(10, 10)], 1, 33);
-    layers.cellWord[CellIndex(10, 10)] |= 5u;
+    SetTerrainMark(layers.cellWord[CellIndex(15, 15)], 1, 33);
+    layers.cellWord[CellIndex(15, 15)] |= 5u;
     const std::vector<uint32_t> before(layers.cellWord, layers.cellWord + CCellLayers::Cells);
+    const auto marked = [&layers]
+    {
+        std::vector<int32_t> cells;
+        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+        {
+            if (GetTerrainMark(layers.cellWord[i], 0) != 0)
+                cells.push_back(i);
+        }
+        return cells;
+    };
+    const auto row = [](int32_t y, int32_t from, int32_t to)
+    {
+        std::vector<int32_t> cells;
+        for (int32_t x = from; x <= to; ++x)
+            cells.push_back(CellIndex(x, y));
+        return cells;
+    };
+    std::vector<int32_t> block;
+    for (int32_t y = 9; y <= 12; ++y)
+    {
+        const std::vector<int32_t> cells = row(y, 9, 14);
+        block.insert(block.end(), cells.begin(), cells.end());
+    }
+    struct Case
+    {
+        const char* what;
+        int32_t form;
+        CShort3 first, second;
+        int32_t angle, kind;
+        uint32_t value;
+        std::vector<int32_t> cells;
+    };
+    const Case cases[] = {
+        {"both corners one cell", 1, CShort3(15, 15, 0), CShort3(15, 15, 0), 0, 1, 2, {CellIndex(15, 15)}},
+        {"the map rectangle, corners in any order", 1, CShort3(14, 12, 0), CShort3(9, 9, 0), 0, 0, 1, block},
+        {"the map rectangle leaves the camera alone", 1, CShort3(10, 15, 0), CShort3(20, 15, 0), 32, 2, 3,
+         row(15, 10, 20)},
+        {"the screen rectangle of an unturned camera", 0, CShort3(14, 12, 0), CShort3(9, 9, 0), 0, 0, 1, block},
+        {"the same drag along a screen edge is a line", 0, CShort3(10, 15, 0), CShort3(20, 15, 0), 0, 0, 1,
+         row(15, 10, 20)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_ui.selectionType = c.form;
+        m_placement.ShowAreaRect(c.first, c.second, c.kind, c.angle);
+        EXPECT_EQ(marked(), c.cells);
+        EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(c.first.x, c.first.y)], 0), c.value);
+        EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(15, 15)], 1), 33u);
+        m_placement.HideAreaRect();
+        EXPECT_EQ(std::vector<uint32_t>(layers.cellWord, layers.cellWord + CCellLayers::Cells), before);
+    }
 
-    m_placement.ShowAreaRect(CShort3(10, 10, 0), CShort3(10, 10, 0), 1);
-    int32_t marked = 0;
-    for (int32_t i = 0; i < CCellLayers::Cells; ++i)
-        marked += GetTerrainMark(layers.cellWord[i], 0) != 0 ? 1 : 0;
-    EXPECT_EQ(marked, 1);
-    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(10, 10)], 0), 2u);
-    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(10, 10)], 1), 33u);
-
-    m_placement.ShowAreaRect(CShort3(14, 12, 0), CShort3(9, 9, 0), 0);
-    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(14, 12)], 0), 1u);
-    EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(9, 9)], 0), 1u);
+    // With the camera turned an eighth, a drag along a map row spans a diamond on the map: the screen rectangle
+    // whose diagonal it is.
+    m_ui.selectionType = 0;
+    m_placement.ShowAreaRect(CShort3(10, 15, 0), CShort3(20, 15, 0), 0, 32);
+    const struct
+    {
+        int32_t x, y;
+        bool marked;
+    } cells[] = {{10, 15, true}, {20, 15, true}, {15, 10, true}, {15, 20, true}, {15, 15, true}, {12, 13, true},
+                 {10, 10, false}, {20, 20, false}, {11, 12, false}, {19, 18, false}};
+    for (const auto& cell : cells)
+        EXPECT_EQ(GetTerrainMark(layers.cellWord[CellIndex(cell.x, cell.y)], 0) != 0, cell.marked)
+            << cell.x << "," << cell.y;
     m_placement.HideAreaRect();
     EXPECT_EQ(std::vector<uint32_t>(layers.cellWord, layers.cellWord + CCellLayers::Cells), before);
 }

@@ -7,6 +7,7 @@
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
+#include "players/CAssistant.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlacementController.h"
@@ -338,4 +339,109 @@ TEST_F(PlacementRun, TheOverlayFollowsCameraMovesAndExecutedCommandsOnlyWhilePla
     EXPECT_EQ(placement.m_overlayRect, CInt4(30, 30, 30, 33));
     m_controller.CancelMode(0);
     EXPECT_EQ(placement.m_state, CPlacementController::StateIdle);
+}
+
+TEST_F(PlacementRun, ANewConstructionSiteEndsTheBuildingHintWhetherPlacingOrNot)
+{
+    CAssistant& assistant = m_controller.GetAssistant();
+    for (const int32_t mode : {CLocalPlayer::MouseNormal, CLocalPlayer::MousePlacement})
+    {
+        SCOPED_TRACE(mode);
+        assistant.m_done[CAssistant::BuildBuildingsHint] = 0;
+        assistant.m_active[CAssistant::BuildBuildingsHint] = 1;
+        assistant.m_current = CAssistant::BuildBuildingsHint;
+        assistant.m_timeLeft = 300;
+        m_controller.m_nMouseMode = mode;
+        m_controller.OnBuildingAdded(nullptr);
+        EXPECT_EQ(assistant.m_done[CAssistant::BuildBuildingsHint], 1);
+        EXPECT_EQ(assistant.m_active[CAssistant::BuildBuildingsHint], 0);
+        EXPECT_EQ(assistant.m_timeLeft, 40) << "the hint shown goes soon";
+    }
+    m_controller.m_nMouseMode = CLocalPlayer::MouseNormal;
+}
+
+TEST_F(PlacementRun, EveryActivePlacementCountsAsPlacingAndOnlyABuildingTurns)
+{
+    CPlacementController& placement = m_controller.m_placement;
+    const struct
+    {
+        const char* what;
+        void (*begin)(placementruntest::RecordingController&);
+        int32_t placing;
+        int32_t rotating;
+    } cases[] = {
+        {"nothing", [](placementruntest::RecordingController&) {}, 0, 0},
+        {"a building", [](placementruntest::RecordingController& c) { c.StartBuildingPlacement(FindRecordByName("Factory")); },
+         1, 1},
+        {"the bridge's two ends", [](placementruntest::RecordingController& c) { c.StartPlayerCommand(345); }, 1, 0},
+        {"a road block begun in the placement alone",
+         [](placementruntest::RecordingController& c) { c.m_placement.BeginPiece(-1, 1, 1); }, 1, 0},
+        {"an object by its footprint",
+         [](placementruntest::RecordingController& c) { c.m_placement.BeginFacingObject(FindRecordByName("Ferry0")); },
+         1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        c.begin(m_controller);
+        EXPECT_EQ(m_controller.IsPlacing(), c.placing) << c.what;
+        EXPECT_EQ(m_controller.IsRotatingPlacement(), c.rotating) << c.what;
+        m_controller.CancelMode(0);
+        placement.End();
+        EXPECT_EQ(m_controller.IsPlacing(), 0) << c.what;
+    }
+}
+
+TEST_F(PlacementRun, TheRoadPlacementsOfferWhatTheirCommandsLay)
+{
+    CCellLayers& layers = CellLayers();
+    const auto setType = [&layers](int32_t x, int32_t y, uint32_t type)
+    {
+        uint32_t& word = layers.cellWord[CellIndex(x, y)];
+        word = (word & ~CCellLayers::CellTypeMask) | type;
+    };
+    constexpr uint32_t RoadCell = 4;
+    constexpr uint32_t Unfit = 15;
+    const struct
+    {
+        const char* what;
+        int32_t command;
+        int32_t x, y;
+        // Cells of another type around the cell: (dx, dy, type).
+        std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> around;
+        int32_t valid;
+        int32_t mask;
+    } cases[] = {
+        {"a block beside a road", 343, 30, 30, {{{0, -1}, RoadCell}}, 1, 0},
+        {"a block away from every road", 343, 40, 30, {}, 0, 0},
+        {"a block on unfit ground beside a road", 343, 50, 30, {{{0, -1}, RoadCell}, {{0, 0}, Unfit}}, 0, 0},
+        {"blocks beside a road, one anchor unfit", 344, 30, 40, {{{0, -1}, RoadCell}, {{1, 1}, Unfit}}, 1, 0x7},
+        {"blocks away from every road", 344, 40, 40, {}, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const auto& [offset, type] : c.around)
+            setType(c.x + offset.first, c.y + offset.second, type);
+        m_controller.sent.clear();
+        ASSERT_EQ(m_controller.StartPlayerCommand(c.command), 1);
+        CPlacementController& placement = m_controller.m_placement;
+        ASSERT_EQ(placement.m_mode, CPlacementController::ModePiece);
+        ClickAt(c.x, c.y);
+        EXPECT_EQ(placement.m_valid, c.valid);
+        EXPECT_EQ(placement.m_blockMask, c.mask);
+        // What the placement offers is what the side lays: a refused cell sends nothing, and the command for it
+        // would be refused as well.
+        ASSERT_EQ(m_controller.sent.size(), static_cast<size_t>(c.valid));
+        auto* command = new CCommand(static_cast<uint16_t>(c.command));
+        command->m_pos1 = CByte3(static_cast<uint8_t>(c.x), static_cast<uint8_t>(c.y), 0);
+        if (c.valid != 0)
+        {
+            EXPECT_EQ(m_controller.sent[0].command, c.command);
+            EXPECT_EQ(m_controller.sent[0].first, command->m_pos1);
+        }
+        EXPECT_EQ(m_owner->SetPlayerCommand1(command), c.valid);
+        command->Release();
+        m_controller.CancelMode(0);
+        placement.End();
+    }
 }
