@@ -118,9 +118,13 @@ void SetCaptureMode(int32_t on)
         main->SetCaptureMode(on);
 }
 
-void DrawDesktop(int32_t overlay)
+// The frame asks for all of the desktop (flag 1): its windows by layer, then the overlay layer over them. Flag 0 draws
+// the windows without the overlay layer.
+void DrawDesktop(int32_t flag)
 {
-    CIfDesktop::Draw(overlay);
+    CIfDesktop::Draw(0);
+    if (flag != 0)
+        CIfDesktop::Draw(1);
 }
 
 // A created dialog opens with the default callback; one that was never created stays off the desktop.
