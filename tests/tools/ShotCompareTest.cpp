@@ -66,14 +66,37 @@ TEST(ShotCompare, EachPictureIsJudgedByTheShareOfDifferingPixelsAndTheMeanDiffer
     } cases[] = {
         {"same", [](std::vector<uint32_t>&) {}, true},
         // 4 of 1,200 pixels far off (0.33%), the mean still small.
-        {"few-pixels", [](std::vector<uint32_t>& p) { for (size_t i = 0; i < 4; ++i) p[i * 97] ^= 0xC0C0C0u; }, true},
+        {"few-pixels",
+         [](std::vector<uint32_t>& p)
+         {
+             for (size_t i = 0; i < 4; ++i)
+                 p[i * 97] ^= 0xC0C0C0u;
+         },
+         true},
         // Every channel off by 8 at most, on a tenth of the picture: no pixel differs, the mean stays below 1.
-        {"within-tolerance", [](std::vector<uint32_t>& p) { for (size_t i = 0; i < p.size(); i += 10) p[i] += 8; },
+        {"within-tolerance",
+         [](std::vector<uint32_t>& p)
+         {
+             for (size_t i = 0; i < p.size(); i += 10)
+                 p[i] += 8;
+         },
          true},
         // 7 pixels far off: 0.58% differ.
-        {"patch", [](std::vector<uint32_t>& p) { for (size_t i = 0; i < 7; ++i) p[i * 97] ^= 0xC0C0C0u; }, false},
+        {"patch",
+         [](std::vector<uint32_t>& p)
+         {
+             for (size_t i = 0; i < 7; ++i)
+                 p[i * 97] ^= 0xC0C0C0u;
+         },
+         false},
         // Every channel two too bright: no pixel differs, but the mean difference is 2.
-        {"tinted", [](std::vector<uint32_t>& p) { for (uint32_t& pixel : p) pixel += 0x020202u; }, false},
+        {"tinted",
+         [](std::vector<uint32_t>& p)
+         {
+             for (uint32_t& pixel : p)
+                 pixel += 0x020202u;
+         },
+         false},
     };
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "shots");
@@ -154,9 +177,9 @@ TEST(ShotCompare, MissingPicturesFailAndAnUpdateRewritesTheGoldens)
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(LineOf(output, "new"), "new: matches") << output;
 
-    for (const std::string& arguments : {std::string(""), Quote(dir / "shots"), Quote(dir / "shots") + " " +
-                                                                                   Quote(dir / "nothing-here"),
-                                        Quote(dir / "shots") + " " + Quote(dir / "golden") + " --fast"})
+    for (const std::string& arguments :
+         {std::string(""), Quote(dir / "shots"), Quote(dir / "shots") + " " + Quote(dir / "nothing-here"),
+          Quote(dir / "shots") + " " + Quote(dir / "golden") + " --fast"})
     {
         RunCommand(Quote(Tool("shotcompare")) + " " + arguments + " 2>/dev/null", status);
         EXPECT_EQ(status, 2) << arguments;

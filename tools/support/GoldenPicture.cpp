@@ -42,7 +42,7 @@ GoldenComparison CompareWithGolden(const std::string& goldenFolder, const std::s
     if (update)
     {
         if (!platform::PngWrite(goldenPath, width, height, pixels.data(), true, error))
-            return Failed("cannot write the golden picture " + goldenPath + ": " + error);
+            return Failed(name + ": cannot write the golden picture " + goldenPath + ": " + error);
         GoldenComparison result;
         result.matches = true;
         result.message = "golden picture rewritten: " + goldenPath;
@@ -52,7 +52,7 @@ GoldenComparison CompareWithGolden(const std::string& goldenFolder, const std::s
     int32_t goldenHeight = 0;
     std::vector<uint32_t> golden;
     if (!platform::PngRead(goldenPath, goldenWidth, goldenHeight, golden, error))
-        return Failed("no golden picture " + goldenPath + ": " + error);
+        return Failed(name + ": no golden picture " + goldenPath + ": " + error);
     if (goldenWidth != width || goldenHeight != height)
     {
         std::ostringstream message;
