@@ -77,7 +77,7 @@ if [[ -f "$headless/output/setup.png" ]]; then
 fi
 
 # Then what a player does, played by tests/e2e/skirmish.input on a first start (settings of its own, 640 x 480): the
-# main menu, Skirmish, the four-side level and Start, a box around side 0's units with the left button and a right
+# main menu, Skirmish, the four-side level and Start, a box around side 0's start with the left button and a right
 # click that sends them east. Its five screenshots are kept in build/release/e2e/.
 echo "Playing tests/e2e/skirmish.input: from the main menu to moving units."
 rm -rf build/release/e2e
