@@ -78,7 +78,7 @@ fi
 
 # Then what a player does, played by tests/e2e/skirmish.input on a first start (settings of its own, 640 x 480): the
 # main menu, Skirmish, the four-side level and Start, a box around side 0's start with the left button and a right
-# click that sends them east. Its five screenshots are kept in build/release/e2e/.
+# click on the ground to the east. Its five screenshots are kept in build/release/e2e/.
 echo "Playing tests/e2e/skirmish.input: from the main menu to moving units."
 rm -rf build/release/e2e
 mkdir -p build/release/e2e
