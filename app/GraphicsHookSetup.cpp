@@ -118,15 +118,6 @@ void SetCaptureMode(int32_t on)
         main->SetCaptureMode(on);
 }
 
-// The frame asks for all of the desktop (flag 1): its windows by layer, then the overlay layer over them. Flag 0 draws
-// the windows without the overlay layer.
-void DrawDesktop(int32_t flag)
-{
-    CIfDesktop::Draw(0);
-    if (flag != 0)
-        CIfDesktop::Draw(1);
-}
-
 // A created dialog opens with the default callback; one that was never created stays off the desktop.
 void OpenDialog(CIfDialog* dialog, int32_t modal, int32_t pauseGame)
 {
@@ -170,6 +161,13 @@ uint32_t CurrentMissionInterfaceOptions()
 }
 
 } // namespace
+
+void DrawDesktop(int32_t flag)
+{
+    CIfDesktop::Draw(0);
+    if (flag != 0)
+        CIfDesktop::Draw(1);
+}
 
 void InstallInterfaceWorldHooks()
 {
