@@ -75,4 +75,30 @@ if [[ -f "$headless/output/setup.png" ]]; then
     cp "$headless/output/setup.png" build/release/setup.png
     echo "What the game drew: $(pwd)/build/release/setup.png"
 fi
+
+# Then what a player does, played by tests/e2e/skirmish.input on a first start (settings of its own, 640 x 480): the
+# main menu, Skirmish, the four-side level and Start, a box around side 0's start with the left button and a right
+# click on the ground to the east. Its five screenshots are kept in build/release/e2e/.
+echo "Playing tests/e2e/skirmish.input: from the main menu to moving units."
+rm -rf build/release/e2e
+mkdir -p build/release/e2e
+played=0
+SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
+    TARNHELVE_USER_SETTINGS="$headless/play-settings.ini" \
+    build/release/bin/tarnhelve -player Player -outputdir "$headless/play" \
+    -inputscript tests/e2e/skirmish.input >/dev/null 2>&1 || played=$?
+echo "The play ended with exit code $played."
+grep -h '^Side [0-9]*: units=' "$headless"/play/*-Trace.txt 2>/dev/null | tr -d '\r' || echo "(no summary)"
+for shot in main-menu setup game-start selected moved; do
+    if [[ -f "$headless/play/$shot.png" ]]; then
+        cp "$headless/play/$shot.png" build/release/e2e/
+        echo "$(pwd)/build/release/e2e/$shot.png"
+    else
+        echo "($shot.png was not taken)"
+        played=1
+    fi
+done
+if [[ $status -eq 0 ]]; then
+    status=$played
+fi
 exit "$status"

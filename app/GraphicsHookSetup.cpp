@@ -118,11 +118,6 @@ void SetCaptureMode(int32_t on)
         main->SetCaptureMode(on);
 }
 
-void DrawDesktop(int32_t overlay)
-{
-    CIfDesktop::Draw(overlay);
-}
-
 // A created dialog opens with the default callback; one that was never created stays off the desktop.
 void OpenDialog(CIfDialog* dialog, int32_t modal, int32_t pauseGame)
 {
@@ -166,6 +161,13 @@ uint32_t CurrentMissionInterfaceOptions()
 }
 
 } // namespace
+
+void DrawDesktop(int32_t flag)
+{
+    CIfDesktop::Draw(0);
+    if (flag != 0)
+        CIfDesktop::Draw(1);
+}
 
 void InstallInterfaceWorldHooks()
 {

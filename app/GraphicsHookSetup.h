@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
+
 // Installs the window system's drawing backend, the main window's operations that graphics calls, the interface's
 // answers to the drawing layer and the main window's quit for the interface.
 void InstallGraphicsHooks();
+// The drawing layer's desktop hook: flag 1 (what a frame asks for) draws the desktop's windows by layer and then its
+// overlay layer over them; flag 0 the windows without the overlay layer.
+void DrawDesktop(int32_t flag);
 // The interface style's sounds through the sound service: its waves got and released, a style sound played by its
 // number (part of InstallGraphicsHooks).
 void InstallInterfaceSoundHooks();

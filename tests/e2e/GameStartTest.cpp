@@ -1,102 +1,36 @@
 // The game program started as a player starts it, on a virtual X display of a given size: windowed and full screen it
 // shows the skirmish and quits by its console script; without OpenGL 3.3 or without a display it ends non-zero and
 // says why.
-#include "platform/Environment.h"
 #include "platform/PngFile.h"
-#include "tests/support/RunCommand.h"
-#include "tests/support/TempDir.h"
+#include "tests/e2e/GameRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using e2e::Display;
+using e2e::GameRun;
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-struct GameRun
-{
-    int exitCode = -1;
-    std::string trace;
-    std::string errors;
-};
-
-class GameStart : public ::testing::Test
+class GameStart : public e2e::GameFolder
 {
 protected:
-    void SetUp() override
-    {
-        const std::string bin = platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or("");
-        ASSERT_FALSE(bin.empty()) << "TARNHELVE_BIN_DIR names the built programs";
-        m_game = bin + "/tarnhelve";
-        int exitCode = -1;
-        testsupport::RunCommand("command -v xvfb-run", exitCode);
-        m_haveXvfb = exitCode == 0;
-        testsupport::RunCommand(Quote(bin + "/make-devdata") + " " + Quote(m_folder / "data") + " >/dev/null",
-                                exitCode);
-        ASSERT_EQ(exitCode, 0) << "make-devdata failed";
-    }
-
-    // Skips (or, on CI, fails) a test that needs the virtual display when xvfb-run is missing.
-    bool NeedXvfb()
-    {
-        if (m_haveXvfb)
-            return true;
-        if (platform::GetEnvironmentValue("CI").value_or("") == "true")
-            ADD_FAILURE() << "xvfb-run is missing (scripts/install-packages.sh installs it)";
-        return false;
-    }
-
-    // The user's settings file before the start ("Graphics\Default" lines, empty for a first start).
-    void WriteGraphicsDefault(const std::string& values)
-    {
-        std::ofstream(m_folder / "user.ini") << "[Software\\Quillstone\\Tarnhelve\\BaseGame\\Graphics\\Default]\n"
-                                             << values;
-    }
-
     // Starts the skirmish, takes a screenshot at tick 60 and quits at 61. `screen` is the virtual display's size
     // (WxH; empty: no display at all), `environment` more variables for the game.
     GameRun Play(const std::string& screen, const std::string& environment = "")
     {
         std::ofstream(m_folder / "autoexec.con")
             << "Game.Unpaced 1\nGame.StartMission Skirmish4 0 1\n+60:Graph.Screenshot shot.png\n+61:Game.Quit\n";
-        const std::string output = m_folder / "output";
-        std::string command = "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY -u MESA_GL_VERSION_OVERRIDE";
-        command += " TARNHELVE_USER_SETTINGS=" + Quote(m_folder / "user.ini");
-        command += " TARNHELVE_MACHINE_SETTINGS=" + Quote(m_folder / "data/machine-settings.ini");
-        command += " TARNHELVE_LOCK_DIR=" + Quote(m_folder.Path().string());
-        command += " TARNHELVE_OUTPUT_DIR=" + Quote(output);
-        command += " TARNHELVE_NO_MESSAGEBOX=1 TARNHELVE_COMPUTER_NAME=e2e SDL_AUDIODRIVER=dummy";
-        command += " LIBGL_ALWAYS_SOFTWARE=1 " + environment + " ";
-        if (!screen.empty())
-            command += "xvfb-run -a -s " + Quote("-nolisten tcp -screen 0 " + screen + "x24") + " ";
-        command +=
-            Quote(m_game) + " -outputdir " + Quote(output) + " -addfiles " + Quote(m_folder.Path().string() + "|*.con");
-        command += " >/dev/null 2>" + Quote(m_folder / "stderr.txt");
-        GameRun run;
-        testsupport::RunCommand(command, run.exitCode);
-        run.trace = ReadText(output + "/e2e-Trace.txt");
-        run.errors = ReadText(m_folder / "stderr.txt");
-        return run;
+        Display display;
+        display.kind = screen.empty() ? Display::None : Display::Xvfb;
+        display.screen = screen;
+        return RunGame(display, "-addfiles " + e2e::Quote(m_folder.Path().string() + "|*.con"), environment);
     }
 
     // The screenshot's size and how many colours it shows.
@@ -114,10 +48,6 @@ protected:
             colours.insert(pixel & 0xFFFFFFu);
         EXPECT_GE(colours.size(), 64u) << "the screenshot shows too little of the skirmish";
     }
-
-    testsupport::TempDir m_folder;
-    std::string m_game;
-    bool m_haveXvfb = false;
 };
 
 // A first start (no settings) on desktops whose modes lack 640 x 480: the window opens at that size and plays.
