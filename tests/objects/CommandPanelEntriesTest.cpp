@@ -1,6 +1,8 @@
 // The command panel entries a unit makes from its script's command options, and the unit's view of those options.
 #include "app/state/CGame.h"
 #include "core/CMemoryStream.h"
+#include "app/state/GameFlowValues.h"
+#include "core/Translation.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
 #include "objects/ObjectCreation.h"
@@ -11,6 +13,7 @@
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/TranslationTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +24,18 @@
 namespace
 {
 
+// Mend heals its caster (kind 22, cost 10, a character needs 40 maximum magic); Sealed needs research; the two
+// weapon magics (kind 24) share a category whose first record names the command text of both unless one has its own.
 constexpr const char* kPanelTypes = R"(
 category type 5
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @99 1 1 1 1 1 1 @109 "Steps"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @38 100 @99 1 1 1 1 1 1 @109 "Steps"
 record "Steps" size 260 @19 1 @20 1
+record "Mend" size 100 @0 0x821 @1 "M2" @24 -1 @37 22 @44 10 @52 -1 @55 -1 @58 -1 @65 40 @95 30
+record "Sealed" size 100 @0 0x821 @1 "M2" @24 -1 @37 22 @44 10 @52 -1 @55 -1 @58 -1 @95 30
+  requires "Lore"
+category type 5
+record "Arrows" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 7 @52 -1 @55 -1 @58 -1
+record "FireArrows" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 9 @52 -1 @55 -1 @58 -1 @65 25 @99 12
 )";
 
 // Command 5 chooses between two options (the data word 8 selects; cost 5, flags 1 and 2); command 7 has only its
@@ -47,6 +58,8 @@ command 5 c options=o5
 command 7 c options=o7
 command 9 c options=o9
 command 60 c options=o7
+command 71 c options=o7
+command 73 c options=o7
 state 0 s0
 )";
 
@@ -67,6 +80,8 @@ protected:
     }
     void TearDown() override
     {
+        g_bRPGGame = 0;
+        ResetTranslations();
         if (m_unit != nullptr)
         {
             m_unit->UnregisterNet(0);
@@ -99,6 +114,32 @@ protected:
         return module;
     }
 
+    // Gives the unit a magic item of the type with the magic points to cast it; answers the item.
+    CGeneric* Give(const char* magicType)
+    {
+        CGeneric* item = CreateObjectOfType(FindRecordByName(magicType));
+        EXPECT_NE(item, nullptr) << magicType;
+        if (item == nullptr)
+            return nullptr;
+        m_unit->AddEquipment(item, 0);
+        item->Release();
+        m_unit->SetMagicPoints(50);
+        m_unit->RefreshMagicAvailability();
+        return item;
+    }
+    void AttachPanelModule()
+    {
+        CCompiledScript* module = Module(kPanelModule);
+        ASSERT_NE(module, nullptr);
+        m_unit->AttachScript(module);
+        module->Release();
+    }
+    const CCommandButton* Entry(const CCommandButtonArray& list, int32_t command)
+    {
+        const int32_t index = shortcuts::Find(list, command);
+        return index >= 0 ? &list[index] : nullptr;
+    }
+
     CPlayer* m_owner = nullptr;
     CMoveable* m_unit = nullptr;
 };
@@ -127,7 +168,7 @@ TEST_F(CommandPanelEntries, ScriptCommandsWithAnOptionTextBecomeEntries)
     EXPECT_EQ(stance.words[5], 1);
     EXPECT_EQ(stance.words[8], 1);
     EXPECT_EQ(stance.words[3], 0);
-    EXPECT_EQ(stance.words[11], 5);
+    EXPECT_EQ(stance.words[11], 0) << "a plain unit shows no count";
     EXPECT_EQ(stance.words[13], 105);
     EXPECT_EQ(stance.words[16], 10);
     EXPECT_EQ(list[1].Name(), CWStr(u"Halt"));
@@ -150,7 +191,7 @@ TEST_F(CommandPanelEntries, TheInstanceAnswersNoneOutsideTheModuleAndWithoutAScr
     module->Release();
     EXPECT_EQ(m_unit->HasInstanceCommandEntry(7), 1);
     EXPECT_EQ(m_unit->GetInstanceOptionIndex(5), 0);
-    for (const int32_t row : {-1, 61, 100000})
+    for (const int32_t row : {-1, 74, 100000})
     {
         EXPECT_EQ(m_unit->HasInstanceCommandEntry(row), 0) << row;
         EXPECT_EQ(m_unit->GetInstanceOptionIndex(row), -1) << row;
@@ -165,6 +206,91 @@ TEST_F(CommandPanelEntries, TheInstanceAnswersNoneOutsideTheModuleAndWithoutAScr
     CCommandButtonArray list;
     m_unit->BuildCommandPanel(list, 0);
     EXPECT_EQ(list.GetSize(), 0);
+}
+
+TEST_F(CommandPanelEntries, ASelfHealingMagicIsDisabledAtFullHealthAndCharactersSeeTheMagicTheyNeed)
+{
+    ResetTranslations();
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateRPGMaxMagicRequired", u"Needs %d"},
+                                                 {"translateMagicNotResearched", u"Not researched"}},
+                                                "panel.lan"),
+              1);
+    SetTranslationHook(TranslateToStr);
+    AttachPanelModule();
+    CGeneric* mend = Give("Mend");
+    ASSERT_NE(mend, nullptr);
+    struct Case
+    {
+        int32_t rpg;
+        uint16_t hitPoints;
+        int32_t disabled;
+        const char16_t* tooltip;
+    };
+    const Case cases[] = {
+        {0, 100, 1, u"HaltHint"},
+        {0, 60, 0, u"HaltHint"},
+        {1, 100, 1, u"HaltHint\nNeeds 40"},
+        {1, 60, 0, u"HaltHint\nNeeds 40"},
+    };
+    for (const Case& c : cases)
+    {
+        g_bRPGGame = c.rpg;
+        m_unit->SetHitPoints(c.hitPoints);
+        CCommandButtonArray list;
+        m_unit->BuildCommandPanel(list, 100);
+        const CCommandButton* heal = Entry(list, 71);
+        ASSERT_NE(heal, nullptr) << c.rpg << " " << c.hitPoints;
+        EXPECT_EQ(heal->words[6], c.disabled) << c.rpg << " " << c.hitPoints;
+        EXPECT_EQ(heal->text14, CWStr(c.tooltip)) << c.rpg << " " << c.hitPoints;
+        EXPECT_EQ(heal->words[13], 110) << "the magic's cost joins the panel's offset";
+    }
+
+    // Magic that wants research the side has not done is shown disabled with a line that says so.
+    g_bRPGGame = 0;
+    m_unit->RemoveEquipment(mend);
+    ASSERT_NE(Give("Sealed"), nullptr);
+    m_unit->SetHitPoints(60);
+    CCommandButtonArray list;
+    m_unit->BuildCommandPanel(list, 0);
+    const CCommandButton* sealed = Entry(list, 71);
+    ASSERT_NE(sealed, nullptr);
+    EXPECT_EQ(sealed->words[6], 1);
+    EXPECT_EQ(sealed->text14, CWStr(u"HaltHint\nNot researched"));
+}
+
+TEST_F(CommandPanelEntries, AWeaponMagicIsNamedAfterItsTypeOrElseItsCategory)
+{
+    AttachPanelModule();
+    ASSERT_NE(Give("FireArrows"), nullptr);
+    struct Case
+    {
+        std::vector<testsupport::TranslationText> texts;
+        int32_t rpg;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {{{"translateCommandArrows", u"Shoot"}, {"translateCommandFireArrows", u"Burn"}}, 0, u"Burn"},
+        {{{"translateCommandArrows", u"Shoot"}}, 0, u"Shoot"},
+        {{{"translateCommandArrows", u"Shoot"}, {"translateRPGMaxMagicRequired", u"Needs %d"}}, 1,
+         u"Shoot\nNeeds 25"},
+    };
+    for (const Case& c : cases)
+    {
+        ResetTranslations();
+        ASSERT_EQ(testsupport::LoadTranslationTexts(c.texts, "panel.lan"), 1);
+        SetTranslationHook(TranslateToStr);
+        g_bRPGGame = c.rpg;
+        CCommandButtonArray list;
+        m_unit->BuildCommandPanel(list, 100);
+        const CCommandButton* shot = Entry(list, 73);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->Name(), CWStr(c.text));
+        EXPECT_EQ(shot->text14, CWStr(c.text));
+        EXPECT_EQ(shot->words[10], FindRecordByName("FireArrows"));
+        EXPECT_EQ(shot->words[13], 109) << "the offset plus the command's cost and the magic's";
+        EXPECT_EQ(shot->words[16], 12) << "the magic's own icon";
+        EXPECT_EQ(shot->words[6], 0);
+    }
 }
 
 } // namespace
