@@ -6,6 +6,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
 #include "objects/ObjectCreation.h"
+#include "objects/equipment/ItemDescription.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "script/natives/DefaultUnitScript.h"
@@ -24,6 +25,7 @@
 namespace
 {
 
+// Pike, Plate and Vest may be dropped (they name a ground object), the Cloak may not.
 // Mend heals its caster (kind 22, cost 10, a character needs 40 maximum magic); Sealed needs research; the two
 // weapon magics (kind 24) share a category whose first record names the command text of both unless one has its own.
 constexpr const char* kPanelTypes = R"(
@@ -36,10 +38,17 @@ record "Sealed" size 100 @0 0x821 @1 "M2" @24 -1 @37 22 @44 10 @52 -1 @55 -1 @58
 category type 5
 record "Arrows" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 7 @52 -1 @55 -1 @58 -1
 record "FireArrows" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 9 @52 -1 @55 -1 @58 -1 @65 25 @99 12
+category type 5
+record "Pike" size 64 @0 0x121 @1 "M2" @24 1 @27 "Dart" @29 3 15 @52 "Dart"
+record "Dart" size 59 @0 0x10411 @1 "M1" @38 5 0 7 0 0
+record "Plate" size 53 @0 0x421 @1 "M2" @24 2 @27 "Dart" @29 4 20 @39 6 8
+record "Vest" size 53 @0 0x421 @1 "M2" @24 3 @27 "Dart" @29 5 30 @39 0 5
+record "Cloak" size 53 @0 0x421 @1 "M2" @24 4 @27 -1 @29 5 30 @39 0 5
 )";
 
 // Command 5 chooses between two options (the data word 8 selects; cost 5, flags 1 and 2); command 7 has only its
-// own text; command 9's text is empty; command 60 casts a magic the unit lacks.
+// own text; command 9's text is empty; command 60 casts a magic the unit lacks; 24, 71, 73 and 96 show the
+// unit's droppable equipment and magic.
 constexpr const char* kPanelModule = R"(datasize 16
 data
 o5: options var=8 param=5 flags=3
@@ -59,6 +68,8 @@ command 7 c options=o7
 command 9 c options=o9
 command 60 c options=o7
 command 71 c options=o7
+command 24 c options=o7
+command 96 c options=o7
 command 73 c options=o7
 state 0 s0
 )";
@@ -191,7 +202,7 @@ TEST_F(CommandPanelEntries, TheInstanceAnswersNoneOutsideTheModuleAndWithoutAScr
     module->Release();
     EXPECT_EQ(m_unit->HasInstanceCommandEntry(7), 1);
     EXPECT_EQ(m_unit->GetInstanceOptionIndex(5), 0);
-    for (const int32_t row : {-1, 74, 100000})
+    for (const int32_t row : {-1, 97, 100000})
     {
         EXPECT_EQ(m_unit->HasInstanceCommandEntry(row), 0) << row;
         EXPECT_EQ(m_unit->GetInstanceOptionIndex(row), -1) << row;
@@ -291,6 +302,85 @@ TEST_F(CommandPanelEntries, AWeaponMagicIsNamedAfterItsTypeOrElseItsCategory)
         EXPECT_EQ(shot->words[16], 12) << "the magic's own icon";
         EXPECT_EQ(shot->words[6], 0);
     }
+}
+
+TEST_F(CommandPanelEntries, DroppableEquipmentShowsItsDamageOrArmourOutsideRolePlayingGames)
+{
+    AttachPanelModule();
+    for (const char* type : {"Pike", "Plate", "Vest", "Cloak"})
+    {
+        CGeneric* item = CreateObjectOfType(FindRecordByName(type));
+        ASSERT_NE(item, nullptr) << type;
+        m_unit->AddEquipment(item, 0);
+        item->Release();
+    }
+    ResetTranslations();
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateDrop3", u"Drop pike"},
+                                                 {"translateDrop4", u"Drop plate"},
+                                                 {"translateDrop5", u"Drop vest"},
+                                                 {"translateDropDamageFormat", u"Damage %d"},
+                                                 {"translateDropArmour1Format", u"Armour %d"},
+                                                 {"translateDropArmour3Format", u"Armour3 %d"},
+                                                 {"translateDropArmour13Format", u"Armour %d and %d"}},
+                                                "panel.lan"),
+              1);
+    SetTranslationHook(TranslateToStr);
+    struct Case
+    {
+        const char* type;
+        const char16_t* name;
+        const char16_t* tooltip;
+        int32_t button;
+        int32_t cost;
+        int32_t icon;
+    };
+    const Case cases[] = {
+        {"Pike", u"Drop pike", u"Drop pike\nDamage 12", 1, 115, 3},
+        {"Plate", u"Drop plate", u"Drop plate\nArmour 6 and 8", 2, 120, 4},
+        {"Vest", u"Drop vest", u"Drop vest\nArmour3 5", 3, 130, 5},
+    };
+    for (const int32_t rpg : {0, 1})
+    {
+        g_bRPGGame = rpg;
+        CCommandButtonArray list;
+        m_unit->BuildCommandPanel(list, 100);
+        std::vector<const CCommandButton*> drops;
+        for (int32_t i = 0; i < list.GetSize(); ++i)
+        {
+            if (list[i].Command() == 24)
+                drops.push_back(&list[i]);
+        }
+        ASSERT_EQ(drops.size(), 3u) << "the cloak names no ground object";
+        for (size_t i = 0; i < drops.size(); ++i)
+        {
+            const Case& c = cases[i];
+            EXPECT_EQ(drops[i]->Parameter(), c.button) << c.type;
+            EXPECT_EQ(drops[i]->Name(), CWStr(c.name)) << c.type;
+            EXPECT_EQ(drops[i]->words[13], c.cost) << c.type;
+            EXPECT_EQ(drops[i]->words[16], c.icon) << c.type;
+            // A character's tooltip is the item's whole description instead.
+            CWStr description;
+            BuildItemDescription(FindRecordByName(c.type), CWStr(u"\n"), description, 0, m_unit);
+            EXPECT_EQ(drops[i]->text14, rpg != 0 ? description : CWStr(c.tooltip)) << c.type << " " << rpg;
+        }
+    }
+}
+
+TEST_F(CommandPanelEntries, ATowerShowsItsUnitsMagicAndBasicCommands)
+{
+    AttachPanelModule();
+    ASSERT_NE(Give("Mend"), nullptr);
+    m_unit->SetHitPoints(60);
+    CCommandButtonArray magic;
+    m_unit->AddUnitMagicCommands(magic, 0);
+    std::vector<int32_t> commands;
+    for (int32_t i = 0; i < magic.GetSize(); ++i)
+        commands.push_back(magic[i].Command());
+    EXPECT_EQ(commands, (std::vector<int32_t>{96, 71}));
+    CCommandButtonArray basic;
+    m_unit->AddBasicUnitCommands(basic, 0);
+    ASSERT_EQ(basic.GetSize(), 1) << "only 5 of 5, 12 and 13 has a text";
+    EXPECT_EQ(basic[0].Command(), 5);
 }
 
 } // namespace
