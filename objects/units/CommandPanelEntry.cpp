@@ -34,8 +34,8 @@ CCommandButton MakeEntry(const EntryFields& fields)
     return entry;
 }
 
-CCommandButton MakeTextEntry(int32_t command, int32_t itemId, int32_t costValue, const CWStr& text,
-                             int32_t optionValue, int32_t commandValue, int32_t disabled)
+CCommandButton MakeTextEntry(int32_t command, int32_t itemId, int32_t costValue, const CWStr& text, int32_t optionValue,
+                             int32_t commandValue, int32_t disabled)
 {
     EntryFields fields;
     fields.command = command;

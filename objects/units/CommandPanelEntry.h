@@ -30,8 +30,8 @@ struct EntryFields
 
 CCommandButton MakeEntry(const EntryFields& fields);
 // An entry whose every text is the one text.
-CCommandButton MakeTextEntry(int32_t command, int32_t itemId, int32_t costValue, const CWStr& text,
-                             int32_t optionValue, int32_t commandValue, int32_t disabled);
+CCommandButton MakeTextEntry(int32_t command, int32_t itemId, int32_t costValue, const CWStr& text, int32_t optionValue,
+                             int32_t commandValue, int32_t disabled);
 
 // The key's text on a line of its own (a line break first).
 CWStr LineOf(const char* key);
