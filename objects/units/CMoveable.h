@@ -592,6 +592,25 @@ public:
     // text that the unit offers, each merged into the list by its command number.
     void BuildCommandPanel(CCommandButtonArray& list, int32_t costOffset);
     void AddCommandButtons(CCommandButtonArray& list) override { BuildCommandPanel(list, 0); }
+    // The entries of the commands whose buttons come from what the unit holds: the droppable equipment (24), the
+    // carried artefacts (36, role-playing units) and the skills (47, role-playing units).
+    virtual void AddSpecialCommand24(CCommandButtonArray& list, int32_t costOffset);
+    virtual void AddSpecialCommand36(CCommandButtonArray& list, int32_t costOffset) { (void)list, (void)costOffset; }
+    virtual void AddSpecialCommand47(CCommandButtonArray& list, int32_t costOffset) { (void)list, (void)costOffset; }
+    // The count a command's button shows (none for most units).
+    virtual int32_t GetCommandCost(int32_t value, int32_t command)
+    {
+        (void)value, (void)command;
+        return 0;
+    }
+    // The weapon magics (kind 24), each an entry of command 73 named after its type.
+    void AddMagicCommand73(CCommandButtonArray& list, int32_t optionValue, int32_t costOffset);
+    // For a building that shows its tower unit's commands: the magic entries (74 + kind, 49 + kind) and the basic
+    // commands 5, 12 and 13.
+    void AddUnitMagicCommands(CCommandButtonArray& list, int32_t costOffset);
+    void AddBasicUnitCommands(CCommandButtonArray& list, int32_t costOffset);
+    // The unit has its shield magic (kind 1) and already wears the item that magic gives.
+    int32_t CanCastKind1Linked();
     // ---- end of route following, making way and queries ----
 
     // ---- Orders and states: the state machine, the order operations, group moves and the tower slot ----

@@ -246,6 +246,18 @@ public:
     // The panel's RPG commands: traps, quick use, skills and artefacts; the rest as any unit.
     int32_t IsCommandAvailable(int32_t command, int32_t& disabled) override;
     int32_t GetCommandCost(int32_t command);
+    int32_t GetCommandCost(int32_t value, int32_t command) override
+    {
+        (void)value;
+        return GetCommandCost(command);
+    }
+    // The panel's entries of the carried artefacts (command 36: one per usable type with its count) and of the
+    // switchable skills (command 47) (CRPGUnitPanel.cpp).
+    void AddSpecialCommand36(CCommandButtonArray& list, int32_t costOffset) override;
+    void AddSpecialCommand47(CCommandButtonArray& list, int32_t costOffset) override;
+    // The units meet: the local player's hire window opens when this unit is its one selected unit and the other
+    // may be hired from a computer player.
+    void OfferHire(CGeneric* other);
     // Recomputes the character values between the two passes of the periodic effects.
     virtual void RecomputeCharacter() {}
 
@@ -262,6 +274,10 @@ private:
     void IssueHireCommands();
     void GiveCommand(int32_t number, int32_t x, int32_t y, int32_t level);
     int32_t DropHolder(int32_t typeId);
+    // The attached effect's countdown; on a tower, the hire's countdown (it stops at 1: the building then sends the
+    // unit down unless it is being lowered already).
+    void StepEffectCountdown();
+    void StepTowerHire(int32_t lowering);
 
     // Builds a character from the unit's own type when it has none yet.
     void EnsureCharacter();

@@ -3,7 +3,9 @@
 
 #include "app/state/CGame.h"
 #include "objects/CCommand.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/CParRecord.h"
+#include "objects/CellLookups.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
@@ -23,6 +25,9 @@ namespace rpghire
 constexpr int32_t CommandStop = 5;
 constexpr int32_t CommandMove = 7;
 constexpr int32_t CommandSetImmediateCamouflageMode = 17;
+constexpr int32_t CommandEndRecord = 327;
+// A building sends its tower unit down.
+constexpr int32_t CommandTowerOut = 337;
 // Ticks a unit whose hire ended waits before it walks home.
 constexpr int32_t ReturnDelay = 1200;
 // Held movement: the hire does not end while it is set.
@@ -95,13 +100,14 @@ void CRPGUnit::SetSkillMode(int32_t skill, int32_t mode)
         CScriptedActive::SetCommand(command);
         command->Release();
     }
-    if (notRange && level->GetIntOr(RPGLevelRecordFields::SkillVisualBits, 0) != 0)
+    const auto visualBits =
+        static_cast<uint8_t>(notRange ? level->GetIntOr(RPGLevelRecordFields::SkillVisualBits, 0) : 0);
+    if (visualBits != 0)
     {
-        const auto bits = static_cast<uint8_t>(level->GetIntOr(RPGLevelRecordFields::SkillVisualBits, 0) & 0xFF);
         if (mode != 0)
-            SetStateFlags(bits);
+            SetStateFlags(visualBits);
         else
-            ClearStateFlags(bits);
+            ClearStateFlags(visualBits);
     }
     ApplySkillEquipment(skill);
     // The range skills switched on add their reach to the weapon's.
@@ -150,7 +156,16 @@ void CRPGUnit::ToggleSkill(int32_t skill)
 
 void CRPGUnit::IssueHireCommands()
 {
-    GiveCommand(rpghire::CommandStop, 0, 0, 0);
+    // A programme being recorded ends with the change of owner; then the unit stops.
+    if ((GetCommandFlags() & (ComRecord | ComQuickRecord)) != 0)
+    {
+        auto* end = new CCommand(static_cast<uint16_t>(rpghire::CommandEndRecord));
+        CActive::SetCommand(end, 0, 0, 0);
+        end->Release();
+    }
+    auto* stop = new CCommand(static_cast<uint16_t>(rpghire::CommandStop));
+    CActive::SetCommand(stop, 0, 0, 0);
+    stop->Release();
 }
 
 int32_t CRPGUnit::PrepareStep()
@@ -175,15 +190,7 @@ int32_t CRPGUnit::PrepareStep()
     // The walk home starts ReturnDelay ticks after the tick the hire ended in.
     if (!hireEnded && m_nReturnTicks > 0 && (!held || m_nReturnTicks > 1) && --m_nReturnTicks == 0)
         GiveCommand(rpghire::CommandMove, m_ptHome.GetCellX(), m_ptHome.GetCellY(), m_ptHome.GetLevel());
-    if (m_nEffectTicks > 0 && --m_nEffectTicks == 0)
-    {
-        m_nEffectTicks = -1;
-        if (m_pEffect != nullptr)
-        {
-            m_pEffect->UnregisterNet(0);
-            m_pEffect = nullptr;
-        }
-    }
+    StepEffectCountdown();
     if (m_ptRefusedPickup.z != 0)
     {
         const CShort3& at = GetPosition();
@@ -193,6 +200,47 @@ int32_t CRPGUnit::PrepareStep()
     }
     DropDeadCreatures();
     return 1;
+}
+
+void CRPGUnit::StepEffectCountdown()
+{
+    if (m_nEffectTicks > 0 && --m_nEffectTicks == 0)
+    {
+        m_nEffectTicks = -1;
+        if (m_pEffect != nullptr)
+        {
+            m_pEffect->UnregisterNet(0);
+            m_pEffect = nullptr;
+        }
+    }
+}
+
+void CRPGUnit::StepTowerHire(int32_t lowering)
+{
+    if (m_nHireTicksLeft > 1)
+    {
+        --m_nHireTicksLeft;
+        return;
+    }
+    if (m_nHireTicksLeft != 1 || lowering != 0)
+        return;
+    // The hire is over while the unit serves on a tower: the building lets it go down (and the last tick then
+    // passes on the map).
+    CBuilding* building = GetBuildingEntered();
+    CRefPtr<CMapObject> found;
+    if (building == nullptr || building->GetTowerUnit() != this)
+    {
+        const CShort3& at = GetPosition();
+        building = GetObjectInCell(at.GetCellX(), at.GetCellY(), at.GetLevel(), found, this) != 0
+                       ? dynamic_cast<CBuilding*>(found.Get())
+                       : nullptr;
+    }
+    if (building == nullptr || building->GetTowerUnit() != this ||
+        building->GetBuildingState() != static_cast<int32_t>(CBuilding::TowerUp))
+        return;
+    auto* command = new CCommand(static_cast<uint16_t>(rpghire::CommandTowerOut));
+    building->SetCommand(command);
+    command->Release();
 }
 
 int32_t CRPGUnit::CanBeHired()

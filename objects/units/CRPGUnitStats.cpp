@@ -567,6 +567,8 @@ int32_t CRPGUnit::TowerStep(int32_t lowering)
 {
     CRefPtr<CGeneric> self(this);
     const int32_t busy = CMoveable::TowerStep(lowering);
+    StepTowerHire(lowering);
+    StepEffectCountdown();
     DropDeadCreatures();
     return busy;
 }

@@ -1,9 +1,12 @@
 // The command panel entries a unit makes from its script's command options, and the unit's view of those options.
 #include "app/state/CGame.h"
 #include "core/CMemoryStream.h"
+#include "app/state/GameFlowValues.h"
+#include "core/Translation.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
 #include "objects/ObjectCreation.h"
+#include "objects/equipment/ItemDescription.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "script/natives/DefaultUnitScript.h"
@@ -11,6 +14,7 @@
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/TranslationTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +25,30 @@
 namespace
 {
 
+// Pike, Plate and Vest may be dropped (they name a ground object), the Cloak may not.
+// Mend heals its caster (kind 22, cost 10, a character needs 40 maximum magic); Sealed needs research; the two
+// weapon magics (kind 24) share a category whose first record names the command text of both unless one has its own.
 constexpr const char* kPanelTypes = R"(
 category type 5
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @99 1 1 1 1 1 1 @109 "Steps"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @38 100 @99 1 1 1 1 1 1 @109 "Steps"
 record "Steps" size 260 @19 1 @20 1
+record "Mend" size 100 @0 0x821 @1 "M2" @24 -1 @37 22 @44 10 @52 -1 @55 -1 @58 -1 @65 40 @95 30
+record "Sealed" size 100 @0 0x821 @1 "M2" @24 -1 @37 22 @44 10 @52 -1 @55 -1 @58 -1 @95 30
+  requires "Lore"
+category type 5
+record "Arrows" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 7 @52 -1 @55 -1 @58 -1
+record "FireArrows" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 9 @52 -1 @55 -1 @58 -1 @65 25 @99 12
+category type 5
+record "Pike" size 64 @0 0x121 @1 "M2" @24 1 @27 "Dart" @29 3 15 @52 "Dart"
+record "Dart" size 59 @0 0x10411 @1 "M1" @38 5 0 7 0 0
+record "Plate" size 53 @0 0x421 @1 "M2" @24 2 @27 "Dart" @29 4 20 @39 6 8
+record "Vest" size 53 @0 0x421 @1 "M2" @24 3 @27 "Dart" @29 5 30 @39 0 5
+record "Cloak" size 53 @0 0x421 @1 "M2" @24 4 @27 -1 @29 5 30 @39 0 5
 )";
 
 // Command 5 chooses between two options (the data word 8 selects; cost 5, flags 1 and 2); command 7 has only its
-// own text; command 9's text is empty; command 60 casts a magic the unit lacks.
+// own text; command 9's text is empty; command 60 casts a magic the unit lacks; 24, 71, 73 and 96 show the
+// unit's droppable equipment and magic.
 constexpr const char* kPanelModule = R"(datasize 16
 data
 o5: options var=8 param=5 flags=3
@@ -47,6 +67,10 @@ command 5 c options=o5
 command 7 c options=o7
 command 9 c options=o9
 command 60 c options=o7
+command 71 c options=o7
+command 24 c options=o7
+command 96 c options=o7
+command 73 c options=o7
 state 0 s0
 )";
 
@@ -67,6 +91,8 @@ protected:
     }
     void TearDown() override
     {
+        g_bRPGGame = 0;
+        ResetTranslations();
         if (m_unit != nullptr)
         {
             m_unit->UnregisterNet(0);
@@ -99,6 +125,32 @@ protected:
         return module;
     }
 
+    // Gives the unit a magic item of the type with the magic points to cast it; answers the item.
+    CGeneric* Give(const char* magicType)
+    {
+        CGeneric* item = CreateObjectOfType(FindRecordByName(magicType));
+        EXPECT_NE(item, nullptr) << magicType;
+        if (item == nullptr)
+            return nullptr;
+        m_unit->AddEquipment(item, 0);
+        item->Release();
+        m_unit->SetMagicPoints(50);
+        m_unit->RefreshMagicAvailability();
+        return item;
+    }
+    void AttachPanelModule()
+    {
+        CCompiledScript* module = Module(kPanelModule);
+        ASSERT_NE(module, nullptr);
+        m_unit->AttachScript(module);
+        module->Release();
+    }
+    const CCommandButton* Entry(const CCommandButtonArray& list, int32_t command)
+    {
+        const int32_t index = shortcuts::Find(list, command);
+        return index >= 0 ? &list[index] : nullptr;
+    }
+
     CPlayer* m_owner = nullptr;
     CMoveable* m_unit = nullptr;
 };
@@ -127,7 +179,7 @@ TEST_F(CommandPanelEntries, ScriptCommandsWithAnOptionTextBecomeEntries)
     EXPECT_EQ(stance.words[5], 1);
     EXPECT_EQ(stance.words[8], 1);
     EXPECT_EQ(stance.words[3], 0);
-    EXPECT_EQ(stance.words[11], 5);
+    EXPECT_EQ(stance.words[11], 0) << "a plain unit shows no count";
     EXPECT_EQ(stance.words[13], 105);
     EXPECT_EQ(stance.words[16], 10);
     EXPECT_EQ(list[1].Name(), CWStr(u"Halt"));
@@ -150,7 +202,7 @@ TEST_F(CommandPanelEntries, TheInstanceAnswersNoneOutsideTheModuleAndWithoutAScr
     module->Release();
     EXPECT_EQ(m_unit->HasInstanceCommandEntry(7), 1);
     EXPECT_EQ(m_unit->GetInstanceOptionIndex(5), 0);
-    for (const int32_t row : {-1, 61, 100000})
+    for (const int32_t row : {-1, 97, 100000})
     {
         EXPECT_EQ(m_unit->HasInstanceCommandEntry(row), 0) << row;
         EXPECT_EQ(m_unit->GetInstanceOptionIndex(row), -1) << row;
@@ -165,6 +217,170 @@ TEST_F(CommandPanelEntries, TheInstanceAnswersNoneOutsideTheModuleAndWithoutAScr
     CCommandButtonArray list;
     m_unit->BuildCommandPanel(list, 0);
     EXPECT_EQ(list.GetSize(), 0);
+}
+
+TEST_F(CommandPanelEntries, ASelfHealingMagicIsDisabledAtFullHealthAndCharactersSeeTheMagicTheyNeed)
+{
+    ResetTranslations();
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateRPGMaxMagicRequired", u"Needs %d"},
+                                                 {"translateMagicNotResearched", u"Not researched"}},
+                                                "panel.lan"),
+              1);
+    SetTranslationHook(TranslateToStr);
+    AttachPanelModule();
+    CGeneric* mend = Give("Mend");
+    ASSERT_NE(mend, nullptr);
+    struct Case
+    {
+        int32_t rpg;
+        uint16_t hitPoints;
+        int32_t disabled;
+        const char16_t* tooltip;
+    };
+    const Case cases[] = {
+        {0, 100, 1, u"HaltHint"},
+        {0, 60, 0, u"HaltHint"},
+        {1, 100, 1, u"HaltHint\nNeeds 40"},
+        {1, 60, 0, u"HaltHint\nNeeds 40"},
+    };
+    for (const Case& c : cases)
+    {
+        g_bRPGGame = c.rpg;
+        m_unit->SetHitPoints(c.hitPoints);
+        CCommandButtonArray list;
+        m_unit->BuildCommandPanel(list, 100);
+        const CCommandButton* heal = Entry(list, 71);
+        ASSERT_NE(heal, nullptr) << c.rpg << " " << c.hitPoints;
+        EXPECT_EQ(heal->words[6], c.disabled) << c.rpg << " " << c.hitPoints;
+        EXPECT_EQ(heal->text14, CWStr(c.tooltip)) << c.rpg << " " << c.hitPoints;
+        EXPECT_EQ(heal->words[13], 110) << "the magic's cost joins the panel's offset";
+    }
+
+    // Magic that wants research the side has not done is shown disabled with a line that says so.
+    g_bRPGGame = 0;
+    m_unit->RemoveEquipment(mend);
+    ASSERT_NE(Give("Sealed"), nullptr);
+    m_unit->SetHitPoints(60);
+    CCommandButtonArray list;
+    m_unit->BuildCommandPanel(list, 0);
+    const CCommandButton* sealed = Entry(list, 71);
+    ASSERT_NE(sealed, nullptr);
+    EXPECT_EQ(sealed->words[6], 1);
+    EXPECT_EQ(sealed->text14, CWStr(u"HaltHint\nNot researched"));
+}
+
+TEST_F(CommandPanelEntries, AWeaponMagicIsNamedAfterItsTypeOrElseItsCategory)
+{
+    AttachPanelModule();
+    ASSERT_NE(Give("FireArrows"), nullptr);
+    struct Case
+    {
+        std::vector<testsupport::TranslationText> texts;
+        int32_t rpg;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {{{"translateCommandArrows", u"Shoot"}, {"translateCommandFireArrows", u"Burn"}}, 0, u"Burn"},
+        {{{"translateCommandArrows", u"Shoot"}}, 0, u"Shoot"},
+        {{{"translateCommandArrows", u"Shoot"}, {"translateRPGMaxMagicRequired", u"Needs %d"}}, 1,
+         u"Shoot\nNeeds 25"},
+    };
+    for (const Case& c : cases)
+    {
+        ResetTranslations();
+        ASSERT_EQ(testsupport::LoadTranslationTexts(c.texts, "panel.lan"), 1);
+        SetTranslationHook(TranslateToStr);
+        g_bRPGGame = c.rpg;
+        CCommandButtonArray list;
+        m_unit->BuildCommandPanel(list, 100);
+        const CCommandButton* shot = Entry(list, 73);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->Name(), CWStr(c.text));
+        EXPECT_EQ(shot->text14, CWStr(c.text));
+        EXPECT_EQ(shot->words[10], FindRecordByName("FireArrows"));
+        EXPECT_EQ(shot->words[13], 109) << "the offset plus the command's cost and the magic's";
+        EXPECT_EQ(shot->words[16], 12) << "the magic's own icon";
+        EXPECT_EQ(shot->words[6], 0);
+    }
+}
+
+TEST_F(CommandPanelEntries, DroppableEquipmentShowsItsDamageOrArmourOutsideRolePlayingGames)
+{
+    AttachPanelModule();
+    for (const char* type : {"Pike", "Plate", "Vest", "Cloak"})
+    {
+        CGeneric* item = CreateObjectOfType(FindRecordByName(type));
+        ASSERT_NE(item, nullptr) << type;
+        m_unit->AddEquipment(item, 0);
+        item->Release();
+    }
+    ResetTranslations();
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateDrop3", u"Drop pike"},
+                                                 {"translateDrop4", u"Drop plate"},
+                                                 {"translateDrop5", u"Drop vest"},
+                                                 {"translateDropDamageFormat", u"Damage %d"},
+                                                 {"translateDropArmour1Format", u"Armour %d"},
+                                                 {"translateDropArmour3Format", u"Armour3 %d"},
+                                                 {"translateDropArmour13Format", u"Armour %d and %d"}},
+                                                "panel.lan"),
+              1);
+    SetTranslationHook(TranslateToStr);
+    struct Case
+    {
+        const char* type;
+        const char16_t* name;
+        const char16_t* tooltip;
+        int32_t button;
+        int32_t cost;
+        int32_t icon;
+    };
+    const Case cases[] = {
+        {"Pike", u"Drop pike", u"Drop pike\nDamage 12", 1, 115, 3},
+        {"Plate", u"Drop plate", u"Drop plate\nArmour 6 and 8", 2, 120, 4},
+        {"Vest", u"Drop vest", u"Drop vest\nArmour3 5", 3, 130, 5},
+    };
+    for (const int32_t rpg : {0, 1})
+    {
+        g_bRPGGame = rpg;
+        CCommandButtonArray list;
+        m_unit->BuildCommandPanel(list, 100);
+        std::vector<const CCommandButton*> drops;
+        for (int32_t i = 0; i < list.GetSize(); ++i)
+        {
+            if (list[i].Command() == 24)
+                drops.push_back(&list[i]);
+        }
+        ASSERT_EQ(drops.size(), 3u) << "the cloak names no ground object";
+        for (size_t i = 0; i < drops.size(); ++i)
+        {
+            const Case& c = cases[i];
+            EXPECT_EQ(drops[i]->Parameter(), c.button) << c.type;
+            EXPECT_EQ(drops[i]->Name(), CWStr(c.name)) << c.type;
+            EXPECT_EQ(drops[i]->words[13], c.cost) << c.type;
+            EXPECT_EQ(drops[i]->words[16], c.icon) << c.type;
+            // A character's tooltip is the item's whole description instead.
+            CWStr description;
+            BuildItemDescription(FindRecordByName(c.type), CWStr(u"\n"), description, 0, m_unit);
+            EXPECT_EQ(drops[i]->text14, rpg != 0 ? description : CWStr(c.tooltip)) << c.type << " " << rpg;
+        }
+    }
+}
+
+TEST_F(CommandPanelEntries, ATowerShowsItsUnitsMagicAndBasicCommands)
+{
+    AttachPanelModule();
+    ASSERT_NE(Give("Mend"), nullptr);
+    m_unit->SetHitPoints(60);
+    CCommandButtonArray magic;
+    m_unit->AddUnitMagicCommands(magic, 0);
+    std::vector<int32_t> commands;
+    for (int32_t i = 0; i < magic.GetSize(); ++i)
+        commands.push_back(magic[i].Command());
+    EXPECT_EQ(commands, (std::vector<int32_t>{96, 71}));
+    CCommandButtonArray basic;
+    m_unit->AddBasicUnitCommands(basic, 0);
+    ASSERT_EQ(basic.GetSize(), 1) << "only 5 of 5, 12 and 13 has a text";
+    EXPECT_EQ(basic[0].Command(), 5);
 }
 
 } // namespace

@@ -1,18 +1,32 @@
 // Role-playing units' skill switches and hiring: the limit on switched-on skills, the hire for money, its countdown
-// and the walk home after it.
+// (on the map and on a tower), the walk home after it and the offer of a hire; and the units' own panel entries.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/TService.h"
+#include "core/Translation.h"
+#include "objects/CCommand.h"
+#include "objects/CParCategory.h"
+#include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CShortcutList.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/units/CRPGUnit.h"
+#include "objects/units/RPGTypeFields.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
+#include "world/CellLayers.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/ModuleFromText.h"
+#include "tests/support/TranslationTexts.h"
+#include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace
@@ -29,6 +43,7 @@ record "Slash" size 59 @0 0x10411 @1 "M1" @33 1 @38 3 1 0 0 0
 record "Drill" size 260 @19 1 @20 1
 record "Tonic" size 68 @0 0x14040211 @1 "M1" @61 40 @62 1 @63 1
 record "Trapper" size 181 @0 0x4300111 @1 "Long" @23 100 @62 "Blade" @99 1 1 1 1 1 1 @109 "Drill" @135 10 @138 20 @143 "Snare" @146 0x20
+record "Watch" size 125 @0 0x10111 @1 "Tower" @23 100 @92 5
 record "Snare" size 80 @0 0x44040211 @1 "M1" @52 1 @61 5 @62 1 @63 1
 category type 8
 record "SkA" size 7 0 1 -1 0 0 0 0
@@ -47,6 +62,11 @@ protected:
     {
         ObjectFixture::SetUp();
         m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        CMeshInfo towerMesh = Mesh("Tower", {1, 1, 1, 1});
+        towerMesh.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
+        towerMesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
+        towerMesh.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
+        m_meshes.Register(towerMesh);
         partest::LoadText(kHireTypes);
         RegisterDefaultUnitScripts();
         m_world = AddWorld(0);
@@ -62,6 +82,7 @@ protected:
             unit->Release();
         }
         m_units.clear();
+        ResetTranslations();
         UnregisterDefaultUnitScripts();
         CGame::SetGameTick(0);
         ObjectFixture::TearDown();
@@ -120,8 +141,14 @@ TEST_F(RPGHire, AHiredUnitServesItsTimeAndWalksHomeToWhereItWasFirstHired)
     EXPECT_EQ(leader->GetCharacterData().m_nMoney, 53);
     EXPECT_EQ(mercenary->GetPlayer(), m_blue);
 
+    // A programme the unit was recording ends with the change of owner.
+    auto* begin = new CCommand(326);
+    mercenary->SetCommand(begin, 0, 0, 0);
+    begin->Release();
+    ASSERT_NE(mercenary->GetCommandFlags() & CActive::ComRecord, 0u);
     leader->GetCharacterData().m_nMoney = 60;
     ASSERT_EQ(leader->HireUnit(mercenary), 1);
+    EXPECT_EQ(mercenary->GetCommandFlags() & CActive::ComRecord, 0u);
     EXPECT_EQ(leader->GetCharacterData().m_nMoney, 6);
     EXPECT_EQ(mercenary->GetPlayer(), m_red);
     EXPECT_EQ(mercenary->IsHired(), 1);
@@ -189,6 +216,161 @@ TEST_F(RPGHire, TheTrapQuickUseAndSkillCommandsFollowWhatTheUnitCarries)
     EXPECT_EQ(trapper->GetCommandCost(30), 0);
     leader->GetQuickSlots().Add(FindRecordByName("Tonic"));
     check({{leader, 45, 1, 0}});
+}
+
+// Commands 36, 45 and 47 with option texts (45's icon 9).
+constexpr const char* kHeroModule = R"(datasize 16
+data
+o36: options var=0
+    option 1, "Items", "ItemsHint"
+o45: options var=0
+    option 9, "Quick", "QuickHint"
+o47: options var=0
+    option 2, "Skills", "SkillsHint"
+code
+s0: mov eax, 1
+    ret 4
+c: ret 4
+command 36 c options=o36
+command 45 c options=o45
+command 47 c options=o47
+state 0 s0
+)";
+
+TEST_F(RPGHire, TheSwitchableSkillsAndTheUsableArtefactsBecomeTheirOwnEntries)
+{
+    ResetTranslations();
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateSkA_ON", u"Rage on"}, {"translateSkB_OFF", u"Calm off"},
+                                                 {"translateTonic", u"Tonic"}},
+                                                "hero.lan"),
+              1);
+    SetTranslationHook(TranslateToStr);
+    CRPGUnit* leader = Place("Leader", m_red, 10, 10);
+    CCompiledScript* module = testsupport::ModuleFromText(kHeroModule);
+    ASSERT_NE(module, nullptr);
+    leader->AttachScript(module);
+    module->Release();
+    leader->ToggleSkill(0);
+    // Two tonics and a snare the unit cannot lay: one entry for the tonics with their count.
+    const int32_t tonic = FindRecordByName("Tonic");
+    leader->GetCharacterData().m_artefacts.Add(tonic);
+    leader->GetCharacterData().m_artefacts.Add(FindRecordByName("Snare"));
+    leader->GetCharacterData().m_artefacts.Add(tonic);
+
+    CCommandButtonArray list;
+    leader->BuildCommandPanel(list, 100);
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    for (int32_t i = 0; i < list.GetSize(); ++i)
+        keys.emplace_back(list[i].Command(), list[i].Parameter());
+    // Skill 3 is always active and has no button; the quick-use button shows disabled without quick slots.
+    EXPECT_EQ(keys, (std::vector<std::pair<int32_t, int32_t>>{{36, tonic}, {45, 0}, {47, 0}, {47, 1}, {47, 2}}));
+    ASSERT_EQ(list.GetSize(), 5);
+    EXPECT_EQ(list[0].Name(), CWStr(u"Tonic"));
+    EXPECT_EQ(list[0].words[11], 2) << "the count of the group";
+    EXPECT_EQ(list[1].words[6], 1);
+    EXPECT_EQ(list[1].words[16], 9);
+    EXPECT_EQ(list[2].Name(), CWStr(u"Rage on"));
+    EXPECT_EQ(list[2].Description(), CWStr(u"Rage on"));
+    EXPECT_EQ(list[3].Name(), CWStr(u"Calm off"));
+    EXPECT_EQ(list[4].Name(), CWStr(u"translateSkC_OFF")) << "a missing text shows its key";
+    EXPECT_EQ(list[4].words[13], 103) << "the offset plus the record's cost value";
+}
+
+TEST_F(RPGHire, AHireIsOfferedOnlyToTheOneSelectedCharacterForAComputersUnit)
+{
+    struct HireWindows : CInterfaceService
+    {
+        void OpenHireDialog(CGeneric* unit, CGeneric* other) override { opened.emplace_back(unit, other); }
+        std::vector<std::pair<CGeneric*, CGeneric*>> opened;
+    } windows;
+    TServiceInstall<CInterfaceService> install(&windows);
+    CLocalPlayer controller;
+    controller.SetPlayer(m_red, 0);
+    CRPGUnit* leader = Place("Leader", m_red, 10, 10);
+    CRPGUnit* other = Place("Leader", m_red, 11, 10);
+    CRPGUnit* mercenary = Place("Mercenary", m_blue, 12, 10);
+    CRPGUnit* guard = Place("Leader", m_blue, 12, 11);
+    struct Case
+    {
+        const char* what;
+        std::vector<CRPGUnit*> selected;
+        CRPGUnit* offered;
+        size_t windows;
+    };
+    const std::vector<Case> cases = {
+        {"the one selected unit meets a mercenary", {leader}, mercenary, 1},
+        {"another unit is the selected one", {other}, mercenary, 0},
+        {"two units are selected", {leader, other}, mercenary, 0},
+        {"the other cannot be hired", {leader}, guard, 0},
+        {"the other is the player's own", {leader}, other, 0},
+    };
+    for (const Case& c : cases)
+    {
+        windows.opened.clear();
+        controller.ClearSelection(0);
+        for (CRPGUnit* unit : c.selected)
+            controller.AddToSelection(unit, 0, 0);
+        leader->OfferHire(c.offered);
+        EXPECT_EQ(windows.opened.size(), c.windows) << c.what;
+    }
+    ASSERT_EQ(windows.opened.size(), 0u);
+    controller.ClearSelection(0);
+    controller.AddToSelection(leader, 0, 0);
+    leader->OfferHire(mercenary);
+    ASSERT_EQ(windows.opened.size(), 1u);
+    EXPECT_EQ(windows.opened[0], std::make_pair(static_cast<CGeneric*>(leader), static_cast<CGeneric*>(mercenary)));
+    controller.ClearSelection(0);
+    controller.SetPlayer(nullptr, -1);
+}
+
+TEST_F(RPGHire, ASkillSetsItsVisualStateWhileItIsOn)
+{
+    // The first skill's level record shows state bit 4 while the skill is on.
+    const int32_t first = FindRecordByName("SkA");
+    CParRecord* record =
+        CParamDatabase::Instance().GetCategories()[(first >> 16) & 0x7FFF].GetRecord(first & 0xFFFF);
+    ASSERT_NE(record, nullptr);
+    record->SetInt(RPGLevelRecordFields::SkillVisualBits, 4);
+    CRPGUnit* leader = Place("Leader", m_red, 10, 10);
+    leader->ToggleSkill(0);
+    EXPECT_EQ(leader->GetStateFlags() & 4, 4);
+    leader->ToggleSkill(0);
+    EXPECT_EQ(leader->GetStateFlags() & 4, 0);
+}
+
+TEST_F(RPGHire, AHireEndingOnATowerHasTheBuildingSendTheUnitDown)
+{
+    CRPGUnit* leader = Place("Leader", m_red, 10, 10);
+    CRPGUnit* mercenary = Place("Mercenary", m_blue, 14, 12);
+    leader->GetCharacterData().m_nMoney = 100;
+    ASSERT_EQ(leader->HireUnit(mercenary), 1);
+    // The building stands in its cell, where the unit on its tower finds it.
+    uint32_t& cell = CellLayers().cellWord[CellIndex(30, 20)];
+    const uint32_t before = cell;
+    cell = WithCellOccupancy(cell, 0, 4);
+    auto* tower = new CBuilding();
+    ASSERT_EQ(tower->InitFromType(FindRecordByName("Watch")), 1);
+    tower->SetPlayer(m_red);
+    tower->CreatePos(30, 20, 0, 0, 0, 0);
+    mercenary->LeaveGrid(1, 0);
+    tower->PutUnitOnTower(mercenary, 1);
+    ASSERT_EQ(tower->GetBuildingState(), static_cast<int32_t>(CBuilding::TowerUp));
+
+    for (int32_t i = 0; i < 99; ++i)
+        mercenary->TowerStep(0);
+    EXPECT_EQ(mercenary->GetHireTicksLeft(), 1) << "the last tick passes on the map";
+    EXPECT_EQ(tower->GetBuildingState(), static_cast<int32_t>(CBuilding::TowerUp));
+    mercenary->TowerStep(1);
+    EXPECT_EQ(tower->GetBuildingState(), static_cast<int32_t>(CBuilding::TowerUp)) << "already being lowered";
+    mercenary->TowerStep(0);
+    EXPECT_NE(tower->GetBuildingState(), static_cast<int32_t>(CBuilding::TowerUp));
+    EXPECT_EQ(mercenary->GetHireTicksLeft(), 1);
+
+    if (tower->GetTowerUnit() != nullptr)
+        tower->RemoveTowerUnit(mercenary);
+    tower->UnregisterNet(0);
+    tower->Release();
+    cell = before;
 }
 
 } // namespace
