@@ -647,6 +647,28 @@ int32_t ConsoleBomb(const char* text)
     return 1;
 }
 
+constexpr char GameSpySideName[] = "Game.SpySide";
+
+int32_t ConsoleSpySide(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 3)
+        return Refuse("Game.SpySide: give SIDE TARGET TICKS (0: until stopped) or SIDE TARGET off");
+    CPlayer* player = SideOfLine("Game.SpySide", words[0]);
+    if (player == nullptr)
+        return 0;
+    int64_t target = 0;
+    if (!ReadConsoleNumber(words[1], 0, SideCount - 1, target) || CGame::GetPlayer(static_cast<int32_t>(target)) ==
+                                                                        nullptr)
+        return Refuse("Game.SpySide: there is no side %s", std::string(words[1]).c_str());
+    const bool off = words[2] == "off";
+    int64_t ticks = 0;
+    if (!off && !ReadConsoleNumber(words[2], 0, 0x7FFFFFFF, ticks))
+        return Refuse("Game.SpySide: the ticks must be 0 to 2147483647");
+    player->GetGamePlayer()->SpyPlayer(static_cast<int32_t>(target), off ? 0 : 1, static_cast<int32_t>(ticks));
+    return 1;
+}
+
 void RegisterSideCommands()
 {
     CConsoleVar bomb;
@@ -696,6 +718,12 @@ void RegisterSideCommands()
         .SetHelp("Takes hit points from every object of a type of a side, leaving each at least one: \"SIDE AMOUNT "
                  "TYPE\".");
     RegisterConsoleVar(damage);
+
+    CConsoleVar spy;
+    spy.InitCommandRetIntStr(GameSpySideName, ConsoleSpySide)
+        .SetHelp("A side and its allies see what another side sees: \"SIDE TARGET TICKS\" (0: until stopped), "
+                 "\"SIDE TARGET off\" stops it.");
+    RegisterConsoleVar(spy);
 
     CConsoleVar rule;
     rule.InitCommandRetIntStr(ConsoleNames::GameSideRule, ConsoleSideRule)

@@ -24,6 +24,8 @@ int32_t ConsoleOrderSide(const char* text);
 // "SIDE AMOUNT TYPE": every live object of the type that the side owns in the shown world loses AMOUNT (1 to 65535)
 // hit points, keeping at least one. Refused as the orders are, and when the side has no such object.
 int32_t ConsoleDamageSide(const char* text);
+// A side's alliance spies on another side for a time, or stops.
+int32_t ConsoleSpySide(const char* text);
 // A side's rule as a mission sets it: "SIDE money AMOUNT" (0 to 2147483647; the maximum grows to hold it), "SIDE
 // limit VALUE TYPE" (the most objects of the type, -1: no limit) or "SIDE room VALUE TYPE" (units housed per building
 // of the building type, 0 and up). Refused as the orders are.

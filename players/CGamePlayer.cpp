@@ -22,7 +22,6 @@
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
-#include "world/MapVisibility.h"
 
 #include <bit>
 #include <string>
@@ -147,12 +146,6 @@ void CGamePlayer::MakeEnemy(uint16_t mask)
     m_neutral = static_cast<uint16_t>(m_neutral & ~mask);
     RelationsChanged();
 }
-
-void CGamePlayer::DeclareEnemy(int32_t, int32_t) {}
-void CGamePlayer::DeclareNeutral(int32_t, int32_t) {}
-void CGamePlayer::OfferAlliance(int32_t, int32_t) {}
-void CGamePlayer::AnswerAllianceOffer(int32_t, int32_t, int32_t) {}
-void CGamePlayer::BecomeObserver(int32_t) {}
 
 int32_t CGamePlayer::Init(uint32_t iff, int32_t sideColor, int32_t race, int32_t control, int32_t input,
                           int32_t allWorlds, const char16_t* name)
@@ -416,11 +409,6 @@ void CGamePlayer::CoverWorldArea(const CW* world)
                 level[BlockIndex(bx, by)] = static_cast<uint16_t>(level[BlockIndex(bx, by)] | m_iff);
         }
     }
-}
-
-void CGamePlayer::MarkWorldArea(CW* world, int32_t level)
-{
-    ShowWholeWorld(world, m_iff, level);
 }
 
 void CGamePlayer::SaveDiscoveryPlane(CStream& stream) const

@@ -96,12 +96,24 @@ public:
     void MakeAlly(uint16_t mask);
     void MakeNeutral(uint16_t mask);
     void MakeEnemy(uint16_t mask);
-    // Declarations, offers, answers and observers: they come with diplomacy; nothing changes yet.
+    // Declarations, offers, answers and observers between sides `from` and `to` (player numbers; a number without a
+    // side does nothing); the human player's controller is told.
     void DeclareEnemy(int32_t from, int32_t to);
     void DeclareNeutral(int32_t from, int32_t to);
     void OfferAlliance(int32_t from, int32_t to);
     void AnswerAllianceOffer(int32_t from, int32_t to, int32_t accept);
     void BecomeObserver(int32_t number);
+    // Level editor: the mask's sides and this one become allies of each other (nothing when it holds this side).
+    void SetAllianceMask(uint16_t mask);
+    // Marks (on) or clears the pending offer of side `from`; the queue keeps the offers in order of arrival.
+    void SetOfferReceived(int32_t from, int32_t on);
+    // The oldest pending offer's side, -1 when none.
+    int32_t GetFirstOffer() const;
+    // This side's alliance spies on side `target` for `ticks` ticks (0: until switched off), or stops; answers the
+    // target, null when it does not exist.
+    CGamePlayer* SpyPlayer(int32_t target, int32_t on, int32_t ticks);
+    // The side discovers a block for its alliance and its spies; 0 when they had all discovered it.
+    int32_t DiscoverBlock(int32_t bx, int32_t by, int32_t level);
 
     // Discovery: the side's bit set over the world's blocks (no world: the whole grid), and its part of the grid as
     // 1,024 bytes of bits in grid order.
@@ -174,6 +186,9 @@ private:
     void StepScriptUnits();
     void StepMarkers();
     void StepSpyTimers();
+    void Declare(int32_t from, int32_t to, bool enemy);
+    // An observer takes the blocks of world 0 that any of its allies discovered.
+    void ShareAlliesDiscovery();
 
     CPlayer* m_players[MaxWorlds] = {};
     CGamePlayerRef* m_pScriptHandle = nullptr;

@@ -538,6 +538,7 @@ int32_t CPlayer::ExecuteCommands(uint32_t value)
 void CPlayer::RunQueuedCommand357()
 {
     RecordStubCall("CPlayer::RunQueuedCommand357 %d", m_number);
+    RunPendingReset();
 }
 
 void CPlayer::RefreshOverviewCells()

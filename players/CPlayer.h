@@ -49,6 +49,7 @@ public:
         FirstPlayerCommand = 341,
         CommandGiveUnits = 358,
         LastPlayerCommand = 359,
+        ResetSidesCommand = 357,
     };
 
     CPlayer();
@@ -318,6 +319,13 @@ public:
 
     // Executes and removes the first queued player command 357 (network games, once per tick).
     void RunQueuedCommand357();
+    // The first queued command 357 not yet done runs now and leaves the queue.
+    void RunPendingReset();
+    // The side's bit goes over every block of this player's world on both levels (a side joining a running game).
+    void CoverWorld();
+    // Command 357: the sides of the mask that play in this world are put (back) into play: computer player on,
+    // goals gone, no longer observers, the world hidden from them again, the mission told of each.
+    void ResetSides(uint16_t mask);
     // Refreshes the player's cells of the 64-wide overview grid.
     void RefreshOverviewCells();
 

@@ -38,7 +38,7 @@ enum : int32_t
     BecomeObserver = 354,
     ComSetAutoCommand = 355,
     AskForCharacter = 356,
-    ResetSides = 357,
+    ComResetSides = 357,
     GiveUnitsCommand = 358,
     GiveMoneyCommand = 359,
 };
@@ -199,8 +199,8 @@ int32_t CPlayer::SetPlayerCommand1(CCommand* command)
         if (m_pWorld != nullptr && m_pWorld->m_script != nullptr)
             m_pWorld->m_script->SERRC(m_number);
         return 1;
-    case ResetSides:
-        // Putting sides back into play comes with the discovery masks' reset.
+    case ComResetSides:
+        this->ResetSides(static_cast<uint16_t>(command->m_dwParam));
         return 1;
     case GiveMoneyCommand:
         GiveMoney(p1.x, static_cast<int32_t>(command->m_dwParam));

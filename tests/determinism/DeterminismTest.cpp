@@ -65,10 +65,13 @@ std::string NetSimStartLine(int32_t side)
 // The orders of the play, the same in every run. Besides the march and the fight, side 2's Engineer repairs its
 // damaged factory, side 1's Engineer captures side 0's factory through its door, side 1's factory makes a Swordsman
 // and side 0's army marches to side 1's corner, where its Engineers (the one it starts with and one its factory
-// makes) convert that Swordsman; later its Mage casts Freeze there and lays a fire wall facing yaw 64.
+// makes) convert that Swordsman; later its Mage casts Freeze there and lays a fire wall facing yaw 64. Sides 2 and 3
+// are allies from tick 20 (discovering for each other), and spy on side 0 from tick 100 for 1,000 ticks, across the
+// save of the second way.
 std::vector<TimedLine> Orders()
 {
     return {{10, "Game.LocalOrder 13 60 60 0"},
+            {20, "Game.OrderSide 2 352 2 3 0"},
             {30, "Game.OrderSide 1 7 64 64 0"},
             {30, "Game.OrderSide 2 7 64 64 0"},
             {30, "Game.OrderSide 3 7 64 64 0"},
@@ -81,6 +84,7 @@ std::vector<TimedLine> Orders()
             {60, "Game.OrderSide 1 102 20 25 0 object Engineer"},
             {60, "Game.OrderSide 1 348 64 64 0 0 Swordsman"},
             {60, "Game.OrderSide 0 348 64 64 0 0 Engineer"},
+            {100, "Game.SpySide 2 0 1000"},
             {320, "Game.DamageSide 2 300 DevFactory"},
             {330, "Game.OrderSide 2 100 64 64 0 nearest DevFactory Engineer"},
             {400, "Game.OrderSide 0 7 98 23 0"},

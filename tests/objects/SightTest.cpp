@@ -465,13 +465,16 @@ TEST_F(Sight, TheLocalPlayerSeesObjectsComeAndGo)
     unit->AddSeenBy(0x1);
     unit->SetLookIndex(4);
     EXPECT_EQ(unit->shows, (std::vector<int32_t>{1, 0, 1, 0, 1, 0, 1}));
-    // Exploring a block the local side had not seen redraws it on the minimap.
+    // Exploring a block the local side had not seen redraws its sixteen cells on the minimap.
     testsupport::StubCallLog calls;
     CellLayers().hiddenMask[0][BlockIndex(3, 4)] = 0x3;
     ExploreBucket(3, 4, 0, 0x2);
     ExploreBucket(3, 4, 0, 0x1);
     ExploreBucket(3, 4, 0, 0x1);
-    EXPECT_EQ(calls.Matching("MiniMapRedrawRect"), std::vector<std::string>{"MiniMapRedrawRect 12 16 16 20 0"});
+    const std::vector<std::string> cells = calls.Matching("MiniMapDrawCell");
+    ASSERT_EQ(cells.size(), 16u);
+    EXPECT_EQ(cells.front(), "MiniMapDrawCell 15 12 16 0");
+    EXPECT_EQ(cells.back(), "MiniMapDrawCell 15 15 19 0");
     EXPECT_EQ(CellLayers().hiddenMask[0][BlockIndex(3, 4)], 0);
 }
 
