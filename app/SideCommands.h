@@ -33,6 +33,9 @@ int32_t ConsoleSideRule(const char* text);
 // sides its mission starts, or every side with a player when the mission starts none; a side with a role-playing
 // character adds its record's " level=%d exp=%d". 0 without a game.
 int32_t ConsoleSummary();
+// "Game.SaveUnits SIDE BUFFER" and "Game.RestoreUnits SIDE BUFFER X Y": a side's units carried through a buffer.
+int32_t ConsoleSaveUnits(const char* text);
+int32_t ConsoleRestoreUnits(const char* text);
 
 // The units each side had when its mission started, remembered for the summary; a start calls it once the
 // mission's objects exist.

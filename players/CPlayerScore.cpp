@@ -37,6 +37,25 @@ int32_t TruncateToInt(double value)
     return static_cast<int32_t>(limited);
 }
 
+// The score of a record for the side of number n.
+int32_t ScoreOf(const CPlayerStatistics& s, int32_t number)
+{
+    const int32_t n = std::clamp(number, 0, CPlayerStatistics::Sides - 1);
+    // Wide arithmetic, wrapped to 32 bits at the end as the record keeps it.
+    const int64_t a = s.m_unitsCreated;
+    const int64_t b = s.m_buildingsBuilt;
+    const int64_t c = s.m_unitsGainedByCreation;
+    const int64_t ownA = s.m_buildingsDestroyed[n];
+    const int64_t ownB = s.m_unitsDestroyed[n];
+    const int64_t otherA = s.m_buildingsDestroyedTotal - ownA;
+    const int64_t otherB = s.m_unitsDestroyedTotal - ownB;
+    const int64_t t = TruncateToInt(static_cast<double>(s.m_moneyAccrued) / MoneyPerPoint);
+    int64_t score = 2 * (a + 2 * b + otherB) - 3 * (ownA + ownB) + s.m_kind6Built / 4 + c + 5 * otherA - t;
+    if (otherA + otherB > a + b)
+        score += 4 * (otherA + otherB - a - b);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(score)));
+}
+
 } // namespace
 
 CPlayerStatistics& CPlayer::RefreshStatistics()
@@ -71,21 +90,15 @@ CPlayerStatistics& CPlayer::RefreshStatistics()
 
 int32_t CPlayer::ComputeScore() const
 {
-    const CPlayerStatistics& s = m_statistics;
-    const int32_t n = std::clamp(m_number, 0, CPlayerStatistics::Sides - 1);
-    // Wide arithmetic, wrapped to 32 bits at the end as the record keeps it.
-    const int64_t a = s.m_unitsCreated;
-    const int64_t b = s.m_buildingsBuilt;
-    const int64_t c = s.m_unitsGainedByCreation;
-    const int64_t ownA = s.m_buildingsDestroyed[n];
-    const int64_t ownB = s.m_unitsDestroyed[n];
-    const int64_t otherA = s.m_buildingsDestroyedTotal - ownA;
-    const int64_t otherB = s.m_unitsDestroyedTotal - ownB;
-    const int64_t t = TruncateToInt(static_cast<double>(s.m_moneyAccrued) / MoneyPerPoint);
-    int64_t score = 2 * (a + 2 * b + otherB) - 3 * (ownA + ownB) + s.m_kind6Built / 4 + c + 5 * otherA - t;
-    if (otherA + otherB > a + b)
-        score += 4 * (otherA + otherB - a - b);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(score)));
+    return ScoreOf(m_statistics, m_number);
+}
+
+int32_t CPlayer::CurrentScore() const
+{
+    CPlayerStatistics now = m_statistics;
+    now.m_buildingsDestroyedTotal = Sum(now.m_buildingsDestroyed);
+    now.m_unitsDestroyedTotal = Sum(now.m_unitsDestroyed);
+    return ScoreOf(now, m_number);
 }
 
 int32_t CPlayer::IsAnyAllyInPlay() const

@@ -6,6 +6,7 @@
 #include "script/natives/CommandNatives.h"
 #include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlayerNatives.h"
+#include "script/natives/ResearchUpdateNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
 #include "script/natives/WorldNatives.h"
@@ -32,6 +33,7 @@ void BindScriptNatives()
     BindRootNatives(table);
     BindSerializeNatives(table);
     BindPlayerNatives(table);
+    BindResearchUpdateNatives(table);
     BindWorldNatives(table);
     BindBuildWorkerNatives(table);
     BindHarvesterNatives(table);

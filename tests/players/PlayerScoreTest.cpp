@@ -84,6 +84,11 @@ TEST_F(PlayerScore, TheScoreWeighsWhatTheSideBuiltGainedDestroyedAndLost)
     // otherA 2, otherB 1: 2 * 1 - 1 (the walls) + 5 * 2, and 4 * 3 more.
     EXPECT_EQ(player->ComputeScore(), 23);
     EXPECT_EQ(player->RefreshStatistics().m_score, -1);
+    // The score of this moment sums the arrays afresh and leaves the record alone.
+    player->m_statistics.m_buildingsDestroyed[5] = 2;
+    EXPECT_EQ(player->CurrentScore(), 13);
+    EXPECT_EQ(player->m_statistics.m_buildingsDestroyedTotal, 0);
+    EXPECT_EQ(player->m_statistics.m_score, -1);
 }
 
 TEST_F(PlayerScore, RefreshingAddsTheSurvivorsByLevelEachTimeAndWritesWhoTheSideIs)
