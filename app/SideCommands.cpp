@@ -18,6 +18,7 @@
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerScore.h"
 #include "world/CW.h"
 #include "world/ObjectGrid.h"
 
@@ -533,7 +534,7 @@ std::string SideSummaryLine(CW* world, int32_t side)
                   player->GetWholeMoney(), MannedTowers(*player), player->m_artefactsCollected, totals.buildings,
                   static_cast<long long>(totals.buildingHitPoints), static_cast<long long>(totals.buildingMaxHitPoints))
             .c_str();
-    line += StrFormat(" frozen=%d score=%d", totals.frozen, player->CurrentScore()).c_str();
+    line += StrFormat(" frozen=%d score=%d", totals.frozen, CurrentScoreOf(*player)).c_str();
     // A side with a role-playing character: the level and experience its unit last wrote back.
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
         line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,
@@ -716,13 +717,13 @@ void RegisterSideCommands()
     RegisterConsoleVar(manTower);
 
     CConsoleVar saveUnits;
-    saveUnits.InitCommandRetIntStr(ConsoleNames::GameSaveUnits, ConsoleSaveUnits)
+    saveUnits.InitCommandRetIntStr(GameSaveUnits, ConsoleSaveUnits)
         .SetHelp("Saves the live units of a side in the world shown into a buffer of the side, emptied first: \"SIDE "
                  "BUFFER\".");
     RegisterConsoleVar(saveUnits);
 
     CConsoleVar restoreUnits;
-    restoreUnits.InitCommandRetIntStr(ConsoleNames::GameRestoreUnits, ConsoleRestoreUnits)
+    restoreUnits.InitCommandRetIntStr(GameRestoreUnits, ConsoleRestoreUnits)
         .SetHelp("Makes the units of a side's buffer again at the free cells nearest a cell of level 0 of the world "
                  "shown; the buffer keeps them: \"SIDE BUFFER X Y\".");
     RegisterConsoleVar(restoreUnits);

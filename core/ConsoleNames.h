@@ -38,12 +38,6 @@ inline constexpr char GameSummary[] = "Game.Summary";
 inline constexpr char GameManTower[] = "Game.ManTower";
 // The next tick of a side tries an idle encounter between two of its units: "Game.IdleEncounter SIDE".
 inline constexpr char GameIdleEncounter[] = "Game.IdleEncounter";
-// Saves the live units of a side in the world shown into a campaign buffer of its own, emptied first (not for
-// scripts): "Game.SaveUnits SIDE BUFFER".
-inline constexpr char GameSaveUnits[] = "Game.SaveUnits";
-// Makes a side's units of a buffer again near a cell of level 0 of the world shown; the buffer keeps them (not for
-// scripts): "Game.RestoreUnits SIDE BUFFER X Y".
-inline constexpr char GameRestoreUnits[] = "Game.RestoreUnits";
 // A side's air strike (not for scripts): "Game.Bomb SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]".
 inline constexpr char GameBomb[] = "Game.Bomb";
 // Replays a stored dialog scene of the profile's "Dialogs" folder over the world shown: "Game.ReplayTalk GUID" (the

@@ -100,8 +100,6 @@ public:
     CPlayerStatistics& RefreshStatistics();
     // The score from the record as it stands (the totals as last refreshed).
     int32_t ComputeScore() const;
-    // The score the side would have now, with the totals of this moment; the record is left as it is.
-    int32_t CurrentScore() const;
     // 1 when an ally of the side plays in this world (its computer player's in-play bit).
     int32_t IsAnyAllyInPlay() const;
     CSoundSet* GetSoundSet() const { return m_pSoundSet; }

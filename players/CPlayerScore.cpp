@@ -4,6 +4,7 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerScore.h"
 #include "players/PlayerObjectList.h"
 
 #include <algorithm>
@@ -93,12 +94,17 @@ int32_t CPlayer::ComputeScore() const
     return ScoreOf(m_statistics, m_number);
 }
 
-int32_t CPlayer::CurrentScore() const
+int32_t ScoreOfRecord(const CPlayerStatistics& statistics, int32_t number)
 {
-    CPlayerStatistics now = m_statistics;
+    return ScoreOf(statistics, number);
+}
+
+int32_t CurrentScoreOf(const CPlayer& player)
+{
+    CPlayerStatistics now = player.m_statistics;
     now.m_buildingsDestroyedTotal = Sum(now.m_buildingsDestroyed);
     now.m_unitsDestroyedTotal = Sum(now.m_unitsDestroyed);
-    return ScoreOf(now, m_number);
+    return ScoreOf(now, player.GetNumber());
 }
 
 int32_t CPlayer::IsAnyAllyInPlay() const

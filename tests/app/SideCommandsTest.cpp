@@ -208,8 +208,8 @@ TEST_F(SideCommands, SaveAndRestoreUnitsCarryASidesUnitsThroughABuffer)
     buffer.records.Add(SSavedUnitRecord{});
     side->m_aSavedUnits.Add(buffer);
     printed.clear();
-    EXPECT_EQ(Run(std::string(ConsoleNames::GameRestoreUnits) + " 0 1 5 5"), 1);
-    EXPECT_EQ(Run(std::string(ConsoleNames::GameSaveUnits) + " 0 1"), 1);
+    EXPECT_EQ(Run(std::string(GameRestoreUnits) + " 0 1 5 5"), 1);
+    EXPECT_EQ(Run(std::string(GameSaveUnits) + " 0 1"), 1);
     EXPECT_EQ(printed, (std::vector<std::u16string>{u"Game.RestoreUnits: side 0 restored 0 units of buffer 1",
                                                     u"Game.SaveUnits: side 0 saved 0 units into buffer 1"}));
     EXPECT_EQ(side->FindSavedUnitsBuffer(1), nullptr);

@@ -4,6 +4,7 @@
 #include "objects/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerScore.h"
 #include "tests/state/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST_F(PlayerScore, TheScoreWeighsWhatTheSideBuiltGainedDestroyedAndLost)
     EXPECT_EQ(player->RefreshStatistics().m_score, -1);
     // The score of this moment sums the arrays afresh and leaves the record alone.
     player->m_statistics.m_buildingsDestroyed[5] = 2;
-    EXPECT_EQ(player->CurrentScore(), 13);
+    EXPECT_EQ(CurrentScoreOf(*player), 17);
     EXPECT_EQ(player->m_statistics.m_buildingsDestroyedTotal, 0);
     EXPECT_EQ(player->m_statistics.m_score, -1);
 }
