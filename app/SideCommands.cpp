@@ -655,8 +655,8 @@ int32_t ConsoleRestoreUnits(const char* text)
         return Refuse("Game.RestoreUnits: side %d has no buffer %d", side->m_number, static_cast<int32_t>(buffer));
     const int32_t restored = side->RestoreUnitsAt(player, static_cast<int32_t>(buffer), static_cast<int32_t>(x),
                                                   static_cast<int32_t>(y), 0, 1);
-    const CStr line = StrFormat("Game.RestoreUnits: side %d restored %d units of buffer %d", side->m_number,
-                                restored, static_cast<int32_t>(buffer));
+    const CStr line = StrFormat("Game.RestoreUnits: side %d restored %d units of buffer %d", side->m_number, restored,
+                                static_cast<int32_t>(buffer));
     TraceLogText(line + "\n");
     if (CConsole* console = CConsole::GetInstance())
         console->PrintText(line);

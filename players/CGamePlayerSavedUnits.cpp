@@ -223,8 +223,8 @@ int32_t CGamePlayer::GetSavedUnitsCount(int32_t buffer, int32_t typeId) const
                                               [typeId](const SSavedUnitRecord& r) { return r.type == typeId; }));
 }
 
-int32_t CGamePlayer::RestoreUnits(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level,
-                                  int32_t typeId, int32_t skip, int32_t count, int32_t assignGroups, CGeneric** first)
+int32_t CGamePlayer::RestoreUnits(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level, int32_t typeId,
+                                  int32_t skip, int32_t count, int32_t assignGroups, CGeneric** first)
 {
     if (player == nullptr || player->GetWorld() == nullptr || count == 0)
         return 0;
@@ -392,7 +392,9 @@ void CGamePlayer::SortSavedUnitsBuffer(int32_t buffer, int32_t flags)
         flags |= SortHitPoints;
     const bool descending = (flags & SortDescending) != 0;
     const auto better = [flags, descending](const SSavedUnitRecord& r, const SSavedUnitRecord& b)
-    { return descending ? ComesBefore(b, r, flags) : ComesBefore(r, b, flags); };
+    {
+        return descending ? ComesBefore(b, r, flags) : ComesBefore(r, b, flags);
+    };
     // Selection of the best of the rest for each place; the best moves up in front of the others, which keep their
     // order, so equal records stay as they were.
     CSavedUnitRecords& records = entry->records;

@@ -94,8 +94,7 @@ int32_t CPlayer::IsUpdateAvailable(int32_t typeId) const
     if (m_pGamePlayer == nullptr)
         return 0;
     const SUpdateEntry* entry = FindLine(m_pGamePlayer->m_aUpdates, typeId);
-    return entry != nullptr && entry->researched != NoType && VersionOf(entry->researched) >= VersionOf(typeId) ? 1
-                                                                                                              : 0;
+    return entry != nullptr && entry->researched != NoType && VersionOf(entry->researched) >= VersionOf(typeId) ? 1 : 0;
 }
 
 int32_t CPlayer::CanStartUpdate(int32_t typeId) const

@@ -4,8 +4,8 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
-#include "players/PlayerScore.h"
 #include "players/PlayerObjectList.h"
+#include "players/PlayerScore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -171,7 +171,7 @@ TEST_F(SideCommands, SummaryCountsTheLiveUnitsOfEachSideInPlay)
     printed.clear();
     EXPECT_EQ(Run(ConsoleNames::GameSummary), 1);
     EXPECT_EQ(printed, std::vector<std::u16string>({u"Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 "
-                                                   u"buildings=0 bhp=0/0 frozen=0 score=0"}));
+                                                    u"buildings=0 bhp=0/0 frozen=0 score=0"}));
     // The score counts the kills of this moment; the side's record keeps its totals.
     SideZero()->m_statistics.m_unitsDestroyed[3] = 2;
     EXPECT_NE(SideSummaryLine(worlds[0], 0).find("frozen=0 score=12"), std::string::npos);

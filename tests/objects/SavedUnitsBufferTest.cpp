@@ -78,7 +78,8 @@ protected:
 
 bool HasLineContaining(const std::vector<std::string>& lines, const std::string& part)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != line.npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != line.npos; });
 }
 
 } // namespace
@@ -105,16 +106,18 @@ TEST_F(SavedUnits, AreaFiltersTakeTheUnitsInTheOctagonOrTheBox)
         int32_t (*save)(CGamePlayer*, CPlayer*, int32_t);
         int32_t expected;
     } const cases[] = {
-        {"radius 5", [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, 20, 20, 0, 5, t, 0); },
-         2},
+        {"radius 5",
+         [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, 20, 20, 0, 5, t, 0); }, 2},
         {"radius 5 on level 1",
          [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, 20, 20, 1, 5, t, 0); }, 0},
-        {"no area", [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, -1, 0, 0, 0, t, 0); },
-         3},
+        {"no area",
+         [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, -1, 0, 0, 0, t, 0); }, 3},
         {"box, corners swapped",
-         [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, 25, 19, 24, 18, 0, t, 0); }, 2},
+         [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, 25, 19, 24, 18, 0, t, 0); },
+         2},
         {"box without area",
-         [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, -1, 0, 99, 99, 0, t, 0); }, 3},
+         [](CGamePlayer* s, CPlayer* p, int32_t t) { return s->SaveUnitsFromArea(p, 1, 0, -1, 0, 99, 99, 0, t, 0); },
+         3},
     };
     for (const Case& c : cases)
     {

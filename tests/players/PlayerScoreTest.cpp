@@ -1,10 +1,11 @@
 // The statistics a side completes at the end of a mission: survivors by level, totals, score and identity; and
 // whether an ally still plays in the side's world.
+#include "players/PlayerScore.h"
+
 #include "ai/CAIPlayer.h"
 #include "objects/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
-#include "players/PlayerScore.h"
 #include "tests/state/GameFixture.h"
 
 #include <gtest/gtest.h>
