@@ -1,5 +1,6 @@
 // Research updates of a side: what may start, what a researched version makes available, disabled lines, running,
 // finished, cancelled and aborted updates, granted versions, and the side's units taking the new version.
+#include "objects/CParamDatabase.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"

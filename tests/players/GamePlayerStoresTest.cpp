@@ -4,6 +4,7 @@
 #include "ai/CAIPlayer.h"
 #include "ai/CGamePlayerRef.h"
 #include "objects/CClassRegistry.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "platform/Environment.h"
 #include "players/CGamePlayer.h"
