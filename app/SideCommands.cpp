@@ -18,6 +18,7 @@
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerScore.h"
 #include "world/CW.h"
 #include "world/ObjectGrid.h"
 
@@ -38,6 +39,9 @@ constexpr int64_t MaxCommand = std::numeric_limits<uint16_t>::max();
 constexpr int64_t MaxWord = std::numeric_limits<uint32_t>::max();
 constexpr int32_t DeepestLevel = 1;
 constexpr int64_t MaxLimit = std::numeric_limits<int32_t>::max();
+// Saved-units buffers are numbered by any int32.
+constexpr int64_t MinBuffer = std::numeric_limits<int32_t>::min();
+constexpr int64_t MaxBuffer = std::numeric_limits<int32_t>::max();
 
 // Units per side when the mission started; -1 for a side that was not in play.
 std::array<int32_t, SideCount> s_unitsAtStart = []
@@ -530,7 +534,7 @@ std::string SideSummaryLine(CW* world, int32_t side)
                   player->GetWholeMoney(), MannedTowers(*player), player->m_artefactsCollected, totals.buildings,
                   static_cast<long long>(totals.buildingHitPoints), static_cast<long long>(totals.buildingMaxHitPoints))
             .c_str();
-    line += StrFormat(" frozen=%d", totals.frozen).c_str();
+    line += StrFormat(" frozen=%d score=%d", totals.frozen, CurrentScoreOf(*player)).c_str();
     // A side with a role-playing character: the level and experience its unit last wrote back.
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
         line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,
@@ -604,6 +608,58 @@ int32_t ConsoleManTower(const char* text)
     player->AddCommand(order, &units);
     delete units;
     order->Release();
+    return 1;
+}
+
+int32_t ConsoleSaveUnits(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 2)
+        return Refuse("Game.SaveUnits: give SIDE BUFFER");
+    CPlayer* player = SideOfLine("Game.SaveUnits", words[0]);
+    if (player == nullptr)
+        return 0;
+    int64_t buffer = 0;
+    if (!ReadConsoleNumber(words[1], MinBuffer, MaxBuffer, buffer))
+        return Refuse("Game.SaveUnits: the buffer must be a whole number");
+    CGamePlayer* side = player->GetGamePlayer();
+    const int32_t saved = side->SaveUnits(player, static_cast<int32_t>(buffer), 0, -1, 0);
+    const CStr line = StrFormat("Game.SaveUnits: side %d saved %d units into buffer %d", side->m_number, saved,
+                                static_cast<int32_t>(buffer));
+    TraceLogText(line + "\n");
+    if (CConsole* console = CConsole::GetInstance())
+        console->PrintText(line);
+    return 1;
+}
+
+int32_t ConsoleRestoreUnits(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 4)
+        return Refuse("Game.RestoreUnits: give SIDE BUFFER X Y");
+    CPlayer* player = SideOfLine("Game.RestoreUnits", words[0]);
+    if (player == nullptr)
+        return 0;
+    int64_t buffer = 0;
+    if (!ReadConsoleNumber(words[1], MinBuffer, MaxBuffer, buffer))
+        return Refuse("Game.RestoreUnits: the buffer must be a whole number");
+    const CInt4& rect = player->GetWorld()->m_rect;
+    int64_t x = 0;
+    int64_t y = 0;
+    if (!ReadConsoleNumber(words[2], rect.left, rect.right - 1, x) ||
+        !ReadConsoleNumber(words[3], rect.top, rect.bottom - 1, y))
+        return Refuse("Game.RestoreUnits: the cell must lie inside the world (%d..%d, %d..%d)", rect.left,
+                      rect.right - 1, rect.top, rect.bottom - 1);
+    CGamePlayer* side = player->GetGamePlayer();
+    if (side->FindSavedUnitsBuffer(static_cast<int32_t>(buffer)) == nullptr)
+        return Refuse("Game.RestoreUnits: side %d has no buffer %d", side->m_number, static_cast<int32_t>(buffer));
+    const int32_t restored = side->RestoreUnitsAt(player, static_cast<int32_t>(buffer), static_cast<int32_t>(x),
+                                                  static_cast<int32_t>(y), 0, 1);
+    const CStr line = StrFormat("Game.RestoreUnits: side %d restored %d units of buffer %d", side->m_number, restored,
+                                static_cast<int32_t>(buffer));
+    TraceLogText(line + "\n");
+    if (CConsole* console = CConsole::GetInstance())
+        console->PrintText(line);
     return 1;
 }
 
@@ -682,6 +738,18 @@ void RegisterSideCommands()
         .SetHelp("Sends one unit of a type of a side up the side's first empty tower (command 14): \"SIDE TYPE\".");
     RegisterConsoleVar(manTower);
 
+    CConsoleVar saveUnits;
+    saveUnits.InitCommandRetIntStr(GameSaveUnits, ConsoleSaveUnits)
+        .SetHelp("Saves the live units of a side in the world shown into a buffer of the side, emptied first: \"SIDE "
+                 "BUFFER\".");
+    RegisterConsoleVar(saveUnits);
+
+    CConsoleVar restoreUnits;
+    restoreUnits.InitCommandRetIntStr(GameRestoreUnits, ConsoleRestoreUnits)
+        .SetHelp("Makes the units of a side's buffer again at the free cells nearest a cell of level 0 of the world "
+                 "shown; the buffer keeps them: \"SIDE BUFFER X Y\".");
+    RegisterConsoleVar(restoreUnits);
+
     CConsoleVar encounter;
     encounter.InitCommandRetIntStr(ConsoleNames::GameIdleEncounter, ConsoleIdleEncounter)
         .SetHelp("The side's next tick tries an encounter of two of its idle units: \"SIDE\".");
@@ -734,7 +802,8 @@ void RegisterSideCommands()
     CConsoleVar summary;
     summary.InitCommandRetInt(ConsoleNames::GameSummary, ConsoleSummary)
         .SetHelp("Traces each side's units (now/at the start), hit points, mean distance from its start, money and the "
-                 "artefacts its units collected; a side's role-playing character's level and experience.");
+                 "artefacts its units collected, its score as it stands; a side's role-playing character's level and "
+                 "experience.");
     RegisterConsoleVar(summary);
 
     CConsoleVar unpaced;

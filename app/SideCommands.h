@@ -35,6 +35,13 @@ int32_t ConsoleSideRule(const char* text);
 // sides its mission starts, or every side with a player when the mission starts none; a side with a role-playing
 // character adds its record's " level=%d exp=%d". 0 without a game.
 int32_t ConsoleSummary();
+// Saves the live units of a side in the world shown into a campaign buffer of its own, emptied first, and makes
+// a side's units of a buffer again near a cell of level 0 of the world shown (the buffer keeps them). Developer
+// commands, not open to scripts: "Game.SaveUnits SIDE BUFFER" and "Game.RestoreUnits SIDE BUFFER X Y".
+inline constexpr char GameSaveUnits[] = "Game.SaveUnits";
+inline constexpr char GameRestoreUnits[] = "Game.RestoreUnits";
+int32_t ConsoleSaveUnits(const char* text);
+int32_t ConsoleRestoreUnits(const char* text);
 
 // The units each side had when its mission started, remembered for the summary; a start calls it once the
 // mission's objects exist.

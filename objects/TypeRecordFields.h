@@ -43,6 +43,9 @@ inline constexpr int32_t ProductionTime = 14;
 inline constexpr int32_t RequiredBuilding = 35;
 // The building that produces a unit type, or -1: the id of the moving units' first link.
 inline constexpr int32_t ProducingBuilding = 95;
+// Equipment versions of an update line: -1 when the version needs no research update, anything else when the side
+// must have researched the version (or a newer one) to use it.
+inline constexpr int32_t RequiredUpdate = 63;
 } // namespace ObjectTypeFields
 
 // Building type records (class 0x10111); the type-valued roles are the ids of the building layout's link pairs.

@@ -82,8 +82,53 @@ public:
     void AddResearch(int32_t researchId);
     // The research state of another game player of the same race becomes this one's; answers the other's race.
     int32_t CopyResearchFrom(const CGamePlayer& other);
+    // Every unit of the side, and every tower unit of its buildings that is its own, takes the new version.
+    void NotifyUpdate(int32_t updateId);
+    // The side's updates running in the worlds whose slot bit is clear are cancelled with refund.
+    void CancelProductionsOutsideWorlds(uint32_t worldMask);
     CResearchStore& GetResearchStore() { return m_research; }
     const CResearchStore& GetResearchStore() const { return m_research; }
+
+    // Campaign buffers of saved units, numbered by the scripts. Saving takes the live units of the side's player
+    // (of a type, unless the type is -1); without append the buffer is emptied first, with remove the saved units
+    // leave the map. The answer is the buffer's record count with append, else the number saved. Buffers and their
+    // records stop at MaxSavedUnits each (a trace line says what was refused), so a save always loads again.
+    static constexpr int32_t MaxSavedUnits = 4096;
+    int32_t SaveUnits(CPlayer* player, int32_t buffer, int32_t append, int32_t typeId, int32_t remove);
+    // Only units on the level within the octagonal cell radius of (x, y); an x of -1 takes every unit.
+    int32_t SaveUnitsFromArea(CPlayer* player, int32_t buffer, int32_t append, int32_t x, int32_t y, int32_t level,
+                              int32_t radius, int32_t typeId, int32_t remove);
+    // Only units on the level in the box of the two corners (inclusive, any order); a smaller x of -1 takes all.
+    int32_t SaveUnitsFromArea(CPlayer* player, int32_t buffer, int32_t append, int32_t x1, int32_t y1, int32_t x2,
+                              int32_t y2, int32_t level, int32_t typeId, int32_t remove);
+    // One live moving unit; answers its record's index (0 when nothing was saved).
+    int32_t SaveUnit(CPlayer* player, int32_t buffer, int32_t append, CGeneric* unit, int32_t remove);
+    // Records in the buffer (of a type unless -1); 0 for an unknown buffer.
+    int32_t GetSavedUnitsCount(int32_t buffer, int32_t typeId = -1) const;
+    // Creates the buffer's records (of a type unless -1, after skipping skip of them, at most count; -1 all) for
+    // the player at the free cells nearest (x, y) on the level; records stay. Answers the number made.
+    int32_t RestoreUnitsAt(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level, int32_t assignGroups);
+    int32_t RestoreUnitsAt(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level, int32_t typeId,
+                           int32_t skip, int32_t count, int32_t assignGroups);
+    // The same, answering the first unit made (null when none); the unit is the world's, the caller gets no
+    // reference.
+    CGeneric* RestoreUnitAt(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level,
+                            int32_t assignGroups);
+    CGeneric* RestoreUnitAt(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level, int32_t typeId,
+                            int32_t skip, int32_t count, int32_t assignGroups);
+    void ResetSavedUnits(int32_t buffer);
+    // Copies src's records to the end of dst (made when missing); dst's count, 0 when neither exists.
+    int32_t AppendSavedUnitsBuffer(int32_t dst, int32_t src);
+    // Moves count records of src (of a type unless -1, after skipping skip of them; -1 all) to dst, which is emptied
+    // first without append; dst's count.
+    int32_t MoveSavedUnitsBuffer(int32_t dst, int32_t src, int32_t append, int32_t typeId, int32_t skip,
+                                 int32_t count);
+    // Orders the records: bit 0 hit points, bit 1 hit points in percent, bit 2 experience breaks ties (alone:
+    // experience), bit 3 descending; none of bits 0..2 means bit 0.
+    void SortSavedUnitsBuffer(int32_t buffer, int32_t flags);
+    // The buffer of that id, or null.
+    SSavedUnitsBuffer* FindSavedUnitsBuffer(int32_t buffer);
+    const SSavedUnitsBuffer* FindSavedUnitsBuffer(int32_t buffer) const;
 
     // The player in world slot 0..3, or null.
     CPlayer* GetPlayer(int32_t worldIndex) const;
@@ -177,6 +222,18 @@ public:
     int32_t m_observer = 0;
 
 private:
+    // Saving one unit into a buffer (made when missing); the record's index, -1 when refused.
+    int32_t SaveOneUnit(CGeneric* unit, int32_t buffer, int32_t remove);
+    // Saving the units the filter takes; see SaveUnits.
+    template <class Filter>
+    int32_t SaveUnitsWhere(CPlayer* player, int32_t buffer, int32_t append, int32_t typeId, int32_t remove,
+                           Filter&& filter);
+    // Restoring: the units made, the first in first when asked.
+    int32_t RestoreUnits(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level, int32_t typeId,
+                         int32_t skip, int32_t count, int32_t assignGroups, CGeneric** first);
+    // A new buffer at the end of the table; null when the table is full.
+    SSavedUnitsBuffer* AddSavedUnitsBuffer(int32_t buffer);
+
     // The default relations of the side's IFF word.
     void ResetRelations();
     void RelationsChanged();

@@ -166,11 +166,6 @@ void CPlayer::BuildStatistics(CPlayerStatistics& statistics) const
     statistics.m_colour = m_pGamePlayer->m_position;
 }
 
-void CPlayer::CancelBuildingProductions()
-{
-    RecordStubCall("CPlayer::CancelBuildingProductions %d", m_number);
-}
-
 int32_t CPlayer::IsInPlay() const
 {
     return m_pAI != nullptr && m_pAI->IsInGame() ? 1 : 0;

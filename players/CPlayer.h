@@ -95,6 +95,14 @@ public:
     void CancelBuildingProductions();
     // Whether the side takes part in the game (its computer player's in-play bit).
     int32_t IsInPlay() const;
+    // Completes the statistics record before it is shown or carried to the next level: the surviving units join the
+    // level counts (added to the losses counted during the mission, so each refresh adds them again), the totals,
+    // the score and who the side is. Answers the record.
+    CPlayerStatistics& RefreshStatistics();
+    // The score from the record as it stands (the totals as last refreshed).
+    int32_t ComputeScore() const;
+    // 1 when an ally of the side plays in this world (its computer player's in-play bit).
+    int32_t IsAnyAllyInPlay() const;
     CSoundSet* GetSoundSet() const { return m_pSoundSet; }
     // The equipment types that mark a unit under a beneficial (0) or harmful (1) aura, from the side's race; -1 for
     // none.
@@ -424,15 +432,27 @@ public:
     void CountInProduction(int32_t typeId);
     void UncountInProduction(int32_t typeId);
     int32_t GetInProductionCount(int32_t typeId) const;
-    // Building updates: one may start when the whole money covers its cost and no update of that id runs; the start
-    // pays the cost, the cancel gives it back, the abort does not. Advance answers 1 while the update runs and 0
-    // once it has finished (or none runs).
+    // Research updates, kept per update line in the game player's store (the line is the type id with its index
+    // part cleared, the version its low 16 bits). An update may start when the whole money covers its cost, the
+    // line has nothing under research, its researched version is older and scripts have not disabled the version.
     int32_t CanStartUpdate(int32_t typeId) const;
-    void StartUpdate(int32_t typeId, int32_t unused);
-    int32_t AdvanceUpdate(int32_t typeId);
+    // Pays the update and starts it: 1 while it runs (the building steps it), 0 when it was researched at once (no
+    // research time, or immediate set).
+    int32_t StartUpdate(int32_t typeId, int32_t immediate);
+    // One building step of the running update: 1 while it runs, 0 once finished (or when it is not the one running).
+    int32_t StepUpdate(int32_t typeId);
+    // Cancel gives the cost back (up to the money maximum) and takes it off the statistics; abort does neither.
     void CancelUpdate(int32_t typeId);
     void AbortUpdate(int32_t typeId);
     int32_t IsUpdateRunning(int32_t typeId) const;
+    // The researched version of the type's line, or the type itself when the line has none.
+    int32_t GetUpdatedType(int32_t typeId) const;
+    // 1 when the type needs no update or its line's researched version is at least as new.
+    int32_t IsUpdateAvailable(int32_t typeId) const;
+    // Grants a version without paying, unless the line has one under research or as new already.
+    void ResearchUpdate(int32_t typeId);
+    // Scripts disable a line from a version on (the lowest disabled version is kept), or enable the whole line.
+    void EnableResearchUpdate(int32_t typeId, int32_t enable);
 
     // Index 0..15 of the lowest set bit of the low 16 bits; 0 when none.
     static int32_t LowestSetBitIndex(uint32_t value);
@@ -490,16 +510,9 @@ public:
     // Artefacts the side's units collected in this session (the summary's count; not saved).
     int32_t m_artefactsCollected = 0;
 
-    // Not saved: derived from the buildings (their counted flags) and the running updates.
-    struct CRunningUpdate
-    {
-        int32_t typeId;
-        int32_t ticksLeft;
-        int32_t cost;
-    };
+    // Not saved: derived from the buildings (their counted flags).
     std::map<int32_t, int32_t> m_buildingCounts;
     std::map<int32_t, int32_t> m_productionCounts;
-    std::vector<CRunningUpdate> m_runningUpdates;
     int32_t m_unfinishedFoundations = 0;
 
 private:

@@ -1,4 +1,4 @@
-// The side's buildings: its building and site lists, per-type counts and building updates.
+// The side's buildings: its building and site lists and per-type counts.
 #include "ai/CAIPlayer.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -47,12 +47,6 @@ int32_t CountOf(const std::map<int32_t, int32_t>& counts, int32_t typeId)
 {
     const auto found = counts.find(typeId);
     return found != counts.end() ? found->second : 0;
-}
-
-int32_t UpdateValue(int32_t typeId, int32_t field)
-{
-    const CParRecord* record = CParamDatabase::Instance().GetRecord(typeId);
-    return record != nullptr ? record->GetIntOr(field, 0) : 0;
 }
 
 } // namespace
@@ -160,71 +154,4 @@ void CPlayer::UncountInProduction(int32_t typeId)
 int32_t CPlayer::GetInProductionCount(int32_t typeId) const
 {
     return CountOf(m_productionCounts, typeId);
-}
-
-int32_t CPlayer::IsUpdateRunning(int32_t typeId) const
-{
-    return std::any_of(m_runningUpdates.begin(), m_runningUpdates.end(),
-                       [typeId](const CRunningUpdate& u) { return u.typeId == typeId; })
-               ? 1
-               : 0;
-}
-
-int32_t CPlayer::CanStartUpdate(int32_t typeId) const
-{
-    if (typeId == -1 || CParamDatabase::Instance().GetRecord(typeId) == nullptr || IsUpdateRunning(typeId) != 0)
-        return 0;
-    return GetWholeMoney() >= UpdateValue(typeId, ObjectTypeFields::Cost) ? 1 : 0;
-}
-
-void CPlayer::StartUpdate(int32_t typeId, int32_t)
-{
-    const int32_t cost = UpdateValue(typeId, ObjectTypeFields::Cost);
-    m_money -= static_cast<float>(cost);
-    FlushPendingMoney();
-    m_statistics.m_moneySpent += static_cast<float>(cost);
-    m_statistics.m_moneySpentOnObjects += static_cast<float>(cost);
-    m_runningUpdates.push_back({typeId, std::max(UpdateValue(typeId, ObjectTypeFields::ProductionTime), 1), cost});
-}
-
-int32_t CPlayer::AdvanceUpdate(int32_t typeId)
-{
-    for (auto it = m_runningUpdates.begin(); it != m_runningUpdates.end(); ++it)
-    {
-        if (it->typeId != typeId)
-            continue;
-        if (--it->ticksLeft > 0)
-            return 1;
-        // Finished: what the update changes comes with the side's upgrades.
-        m_runningUpdates.erase(it);
-        return 0;
-    }
-    return 0;
-}
-
-void CPlayer::CancelUpdate(int32_t typeId)
-{
-    for (auto it = m_runningUpdates.begin(); it != m_runningUpdates.end(); ++it)
-    {
-        if (it->typeId != typeId)
-            continue;
-        // The refund is money up to the maximum.
-        const float cost = static_cast<float>(it->cost);
-        if (m_money < m_moneyMaximum)
-            m_money = std::min(m_money + cost, m_moneyMaximum);
-        m_runningUpdates.erase(it);
-        return;
-    }
-}
-
-void CPlayer::AbortUpdate(int32_t typeId)
-{
-    for (auto it = m_runningUpdates.begin(); it != m_runningUpdates.end(); ++it)
-    {
-        if (it->typeId == typeId)
-        {
-            m_runningUpdates.erase(it);
-            return;
-        }
-    }
 }

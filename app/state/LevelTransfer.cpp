@@ -50,7 +50,7 @@ void PrepareLevelTransfer(int32_t worldIndex, const char* nextLevel, int32_t pla
                 continue;
             const int32_t at = transfer.statistics.GetSize();
             transfer.statistics.SetSize(at + 1, -1, 1);
-            player->BuildStatistics(transfer.statistics[at]);
+            transfer.statistics[at] = player->RefreshStatistics();
         }
         const CLocalPlayer* controller = CGame::GetLocalController();
         if (controller != nullptr && controller->GetGamePlayer() != nullptr && controller->GetPlayer() != nullptr)

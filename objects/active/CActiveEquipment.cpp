@@ -384,6 +384,10 @@ int32_t Upgraded(CPlayer* player, int32_t typeId)
 {
     if (player == nullptr)
         return typeId;
+    // A research update of the line comes first, then what the side's research opened.
+    const int32_t updated = player->GetUpdatedType(typeId);
+    if (updated != typeId && (updated & 0xFFFF) >= (typeId & 0xFFFF))
+        return updated;
     const int32_t upgrade = player->FindResearchedUpgrade(typeId);
     return upgrade >= 0 && (upgrade & 0xFFFF) >= (typeId & 0xFFFF) ? upgrade : typeId;
 }

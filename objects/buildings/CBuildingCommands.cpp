@@ -238,8 +238,9 @@ int32_t CBuilding::CommandStartUpdate(CCommand* command)
     const int32_t id = command->m_dwObjID;
     if (m_nUpdateId != NoUpdate || GetOwner() == nullptr || GetOwner()->CanStartUpdate(id) == 0)
         return 1;
-    GetOwner()->StartUpdate(id, 0);
-    m_nUpdateId = id;
+    // An update without research time is done at once: nothing runs in the building.
+    if (GetOwner()->StartUpdate(id, 0) != 0)
+        m_nUpdateId = id;
     return 1;
 }
 

@@ -60,7 +60,7 @@ int32_t CBuilding::StepRunning(int32_t flags)
     }
     if (m_nNightLights != 0)
         UpdateDayLights();
-    if (m_nUpdateId != NoUpdate && GetOwner() != nullptr && GetOwner()->AdvanceUpdate(m_nUpdateId) == 0)
+    if (m_nUpdateId != NoUpdate && GetOwner() != nullptr && GetOwner()->StepUpdate(m_nUpdateId) == 0)
     {
         PostNotice(NoticeUpdateComplete, m_ptLoc, this, nullptr);
         m_nUpdateId = NoUpdate;

@@ -1,4 +1,5 @@
 // The record that carries a unit from one mission to the next through its owner's game player.
+#include "core/TraceLog.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
@@ -18,6 +19,8 @@ constexpr int32_t TypeEquipmentEntries = 15;
 constexpr int32_t EventSummaryEquipment = 11;
 // The state flags a record gives back.
 constexpr uint8_t RestoredStateFlags = 0x75;
+// The highest experience level a unit can have.
+constexpr int32_t MaxRecordLevel = 12;
 
 bool IsRecordedItem(CGeneric* item, const CParRecord* type)
 {
@@ -72,7 +75,15 @@ void CScriptedActive::ReadSummary(const SSavedUnitRecord& in)
     SetHitPoints(ToPoints(in.hitPoints));
     m_wMaxHitPoints = ToPoints(in.maxHitPoints);
     SetMagicPoints(in.magic);
-    RestoreExperience(in.experience, in.level);
+    // Records come from saves and campaign files: a level outside the experience table is brought into it.
+    int32_t level = in.level;
+    if (level < 0 || level > MaxRecordLevel)
+    {
+        TraceLog("Saved unit record of type 0x%X: level %d outside 0..%d, taken as %d\n",
+                 static_cast<uint32_t>(in.type), level, MaxRecordLevel, std::clamp(level, 0, MaxRecordLevel));
+        level = std::clamp(level, 0, MaxRecordLevel);
+    }
+    RestoreExperience(in.experience, level);
     if (m_wHitPoints > GetMaxHitPoints())
         SetHitPoints(GetMaxHitPoints());
     if (GetMagicPoints() > GetMaxMagicPoints())

@@ -6,6 +6,7 @@
 #include "script/natives/CommandNatives.h"
 #include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlayerNatives.h"
+#include "script/natives/ResearchUpdateNatives.h"
 #include "script/natives/SpyNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
@@ -34,6 +35,7 @@ void BindScriptNatives()
     BindSerializeNatives(table);
     BindPlayerNatives(table);
     BindSpyNatives(table);
+    BindResearchUpdateNatives(table);
     BindWorldNatives(table);
     BindBuildWorkerNatives(table);
     BindHarvesterNatives(table);

@@ -6,6 +6,7 @@
 #include "core/ConsoleNames.h"
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
+#include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "tests/app/DeveloperConsoleFixture.h"
 #include "tools/partext/ParText.h"
@@ -164,13 +165,54 @@ TEST_F(SideCommands, SummaryCountsTheLiveUnitsOfEachSideInPlay)
 {
     StartGameWithController();
     EXPECT_EQ(SideSummaryLine(worlds[0], 0),
-              "Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0");
+              "Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0 score=0");
     EXPECT_EQ(SideSummaryLine(worlds[0], 1), "");
     EXPECT_EQ(SideSummaryLine(worlds[0], 16), "");
     printed.clear();
     EXPECT_EQ(Run(ConsoleNames::GameSummary), 1);
-    EXPECT_EQ(printed, std::vector<std::u16string>(
-                           {u"Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0"}));
+    EXPECT_EQ(printed, std::vector<std::u16string>({u"Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 "
+                                                    u"buildings=0 bhp=0/0 frozen=0 score=0"}));
+    // The score counts the kills of this moment; the side's record keeps its totals.
+    SideZero()->m_statistics.m_unitsDestroyed[3] = 2;
+    EXPECT_NE(SideSummaryLine(worlds[0], 0).find("frozen=0 score=12"), std::string::npos);
+    EXPECT_EQ(SideZero()->m_statistics.m_unitsDestroyedTotal, 0);
+}
+
+TEST_F(SideCommands, SaveAndRestoreUnitsCarryASidesUnitsThroughABuffer)
+{
+    EXPECT_EQ(ConsoleSaveUnits("0 1"), 0);
+    StartGameWithController();
+    struct Case
+    {
+        int32_t (*command)(const char*);
+        const char* arguments;
+        const char16_t* refusal;
+    } const cases[] = {
+        {ConsoleSaveUnits, "0", u"Game.SaveUnits: give SIDE BUFFER"},
+        {ConsoleSaveUnits, "16 1", u"Game.SaveUnits: the side must be 0 to 15"},
+        {ConsoleSaveUnits, "0 x", u"Game.SaveUnits: the buffer must be a whole number"},
+        {ConsoleRestoreUnits, "0 1 5", u"Game.RestoreUnits: give SIDE BUFFER X Y"},
+        {ConsoleRestoreUnits, "0 1 5 5", u"Game.RestoreUnits: side 0 has no buffer 1"},
+        {ConsoleRestoreUnits, "0 1 64 5", u"Game.RestoreUnits: the cell must lie inside the world (0..63, 0..63)"},
+    };
+    for (const Case& c : cases)
+    {
+        printed.clear();
+        EXPECT_EQ(c.command(c.arguments), 0) << c.arguments;
+        EXPECT_EQ(printed, std::vector<std::u16string>{c.refusal}) << c.arguments;
+    }
+    // A side without units empties the buffer; a record whose type the database lacks makes nothing.
+    CGamePlayer* side = CGame::GetPlayer(0);
+    SSavedUnitsBuffer buffer;
+    buffer.id = 1;
+    buffer.records.Add(SSavedUnitRecord{});
+    side->m_aSavedUnits.Add(buffer);
+    printed.clear();
+    EXPECT_EQ(Run(std::string(GameRestoreUnits) + " 0 1 5 5"), 1);
+    EXPECT_EQ(Run(std::string(GameSaveUnits) + " 0 1"), 1);
+    EXPECT_EQ(printed, (std::vector<std::u16string>{u"Game.RestoreUnits: side 0 restored 0 units of buffer 1",
+                                                    u"Game.SaveUnits: side 0 saved 0 units into buffer 1"}));
+    EXPECT_EQ(side->FindSavedUnitsBuffer(1), nullptr);
 }
 
 TEST_F(SideCommands, StartMissionRefusesBadArgumentsAndStartsNothing)

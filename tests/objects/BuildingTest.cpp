@@ -28,6 +28,8 @@ record "Wall1" size 125 @0 0x10111 @1 "W1" @23 100 @92 6
 record "WallBare" size 125 @0 0x10111 @23 100 @92 6
 category type 7
 record "Hut" size 125 @0 0x10111 @1 "Fac" @23 100 @92 1
+category type 7
+record "QuickUpgrade" size 23 @0 0x1 @13 5 @14 0
 )";
 
 // A tower unit that notes the commands handed to it.
@@ -292,6 +294,38 @@ TEST_F(Building, ChangeOfOwnerEmptiesTheQueueAbortsTheUpdateAndMovesTheCounts)
     EXPECT_EQ(second->GetBuildingCount(factory->GetTypeId()), 0);
     EXPECT_EQ(*second->GetBuildings(), nullptr);
     tower->Release();
+    factory->Release();
+}
+
+TEST_F(Building, UpdatesOfWorldsSwitchedOffAreCancelledWithRefundAndAQuickOneNeverRuns)
+{
+    AddWorld(0);
+    CPlayer* owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    owner->m_money = 100.0f;
+    const int32_t upgrade = FindRecordByName("Upgrade");
+    CBuilding* factory = MakeBuilding("Factory");
+    factory->SetPlayer(owner);
+    factory->CreatePos(10, 10, 0, 0, 0, 0);
+    factory->RegisterWithPlayer(1);
+
+    // Without research time the update is done at once and the building runs nothing.
+    EXPECT_EQ(Give(factory, 338, {}, {}, FindRecordByName("QuickUpgrade")), 1);
+    EXPECT_EQ(factory->GetUpdateId(), -1);
+    EXPECT_EQ(owner->m_money, 95.0f);
+
+    EXPECT_EQ(Give(factory, 338, {}, {}, upgrade), 1);
+    EXPECT_EQ(factory->GetUpdateId(), upgrade);
+    EXPECT_EQ(owner->m_money, 55.0f);
+    // World 0 stays on: nothing happens.
+    owner->GetGamePlayer()->CancelProductionsOutsideWorlds(0x1);
+    EXPECT_EQ(factory->GetUpdateId(), upgrade);
+    owner->GetGamePlayer()->CancelProductionsOutsideWorlds(0xE);
+    EXPECT_EQ(factory->GetUpdateId(), -1);
+    EXPECT_EQ(owner->IsUpdateRunning(upgrade), 0);
+    EXPECT_EQ(owner->m_money, 95.0f);
+
+    Leave(factory);
+    factory->UnregisterNet(0);
     factory->Release();
 }
 
