@@ -3,6 +3,7 @@
 #include "objects/CPassive.h"
 #include "objects/units/CRPGUnit.h"
 #include "objects/units/CShopUnit.h"
+#include "players/CLocalPlayer.h"
 #include "script/natives/RPGScreenCommands.h"
 #include "script/runtime/CScriptHandles.h"
 #include "tests/objects/RPGItemsFixture.h"
@@ -172,6 +173,31 @@ TEST_F(RPGWeaponsHolders, TheScreensCommandsActOnTheUnitWithBoundedCounts)
     // Not a role-playing unit: nothing happens.
     const int32_t sell[] = {Handle(m_hero), gem, 1};
     EXPECT_EQ(RunRPGScreenCommand(shop, 39, sell, 3), 0);
+}
+
+TEST_F(RPGWeaponsHolders, TheScreensSendTheirCommandsThroughThePlayersExchange)
+{
+    auto* shop = Place<CShopUnit>("Merchant", 12, 10);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(shop->AddInventory(Id("Gem"), 5, 1), 1);
+    m_hero->GetCharacterData().m_nMoney = 1000;
+    CLocalPlayer controller;
+    controller.SetPlayer(m_red, 0);
+    controller.AddToSelection(m_hero, 0, 0);
+
+    controller.SendCommand41(shop, 3, Id("Gem"));
+    m_red->ExecuteCommands(0);
+    EXPECT_EQ(CountCarried("Gem"), 3);
+    controller.SendCommand39(shop, -1, Id("Gem"));
+    m_red->ExecuteCommands(0);
+    EXPECT_EQ(CountCarried("Gem"), 2);
+    controller.SendCommand37(Id("Gem"), -1);
+    m_red->ExecuteCommands(0);
+    EXPECT_EQ(CountCarried("Gem"), 1);
+
+    for (int32_t w = 0; w < CLocalPlayer::Worlds; ++w)
+        controller.ClearSelection(w);
+    controller.SetPlayer(nullptr, -1);
 }
 
 } // namespace
