@@ -228,7 +228,7 @@ public:
     int32_t DropEquipmentItem(int32_t index, int32_t allowOwnCell);
     int32_t DropEquipment(int32_t index, int32_t restoreDefault, int32_t allowOwnCell);
     int32_t DropEquipmentByButton(int32_t button);
-    void DropAllEquipment(int32_t restoreDefault, int32_t allowOwnCell);
+    virtual void DropAllEquipment(int32_t restoreDefault, int32_t allowOwnCell);
     // The type's default items, each replaced by the side's researched upgrade of its category.
     void EquipDefaults(int32_t argument);
     int32_t AddEquipmentUpgraded(int32_t typeId);

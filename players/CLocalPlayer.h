@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ArrayTypes.h"
+#include "core/CByte3.h"
 #include "core/CGuid.h"
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
@@ -417,6 +418,23 @@ public:
     void SendCommand359(int32_t n, int32_t value);
     void SendCommand348(int32_t type);
     void SendCommand349(int32_t value);
+    // The role-playing screens' commands, sent to the selection (CLocalPlayerRPGCommands.cpp): 34 raise or lower a
+    // skill or magic (skill flag, raise, skill; magic type), 35 a status (raise, status), 36 use (type), 37 drop (type,
+    // amount; -1 one), 38 take off and 24 drop a worn piece (index), 39 sell, 41 buy, 188 store and 190 take out
+    // (partner, count, type), 40 sell and 189 store a worn piece (partner, slot, 0), 42 hire (unit).
+    void SendCommand34(int32_t a, int32_t b, int32_t c, int32_t type);
+    void SendCommand35(int32_t a, int32_t b);
+    void SendCommand36(int32_t type);
+    void SendCommand37(int32_t type, int32_t amount);
+    void SendCommand38(int32_t index);
+    void SendCommand24(int32_t index);
+    void SendCommand39(CGeneric* partner, int32_t count, int32_t type);
+    void SendCommand40(CGeneric* partner, int32_t first, int32_t second);
+    void SendCommand41(CGeneric* partner, int32_t count, int32_t type);
+    void SendCommand188(CGeneric* partner, int32_t count, int32_t type);
+    void SendCommand189(CGeneric* partner, int32_t first, int32_t second);
+    void SendCommand190(CGeneric* partner, int32_t count, int32_t type);
+    void SendCommand42(CGeneric* other);
     // Switches the automatic command `key` of the tab screen's selected item (an object type): on when the player's
     // table does not hold it on, else off. 1 when sent, 0 without a selected item.
     int32_t ToggleAutoUse(int32_t key);
@@ -661,6 +679,8 @@ public:
     int32_t m_bSlotsReady = 0;
 
 private:
+    // One role-playing screen command: position bytes, parameter word, type and partner, sent to the selection.
+    void SendRPGCommand(int32_t number, const CByte3& position, uint32_t param, int32_t type, CGeneric* partner);
     // Turns the aimed fire wall's preview or the building being placed (next: clockwise); 1 when one turned.
     int32_t TurnPlacement(int32_t next);
     void SendPlain(int32_t command);

@@ -19,6 +19,7 @@
 #include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
+#include "ui/RPGScreens.h"
 #include "ui/SpeechWindow.h"
 
 #include <algorithm>
@@ -82,6 +83,22 @@ CGameInterfaceService::CGameInterfaceService() = default;
 CGameInterfaceService::~CGameInterfaceService()
 {
     CloseSpeechWindows();
+    CloseRPGScreen();
+}
+
+void CGameInterfaceService::OpenTradeDialog(CGeneric* unit, CGeneric* other)
+{
+    OpenRPGScreen(ERPGScreen::Trade, unit, other);
+}
+
+void CGameInterfaceService::OpenDepotDialog(CGeneric* unit, CGeneric* depot)
+{
+    OpenRPGScreen(ERPGScreen::Depot, unit, depot);
+}
+
+void CGameInterfaceService::OpenHireDialog(CGeneric* unit, CGeneric* other)
+{
+    OpenRPGScreen(ERPGScreen::Hire, unit, other);
 }
 
 void CGameInterfaceService::ShowScreenMessage(const CWStr& text)

@@ -38,6 +38,10 @@ public:
                              int32_t owned) override;
     void MoveSpeechWindow(int32_t handle, int32_t x, int32_t y) override;
     void CloseSpeechWindow(int32_t handle) override;
+    // The role-playing screens (RPGScreens.h).
+    void OpenTradeDialog(CGeneric* unit, CGeneric* other) override;
+    void OpenDepotDialog(CGeneric* unit, CGeneric* depot) override;
+    void OpenHireDialog(CGeneric* unit, CGeneric* other) override;
     int32_t GetSpeechChoiceAt(int32_t handle, int32_t x, int32_t y) override;
     void SetTalkModeBit(int32_t on) override;
     void SetViewCamera(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2) override;

@@ -82,6 +82,13 @@ int32_t CSpeechWindow::Open(const CWStr& text, int32_t x, int32_t y, int32_t cho
     return 1;
 }
 
+void CSpeechWindow::SetChoiceText(const CWStr& text)
+{
+    m_choice = 1;
+    SetText(ShownText(text, m_answers));
+    Update();
+}
+
 void CSpeechWindow::MoveTo(int32_t x, int32_t y)
 {
     if (x == m_rect.left && y == m_rect.top)

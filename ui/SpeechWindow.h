@@ -23,6 +23,8 @@ public:
     int32_t Open(const CWStr& text, int32_t x, int32_t y, int32_t choice);
     // Moves the top-left corner to (x, y).
     void MoveTo(int32_t x, int32_t y);
+    // Replaces a choice window's text and its answers with it.
+    void SetChoiceText(const CWStr& text);
     // The answer under a screen point (-1: none, or no choice window).
     int32_t ChoiceAt(int32_t x, int32_t y);
     int32_t IsChoice() const { return m_choice; }

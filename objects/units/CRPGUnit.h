@@ -227,6 +227,34 @@ public:
     CGeneric* GetGrantedItem(int32_t skill) const;
     int32_t IsGrantedItemInactive(int32_t skill) const;
     int32_t IsGrantedItem(const CGeneric* item) const;
+    // ---- Weapon choice, holders on the map, worn requirements (CRPGUnitWeapons.cpp) ----
+    // Ticks the unit would need to kill the target with a weapon type (the largest int32 when it cannot).
+    int32_t EstimateKillTicks(int32_t weaponType, CGeneric* target);
+    // Takes up the carried weapon that kills the target sooner than the current one; 1 when it changed.
+    int32_t SelectBestWeapon(CGeneric* target);
+    // The unit can attack the target, or may change weapons by itself and carries one that hurts it.
+    int32_t CanFightBetterWith(CGeneric* target);
+    // The index in the artefacts of the first carried holder of kind 1 (kind1) or kind 3; -1 none.
+    int32_t FindCarriedHolder(int32_t kind1);
+    // The carried holder type after current (wrapping round, another type than current); -1 none carried.
+    int32_t NextCarriedHolderType(int32_t current, int32_t kind1);
+    int32_t CanPlaceHolderAt(int32_t x, int32_t y, int32_t level, int32_t holderType, int32_t needCarried);
+    // With show, a holder too heavy to carry shows notice 13.
+    int32_t CanPickUpHolderAt(int32_t x, int32_t y, int32_t level, int32_t show);
+    int32_t CanTakeOverHolderAt(int32_t x, int32_t y, int32_t level);
+    int32_t IsNextToCell(int32_t x, int32_t y, int32_t level);
+    // Lays a carried holder of the type's kind on the cell (a ready holder lying there is taken over instead).
+    int32_t ActAtPoint(int32_t x, int32_t y, int32_t level, int32_t holderType);
+    // Picks the holder lying on the cell up into the artefacts.
+    int32_t ActAtPoint2(int32_t x, int32_t y, int32_t level);
+    // Takes the ready holder lying on the cell over for the unit's side.
+    int32_t ActAtPoint3(int32_t x, int32_t y, int32_t level);
+    // Worn pieces whose strength or magic requirement the unit no longer meets go back into the artefacts.
+    void CheckEquipmentRequirements();
+    // The non-travelling artefacts go on the ground first; a unit with a limited life keeps its equipment.
+    void DropAllEquipment(int32_t restoreDefault, int32_t allowOwnCell) override;
+    // The mission's word before a trade or a depot: 1 when the unit may go on.
+    int32_t MissionAllowsTalk(CGeneric* other);
 
     // ---- The default actions and trading (unchanged least forms) ----
     void FillTargetTable(CTargetTable& table) override;
@@ -278,6 +306,10 @@ private:
     // unit down unless it is being lowered already).
     void StepEffectCountdown();
     void StepTowerHire(int32_t lowering);
+    int32_t MayHandleHolderKind(int32_t kind);
+    int32_t FindBestCarriedWeapon(CGeneric* target, int32_t& bestTicks);
+    // During a lobby session a teaching artefact's move is sent at once.
+    void LobbyWriteBack(int32_t typeId);
 
     // Builds a character from the unit's own type when it has none yet.
     void EnsureCharacter();
@@ -325,6 +357,7 @@ private:
     // The set-up's skill work: equipment, camouflage permission, range bonus, then ActivateSkills.
     void SetUpSkills();
     void GiveCamouflageCommand(int32_t mode);
+    int32_t m_bCheckingRequirements = 0;
 };
 
 // The level records of an RPG type: a category named by its first record in a type word; their number and the

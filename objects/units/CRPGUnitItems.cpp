@@ -349,6 +349,7 @@ int32_t CRPGUnit::PickUpArtefact(CGeneric* artefact, int32_t amount)
         m_flags |= FlagInventoryB;
     UpdateWeight();
     CheckQuickSlots();
+    LobbyWriteBack(typeId);
     return 1;
 }
 
@@ -447,6 +448,7 @@ int32_t CRPGUnit::DropArtefact(int32_t typeId, int32_t amount)
     }
     m_data.m_artefacts.RemoveAt(index);
     AfterInventoryChange();
+    LobbyWriteBack(typeId);
     return 1;
 }
 
@@ -633,9 +635,11 @@ int32_t CRPGUnit::SellArtefacts(CGeneric* shop, int32_t typeId, int32_t count)
         ++sold;
     }
     m_data.m_bLocked = 0;
-    if (sold > 0)
-        AfterInventoryChange();
-    return sold > 0 ? 1 : 0;
+    if (sold == 0)
+        return 0;
+    AfterInventoryChange();
+    LobbyWriteBack(typeId);
+    return 1;
 }
 
 int32_t CRPGUnit::SellEquipment(CGeneric* shop, int32_t slot)
@@ -652,6 +656,7 @@ int32_t CRPGUnit::SellEquipment(CGeneric* shop, int32_t slot)
     PutBackDefault(type);
     m_data.m_nMoney = SumClamped(m_data.m_nMoney, price);
     AfterInventoryChange();
+    LobbyWriteBack(form);
     return 1;
 }
 
@@ -730,9 +735,11 @@ int32_t CRPGUnit::PutIntoDepot(CGeneric* depot, int32_t typeId, int32_t count)
         ++moved;
     }
     m_data.m_bLocked = 0;
-    if (moved > 0)
-        AfterInventoryChange();
-    return moved > 0 ? 1 : 0;
+    if (moved == 0)
+        return 0;
+    AfterInventoryChange();
+    LobbyWriteBack(typeId);
+    return 1;
 }
 
 int32_t CRPGUnit::PutEquipmentIntoDepot(CGeneric* depot, int32_t slot)
@@ -758,6 +765,7 @@ int32_t CRPGUnit::PutEquipmentIntoDepot(CGeneric* depot, int32_t slot)
     RemoveEquipmentAt(slot);
     PutBackDefault(type);
     AfterInventoryChange();
+    LobbyWriteBack(form);
     return 1;
 }
 
@@ -785,9 +793,11 @@ int32_t CRPGUnit::TakeFromDepot(CGeneric* depot, int32_t typeId, int32_t count)
         ++moved;
     }
     m_data.m_bLocked = 0;
-    if (moved > 0)
-        AfterInventoryChange();
-    return moved > 0 ? 1 : 0;
+    if (moved == 0)
+        return 0;
+    AfterInventoryChange();
+    LobbyWriteBack(typeId);
+    return 1;
 }
 
 int32_t CRPGUnit::CanTakeFromDepot(CGeneric* depot, int32_t typeId, int32_t& tooHeavy)
@@ -817,7 +827,7 @@ int32_t CRPGUnit::TalkToShop(CGeneric* shop)
         return 0;
     CPlayer* owner = GetPlayer();
     CLocalPlayer* local = owner != nullptr ? owner->GetLocalPlayer() : nullptr;
-    if (local == nullptr)
+    if (local == nullptr || MissionAllowsTalk(shop) == 0)
         return 0;
     local->ShowTradeDialog(this, shop);
     return 1;
@@ -828,7 +838,7 @@ int32_t CRPGUnit::OpenDepot(CGeneric* depot)
     if (DepotCapacity(depot) <= 0 || HasLimitedLife() != 0)
         return 0;
     CPlayer* owner = GetPlayer();
-    if (owner == nullptr || owner->GetLocalPlayer() == nullptr)
+    if (owner == nullptr || owner->GetLocalPlayer() == nullptr || MissionAllowsTalk(depot) == 0)
         return 0;
     InterfaceService().OpenDepotDialog(this, depot);
     return 1;

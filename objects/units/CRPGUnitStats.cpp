@@ -444,6 +444,7 @@ void CRPGUnit::AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add)
 {
     CMoveable::AddDamageAdd2(delta, add);
     UpdateWeight();
+    CheckEquipmentRequirements();
 }
 
 int32_t CRPGUnit::GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly)

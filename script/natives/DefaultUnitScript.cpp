@@ -8,6 +8,7 @@
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
+#include "script/natives/RPGScreenCommands.h"
 #include "players/PlayerQueueTables.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
@@ -286,6 +287,8 @@ public:
         CMoveable* unit = UnitOf(instance);
         if (unit == nullptr)
             return 0;
+        if (IsRPGScreenCommand(command))
+            return RunRPGScreenCommand(unit, command, arguments, count);
         const auto argument = [&](int32_t index)
         {
             return index < count ? arguments[index] : 0;

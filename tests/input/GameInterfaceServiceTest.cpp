@@ -14,6 +14,7 @@
 #include "core/INTERFACE3/CIfToolTip.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/TService.h"
+#include "objects/units/CRPGUnit.h"
 #include "players/CLocalPlayer.h"
 #include "tests/input/InGameScreenFixture.h"
 #include "tests/support/ui/InterfaceStyleSets.h"
@@ -28,6 +29,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/LayoutFiles.h"
 #include "ui/ScreenMessages.h"
+#include "ui/RPGScreens.h"
 #include "ui/SpeechWindow.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,31 @@ TEST_F(GameInterfaceServiceTest, SpeechWindowsOpenMoveCloseAndAChoiceWindowFinds
     service->CloseSpeechWindow(plain);
     EXPECT_EQ(service->GetSpeechChoiceAt(plain, 0, 0), -1);
     EXPECT_NE(service->GetSpeechWindow(choice), nullptr);
+}
+
+// The role-playing screens open as a choice window of their deals; a partner that is gone leaves only the closing
+// line, and choosing it hides the window. A second screen replaces the first.
+TEST_F(GameInterfaceServiceTest, TheRolePlayingScreensListTheirDealsAndCloseOnTheirLastLine)
+{
+    auto* hero = new CRPGUnit;
+    auto* partner = new CRPGUnit;
+    service->OpenTradeDialog(hero, partner);
+    CRPGScreenWindow* first = GetOpenRPGScreen();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->GetDeals().size(), 1u);
+    EXPECT_EQ(first->GetDeals().back().command, 0);
+    service->OpenHireDialog(hero, partner);
+    CRPGScreenWindow* window = GetOpenRPGScreen();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetVisualState(), 0);
+    SIfRect client;
+    window->GetClientRect(client);
+    EXPECT_EQ(window->ChooseAt(client.left + 2, client.top + SpeechLineHeight / 2), 0) << "nothing is sent";
+    EXPECT_EQ(window->GetVisualState(), -1);
+    CloseRPGScreen();
+    EXPECT_EQ(GetOpenRPGScreen(), nullptr);
+    hero->Release();
+    partner->Release();
 }
 
 } // namespace

@@ -123,7 +123,7 @@ public:
     virtual void OpenTradeDialog(CGeneric* unit, CGeneric* other) { (void)unit, (void)other; }
     // The depot screen between the player's character and a depot object.
     virtual void OpenDepotDialog(CGeneric* unit, CGeneric* depot) { (void)unit, (void)depot; }
-    // The hire screen between the player's character and a unit it may hire.
+    // The hire screen: the player's character offers to hire another side's character.
     virtual void OpenHireDialog(CGeneric* unit, CGeneric* other) { (void)unit, (void)other; }
     // Whether a window of the interface holds the input for itself.
     virtual bool IsInputHeldExclusively() { return false; }
