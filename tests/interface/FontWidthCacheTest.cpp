@@ -111,7 +111,7 @@ TEST_F(FontWidthCacheTest, DamagedOrForeignFilesAreSkipped)
     longName[17] = 0x01;
     longName.insert(longName.begin() + 20, 'x');
     std::vector<uint8_t> shortened = CacheBytes(Key(), SomeWidths(5));
-    shortened.resize(shortened.size() - 4);
+    shortened.erase(shortened.end() - 4, shortened.end());
     const std::vector<uint8_t> files[] = {
         foreign,
         CacheBytes(Key(), SomeWidths(4), 1),
