@@ -106,9 +106,9 @@ bool RecentlyDamaged(CGeneric* object)
 
 bool RecentlyRepaired(CGeneric* object)
 {
-    if (!IsA(object->GetClassId(), ClassIds::Active))
+    const auto* active = dynamic_cast<const CActive*>(object);
+    if (active == nullptr)
         return false;
-    const auto* active = static_cast<const CActive*>(object);
     // The repair stamp starts at 0: an object never repaired counts only in the first ticks of a game.
     return active->GetStampTick() != 0 &&
            Now() - static_cast<int64_t>(active->GetStampTick()) < GetStatusBarSettings().repairTicks;
@@ -116,9 +116,8 @@ bool RecentlyRepaired(CGeneric* object)
 
 CGeneric* TowerUnitOf(CGeneric* object)
 {
-    if (!IsA(object->GetClassId(), ClassIds::Building))
-        return nullptr;
-    return static_cast<CBuilding*>(object)->GetTowerUnit();
+    auto* building = IsA(object->GetClassId(), ClassIds::Building) ? dynamic_cast<CBuilding*>(object) : nullptr;
+    return building != nullptr ? building->GetTowerUnit() : nullptr;
 }
 
 // A point of the object's mesh (its slot turned with the object, else the fallback height above its position) on
@@ -254,8 +253,8 @@ void DrawObjectStatusBars(CGeneric* object, int32_t enemy, int32_t show)
 
     BarRow rows[4] = {};
     int32_t rowCount = 0;
-    const bool active = IsA(unit->GetClassId(), ClassIds::Active);
-    auto* activeUnit = active ? static_cast<CActive*>(unit) : nullptr;
+    auto* activeUnit = IsA(unit->GetClassId(), ClassIds::Active) ? dynamic_cast<CActive*>(unit) : nullptr;
+    const bool active = activeUnit != nullptr;
     if (activeUnit != nullptr && activeUnit->GetMaxMagicPoints() > 0)
         rows[rowCount++] = {AtlasMagic, activeUnit->GetMagicPoints(), activeUnit->GetMaxMagicPoints()};
     if (enemy == 0 && unit->GetBarMax() > 0)
@@ -289,7 +288,9 @@ void DrawObjectStatusBars(CGeneric* object, int32_t enemy, int32_t show)
     const StatusBarSettings& settings = GetStatusBarSettings();
     const CMapObject* unitMap = unit->AsMapObject();
     const float size = unitMap != nullptr && unitMap->IsSingleCell() != 0 ? settings.smallSize : settings.largeSize;
-    const float h = BarReach / (distance / BarDistanceUnit) * settings.viewScale * size;
+    // The view's bar scale: half the view's width in pixels, times the developer's factor.
+    const float barScale = std::fabs(CProjection::GetViewportTransform().scaleX) * settings.viewScale;
+    const float h = BarReach / (distance / BarDistanceUnit) * barScale * size;
     const float width = 2.0f * h;
     const float x0 = std::ceil(anchor.x - h);
     const float x1 = std::floor(anchor.x + h);
@@ -408,8 +409,8 @@ void GraphDrawStatusBars(CRefObject* picked)
         const bool enemy = IsEnemy(object);
         const uint32_t t = DisplayFlags(object);
         bool drawn = false;
-        const bool selected =
-            IsA(object->GetClassId(), ClassIds::Active) && static_cast<CActive*>(object)->IsSelected() != 0;
+        auto* active = dynamic_cast<CActive*>(object);
+        const bool selected = active != nullptr && active->IsSelected() != 0;
         if (selected && (t & BarsWhenSelected) != 0)
         {
             DrawObjectStatusBars(object, enemy ? 1 : 0, 1);

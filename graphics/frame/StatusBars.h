@@ -51,7 +51,8 @@ struct StatusBarSettings
     // How long, in game ticks, an object counts as recently damaged and as recently repaired.
     int32_t damageTicks = 60;
     int32_t repairTicks = 20;
-    // Size factors of single-cell objects and of the others, and the view's scale of every bar.
+    // Size factors of single-cell objects and of the others, and a factor of every bar beside the view's own scale
+    // (half its width in pixels).
     float smallSize = 0.75f;
     float largeSize = 1.5f;
     float viewScale = 1.0f;

@@ -100,8 +100,9 @@ struct TalkScreen : CInterfaceService
 
 uint32_t g_interfaceFlags = 0;
 
-// Objects over the quads fixture's cells, seen from 14 units straight above with the bars scaled so that a bar is
-// 256 pixels wide (one pixel a texel): a point (x, y, z) lands on pixel (100 x + 50, 450 - 100 y).
+// Objects over the quads fixture's cells, seen from 14 units straight above with the bars scaled (the view's 100
+// pixels of half width times 12.8) so that a bar is 256 pixels wide (one pixel a texel): a point (x, y, z) lands on
+// pixel (100 x + 50, 450 - 100 y).
 class StatusBarsPass : public graphicstest::TerrainQuadsFixture
 {
 protected:
@@ -124,7 +125,10 @@ protected:
         GraphDriver.GraphBilinear = [](int32_t) {
         };
         GraphicsHooks hooks = m_hooks;
-        hooks.interfaceFlags = [] { return g_interfaceFlags; };
+        hooks.interfaceFlags = []
+        {
+            return g_interfaceFlags;
+        };
         SetGraphicsHooks(hooks);
         g_rects.clear();
         g_interfaceFlags = 0;
@@ -140,7 +144,7 @@ protected:
         s = StatusBarSettings();
         s.smallSize = 1.0f;
         s.largeSize = 1.0f;
-        s.viewScale = 1280.0f;
+        s.viewScale = 12.8f;
         CGame::SetGameTick(1000);
 
         local = CGame::GetLocalController()->GetPlayer();

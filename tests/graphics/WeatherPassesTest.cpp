@@ -87,6 +87,7 @@ protected:
         ::Projection().currentCamera = m_camera;
         ::Projection().currentViewIndex = m_view;
         Frame().worldAnimating = 1;
+        Frame().mouseX = Frame().mouseY = NoMousePoint;
         ResetWeatherDropStores();
         g_triangles.clear();
         TerrainQuadsFixture::TearDown();
