@@ -794,8 +794,15 @@ TEST_F(TerrainImage, RainSnowSurfaceBoxesAndStatusBarsOverTheDemoScene)
             SurfaceBoxesSwitch() = 1;
             frames = 1;
         }
+        // Each frame measures and publishes its own rate (an empty history keeps the one set) and may shorten the
+        // draw distance after a slow frame: the weather reads the fixed rate over the fixed visible area.
         for (int32_t f = 0; f < frames; ++f)
+        {
+            ClearFrameHistory();
+            PublishedFrameRate() = 20.0f;
+            d.distance = 50.0f;
             GraphDrawFrame(0);
+        }
         EXPECT_TRUE(testsupport::MatchesGolden(w.golden, 640, 480, ReadBack())) << w.golden;
         SurfaceBoxesSwitch() = 0;
         CGame::CloseGame();
