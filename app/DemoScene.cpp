@@ -14,6 +14,7 @@
 #include "players/CGamePlayer.h"
 #include "ui/GameViews.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 #include "world/DemoWorld.h"
 
 namespace
@@ -21,6 +22,7 @@ namespace
 
 constexpr int32_t DemoSize = 128;
 constexpr uint32_t DemoSeed = 7;
+constexpr int32_t DemoCloudRadius = 32;
 
 // The demo objects are drawn with the mesh files of the data, which the mesh cache loads; the game logic's mesh
 // service hands out other records.
@@ -30,12 +32,32 @@ CMeshInfo* CachedMesh(const char* name)
     return mesh != nullptr ? &mesh->GetInfo() : nullptr;
 }
 
+// A cloud that stays over the western half of the scene: the weather's rain or snow at its strongest, its fade-in
+// already over (the map shows it before the first world tick).
+void AddDemoCloud(CW& world, bool snow)
+{
+    const int32_t values[7] = {DemoSize / 2 - DemoCloudRadius, DemoSize / 2, DemoCloudRadius, 1, 1000000, 1, 10};
+    if (snow)
+        world.Snow(values);
+    else
+        world.Rain(values);
+    CCellLayers& cells = CellLayers();
+    const int32_t blocks = DemoSize >> CCellLayers::BlockShift;
+    for (int32_t by = 0; by < blocks; ++by)
+    {
+        for (int32_t bx = 0; bx < blocks / 2; ++bx)
+            cells.cloudDensity[BlockIndex(bx, by)] = 255;
+    }
+}
+
 } // namespace
 
 int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
 {
     const bool tunnels = scene != nullptr && CompareNoCase(scene, DemoSceneTunnels) == 0;
-    if (scene != nullptr && scene[0] != '\0' && !tunnels)
+    const bool rain = scene != nullptr && CompareNoCase(scene, DemoSceneRain) == 0;
+    const bool snow = scene != nullptr && CompareNoCase(scene, DemoSceneSnow) == 0;
+    if (scene != nullptr && scene[0] != '\0' && !tunnels && !rain && !snow)
         return 0;
     ClearDemoParticles();
     EnterEmptyGame();
@@ -48,6 +70,8 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
     CGame::SetCurrentWorld(world);
     if (tunnels)
         AddDemoTunnels(*world, DemoSize / 2 - 8, DemoSize / 2 - 4);
+    if (rain || snow)
+        AddDemoCloud(*world, snow);
     // The terrain's normals, also where no render hooks are installed (tools and benchmarks).
     TerrainResetRect(0, 0, DemoSize, DemoSize, 0);
     AddDemoObjects(*world, meshFor != nullptr ? meshFor : &CachedMesh);

@@ -7,6 +7,7 @@
 #include "core/ConsoleNames.h"
 #include "core/Network2/CDPNetVoice.h"
 #include "graphics/RenderSettings.h"
+#include "graphics/frame/StatusBars.h"
 #include "sound/SoundSettings.h"
 #include "ui/CPlayerProfile.h"
 #include "ui/InterfaceOptions.h"
@@ -287,6 +288,8 @@ int32_t EngineKeyword(const std::vector<std::string>& words, int32_t number, flo
         if (LeadingInts(words, values, 5) < 5)
             return 0;
         std::copy(values, values + 5, render.selections);
+        // The first indicator is the status bars of recently damaged objects.
+        GetStatusBarSettings().damage = values[0] != 0 ? 1 : 0;
     }
     else if (Is(keyword, "AutosaveTime"))
         ui.autosaveInterval = number >= 1 ? number : 5;

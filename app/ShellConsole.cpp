@@ -66,7 +66,8 @@ void RegisterShellConsoleEntries()
     CConsoleVar demo;
     demo.InitCommandRetIntStr(ConsoleNames::GameDemoScene, DemoSceneCommand)
         .SetHelp("Runs a single game on the fixed demo scene: the demo world's terrain under one view; \"tunnels\" "
-                 "digs the demo tunnels and looks at the tunnel level.")
+                 "digs the demo tunnels and looks at the tunnel level; \"rain\" and \"snow\" put that weather over "
+                 "half of it.")
         .SetDefault("");
     RegisterConsoleVar(demo);
 

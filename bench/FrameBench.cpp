@@ -3,8 +3,10 @@
 // meshes drawn on the processor and the ratio of the two frame times, then with the terrain translation switched off
 // and with the object passes switched off, and the ratios of the frame rates. The lake shows its water in four
 // passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares. Its two fires and spark fountain are
-// measured against the same run with particle drawing off. Last the cursor pass with a selection
-// frame dragged over most of the scene ("GraphSelectScreen" its share), which keeps the same goal.
+// measured against the same run with particle drawing off. Then the cursor pass with a selection
+// frame dragged over most of the scene ("GraphSelectScreen" its share), which keeps the same goal, and last rain, snow,
+// the surface boxes and the status bars ("GraphDrawRain", "GraphDrawSnow", "GraphDrawBoxes" and the bars' cost).
+#include "app/DemoBarUnits.h"
 #include "app/DemoEffects.h"
 #include "app/DemoParticles.h"
 #include "app/DemoScene.h"
@@ -32,6 +34,7 @@
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/SelectionFrame.h"
+#include "graphics/frame/StatusBars.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
@@ -41,6 +44,7 @@
 #include "graphics/services/CTextureService.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/SkyAndWater.h"
+#include "graphics/terrain/SurfaceBoxes.h"
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
@@ -51,6 +55,7 @@
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/TextStream.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 #include "world/DemoWorld.h"
 
 #include <chrono>
@@ -350,6 +355,38 @@ int main(int argc, char** argv)
                     gathered, Share(selection, "GraphSelectScreen"), Share(selection, "GraphDrawCursor"),
                     Share(all, "GraphDrawCursor"), selection.framesPerSecond / all.framesPerSecond);
         selectionMet = selection.framesPerSecond >= GoalFramesPerSecond;
+    }
+    // Rain and snow under a cloud over the western half, the surface boxes of a raised block and the status bars of
+    // the bar units, then the same with the bars switched off; reported, no goal of their own.
+    if (CW* world = CGame::GetCurrentWorld())
+    {
+        const int32_t bars = AddDemoBarUnits(*world, &SceneMesh);
+        const int32_t cloud[7] = {32, 64, 32, 1, 1000000, 1, 10};
+        world->Rain(cloud);
+        world->Snow(cloud);
+        for (int32_t by = 0; by < 32; ++by)
+        {
+            for (int32_t bx = 0; bx < 16; ++bx)
+                CellLayers().cloudDensity[BlockIndex(bx, by)] = 255;
+        }
+        for (int32_t y = 56; y < 60; ++y)
+        {
+            for (int32_t x = 56; x < 62; ++x)
+                CellLayers().referenceHeight[CellIndex(x, y)] =
+                    static_cast<uint16_t>(CellLayers().height[CellIndex(x, y)] + 512);
+        }
+        world->SetWindVector(64.0f, 0.0f);
+        SurfaceBoxesSwitch() = 1;
+        const Run weather = Measure();
+        Print("rain, snow, surface boxes and status bars", weather);
+        GetStatusBarSettings().on = 0;
+        const Run noBars = Measure();
+        GetStatusBarSettings().on = 1;
+        SurfaceBoxesSwitch() = 0;
+        std::printf("weather: GraphDrawRain %.1f %%, GraphDrawSnow %.1f %%, GraphDrawBoxes %.1f %% of the frame; the "
+                    "status bars of %d objects cost %.3f ms a frame (bars off: %.1f frames per second)\n",
+                    Share(weather, "GraphDrawRain"), Share(weather, "GraphDrawSnow"), Share(weather, "GraphDrawBoxes"),
+                    bars, 1000.0 / weather.framesPerSecond - 1000.0 / noBars.framesPerSecond, noBars.framesPerSecond);
     }
     std::printf("goal (at least %.0f frames per second with every pass, and with the selection frame): %s\n",
                 GoalFramesPerSecond, all.framesPerSecond >= GoalFramesPerSecond && selectionMet ? "met" : "NOT met");

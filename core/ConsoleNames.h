@@ -284,6 +284,18 @@ inline constexpr char GraphSunLightAngle[] = "Graph.SunLightAngle";
 inline constexpr char GraphObjectDirection[] = "Graph.ObjectDirection";
 inline constexpr char GraphObjectDetailNear[] = "Graph.ObjectDetailNear";
 inline constexpr char GraphObjectDetailFar[] = "Graph.ObjectDetailFar";
+// The status bars over units and buildings: on, after damage, after repair, how many game ticks each lasts, the
+// size factors of single-cell and larger objects and the view's scale of every bar.
+inline constexpr char GraphBars[] = "Graph.Bars";
+inline constexpr char GraphBarsDamage[] = "Graph.BarsDamage";
+inline constexpr char GraphBarsRepair[] = "Graph.BarsRepair";
+inline constexpr char GraphBarsDamageTicks[] = "Graph.BarsDamageTicks";
+inline constexpr char GraphBarsRepairTicks[] = "Graph.BarsRepairTicks";
+inline constexpr char GraphBarsSmallSize[] = "Graph.BarsSmallSize";
+inline constexpr char GraphBarsLargeSize[] = "Graph.BarsLargeSize";
+inline constexpr char GraphBarsScale[] = "Graph.BarsScale";
+// Translucent quads where objects raise the walkable surface above the ground (blue) or it lies below (red).
+inline constexpr char GraphBoxes[] = "Graph.Boxes";
 // The terrain renderer: its numbered feature switches, fog and the developer test pattern.
 inline constexpr char TerrainEnableFeature[] = "Terrain.EnableFeature";
 inline constexpr char TerrainDisableFeature[] = "Terrain.DisableFeature";
@@ -293,6 +305,8 @@ inline constexpr char TerrainFogMode[] = "Terrain.FogMode";
 inline constexpr char TerrainCloudShadows[] = "Terrain.CloudShadows";
 inline constexpr char TerrainSmoothFogPasses[] = "Terrain.SmoothFogPasses";
 inline constexpr char TerrainForbiddenTunnelTest[] = "Terrain.ForbiddenTunnelTest";
+// How long a rain streak is, in frames of its motion at 20 frames per second.
+inline constexpr char TerrainRainStreakLength[] = "Terrain.RainStreakLength";
 
 // The water: strength of the caustics and of the shore foam, the foam's blur passes and its debugging view.
 inline constexpr char WaterCaustics[] = "Water.Caustics";

@@ -5,6 +5,7 @@
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/setup/QualitySettings.h"
+#include "graphics/terrain/SurfaceBoxes.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ void ResetRenderDebugToggles()
     s.showAllObjects = 0;
     s.debugToggles[0] = 0;
     s.debugToggles[1] = 0;
+    SurfaceBoxesSwitch() = 0;
     if (s.drawTerrain == 0)
         s.drawTerrain = 1;
 }

@@ -51,6 +51,8 @@ public:
         FieldMainMesh = 1,
         FieldSecondMesh = 2,
         FieldThirdMesh = 3,
+        // Which status bars the object shows (0x100 to 0x2000); only drawing reads it.
+        FieldDisplayFlags = 4,
         FieldTypeWord = 5,
         FieldSoundSet = 16,
         FieldDeathEffect = 20,

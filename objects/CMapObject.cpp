@@ -343,7 +343,10 @@ CMapObject* CMapObject::ApplyDamage(const CShort3& impact, int32_t slot, const i
 {
     const int64_t amount = damage != nullptr ? ArmouredDamage(damage, armour, GetDamageFactor()) : m_wHitPoints;
     if (amount > 0)
+    {
+        m_nLastDamageTick = static_cast<int64_t>(CGame::GetGameTick());
         OnDamaged();
+    }
     const int32_t before = m_wHitPoints;
     m_wHitPoints = static_cast<uint16_t>(std::max<int64_t>(before - amount, 0));
     if (m_wHitPoints > 0)

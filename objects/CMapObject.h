@@ -274,6 +274,10 @@ public:
     void SetNetNum(int32_t number) { m_nNetNumber = number; }
     C80000000* GetGridProxy(int32_t index) const { return m_apProxies[index]; }
     int32_t GetLastSmokeTick() const { return m_nLastSmokeTick; }
+    // The game tick of the last hit that took hit points (the status bars show for a while after it); not saved,
+    // read by nothing but drawing. Long ago until the first.
+    int64_t GetLastDamageTick() const { return m_nLastDamageTick; }
+    static constexpr int64_t NeverDamaged = INT64_MIN / 2;
     uint8_t GetExtraByte() const { return m_bExtra; }
     int32_t IsSingleCell() const { return m_nSingleCell; }
     uint16_t GetMovementKind() const { return m_wMovementKind; }
@@ -311,6 +315,7 @@ protected:
     int32_t m_anPassStamps[PassCounters] = {};
     uint16_t m_wPlayerMask = 0;
     int32_t m_nLastSmokeTick = 0;
+    int64_t m_nLastDamageTick = NeverDamaged;
     uint8_t m_bExtra = 0;
     uint16_t m_wMovementKind = 0;
     int32_t m_nMapSign = 0;

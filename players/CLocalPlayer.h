@@ -346,6 +346,8 @@ public:
     // The speech window near the current speaker (screen position, window flags).
     void ShowTalkWindow(int32_t x, int32_t y, int32_t flags);
     CGeneric* GetTalkSpeaker() const;
+    // The object under the mouse that the hover step keeps (no reference added), or null.
+    CGeneric* GetHoverObject() const { return m_pHoverObject; }
     // The talk window reports an event of the current talk to the mission script.
     void ReportTalkPause(int32_t n);
     void ReceiveTalkCommand(CPlayer* player, CCommand* command);

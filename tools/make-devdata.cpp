@@ -21,6 +21,7 @@
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/particles/CParticlesEmiter.h"
+#include "graphics/resources/DemoStatusBars.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CBmpCodec.h"
@@ -340,6 +341,11 @@ uint32_t SideRgb(const SideColour& c)
     return static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.r);
 }
 
+bool AddStatusBarAtlas(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    return AddTexFile(archives, StrArchiveTextures, "Textures\\Selection.tex", DemoStatusBarAtlas());
+}
+
 bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     constexpr uint32_t White = 0xFFFFFF;
@@ -361,7 +367,7 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         Coverage coverage;
         float stretch;
     } marks[] = {
-        {"Textures\\Selection.tex", White, &Ring, 1.0f},  {"Textures\\Leader.tex", Gold, &Ring, 1.0f},
+        {"Textures\\Leader.tex", Gold, &Ring, 1.0f},
         {"Textures\\ShadowTree.tex", Black, &Blob, 1.0f}, {"Textures\\ShadowRound.tex", Black, &Blob, 1.0f},
         {"Textures\\HeadLight.tex", White, &Glow, 1.0f},  {"Textures\\HeadLightAlpha.tex", White, &Glow, 2.0f},
         {"Textures\\Light.tex", White, &Glow, 1.0f},      {"Textures\\Light2.tex", 0xC0E0FF, &Glow, 1.0f},
@@ -385,6 +391,7 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     for (const auto& ellipse : ellipses)
         ok = ok && AddTexture(archives, StrArchiveTextures, ellipse.name, EllipseFrames(ellipse.stretch),
                               CTextureFrame::FlagAlpha, true);
+    ok = ok && AddStatusBarAtlas(archives);
     // The side-colour strips: one image per side colour.
     for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})
         ok = ok && AddTexture(archives, StrArchiveTextures, name, sides);

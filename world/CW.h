@@ -178,6 +178,7 @@ public:
                                 int32_t& outY) const;
     // The wind vector by which weather effects drift, with its length; the integer copies are truncated.
     void SetWindVector(float x, float y);
+    const SWind& GetWind() const { return m_vWind; }
     // Takes the world out of the shared space: its objects leave the grid (ghosts only stop counting as linked,
     // every other object drops what it holds), its buckets go, its dug tunnels close and its regions clear. Runs only
     // while the world holds its rectangle (flag bit 0, set when the rectangle is made); answers the flag word.

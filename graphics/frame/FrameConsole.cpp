@@ -11,9 +11,11 @@
 #include "graphics/frame/ObjectPlacement.h"
 #include "graphics/frame/ScreenExtras.h"
 #include "graphics/frame/SelectionFrame.h"
+#include "graphics/frame/StatusBars.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/terrain/DrawDistance.h"
+#include "graphics/terrain/SurfaceBoxes.h"
 
 namespace
 {
@@ -69,6 +71,18 @@ void RegisterFrameConsoleEntries()
              "Squared distance in cells beyond which objects take their second mesh.");
     Distance(ConsoleNames::GraphObjectDetailFar, &lod.farDistance,
              "Squared distance in cells beyond which objects take their third mesh.");
+
+    StatusBarSettings& bars = GetStatusBarSettings();
+    Switch(ConsoleNames::GraphBars, &bars.on, "0: no status bars over units and buildings.");
+    Switch(ConsoleNames::GraphBarsDamage, &bars.damage, "1: objects show their bars for a while after damage.");
+    Switch(ConsoleNames::GraphBarsRepair, &bars.repair, "1: own objects show their bars for a while after repair.");
+    Switch(ConsoleNames::GraphBarsDamageTicks, &bars.damageTicks, "Game ticks the bars show after damage.");
+    Switch(ConsoleNames::GraphBarsRepairTicks, &bars.repairTicks, "Game ticks the bars show after repair.");
+    Distance(ConsoleNames::GraphBarsSmallSize, &bars.smallSize, "Size factor of the bars of single-cell objects.");
+    Distance(ConsoleNames::GraphBarsLargeSize, &bars.largeSize, "Size factor of the bars of larger objects.");
+    Distance(ConsoleNames::GraphBarsScale, &bars.viewScale, "Scale of every status bar.");
+    Switch(ConsoleNames::GraphBoxes, &SurfaceBoxesSwitch(),
+           "1: translucent quads where objects raise the walkable surface (blue) or it lies below the ground (red).");
 
     CursorOverlaySettings& cursor = GetCursorOverlaySettings();
     Distance(ConsoleNames::GraphCursorSize, &cursor.size, "The cursor's size in pixels; 0: from the screen's width.");

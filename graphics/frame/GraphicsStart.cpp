@@ -9,6 +9,7 @@
 #include "graphics/frame/InterfaceLights.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/ObjectPasses.h"
+#include "graphics/frame/StatusBars.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/meshes/CMesh.h"
 #include "graphics/meshes/CMeshCache.h"
@@ -77,6 +78,7 @@ void FirstStart()
     MakeBanner(r.banner);
 
     GetLevelEnvironment().sunLightAngle = 35;
+    ResetStatusBarSettings();
     RendererLightState& light = GetLightState();
     std::copy_n(RendererLightState().tunnelSunDirection, 3, light.tunnelSunDirection);
     light.SetFogColor(0.0f, 0.0f, 0.0f);

@@ -69,5 +69,3 @@ bool IsSingleTrackPreview()
 }
 
 void GraphDrawSelectionEffects() {}
-
-void GraphDrawStatusBars(CRefObject* /*picked*/) {}

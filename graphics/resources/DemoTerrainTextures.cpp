@@ -254,13 +254,17 @@ std::vector<uint32_t> DemoSkyFace(int32_t face)
 
 const char* DemoEnvironmentText()
 {
-    return "// The demo terrain's day: night, morning, noon and evening.\n"
+    return "// The demo terrain's day: night, morning, noon and evening; rain and snow brightest at noon.\n"
            "terrain\n{\n"
            "ambients\n{\n4\n0,0.12,0.12,0.22\n64,0.32,0.30,0.28\n128,0.40,0.40,0.38\n192,0.26,0.20,0.24\n}\n"
            "diffuses\n{\n4\n0,20,10,0.15,0.15,0.30\n64,64,40,0.85,0.75,0.55\n128,128,60,0.95,0.92,0.85\n"
            "192,190,25,0.85,0.50,0.30\n}\n"
            "FogColors\n{\n4\n0,0.08,0.08,0.16\n64,0.62,0.62,0.70\n128,0.70,0.76,0.86\n192,0.62,0.42,0.32\n}\n"
            "skycolors\n{\n4\n0,0.10,0.10,0.25\n64,0.55,0.60,0.75\n128,0.60,0.70,0.90\n192,0.70,0.45,0.35\n}\n"
+           "RainDropColors\n{\n3\n0,0.35,0.40,0.55,0.45\n128,0.75,0.80,0.95,0.70\n255,0.35,0.40,0.55,0.45\n}\n"
+           "RainDropEndColors\n{\n3\n0,0.25,0.30,0.45,0.05\n128,0.55,0.60,0.80,0.10\n255,0.25,0.30,0.45,0.05\n}\n"
+           "SnowflakeColors\n{\n3\n0,0.70,0.72,0.85,0.80\n128,1.00,1.00,1.00,0.95\n255,0.70,0.72,0.85,0.80\n}\n"
+           "SnowflakeEndColors\n{\n3\n0,0.60,0.62,0.75,0.50\n128,0.90,0.92,0.98,0.70\n255,0.60,0.62,0.75,0.50\n}\n"
            "Flares 0,1\n{\n1000\n40\n220\n\"Textures\\Flare.tex\"\n0,0,0.5,1.0,a\n}\n"
            "}\n";
 }

@@ -8,6 +8,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TunnelProfiles.h"
 #include "graphics/terrain/TunnelView.h"
+#include "graphics/terrain/WeatherDrops.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -134,6 +135,10 @@ void RegisterTerrainConsoleEntries()
     tunnels.InitCommandRetInt(ConsoleNames::TerrainReloadTunnels, &ReloadTunnelProfiles)
         .SetHelp("Reads the tunnel profiles (Terrains\\Tunnels.atd) again.");
     RegisterConsoleVar(tunnels);
+    CConsoleVar streak;
+    streak.InitFloat(ConsoleNames::TerrainRainStreakLength, &RainStreakLength())
+        .SetHelp("How long a rain streak is, in frames of its motion at 20 frames per second.");
+    RegisterConsoleVar(streak);
     CConsoleVar ambient;
     ambient.InitFloat(ConsoleNames::TerrainTunnelAmbient, &TunnelAmbientLevel())
         .SetHelp("The grey of the tunnels where no wall light reaches (0..1).");

@@ -7,12 +7,7 @@
 #include "graphics/terrain/WaterDraw.h"
 #include "graphics/terrain/WaterFoam.h"
 #include "graphics/terrain/WaterSurface.h"
-
-void DrawSurfaceBoxes() {}
-
-void DrawRain() {}
-
-void DrawSnow() {}
+#include "graphics/terrain/WeatherDrops.h"
 
 void TerrainReleaseResources(int32_t partial)
 {
@@ -25,6 +20,7 @@ void TerrainReleaseResources(int32_t partial)
         ResetWaterSurface();
         ReleaseWaterFoamTexture();
         ReleaseSkyAndWater();
+        ResetWeatherDropStores();
     }
     ResetTerrainView();
 }

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-// The terrain, tunnel, water and weather passes of a view and the terrain renderer's resources. Until the terrain
-// renderer is built they draw and hold nothing.
+// The terrain, tunnel, water and weather passes of a view and the terrain renderer's resources.
 
 // Loads the level's terrain textures and the common terrain textures and rebuilds the sky and the water spectra;
 // 0 on failure.
@@ -14,8 +13,10 @@ void SkyAndWaterInit();
 void GraphDrawTunnelView();
 // Steps the water to the time in seconds.
 void WaterPrepare(float seconds);
+// The surface boxes while their switch is on (SurfaceBoxes.h).
 void DrawSurfaceBoxes();
 void DrawTunnelWalls();
+// Rain streaks and snowflakes over the cells under the world's clouds (WeatherDrops.h).
 void DrawRain();
 void DrawSnow();
 // Releases the terrain's textures (full release only) and the quad, water and sky resources.

@@ -4,6 +4,7 @@
 // drawn frame, and the tree under the mouse picked), and last with the cursor's shapes in two of their animation
 // frames and the selection frame in its three modes drawn over it; the water's own picture and its reflection probe
 // are taken from the same scene.
+#include "app/DemoBarUnits.h"
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
@@ -12,51 +13,55 @@
 #include "core/MathTables.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsHooks.h"
-#include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CCamera.h"
+#include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/effects/CMeshEffect.h"
 #include "graphics/frame/FrameOverlays.h"
+#include "graphics/frame/FrameRandom.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
-#include "graphics/frame/SelectionFrame.h"
-#include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/LevelEnvironment.h"
-#include "graphics/frame/FrameRandom.h"
+#include "graphics/frame/ObjectPasses.h"
+#include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/resources/DemoStatusBars.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
-#include "graphics/services/CBmpCodec.h"
 #include "graphics/resources/TextureFile.h"
+#include "graphics/services/CBmpCodec.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
+#include "graphics/setup/FrameRate.h"
+#include "graphics/terrain/CWaveField.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/FogMode.h"
+#include "graphics/terrain/SkyAndWater.h"
+#include "graphics/terrain/SurfaceBoxes.h"
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "graphics/terrain/TunnelProfiles.h"
-#include "graphics/terrain/CWaveField.h"
-#include "graphics/terrain/SkyAndWater.h"
 #include "graphics/terrain/WaterDraw.h"
 #include "graphics/terrain/WaterFoam.h"
 #include "graphics/terrain/WaterSurface.h"
+#include "graphics/terrain/WeatherDrops.h"
+#include "objects/CMapObject.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/graphics_gl/GlFixture.h"
-#include "tests/support/GoldenImage.h"
 #include "tests/support/DefaultTerrain.h"
-#include "graphics/effects/CMeshEffect.h"
-#include "objects/CMapObject.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/TextStream.h"
 #include "tools/meshtext/DemoEffects.h"
 #include "tools/meshtext/MeshPack.h"
-#include <cstring>
-#include "tests/support/TextStream.h"
 #include "world/CellLayers.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,20 +188,23 @@ uint32_t g_tick = 0;
 // f div 2), kept off the quarters' outer texels: shape 0 an arrow whose colour follows the frame (its tip the hot
 // spot, a frame a tick), shape 1 a green ring that closes in (the hot spot in its middle). The selection texture is
 // plain white.
+// A texture file as the texture reader takes it from the game's files, into a frame resource slot.
+bool LoadFrameTexture(FrameTexture& slot, const char* name, const TexWriterFile& file)
+{
+    std::string error;
+    const std::vector<uint8_t> bytes = WriteTexFile(file, error);
+    testsupport::TextStream stream(std::string(bytes.begin(), bytes.end()));
+    auto* texture = new CTexture;
+    TextureFileInfo info;
+    const bool read = !bytes.empty() && TextureReadStream(*texture, stream, name, info, 1024, 0) != 0;
+    texture->SetDimensions(info.frames, info.sideColours, info.levels, info.variants);
+    slot.Adopt(texture);
+    return read;
+}
+
 bool LoadOverlayTextures()
 {
-    const auto load = [](FrameTexture& slot, const char* name, const TexWriterFile& file)
-    {
-        std::string error;
-        const std::vector<uint8_t> bytes = WriteTexFile(file, error);
-        testsupport::TextStream stream(std::string(bytes.begin(), bytes.end()));
-        auto* texture = new CTexture;
-        TextureFileInfo info;
-        const bool read = !bytes.empty() && TextureReadStream(*texture, stream, name, info, 1024, 0) != 0;
-        texture->SetDimensions(info.frames, info.sideColours, info.levels, info.variants);
-        slot.Adopt(texture);
-        return read;
-    };
+    const auto load = &LoadFrameTexture;
     const uint32_t arrowColours[4] = {0xFFFFFFFF, 0xFF00FFFF, 0xFFFFFF00, 0xFFFF00FF};
     TexWriterFile sheet;
     sheet.frames = 2;
@@ -400,8 +408,7 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
     SkyAndWaterInit();
     GraphDrawFrame(0);
     const LakeColour marked = MeanAround(ReadBack(), g_mouseX, g_mouseY);
-    const float surface =
-        static_cast<float>(CellLayers().water[CellIndex(px, py)] & 0x1FFF) / 256.0f;
+    const float surface = static_cast<float>(CellLayers().water[CellIndex(px, py)] & 0x1FFF) / 256.0f;
     const int32_t face = ExpectedSkyFace(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f, surface);
     const uint32_t marker = DemoSkyMarker(face);
     const int32_t moved[3] = {marked.r - grey.r, marked.g - grey.g, marked.b - grey.b};
@@ -474,7 +481,9 @@ TEST_F(TerrainImage, PlacementMarksOverTheDemoTerrain)
 
     CCellLayers& cells = CellLayers();
     const auto mark = [&cells](int32_t x, int32_t y, uint32_t value)
-    { SetTerrainMark(cells.cellWord[CellIndex(x, y)], 0, value); };
+    {
+        SetTerrainMark(cells.cellWord[CellIndex(x, y)], 0, value);
+    };
     for (int32_t y = 62; y <= 64; ++y)
     {
         for (int32_t x = 60; x <= 62; ++x)
@@ -701,4 +710,92 @@ TEST_F(TerrainImage, TheDemoTunnelLevel)
     const int32_t unlit = tunnelsimage::Luma(pixels, 230, 390);
     EXPECT_GT(lit, unlit + 30);
     EXPECT_TRUE(testsupport::MatchesGolden("tunnels", 640, 480, pixels));
+}
+
+// The demo scene at time of day 100 under its cloud over the western half, the wind blowing east at 64 and the frame
+// rate fixed at 20: rain streaks and then snowflakes after 24 frames of the renderer's own random numbers; then the
+// surface boxes where the walkable surface of the plain scene is raised (blue) and lowered (red) around the centre;
+// last the status bars of the demo's bar units with the development data's atlas, one rule each.
+TEST_F(TerrainImage, RainSnowSurfaceBoxesAndStatusBarsOverTheDemoScene)
+{
+    const testsupport::DefaultTerrain terrain;
+    const float rate = PublishedFrameRate();
+    struct Restore
+    {
+        float rate;
+        ~Restore()
+        {
+            PublishedFrameRate() = rate;
+            SurfaceBoxesSwitch() = 0;
+            ResetWeatherDropStores();
+        }
+    } restore{rate};
+    const struct
+    {
+        const char* scene;
+        const char* golden;
+    } weathers[] = {{DemoSceneRain, "rain"}, {DemoSceneSnow, "snow"}, {"", "boxes"}, {"", "status-bars"}};
+    for (const auto& w : weathers)
+    {
+        ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get, w.scene), 1) << w.golden;
+        CLevelEnvironment::Instance().LoadEnvironmentWith(
+            DemoSceneTerrain,
+            [](const char*) -> std::unique_ptr<CStream>
+            { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+        ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+        SetFixedTimeOfDay(100);
+        DrawDistanceSettings& d = GetDrawDistance();
+        d.distance = 50.0f;
+        d.maxDistance = 50.0f;
+        d.minDistance = 143.5f;
+        d.lock = 1;
+        GraphicsHooks hooks;
+        hooks.getInterfaceTick = &FixedWaterTick;
+        SetGraphicsHooks(hooks);
+        GetFrameSwitches().objects = 0;
+        PublishedFrameRate() = 20.0f;
+        CGame::GetCurrentWorld()->SetWindVector(64.0f, 0.0f);
+        ResetWeatherDropStores();
+        FrameSeedRandom(1);
+        int32_t frames = 24;
+        if (std::strcmp(w.golden, "status-bars") == 0)
+        {
+            ASSERT_EQ(AddDemoBarUnits(*CGame::GetCurrentWorld(), &testsupport::DemoSceneMeshes::Get), 4);
+            ASSERT_TRUE(LoadFrameTexture(GetFrameResources().selection, "Selection.tex", DemoStatusBarAtlas()));
+            GetFrameSwitches().objects = 1;
+            frames = 1;
+        }
+        else if (w.scene[0] == '\0')
+        {
+            // The demo world keeps no walkable surface of its own: it lies on the ground.
+            std::copy(std::begin(CellLayers().height), std::end(CellLayers().height),
+                      std::begin(CellLayers().referenceHeight));
+            // A 6 x 4 block raised by 2 units north-west of the centre, one 4 x 4 lowered by 1 south-east of it.
+            CCellLayers& cells = CellLayers();
+            for (int32_t y = 56; y < 60; ++y)
+            {
+                for (int32_t x = 56; x < 62; ++x)
+                    cells.referenceHeight[CellIndex(x, y)] = static_cast<uint16_t>(cells.height[CellIndex(x, y)] + 512);
+            }
+            for (int32_t y = 66; y < 70; ++y)
+            {
+                for (int32_t x = 66; x < 70; ++x)
+                    cells.referenceHeight[CellIndex(x, y)] = static_cast<uint16_t>(cells.height[CellIndex(x, y)] - 256);
+            }
+            SurfaceBoxesSwitch() = 1;
+            frames = 1;
+        }
+        // Each frame measures and publishes its own rate (an empty history keeps the one set) and may shorten the
+        // draw distance after a slow frame: the weather reads the fixed rate over the fixed visible area.
+        for (int32_t f = 0; f < frames; ++f)
+        {
+            ClearFrameHistory();
+            PublishedFrameRate() = 20.0f;
+            d.distance = 50.0f;
+            GraphDrawFrame(0);
+        }
+        EXPECT_TRUE(testsupport::MatchesGolden(w.golden, 640, 480, ReadBack())) << w.golden;
+        SurfaceBoxesSwitch() = 0;
+        CGame::CloseGame();
+    }
 }
