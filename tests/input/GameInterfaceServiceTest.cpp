@@ -44,8 +44,8 @@ namespace
 {
 
 // Every character of the box font advances 8 pixels; lines are 16 high.
-constexpr int32_t SpeechAdvance = inputtest::InGameScreenTest::Advance;
-constexpr int32_t SpeechLineHeight = inputtest::InGameScreenTest::LineHeight;
+constexpr int32_t SpeechAdvance = inputtest::BoxAdvance;
+constexpr int32_t SpeechLineHeight = inputtest::BoxLineHeight;
 
 std::u16string ShownString(const CWStr& text)
 {

@@ -50,8 +50,8 @@ namespace
 {
 
 // Every character of the box font advances 8 pixels; lines are 16 high.
-constexpr int32_t Advance = inputtest::InGameScreenTest::Advance;
-constexpr int32_t LineHeight = inputtest::InGameScreenTest::LineHeight;
+constexpr int32_t Advance = inputtest::BoxAdvance;
+constexpr int32_t LineHeight = inputtest::BoxLineHeight;
 
 struct SWorldState
 {

@@ -16,7 +16,7 @@ namespace
 
 std::unique_ptr<IFontGlyphSource> ScreenBoxGlyphs(const CIfFont& font, std::string&)
 {
-    return std::make_unique<BoxFont>(InGameScreenTest::Advance - 1, font.pixelHeight);
+    return std::make_unique<BoxFont>(BoxAdvance - 1, font.pixelHeight);
 }
 
 } // namespace
@@ -30,7 +30,7 @@ void InGameScreenTest::StartInGameScreen()
     SetInterfaceScreenSizeOnly(640, 480);
     m_savedOptions = InterfaceOptions();
     InterfaceOptions().outputLines = 8;
-    font = testsupport::AddBoxFont(LineHeight);
+    font = testsupport::AddBoxFont(BoxLineHeight);
     ASSERT_NE(font, nullptr);
     styles.Add(ScreenMessageStyleSet).State(0, 0);
     styles.Add(2).State(0, 0);

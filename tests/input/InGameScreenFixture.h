@@ -19,12 +19,13 @@
 namespace inputtest
 {
 
+// Every character of the box font advances 8 pixels; lines are 16 high.
+constexpr int32_t BoxAdvance = 8;
+constexpr int32_t BoxLineHeight = 16;
+
 class InGameScreenTest : public ::testing::Test
 {
 protected:
-    static constexpr int32_t Advance = 8;
-    static constexpr int32_t LineHeight = 16;
-
     // The screen, the font and the common style sets; a test adds its own sets to `styles` and installs them all.
     void StartInGameScreen();
     // The bar 40 high and the panel row 100 high of game 1, its items placed by index (the others empty).
