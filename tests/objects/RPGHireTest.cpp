@@ -46,11 +46,11 @@ record "Trapper" size 181 @0 0x4300111 @1 "Long" @23 100 @62 "Blade" @99 1 1 1 1
 record "Watch" size 125 @0 0x10111 @1 "Tower" @23 100 @92 5
 record "Snare" size 80 @0 0x44040211 @1 "M1" @52 1 @61 5 @62 1 @63 1
 category type 8
-record "SkA" size 7 0 1 -1 0 0 0 0
+record "SkA" size 12 0 1 -1 0 0 0 0
 category type 8
 record "SkB" size 7 0 1 -1 0 0 0 0
 category type 8
-record "SkC" size 7 2 1 -1 0 0 3 0
+record "SkC" size 7 2 1 -1 0 3 3 0
 category type 8
 record "SkD" size 7 1 1 -1 0 0 0 0
 )";

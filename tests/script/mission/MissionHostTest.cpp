@@ -230,13 +230,14 @@ TEST_F(MissionHost, MapRevealedForPlayersIsToldToTheCurrentWorldsMission)
     ShowMapArea(world, 0x1, 10, 10, 0, 3, 0);
     ShowMapArea(world, 0xA, 10, 10, 0, 3, 0);
     world->m_script->SRFE();
-    // A reveal of nothing new, then a unit's sight uncovering a block.
+    // A reveal of nothing new, then a unit's sight uncovering a block: sight tells the mission of every side it looks
+    // for once it uncovers anything, and nothing when it uncovers nothing.
     ShowMapArea(world, 0x9, 10, 10, 0, 3, 0);
     world->m_script->SRFE();
     ExploreBucket(10, 10, 0, 0x6);
     ExploreBucket(10, 10, 0, 0x6);
     world->m_script->SRFE();
-    EXPECT_EQ(ProbeLog(script), (Log{27, 0x9, 27, 0x4}));
+    EXPECT_EQ(ProbeLog(script), (Log{27, 0x9, 27, 0x6}));
     ResetCellLayersForTests();
 }
 
