@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ std::vector<CameraLine> CameraLines(const std::string& trace)
 }
 
 // Runs the game program on freshly made development data with the skirmish started by its autoexec, played by the
-// input script; answers the trace log, after checking that the program ended well.
-std::string RunSkirmishScript(const std::string& inputScript)
+// input script; answers the trace log, after checking that the program ended well. With an empty autoexec the
+// program opens on the main menu of the player "Player" instead.
+std::string RunSkirmishScript(const std::string& inputScript,
+                              const std::string& autoexec = "Game.StartMission Skirmish4 0 1\n")
 {
     testsupport::TempDir folder;
     folder.UseForProgramPaths();
@@ -55,10 +58,12 @@ std::string RunSkirmishScript(const std::string& inputScript)
     const fs::path scripts = folder.Path() / "scripts";
     const fs::path output = folder.Path() / "output";
     fs::create_directories(scripts);
-    std::ofstream(scripts / "autoexec.con") << "Game.StartMission Skirmish4 0 1\n";
+    if (!autoexec.empty())
+        std::ofstream(scripts / "autoexec.con") << autoexec;
     const fs::path input = folder.Path() / "input.txt";
     std::ofstream(input) << inputScript;
-    const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() + "' -addfiles '" +
+    const std::string command = "'" + ProgramFolder() + "/tarnhelve' " + (autoexec.empty() ? "-player Player " : "") +
+                                "-outputdir '" + output.string() + "' -addfiles '" +
                                 scripts.string() + "|*.con' -inputscript '" + input.string() + "' > '" +
                                 (folder / "run.out") + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -206,6 +211,43 @@ TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAnd
     EXPECT_EQ(checks[1] == "+", (flags[1] & 0x10u) != 0) << trace;
     // The console's output came as on-screen message lines.
     EXPECT_NE(trace.find("Interface message line: Side 3: units="), std::string::npos) << trace;
+}
+
+// The summary lines of the trace by side: "units=..." and what follows.
+std::map<int32_t, std::string> SummaryBySide(const std::string& trace)
+{
+    static const std::regex pattern(R"(Side ([0-9]+): (units=[^\r\n]*))");
+    std::map<int32_t, std::string> sides;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+        sides[std::stoi(it->str(1))] = it->str(2);
+    return sides;
+}
+
+TEST(SkirmishInputScript, StartOnTheSetUpScreenPlaysTheLevelWithItsSidesUnits)
+{
+    // Skirmish on the main menu, the four-side level (line 2 of the list) and Start, as a first visit leaves the
+    // screen (start positions as the level has them): side 0 is the player's and side 1 a computer player's, sides 2
+    // and 3 nobody's. The level's objects of the two seated sides stand as the console's start of the same level
+    // places them.
+    const std::string fromSetup =
+        RunSkirmishScript("until-state 4 3000\nmove 320 240\nframes 5\nclick-control 3\nframes 10\n"
+                          "click-control 1297 2\nframes 5\nclick-control 133\n"
+                          "until-state 1 3000\nframes 5\nconsole Game.Summary\nquit\n",
+                          "");
+    const std::string fromConsole =
+        RunSkirmishScript("until-state 1 3000\nframes 5\nconsole Game.Summary\nquit\n");
+    const std::map<int32_t, std::string> started = SummaryBySide(fromSetup);
+    const std::map<int32_t, std::string> placed = SummaryBySide(fromConsole);
+    ASSERT_EQ(started.size(), 2u) << fromSetup;
+    ASSERT_EQ(placed.size(), 4u) << fromConsole;
+    for (const int32_t side : {0, 1})
+    {
+        ASSERT_EQ(started.count(side), 1u) << fromSetup;
+        EXPECT_EQ(started.at(side), placed.at(side)) << "side " << side << "\n" << fromSetup;
+        EXPECT_EQ(started.at(side).rfind("units=0/", 0), std::string::npos) << fromSetup;
+    }
+    // The computer player's seat took its script.
+    EXPECT_EQ(fromSetup.find("no side takes the script"), std::string::npos) << fromSetup;
 }
 
 } // namespace skirmish_input_script
