@@ -244,11 +244,11 @@ public:
     int32_t CanTakeOverHolderAt(int32_t x, int32_t y, int32_t level);
     int32_t IsNextToCell(int32_t x, int32_t y, int32_t level);
     // Lays a carried holder of the type's kind on the cell (a ready holder lying there is taken over instead).
-    int32_t ActAtPoint(int32_t x, int32_t y, int32_t level, int32_t holderType);
+    int32_t ActAtPoint(int32_t x, int32_t y, int32_t level, int32_t holderType) override;
     // Picks the holder lying on the cell up into the artefacts.
-    int32_t ActAtPoint2(int32_t x, int32_t y, int32_t level);
+    int32_t ActAtPoint2(int32_t x, int32_t y, int32_t level) override;
     // Takes the ready holder lying on the cell over for the unit's side.
-    int32_t ActAtPoint3(int32_t x, int32_t y, int32_t level);
+    int32_t ActAtPoint3(int32_t x, int32_t y, int32_t level) override;
     // Worn pieces whose strength or magic requirement the unit no longer meets go back into the artefacts.
     void CheckEquipmentRequirements();
     // The non-travelling artefacts go on the ground first; a unit with a limited life keeps its equipment.
