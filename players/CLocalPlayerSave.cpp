@@ -145,6 +145,12 @@ int CLocalPlayer::Load(CStream& stream)
     for (CWStr& text : m_astrConsole)
         ReadWStr(stream, text);
     stream.ReadInt(m_nConsoleState).ReadInt(m_nConsoleTimer).ReadInt(m_nConsoleFlags);
+    if (m_nConsoleState < -1 || m_nConsoleState > SlotRefusal)
+    {
+        // The shown message slot indexes the four slots.
+        m_nConsoleState = -1;
+        stream.SetState(CStream::StateNotAllowed);
+    }
     for (CWStr& text : m_astrWorldText)
         ReadWStr(stream, text);
     for (CWStr& text : m_astrWorldText2)

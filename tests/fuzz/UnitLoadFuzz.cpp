@@ -72,7 +72,8 @@ void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
     factory.Make<CActive>(ClassIds::Active, 1);
     factory.Make<CCommand>(ClassIds::Command, 1);
     factory.Make<CWeapon>(ClassIds::C121, 1);
-    factory.Make<CMagic>(ClassIds::Magic, 1);
+    // A magic item may hold a counted reference to a unit (its cast effect): it goes before the units.
+    factory.Make<CMagic>(ClassIds::Magic, -1);
     factory.Make<CMissile>(ClassIds::Missile, 1);
     factory.Make<CCompiledScript>(CCompiledScript::ClassId, 2);
     // Units may hold each other in any order: everything they hold goes before any of them is deleted.
