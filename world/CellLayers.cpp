@@ -1,5 +1,6 @@
 #include "world/CellLayers.h"
 
+#include "world/route/CPathRegion.h"
 #include "world/snapshot/CObjectRefList.h"
 
 #include <algorithm>
@@ -125,7 +126,14 @@ void ResetCellLayersForTests()
         for (auto& row : level)
         {
             for (auto& list : row)
+            {
+                // Cut out first, so no region keeps a neighbour alive through a link, then let the list's hold go.
+                for (int32_t i = list.GetSize() - 1; i >= 0; --i)
+                    list[i]->Dismantle();
+                for (int32_t i = 0; i < list.GetSize(); ++i)
+                    list[i]->Release();
                 list.RemoveAll();
+            }
         }
     }
 }

@@ -58,34 +58,6 @@ int32_t KeyAsText(CWStr& out, const char* key)
     return 1;
 }
 
-// The renderer's block resets since the last clear.
-std::vector<std::string> BlockResets(const testsupport::FakeRenderHooks& render)
-{
-    std::vector<std::string> found;
-    for (const std::string& call : render.Calls())
-    {
-        if (call.rfind("TerrainResetRect", 0) == 0)
-            found.push_back(call);
-    }
-    return found;
-}
-
-// A network trace channel writes, outside network games too, while this lives.
-struct TraceChannelOn
-{
-    explicit TraceChannelOn(int32_t channel) : channel(channel)
-    {
-        SetNetTraceSwitch(channel, 1);
-        SetNetTraceOffline(1);
-    }
-    ~TraceChannelOn()
-    {
-        SetNetTraceOffline(0);
-        SetNetTraceSwitch(channel, 0);
-    }
-    int32_t channel;
-};
-
 uint16_t Bit(int32_t number)
 {
     return static_cast<uint16_t>(1u << number);
@@ -358,7 +330,7 @@ TEST_F(Diplomacy, AnObserverAlliesWithTheFirstEightSidesAndTakesWhatTheyDiscover
     world->m_script->m_wRevealedIFF = 0;
     render.ClearCalls();
     ui.lines.clear();
-    const TraceChannelOn channel(4);
+    const testsupport::TraceChannelOn channel(4);
     testsupport::TraceCapture trace;
     g_nGameTick = 77;
 
@@ -381,7 +353,7 @@ TEST_F(Diplomacy, AnObserverAlliesWithTheFirstEightSidesAndTakesWhatTheyDiscover
     EXPECT_NE(mask(0, 4, 4) & observer.m_iff, 0);
     EXPECT_EQ(world->m_script->m_wRevealedIFF, observer.m_iff);
     // The observer is the side on the minimap: its two blocks are redrawn.
-    EXPECT_EQ(BlockResets(render),
+    EXPECT_EQ(render.CallsStartingWith("TerrainResetRect"),
               (std::vector<std::string>{"TerrainResetRect 4 4 8 8 0", "TerrainResetRect 8 8 12 12 1"}));
     EXPECT_EQ(ui.lines, std::vector<std::string>{"translateDialogPlayerBecomeObserver"});
 }

@@ -28,34 +28,6 @@ namespace
 
 constexpr int32_t kComputerKind = 16; // a set-up slot played by the computer
 
-// The renderer's block resets since the last clear.
-std::vector<std::string> BlockResets(const testsupport::FakeRenderHooks& render)
-{
-    std::vector<std::string> found;
-    for (const std::string& call : render.Calls())
-    {
-        if (call.rfind("TerrainResetRect", 0) == 0)
-            found.push_back(call);
-    }
-    return found;
-}
-
-// A network trace channel writes, outside network games too, while this lives.
-struct TraceChannelOn
-{
-    explicit TraceChannelOn(int32_t channel) : channel(channel)
-    {
-        SetNetTraceSwitch(channel, 1);
-        SetNetTraceOffline(1);
-    }
-    ~TraceChannelOn()
-    {
-        SetNetTraceOffline(0);
-        SetNetTraceSwitch(channel, 0);
-    }
-    int32_t channel;
-};
-
 uint16_t& Mask(int32_t level, int32_t bx, int32_t by)
 {
     return CellLayers().hiddenMask[level][BlockIndex(bx, by)];
@@ -136,7 +108,7 @@ TEST_F(Discovery, ABlockIsRedrawnOnlyWhenTheViewedSideDiscoversIt)
         render.ClearCalls();
         Host().m_wRevealedIFF = 0;
         EXPECT_EQ(DiscoverBlockForMask(3, 7, 1, c.mask), c.answer) << c.mask;
-        EXPECT_EQ(BlockResets(render),
+        EXPECT_EQ(render.CallsStartingWith("TerrainResetRect"),
                   c.redrawn ? std::vector<std::string>{"TerrainResetRect 12 28 16 32 1"} : std::vector<std::string>{})
             << c.mask;
         EXPECT_EQ(Host().m_wRevealedIFF, c.answer != 0 ? c.mask : 0) << c.mask;
@@ -208,7 +180,7 @@ TEST_F(Discovery, APlayerCoversItsOwnWorldOnlyAndCommand357PutsSidesBackIntoPlay
     sides[4]->m_observer = 1;
     four->GetAI()->m_dwState &= ~CAIPlayer::StateInGame;
     four->m_aGoals.SetSize(2, -1, 1);
-    const TraceChannelOn channel(5);
+    const testsupport::TraceChannelOn channel(5);
     testsupport::TraceCapture trace;
     // Queued behind another command; the reset runs at once and leaves the queue, the other stays.
     CPlayer* one = sides[1]->GetPlayer(0);

@@ -30,6 +30,17 @@ public:
     std::vector<CGeneric*> GetObjectsInSelectionFrame() override { return m_frameObjects; }
 
     const std::vector<std::string>& Calls() const { return m_calls; }
+    // The calls since the last clear whose text starts with the prefix (an operation's name).
+    std::vector<std::string> CallsStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : m_calls)
+        {
+            if (call.rfind(prefix, 0) == 0)
+                found.push_back(call);
+        }
+        return found;
+    }
     void ClearCalls() { m_calls.clear(); }
 
     int32_t LoadEnvironment(const char* path) override;

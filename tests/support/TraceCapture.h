@@ -9,6 +9,27 @@
 namespace testsupport
 {
 
+// A network trace channel writes, outside network games too, while this lives.
+class TraceChannelOn
+{
+public:
+    explicit TraceChannelOn(int32_t channel) : m_channel(channel)
+    {
+        SetNetTraceSwitch(channel, 1);
+        SetNetTraceOffline(1);
+    }
+    ~TraceChannelOn()
+    {
+        SetNetTraceOffline(0);
+        SetNetTraceSwitch(m_channel, 0);
+    }
+    TraceChannelOn(const TraceChannelOn&) = delete;
+    TraceChannelOn& operator=(const TraceChannelOn&) = delete;
+
+private:
+    int32_t m_channel;
+};
+
 // Keeps every network trace line written while it lives (after the channels' gate), with its channel.
 class TraceCapture
 {
