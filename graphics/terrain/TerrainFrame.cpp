@@ -50,13 +50,13 @@ void ComputeEdgeClasses()
         {
             e = 2;
         }
-        rec[static_cast<size_t>(i)].edge = static_cast<float>(e);
+        SetEdgeClass(rec[static_cast<size_t>(i)], e);
     }
     for (int32_t i = n - w; i < n; ++i)
-        rec[static_cast<size_t>(i)].edge = 2.0f;
+        SetEdgeClass(rec[static_cast<size_t>(i)], 2);
     for (int32_t i = w - 1; i < n; i += w)
-        rec[static_cast<size_t>(i)].edge = 1.0f;
-    rec[static_cast<size_t>(n - 1)].edge = 3.0f;
+        SetEdgeClass(rec[static_cast<size_t>(i)], 1);
+    SetEdgeClass(rec[static_cast<size_t>(n - 1)], 3);
 }
 
 void GetTerrainLightAt(int32_t x, int32_t y, float* color, float* fog)

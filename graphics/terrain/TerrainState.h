@@ -2,6 +2,7 @@
 
 #include "graphics/terrain/TerrainView.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,16 @@ struct TerrainVertexLight
     float fog = 0.0f;
     float eyeDistance = 0.0f;
 };
+
+// The edge class (0..3) is an integer kept in the bits of its float, as the meshes' terrain lighting reads it.
+inline void SetEdgeClass(TerrainVertexLight& light, int32_t edgeClass)
+{
+    light.edge = std::bit_cast<float>(edgeClass);
+}
+inline int32_t GetEdgeClass(const TerrainVertexLight& light)
+{
+    return std::bit_cast<int32_t>(light.edge);
+}
 
 // Per vertex: where the drawing passes put it on the screen, and its sun shadow factor (0..1).
 struct TerrainVertexScreen

@@ -1,5 +1,6 @@
 // The terrain translation, the terrain frame step and the vertex light queries.
 #include "app/state/GameFlowValues.h"
+#include "graphics/device/MeshTransforms.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/terrain/TerrainFrame.h"
 #include "graphics/terrain/TerrainTranslate.h"
@@ -284,9 +285,9 @@ TEST_F(TerrainFrameStep, TranslationOffStillClassifiesTheEdges)
         light.edge = 9.0f;
     TerrainBuildFrame();
     EXPECT_EQ(Store().GetCount(), 0);
-    EXPECT_EQ(TerrainState().lights[0].edge, 3.0f);
-    EXPECT_EQ(TerrainState().lights[Side - 1].edge, 1.0f);
-    EXPECT_EQ(TerrainState().lights[Side * (Side - 1)].edge, 2.0f);
+    EXPECT_EQ(GetEdgeClass(TerrainState().lights[0]), 3);
+    EXPECT_EQ(GetEdgeClass(TerrainState().lights[Side - 1]), 1);
+    EXPECT_EQ(GetEdgeClass(TerrainState().lights[Side * (Side - 1)]), 2);
 
     TerrainState().features[FeatureTranslation] = 1;
     TerrainBuildFrame();
@@ -328,22 +329,24 @@ TEST(TerrainEdgeClasses, TwoByTwoViewClassifiesRecordZeroAndForcesTheBorders)
     const struct
     {
         TerrainVertexLight r[4];
-        float e0;
+        int32_t e0;
     } cases[] = {
-        {{a, a, a, a}, 3.0f},
-        {{a, a, b, b}, 1.0f},
-        {{a, b, a, b}, 2.0f},
-        {{a, a, a, b}, 0.0f},
-        {{a, b, b, a}, 0.0f},
+        {{a, a, a, a}, 3},
+        {{a, a, b, b}, 1},
+        {{a, b, a, b}, 2},
+        {{a, a, a, b}, 0},
+        {{a, b, b, a}, 0},
     };
     for (const auto& c : cases)
     {
         TerrainState().lights.assign(std::begin(c.r), std::end(c.r));
         ComputeEdgeClasses();
-        EXPECT_EQ(TerrainState().lights[0].edge, c.e0);
-        EXPECT_EQ(TerrainState().lights[1].edge, 1.0f);
-        EXPECT_EQ(TerrainState().lights[2].edge, 2.0f);
-        EXPECT_EQ(TerrainState().lights[3].edge, 3.0f);
+        EXPECT_EQ(GetEdgeClass(TerrainState().lights[0]), c.e0);
+        EXPECT_EQ(GetEdgeClass(TerrainState().lights[1]), 1);
+        EXPECT_EQ(GetEdgeClass(TerrainState().lights[2]), 2);
+        EXPECT_EQ(GetEdgeClass(TerrainState().lights[3]), 3);
+        // The meshes' terrain lighting reads the same class.
+        EXPECT_EQ(LightMapMode(TerrainState().lights[0]), c.e0);
     }
     std::swap(saved, TerrainState());
 }

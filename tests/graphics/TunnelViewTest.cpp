@@ -67,7 +67,7 @@ protected:
         TunnelProfiles() = TunnelProfileTable{};
         SetProfile(0, 0.25f);
         for (TerrainVertexLight& l : TerrainState().lights)
-            l.edge = 7.0f;
+            SetEdgeClass(l, 7);
     }
     void TearDown() override
     {
@@ -124,7 +124,7 @@ TEST_F(TunnelView, SwitchedOffOnlyClassifiesTheEdges)
     TerrainState().features[FeatureTunnelView] = 0;
     GraphDrawTunnelView();
     EXPECT_TRUE(s_drawn.empty());
-    EXPECT_FLOAT_EQ(Light(3, 3).edge, 3.0f);
+    EXPECT_EQ(GetEdgeClass(Light(3, 3)), 3);
 
     // The translucent walls: the view switch off, or both wall switches off, draw nothing; the edges are classified
     // whenever the pass gets past those switches, also when only switch 6 is on.
@@ -133,13 +133,13 @@ TEST_F(TunnelView, SwitchedOffOnlyClassifiesTheEdges)
         int32_t view;
         int32_t walls;
         int32_t translucent;
-        float edge;
+        int32_t edge;
         int32_t triangles;
     } cases[] = {
-        {0, 1, 1, 3.0f, 0},
-        {1, 0, 0, 7.0f, 0},
-        {1, 1, 0, 3.0f, 0},
-        {1, 0, 1, 3.0f, 40},
+        {0, 1, 1, 3, 0},
+        {1, 0, 0, 7, 0},
+        {1, 1, 0, 3, 0},
+        {1, 0, 1, 3, 40},
     };
     for (const auto& c : cases)
     {
@@ -147,10 +147,10 @@ TEST_F(TunnelView, SwitchedOffOnlyClassifiesTheEdges)
         TerrainState().features[FeatureTunnelWalls] = c.walls;
         TerrainState().features[FeatureTransparentTunnels] = c.translucent;
         for (TerrainVertexLight& l : TerrainState().lights)
-            l.edge = 7.0f;
+            SetEdgeClass(l, 7);
         s_drawn.clear();
         DrawTunnelWalls();
-        EXPECT_FLOAT_EQ(Light(3, 3).edge, c.edge) << c.view << c.walls << c.translucent;
+        EXPECT_EQ(GetEdgeClass(Light(3, 3)), c.edge) << c.view << c.walls << c.translucent;
         EXPECT_EQ(Count(Call::RgbaCulled), c.triangles) << c.view << c.walls << c.translucent;
     }
 }
