@@ -19,7 +19,9 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/PlayerScore.h"
+#include "players/GamePlayerDiscovery.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
 #include <algorithm>
@@ -146,6 +148,22 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
                          totals.buildingMaxHitPoints += object->GetMaxHitPoints();
                      });
     return totals;
+}
+
+// The blocks of the world's rectangle, on both levels, that the side has discovered.
+int32_t DiscoveredBlocks(const CW& world, const CGamePlayer& side)
+{
+    const CInt4 blocks = WorldBlocks(world);
+    int32_t discovered = 0;
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+    {
+        for (int32_t by = blocks.top; by <= blocks.bottom; ++by)
+        {
+            for (int32_t bx = blocks.left; bx <= blocks.right; ++bx)
+                discovered += (CellLayers().hiddenMask[level][BlockIndex(bx, by)] & side.m_iff) == 0 ? 1 : 0;
+        }
+    }
+    return discovered;
 }
 
 // The first live object, bucket by bucket, that stands on the cell or whose footprint covers it at its level; null
@@ -297,10 +315,14 @@ int32_t ConsoleOrderSide(const char* text)
     const bool targeted = onObject || onNearest;
     // "one UNITTYPE" after the cell: only the side's unit of the type nearest the cell takes the command.
     const bool onlyOne = words.size() == 7 && words[5] == "one";
-    if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted) || (namesObject && !targeted))
+    // "PARAM TYPE by RECEIVER" after the cell: the side's own object of the receiver type nearest the cell alone takes
+    // the command, a building too (a factory told to research an update, 338).
+    const bool byReceiver = words.size() == 9 && !namesObject && words[5] != "to" && words[7] == "by";
+    if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted && !byReceiver) || (namesObject && !targeted))
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]], SIDE COMMAND X Y LEVEL to X Y "
                       "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE], SIDE COMMAND X Y LEVEL "
-                      "nearest|foe TYPE [UNITTYPE] or SIDE COMMAND X Y LEVEL one UNITTYPE");
+                      "nearest|foe TYPE [UNITTYPE], SIDE COMMAND X Y LEVEL one UNITTYPE or SIDE COMMAND X Y LEVEL "
+                      "PARAM TYPE by RECEIVERTYPE");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
@@ -336,9 +358,13 @@ int32_t ConsoleOrderSide(const char* text)
         return Refuse("Game.OrderSide: the second level must be 0 or 1");
     if (!twoCells && !targeted && !onlyOne && words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
         return Refuse("Game.OrderSide: the parameter must be 0 to 4294967295");
-    const int32_t type = !targeted && words.size() == 7 ? TypeNamed(words[6]) : -1;
-    if (!targeted && words.size() == 7 && type < 0)
+    const bool namesType = !targeted && (words.size() == 7 || byReceiver);
+    const int32_t type = namesType ? TypeNamed(words[6]) : -1;
+    if (namesType && type < 0)
         return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[6]).c_str());
+    const int32_t receiverType = byReceiver ? TypeNamed(words[8]) : -1;
+    if (byReceiver && receiverType < 0)
+        return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[8]).c_str());
     // The object type of "nearest TYPE", and the unit type that alone takes a command on an object (-1: any).
     const size_t unitTypeWord = onNearest ? 7 : 6;
     const int32_t nearestType = onNearest ? TypeNamed(words[6]) : -1;
@@ -365,6 +391,10 @@ int32_t ConsoleOrderSide(const char* text)
         return Refuse(onFoe ? "Game.OrderSide: no foe of side %d has a %s in this world"
                             : "Game.OrderSide: side %d has no %s in this world",
                       static_cast<int32_t>(side), std::string(words[6]).c_str());
+    CGeneric* receiver = nullptr;
+    if (byReceiver && (receiver = NearestOfSide(*world, player, receiverType, cellX, cellY)) == nullptr)
+        return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
+                      std::string(words[8]).c_str());
     if (unitType >= 0)
     {
         int32_t takers = 0;
@@ -390,6 +420,8 @@ int32_t ConsoleOrderSide(const char* text)
     ForEachSideUnit(*world, player,
                     [&, units, unitType](CGeneric* unit)
                     {
+                        if (byReceiver)
+                            return;
                         if (onlyOne)
                         {
                             const CShort3& at = unit->GetPosition();
@@ -413,6 +445,8 @@ int32_t ConsoleOrderSide(const char* text)
         return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
                       std::string(words[6]).c_str());
     }
+    if (receiver != nullptr)
+        nearest = receiver;
     if (nearest != nullptr)
     {
         nearest->AddRef();
@@ -535,6 +569,20 @@ std::string SideSummaryLine(CW* world, int32_t side)
                   static_cast<long long>(totals.buildingHitPoints), static_cast<long long>(totals.buildingMaxHitPoints))
             .c_str();
     line += StrFormat(" frozen=%d score=%d", totals.frozen, CurrentScoreOf(*player)).c_str();
+    // Its allies, the blocks of the world it has discovered, and its update lines under research and researched.
+    if (const CGamePlayer* owner = player->GetGamePlayer(); owner != nullptr)
+    {
+        int32_t running = 0;
+        int32_t researched = 0;
+        for (const SUpdateEntry& entry : owner->m_aUpdates)
+        {
+            running += entry.inProgress != -1 ? 1 : 0;
+            researched += entry.researched != -1 ? 1 : 0;
+        }
+        line += StrFormat(" allies=0x%04x seen=%d updates=%d/%d", owner->m_allies, DiscoveredBlocks(*world, *owner),
+                          running, researched)
+                    .c_str();
+    }
     // A side with a role-playing character: the level and experience its unit last wrote back.
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
         line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,
@@ -778,7 +826,9 @@ void RegisterSideCommands()
                  "the cell), \"SIDE COMMAND X Y LEVEL nearest TYPE [UNITTYPE]\" (the side's own object of TYPE "
                  "nearest the cell) or \"SIDE COMMAND X Y LEVEL foe TYPE [UNITTYPE]\" (the object of TYPE nearest "
                  "the cell that a side not allied with it owns: conversion, 101, or capture, 102); only the side's "
-                 "units of UNITTYPE take it.");
+                 "units of UNITTYPE take it. \"SIDE COMMAND X Y LEVEL PARAM TYPE by RECEIVERTYPE\" gives it to the "
+                 "side's own object of RECEIVERTYPE nearest the cell alone, a building too (an update of TYPE "
+                 "researched in a factory, 338).");
     RegisterConsoleVar(order);
 
     CConsoleVar damage;
