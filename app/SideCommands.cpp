@@ -9,9 +9,12 @@
 #include "core/ConsoleNames.h"
 #include "core/ConsoleParsing.h"
 #include "core/Format.h"
+#include "core/CGuid.h"
+#include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
+#include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
@@ -22,6 +25,7 @@
 #include "players/GamePlayerDiscovery.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/LevelFiles.h"
 #include "world/ObjectGrid.h"
 
 #include <algorithm>
@@ -164,6 +168,22 @@ int32_t DiscoveredBlocks(const CW& world, const CGamePlayer& side)
         }
     }
     return discovered;
+}
+
+// "TYPE HP/MAXHP" of a unit or a saved unit record, for the trace.
+CStr UnitText(int32_t type, int32_t hitPoints, int32_t maxHitPoints)
+{
+    const CParRecord* record = CParamDatabase::Instance().GetRecord(type);
+    const char* name = record != nullptr && record->GetName() != nullptr ? record->GetName() : "?";
+    return StrFormat("%s %d/%d", name, hitPoints, maxHitPoints);
+}
+
+// Writes a line to the trace log and the console.
+void Tell(const CStr& line)
+{
+    TraceLogText(line + "\n");
+    if (CConsole* console = CConsole::GetInstance())
+        console->PrintText(line);
 }
 
 // The first live object, bucket by bucket, that stands on the cell or whose footprint covers it at its level; null
@@ -672,11 +692,13 @@ int32_t ConsoleSaveUnits(const char* text)
         return Refuse("Game.SaveUnits: the buffer must be a whole number");
     CGamePlayer* side = player->GetGamePlayer();
     const int32_t saved = side->SaveUnits(player, static_cast<int32_t>(buffer), 0, -1, 0);
-    const CStr line = StrFormat("Game.SaveUnits: side %d saved %d units into buffer %d", side->m_number, saved,
-                                static_cast<int32_t>(buffer));
-    TraceLogText(line + "\n");
-    if (CConsole* console = CConsole::GetInstance())
-        console->PrintText(line);
+    Tell(StrFormat("Game.SaveUnits: side %d saved %d units into buffer %d", side->m_number, saved,
+                   static_cast<int32_t>(buffer)));
+    if (const SSavedUnitsBuffer* saving = side->FindSavedUnitsBuffer(static_cast<int32_t>(buffer)))
+    {
+        for (const SSavedUnitRecord& record : saving->records)
+            Tell("Game.SaveUnits: saved " + UnitText(record.type, record.hitPoints, record.maxHitPoints));
+    }
     return 1;
 }
 
@@ -701,13 +723,48 @@ int32_t ConsoleRestoreUnits(const char* text)
     CGamePlayer* side = player->GetGamePlayer();
     if (side->FindSavedUnitsBuffer(static_cast<int32_t>(buffer)) == nullptr)
         return Refuse("Game.RestoreUnits: side %d has no buffer %d", side->m_number, static_cast<int32_t>(buffer));
+    // The units the side had before, so that the restored ones can be told apart in its list.
+    std::vector<CGeneric*> before;
+    if (CPlayerUnitList* units = *player->GetUnits())
+        before.assign(units->begin(), units->end());
+    std::sort(before.begin(), before.end());
     const int32_t restored = side->RestoreUnitsAt(player, static_cast<int32_t>(buffer), static_cast<int32_t>(x),
                                                   static_cast<int32_t>(y), 0, 1);
-    const CStr line = StrFormat("Game.RestoreUnits: side %d restored %d units of buffer %d", side->m_number, restored,
-                                static_cast<int32_t>(buffer));
-    TraceLogText(line + "\n");
-    if (CConsole* console = CConsole::GetInstance())
-        console->PrintText(line);
+    Tell(StrFormat("Game.RestoreUnits: side %d restored %d units of buffer %d", side->m_number, restored,
+                   static_cast<int32_t>(buffer)));
+    if (CPlayerUnitList* units = *player->GetUnits())
+    {
+        for (CGeneric* unit : *units)
+        {
+            if (IsAlive(unit) && !std::binary_search(before.begin(), before.end(), unit))
+            {
+                const CShort3& at = unit->GetPosition();
+                Tell("Game.RestoreUnits: restored " +
+                     UnitText(unit->GetTypeId(), unit->GetHitPoints(), unit->GetMaxHitPoints()) +
+                     StrFormat(" at %d %d", at.GetCellX(), at.GetCellY()));
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t ConsoleNextMission(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 1 || words[0].size() > MaxMissionName)
+        return Refuse("Game.NextMission: give NAME");
+    if (CGame::GetState() == CGame::StateNetwork)
+        return Refuse("Game.NextMission: not in a network game");
+    if (CGame::GetWorld(0) == nullptr)
+        return Refuse("Game.NextMission: no game is running");
+    const std::string name(words[0]);
+    const CGuid mission = CGuid::FromBytes(GetResourceFileGuid(LevelFiles::MissionPattern, nullptr, name.c_str()));
+    if (!mission.IsSet())
+        return Refuse("Game.NextMission: no mission \"%s\"", name.c_str());
+    if (LoadLevelKeepingSides(mission) == 0)
+        return Refuse("Game.NextMission: the mission \"%s\" does not load", name.c_str());
+    RememberSidesAtStart();
+    TraceLog("Game.NextMission: %s, the sides kept\n", name.c_str());
     return 1;
 }
 
@@ -797,6 +854,12 @@ void RegisterSideCommands()
         .SetHelp("Makes the units of a side's buffer again at the free cells nearest a cell of level 0 of the world "
                  "shown; the buffer keeps them: \"SIDE BUFFER X Y\".");
     RegisterConsoleVar(restoreUnits);
+
+    CConsoleVar nextMission;
+    nextMission.InitCommandRetIntStr(GameNextMission, ConsoleNextMission)
+        .SetHelp("Closes the running mission and plays the mission Levels\\NAME.mis in its place, as a campaign moves "
+                 "on: the sides keep their records (relations, discovery, research, saved-units buffers): \"NAME\".");
+    RegisterConsoleVar(nextMission);
 
     CConsoleVar encounter;
     encounter.InitCommandRetIntStr(ConsoleNames::GameIdleEncounter, ConsoleIdleEncounter)

@@ -46,6 +46,11 @@ inline constexpr char GameSaveUnits[] = "Game.SaveUnits";
 inline constexpr char GameRestoreUnits[] = "Game.RestoreUnits";
 int32_t ConsoleSaveUnits(const char* text);
 int32_t ConsoleRestoreUnits(const char* text);
+// "NAME": the running mission's worlds close and the mission Levels\NAME.mis loads into world 0 with its game-type
+// script, as a level series moves on: the sides keep their game players, so units saved into a buffer before can
+// be restored on the new map. Refused in network games, without a game and for a missing mission.
+inline constexpr char GameNextMission[] = "Game.NextMission";
+int32_t ConsoleNextMission(const char* text);
 
 // The units each side had when its mission started, remembered for the summary; a start calls it once the
 // mission's objects exist.
