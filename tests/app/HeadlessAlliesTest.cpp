@@ -52,7 +52,9 @@ TEST(HeadlessAllies, TwoAlliedSidesShareTheirDiscoveryAndMeetWithoutAFight)
     ASSERT_EQ(allied.size(), Count) << alliedTrace;
     ASSERT_EQ(apart.size(), Count) << apartTrace;
     const auto at = [](const std::vector<SummaryLine>& lines, size_t look, int32_t side) -> const SummaryLine&
-    { return lines[look * Sides + static_cast<size_t>(side)]; };
+    {
+        return lines[look * Sides + static_cast<size_t>(side)];
+    };
 
     // The offer was answered: from then on each is the other's only ally, to the end.
     EXPECT_NE(alliedTrace.find("nCom=353, pos1=(0x1, 0x0, 0x0), pos2=(0x1, 0x0, 0x0)"), std::string::npos);

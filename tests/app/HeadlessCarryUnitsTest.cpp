@@ -94,8 +94,8 @@ TEST(HeadlessCarryUnits, SurvivorsSavedInOneMissionComeBackInTheNextWithTheirTyp
     {
         const int32_t dx = std::abs(unit.x - RestoreX);
         const int32_t dy = std::abs(unit.y - RestoreY);
-        EXPECT_LE(std::max(dx, dy) + std::min(dx, dy) / 2, MostCellsAway) << unit.type << " at " << unit.x << " "
-                                                                          << unit.y;
+        EXPECT_LE(std::max(dx, dy) + std::min(dx, dy) / 2, MostCellsAway)
+            << unit.type << " at " << unit.x << " " << unit.y;
     }
     std::sort(saved.begin(), saved.end());
     std::sort(restored.begin(), restored.end());
@@ -106,7 +106,8 @@ TEST(HeadlessCarryUnits, SurvivorsSavedInOneMissionComeBackInTheNextWithTheirTyp
         EXPECT_EQ(restored[i].maxHitPoints, saved[i].maxHitPoints) << restored[i].type;
     }
     // The damaged Bowmen came back damaged.
-    EXPECT_TRUE(std::any_of(restored.begin(), restored.end(), [](const CarriedUnit& unit)
+    EXPECT_TRUE(std::any_of(restored.begin(), restored.end(),
+                            [](const CarriedUnit& unit)
                             { return unit.type == "Bowman" && unit.hitPoints < unit.maxHitPoints; }))
         << trace;
 }

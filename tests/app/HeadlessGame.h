@@ -18,6 +18,13 @@
 namespace headless_game
 {
 
+// The whole of a text file (empty when it cannot be read).
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // The numbers of a summary line ("Game.Summary") of one side.
 struct SummaryLine
 {
@@ -38,9 +45,8 @@ inline std::vector<SummaryLine> SummaryLines(const std::string& trace)
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
     {
         const std::smatch& m = *it;
-        lines.push_back({m.str(0), std::stoi(m.str(1)), std::stoi(m.str(2)), std::stoi(m.str(3)),
-                         std::stoi(m.str(4)), static_cast<uint32_t>(std::stoul(m.str(5), nullptr, 16)),
-                         std::stoi(m.str(6))});
+        lines.push_back({m.str(0), std::stoi(m.str(1)), std::stoi(m.str(2)), std::stoi(m.str(3)), std::stoi(m.str(4)),
+                         static_cast<uint32_t>(std::stoul(m.str(5), nullptr, 16)), std::stoi(m.str(6))});
     }
     return lines;
 }
@@ -59,9 +65,9 @@ public:
 
     static std::string BinaryFolder() { return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or("."); }
 
-    // Runs the game program with the console lines as its start-up script; answers its trace log, and its exit code
-    // in exitCode (-1 when it did not exit normally).
-    std::string Run(const std::string& name, const std::string& lines, int& exitCode) const
+    // Runs the game program with the console lines as its start-up script; answers the output folder of the run
+    // (its logs), and its exit code in exitCode (-1 when it did not exit normally).
+    std::filesystem::path RunProgram(const std::string& name, const std::string& lines, int& exitCode) const
     {
         namespace fs = std::filesystem;
         const fs::path scripts = folder.Path() / (name + "-scripts");
@@ -73,9 +79,19 @@ public:
                                     "' 2>&1";
         const int status = std::system(command.c_str());
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const std::vector<unsigned char> bytes =
-            testsupport::ReadFileBytes((output / (platform::GetComputerName() + "-Trace.txt")).string());
-        return std::string(bytes.begin(), bytes.end());
+        return output;
+    }
+
+    // The trace log of a run's output folder.
+    static std::string Trace(const std::filesystem::path& output)
+    {
+        return ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+    }
+
+    // RunProgram, answering the run's trace log.
+    std::string Run(const std::string& name, const std::string& lines, int& exitCode) const
+    {
+        return Trace(RunProgram(name, lines, exitCode));
     }
 
     testsupport::TempDir folder;
