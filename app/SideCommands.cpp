@@ -6,20 +6,26 @@
 #include "app/state/QuestStart.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
+#include "core/CGuid.h"
 #include "core/ConsoleNames.h"
 #include "core/ConsoleParsing.h"
 #include "core/Format.h"
+#include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
+#include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/GamePlayerDiscovery.h"
 #include "players/PlayerScore.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
+#include "world/LevelFiles.h"
 #include "world/ObjectGrid.h"
 
 #include <algorithm>
@@ -146,6 +152,38 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
                          totals.buildingMaxHitPoints += object->GetMaxHitPoints();
                      });
     return totals;
+}
+
+// The blocks of the world's rectangle, on both levels, that the side has discovered.
+int32_t DiscoveredBlocks(const CW& world, const CGamePlayer& side)
+{
+    const CInt4 blocks = WorldBlocks(world);
+    int32_t discovered = 0;
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+    {
+        for (int32_t by = blocks.top; by <= blocks.bottom; ++by)
+        {
+            for (int32_t bx = blocks.left; bx <= blocks.right; ++bx)
+                discovered += (CellLayers().hiddenMask[level][BlockIndex(bx, by)] & side.m_iff) == 0 ? 1 : 0;
+        }
+    }
+    return discovered;
+}
+
+// "TYPE HP/MAXHP" of a unit or a saved unit record, for the trace.
+CStr UnitText(int32_t type, int32_t hitPoints, int32_t maxHitPoints)
+{
+    const CParRecord* record = CParamDatabase::Instance().GetRecord(type);
+    const char* name = record != nullptr && record->GetName() != nullptr ? record->GetName() : "?";
+    return StrFormat("%s %d/%d", name, hitPoints, maxHitPoints);
+}
+
+// Writes a line to the trace log and the console.
+void Tell(const CStr& line)
+{
+    TraceLogText(line + "\n");
+    if (CConsole* console = CConsole::GetInstance())
+        console->PrintText(line);
 }
 
 // The first live object, bucket by bucket, that stands on the cell or whose footprint covers it at its level; null
@@ -297,10 +335,14 @@ int32_t ConsoleOrderSide(const char* text)
     const bool targeted = onObject || onNearest;
     // "one UNITTYPE" after the cell: only the side's unit of the type nearest the cell takes the command.
     const bool onlyOne = words.size() == 7 && words[5] == "one";
-    if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted) || (namesObject && !targeted))
+    // "PARAM TYPE by RECEIVER" after the cell: the side's own object of the receiver type nearest the cell alone takes
+    // the command, a building too (a factory told to research an update, 338).
+    const bool byReceiver = words.size() == 9 && !namesObject && words[5] != "to" && words[7] == "by";
+    if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted && !byReceiver) || (namesObject && !targeted))
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]], SIDE COMMAND X Y LEVEL to X Y "
                       "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE], SIDE COMMAND X Y LEVEL "
-                      "nearest|foe TYPE [UNITTYPE] or SIDE COMMAND X Y LEVEL one UNITTYPE");
+                      "nearest|foe TYPE [UNITTYPE], SIDE COMMAND X Y LEVEL one UNITTYPE or SIDE COMMAND X Y LEVEL "
+                      "PARAM TYPE by RECEIVERTYPE");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
@@ -336,9 +378,13 @@ int32_t ConsoleOrderSide(const char* text)
         return Refuse("Game.OrderSide: the second level must be 0 or 1");
     if (!twoCells && !targeted && !onlyOne && words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
         return Refuse("Game.OrderSide: the parameter must be 0 to 4294967295");
-    const int32_t type = !targeted && words.size() == 7 ? TypeNamed(words[6]) : -1;
-    if (!targeted && words.size() == 7 && type < 0)
+    const bool namesType = !targeted && (words.size() == 7 || byReceiver);
+    const int32_t type = namesType ? TypeNamed(words[6]) : -1;
+    if (namesType && type < 0)
         return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[6]).c_str());
+    const int32_t receiverType = byReceiver ? TypeNamed(words[8]) : -1;
+    if (byReceiver && receiverType < 0)
+        return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[8]).c_str());
     // The object type of "nearest TYPE", and the unit type that alone takes a command on an object (-1: any).
     const size_t unitTypeWord = onNearest ? 7 : 6;
     const int32_t nearestType = onNearest ? TypeNamed(words[6]) : -1;
@@ -365,6 +411,10 @@ int32_t ConsoleOrderSide(const char* text)
         return Refuse(onFoe ? "Game.OrderSide: no foe of side %d has a %s in this world"
                             : "Game.OrderSide: side %d has no %s in this world",
                       static_cast<int32_t>(side), std::string(words[6]).c_str());
+    CGeneric* receiver = nullptr;
+    if (byReceiver && (receiver = NearestOfSide(*world, player, receiverType, cellX, cellY)) == nullptr)
+        return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
+                      std::string(words[8]).c_str());
     if (unitType >= 0)
     {
         int32_t takers = 0;
@@ -390,6 +440,8 @@ int32_t ConsoleOrderSide(const char* text)
     ForEachSideUnit(*world, player,
                     [&, units, unitType](CGeneric* unit)
                     {
+                        if (byReceiver)
+                            return;
                         if (onlyOne)
                         {
                             const CShort3& at = unit->GetPosition();
@@ -413,6 +465,8 @@ int32_t ConsoleOrderSide(const char* text)
         return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
                       std::string(words[6]).c_str());
     }
+    if (receiver != nullptr)
+        nearest = receiver;
     if (nearest != nullptr)
     {
         nearest->AddRef();
@@ -535,6 +589,20 @@ std::string SideSummaryLine(CW* world, int32_t side)
                   static_cast<long long>(totals.buildingHitPoints), static_cast<long long>(totals.buildingMaxHitPoints))
             .c_str();
     line += StrFormat(" frozen=%d score=%d", totals.frozen, CurrentScoreOf(*player)).c_str();
+    // Its allies, the blocks of the world it has discovered, and its update lines under research and researched.
+    if (const CGamePlayer* owner = player->GetGamePlayer(); owner != nullptr)
+    {
+        int32_t running = 0;
+        int32_t researched = 0;
+        for (const SUpdateEntry& entry : owner->m_aUpdates)
+        {
+            running += entry.inProgress != -1 ? 1 : 0;
+            researched += entry.researched != -1 ? 1 : 0;
+        }
+        line += StrFormat(" allies=0x%04x seen=%d updates=%d/%d", owner->m_allies, DiscoveredBlocks(*world, *owner),
+                          running, researched)
+                    .c_str();
+    }
     // A side with a role-playing character: the level and experience its unit last wrote back.
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
         line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,
@@ -624,11 +692,13 @@ int32_t ConsoleSaveUnits(const char* text)
         return Refuse("Game.SaveUnits: the buffer must be a whole number");
     CGamePlayer* side = player->GetGamePlayer();
     const int32_t saved = side->SaveUnits(player, static_cast<int32_t>(buffer), 0, -1, 0);
-    const CStr line = StrFormat("Game.SaveUnits: side %d saved %d units into buffer %d", side->m_number, saved,
-                                static_cast<int32_t>(buffer));
-    TraceLogText(line + "\n");
-    if (CConsole* console = CConsole::GetInstance())
-        console->PrintText(line);
+    Tell(StrFormat("Game.SaveUnits: side %d saved %d units into buffer %d", side->m_number, saved,
+                   static_cast<int32_t>(buffer)));
+    if (const SSavedUnitsBuffer* saving = side->FindSavedUnitsBuffer(static_cast<int32_t>(buffer)))
+    {
+        for (const SSavedUnitRecord& record : saving->records)
+            Tell("Game.SaveUnits: saved " + UnitText(record.type, record.hitPoints, record.maxHitPoints));
+    }
     return 1;
 }
 
@@ -653,13 +723,48 @@ int32_t ConsoleRestoreUnits(const char* text)
     CGamePlayer* side = player->GetGamePlayer();
     if (side->FindSavedUnitsBuffer(static_cast<int32_t>(buffer)) == nullptr)
         return Refuse("Game.RestoreUnits: side %d has no buffer %d", side->m_number, static_cast<int32_t>(buffer));
+    // The units the side had before, so that the restored ones can be told apart in its list.
+    std::vector<CGeneric*> before;
+    if (CPlayerUnitList* units = *player->GetUnits())
+        before.assign(units->begin(), units->end());
+    std::sort(before.begin(), before.end());
     const int32_t restored = side->RestoreUnitsAt(player, static_cast<int32_t>(buffer), static_cast<int32_t>(x),
                                                   static_cast<int32_t>(y), 0, 1);
-    const CStr line = StrFormat("Game.RestoreUnits: side %d restored %d units of buffer %d", side->m_number, restored,
-                                static_cast<int32_t>(buffer));
-    TraceLogText(line + "\n");
-    if (CConsole* console = CConsole::GetInstance())
-        console->PrintText(line);
+    Tell(StrFormat("Game.RestoreUnits: side %d restored %d units of buffer %d", side->m_number, restored,
+                   static_cast<int32_t>(buffer)));
+    if (CPlayerUnitList* units = *player->GetUnits())
+    {
+        for (CGeneric* unit : *units)
+        {
+            if (IsAlive(unit) && !std::binary_search(before.begin(), before.end(), unit))
+            {
+                const CShort3& at = unit->GetPosition();
+                Tell("Game.RestoreUnits: restored " +
+                     UnitText(unit->GetTypeId(), unit->GetHitPoints(), unit->GetMaxHitPoints()) +
+                     StrFormat(" at %d %d", at.GetCellX(), at.GetCellY()));
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t ConsoleNextMission(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 1 || words[0].size() > MaxMissionName)
+        return Refuse("Game.NextMission: give NAME");
+    if (CGame::GetState() == CGame::StateNetwork)
+        return Refuse("Game.NextMission: not in a network game");
+    if (CGame::GetWorld(0) == nullptr)
+        return Refuse("Game.NextMission: no game is running");
+    const std::string name(words[0]);
+    const CGuid mission = CGuid::FromBytes(GetResourceFileGuid(LevelFiles::MissionPattern, nullptr, name.c_str()));
+    if (!mission.IsSet())
+        return Refuse("Game.NextMission: no mission \"%s\"", name.c_str());
+    if (LoadLevelKeepingSides(mission) == 0)
+        return Refuse("Game.NextMission: the mission \"%s\" does not load", name.c_str());
+    RememberSidesAtStart();
+    TraceLog("Game.NextMission: %s, the sides kept\n", name.c_str());
     return 1;
 }
 
@@ -750,6 +855,12 @@ void RegisterSideCommands()
                  "shown; the buffer keeps them: \"SIDE BUFFER X Y\".");
     RegisterConsoleVar(restoreUnits);
 
+    CConsoleVar nextMission;
+    nextMission.InitCommandRetIntStr(GameNextMission, ConsoleNextMission)
+        .SetHelp("Closes the running mission and plays the mission Levels\\NAME.mis in its place, as a campaign moves "
+                 "on: the sides keep their records (relations, discovery, research, saved-units buffers): \"NAME\".");
+    RegisterConsoleVar(nextMission);
+
     CConsoleVar encounter;
     encounter.InitCommandRetIntStr(ConsoleNames::GameIdleEncounter, ConsoleIdleEncounter)
         .SetHelp("The side's next tick tries an encounter of two of its idle units: \"SIDE\".");
@@ -778,7 +889,9 @@ void RegisterSideCommands()
                  "the cell), \"SIDE COMMAND X Y LEVEL nearest TYPE [UNITTYPE]\" (the side's own object of TYPE "
                  "nearest the cell) or \"SIDE COMMAND X Y LEVEL foe TYPE [UNITTYPE]\" (the object of TYPE nearest "
                  "the cell that a side not allied with it owns: conversion, 101, or capture, 102); only the side's "
-                 "units of UNITTYPE take it.");
+                 "units of UNITTYPE take it. \"SIDE COMMAND X Y LEVEL PARAM TYPE by RECEIVERTYPE\" gives it to the "
+                 "side's own object of RECEIVERTYPE nearest the cell alone, a building too (an update of TYPE "
+                 "researched in a factory, 338).");
     RegisterConsoleVar(order);
 
     CConsoleVar damage;

@@ -19,7 +19,9 @@ int32_t ConsoleStartQuest(const char* text);
 // names it after the cell instead: "object" (the object that stands on the cell; refused when none does),
 // "nearest TYPE" (the side's own object of the type nearest the cell; refused when it has none) or "foe TYPE" (the
 // object of the type nearest the cell owned by a side not allied with it; refused when there is none), then
-// optionally a unit type: only the side's units of that type take the command.
+// optionally a unit type: only the side's units of that type take the command. "PARAM TYPE by RECEIVERTYPE" after
+// the cell gives the command to the side's own object of the receiver type nearest the cell alone, a building too
+// (the factory told to research the update TYPE, 338); refused when the side has none.
 int32_t ConsoleOrderSide(const char* text);
 // "SIDE AMOUNT TYPE": every live object of the type that the side owns in the shown world loses AMOUNT (1 to 65535)
 // hit points, keeping at least one. Refused as the orders are, and when the side has no such object.
@@ -30,10 +32,12 @@ int32_t ConsoleSpySide(const char* text);
 // limit VALUE TYPE" (the most objects of the type, -1: no limit) or "SIDE room VALUE TYPE" (units housed per building
 // of the building type, 0 and up). Refused as the orders are.
 int32_t ConsoleSideRule(const char* text);
-// Traces "Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d buildings=%d bhp=%d/%d" (bhp: the
-// hit points of the side's live buildings and their most, summed) for every side in play in the shown world: the
-// sides its mission starts, or every side with a player when the mission starts none; a side with a role-playing
-// character adds its record's " level=%d exp=%d". 0 without a game.
+// Traces "Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d buildings=%d bhp=%d/%d frozen=%d
+// score=%d allies=0x%04x seen=%d updates=%d/%d" (bhp: the hit points of the side's live buildings and their most,
+// summed; frozen: its units held by a freeze; allies: its allies' mask; seen: the blocks of the world, both levels,
+// it has discovered; updates: its update lines under research and researched) for every side in play in the shown
+// world: the sides its mission starts, or every side with a player when the mission starts none; a side with a
+// role-playing character adds its record's " level=%d exp=%d". 0 without a game.
 int32_t ConsoleSummary();
 // Saves the live units of a side in the world shown into a campaign buffer of its own, emptied first, and makes
 // a side's units of a buffer again near a cell of level 0 of the world shown (the buffer keeps them). Developer
@@ -42,6 +46,11 @@ inline constexpr char GameSaveUnits[] = "Game.SaveUnits";
 inline constexpr char GameRestoreUnits[] = "Game.RestoreUnits";
 int32_t ConsoleSaveUnits(const char* text);
 int32_t ConsoleRestoreUnits(const char* text);
+// "NAME": the running mission's worlds close and the mission Levels\NAME.mis loads into world 0 with its game-type
+// script, as a level series moves on: the sides keep their game players, so units saved into a buffer before can
+// be restored on the new map. Refused in network games, without a game and for a missing mission.
+inline constexpr char GameNextMission[] = "Game.NextMission";
+int32_t ConsoleNextMission(const char* text);
 
 // The units each side had when its mission started, remembered for the summary; a start calls it once the
 // mission's objects exist.

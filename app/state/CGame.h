@@ -192,6 +192,11 @@ void CheckRolePlayingAfterLoad(CLocalPlayer* controller, CW* world, int32_t join
 void LeaveRunningGame();
 // Moves on to the next level of a level series when one is due (level series come later).
 void CheckNextLevel();
+// Closes the worlds and loads the level into world 0 with its game-type script (none when it names none), as a level
+// series moves on: the sides keep their game players (relations, discovery, research, saved-units buffers) and
+// whether the computer plays them. 1 when the level loaded; 0 when it is missing or world 0 is empty (nothing
+// changed), or when it fails to load (the game ends).
+int32_t LoadLevelKeepingSides(const CGuid& next);
 // The player settings back to their defaults and applied (through the shell, which owns them).
 void ResetSettings();
 // State and kind 5, the flow's requests cleared; 1.

@@ -191,9 +191,22 @@ void CheckNextLevel()
     CLevelDesc desc;
     if (ReadLevelInfo(next, desc, 0) == 0 || desc.m_sText1.IsEmpty())
         return;
+    LoadLevelKeepingSides(next);
+}
+
+int32_t LoadLevelKeepingSides(const CGuid& next)
+{
+    CW* world = CGame::GetWorld(0);
+    CLevelDesc desc;
+    if (world == nullptr || ReadLevelInfo(next, desc, 0) == 0)
+        return 0;
     const bool network = g_nGameState == GameStateNetwork;
-    const CGuid gameType = CGuid::FromBytes(GetResourceFileGuid(
-        network ? NetworkGameTypePattern : SingleGameTypePattern, nullptr, desc.m_sText1.c_str()));
+    // A level that names no game type plays without its script.
+    const CGuid gameType = desc.m_sText1.IsEmpty()
+                               ? CGuid()
+                               : CGuid::FromBytes(GetResourceFileGuid(
+                                     network ? NetworkGameTypePattern : SingleGameTypePattern, nullptr,
+                                     desc.m_sText1.c_str()));
     CScriptInstance* script = CreateGameTypeScript(gameType, world);
     InterfaceService().CloseInterfaceWindows(1);
 
@@ -214,7 +227,7 @@ void CheckNextLevel()
     {
         CScriptInstance::Destroy(script);
         InterfaceService().ShowGameEndMessage(network ? 0 : 1);
-        return;
+        return 0;
     }
     bool anyOff = false;
     for (int32_t number = 0; number < CGame::MaxPlayers; ++number)
@@ -231,4 +244,5 @@ void CheckNextLevel()
         CGame::SaveRestart(nullptr);
     else if (Module().joinOpen != 0)
         ShellHooks().OpenGameForJoining();
+    return 1;
 }

@@ -1,8 +1,7 @@
 // Runs the game program on the development data's four-side skirmish without a window: every side is ordered to the
 // middle of the map, the units walk, meet and fight, and the summary tells what is left of each side.
 #include "platform/ComputerName.h"
-#include "platform/Environment.h"
-#include "tests/support/TempDir.h"
+#include "tests/app/HeadlessGame.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +51,7 @@ constexpr int32_t UnitsAtStart = 21;
 // changes this value in the same commit and says why in the commit message.
 constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=9f7ed6b74aac82ad";
 
-std::string BinaryFolder()
-{
-    return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or(".");
-}
-
-std::string ReadText(const fs::path& path)
-{
-    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
+using headless_game::ReadText;
 
 struct SideLine
 {
@@ -91,16 +81,9 @@ std::vector<SideLine> SideLines(const std::string& trace)
     return lines;
 }
 
-class HeadlessSkirmish : public ::testing::Test
+class HeadlessSkirmish : public ::testing::Test, public headless_game::HeadlessGame
 {
 protected:
-    HeadlessSkirmish()
-    {
-        folder.UseForProgramPaths();
-        const std::string data = folder / "data";
-        made = std::system(("'" + BinaryFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()) == 0;
-        setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
-    }
 
     // The skirmish as ./setup.sh runs it without a display (the sides' rules, the march to the middle at tick 30 with
     // side 0 in a square and side 1 in a line, side 0's march made group 1 and recalled, its Bombers' strike at tick
@@ -141,25 +124,6 @@ protected:
         autoexec << "+900:Game.Summary\n+1800:Game.Summary\n+1801:Game.Quit\n";
         return RunProgram(name, autoexec.str(), exitCode);
     }
-
-    // Runs the game program on the development data with the console lines as its start-up script; the output folder
-    // of the run.
-    fs::path RunProgram(const std::string& name, const std::string& lines, int& exitCode)
-    {
-        const fs::path scripts = folder.Path() / (name + "-scripts");
-        const fs::path output = folder.Path() / (name + "-output");
-        fs::create_directories(scripts);
-        std::ofstream(scripts / "autoexec.con") << lines;
-        const std::string command = "'" + BinaryFolder() + "/tarnhelve' -outputdir '" + output.string() +
-                                    "' -addfiles '" + scripts.string() + "|*.con' > '" + (folder / (name + ".out")) +
-                                    "' 2>&1";
-        const int status = std::system(command.c_str());
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return output;
-    }
-
-    testsupport::TempDir folder;
-    bool made = false;
 };
 
 TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)

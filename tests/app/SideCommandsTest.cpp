@@ -159,19 +159,24 @@ TEST_F(SideCommands, OrderSideAndSummaryNeedARunningGame)
 {
     EXPECT_EQ(Order("0 7 10 10 0"), 0);
     EXPECT_EQ(ConsoleSummary(), 0);
+    printed.clear();
+    EXPECT_EQ(ConsoleNextMission("Demo"), 0);
+    EXPECT_EQ(printed, std::vector<std::u16string>{u"Game.NextMission: no game is running"});
 }
 
 TEST_F(SideCommands, SummaryCountsTheLiveUnitsOfEachSideInPlay)
 {
     StartGameWithController();
     EXPECT_EQ(SideSummaryLine(worlds[0], 0),
-              "Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0 score=0");
+              "Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0 score=0 "
+              "allies=0x0000 seen=0 updates=0/0");
     EXPECT_EQ(SideSummaryLine(worlds[0], 1), "");
     EXPECT_EQ(SideSummaryLine(worlds[0], 16), "");
     printed.clear();
     EXPECT_EQ(Run(ConsoleNames::GameSummary), 1);
     EXPECT_EQ(printed, std::vector<std::u16string>({u"Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 "
-                                                    u"buildings=0 bhp=0/0 frozen=0 score=0"}));
+                                                    u"buildings=0 bhp=0/0 frozen=0 score=0 allies=0x0000 seen=0 "
+                                                    u"updates=0/0"}));
     // The score counts the kills of this moment; the side's record keeps its totals.
     SideZero()->m_statistics.m_unitsDestroyed[3] = 2;
     EXPECT_NE(SideSummaryLine(worlds[0], 0).find("frozen=0 score=12"), std::string::npos);
@@ -194,6 +199,9 @@ TEST_F(SideCommands, SaveAndRestoreUnitsCarryASidesUnitsThroughABuffer)
         {ConsoleRestoreUnits, "0 1 5", u"Game.RestoreUnits: give SIDE BUFFER X Y"},
         {ConsoleRestoreUnits, "0 1 5 5", u"Game.RestoreUnits: side 0 has no buffer 1"},
         {ConsoleRestoreUnits, "0 1 64 5", u"Game.RestoreUnits: the cell must lie inside the world (0..63, 0..63)"},
+        {ConsoleNextMission, "", u"Game.NextMission: give NAME"},
+        {ConsoleNextMission, "Demo Demo", u"Game.NextMission: give NAME"},
+        {ConsoleNextMission, "Nobody", u"Game.NextMission: no mission \"Nobody\""},
     };
     for (const Case& c : cases)
     {

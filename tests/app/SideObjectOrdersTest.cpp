@@ -25,6 +25,7 @@ record "Tank" size 135 @0 0x300111 @1 "M1" @23 200 @99 1 1 1 1 1 1 @109 "Anim"
 record "Medic" size 135 @0 0x300111 @1 "M1" @23 100 @99 1 1 1 1 1 1 @109 "Anim"
 record "Tree" size 50 @0 0x211 @1 "M1" @23 10
 record "Anim" size 1
+record "Factory" size 125 @0 0x10111 @1 "M1" @23 100 @92 1
 )";
 
 class SideObjectOrders : public ObjectFixture
@@ -212,6 +213,53 @@ TEST_F(SideObjectOrders, AnOrderForOneUnitGoesToTheSidesNearestOfTheType)
     EXPECT_NE(Said([] { EXPECT_EQ(ConsoleOrderSide("0 7 5 5 0 one Nobody"), 0); })
                   .find("Game.OrderSide: there is no object type \"Nobody\""),
               std::string::npos);
+    EXPECT_EQ(me->m_aQueue.GetSize(), 3);
+}
+
+TEST_F(SideObjectOrders, AnOrderByAReceiverGoesToTheSidesNearestObjectOfItsTypeBeItNoUnit)
+{
+    CGeneric* near = Place("Tank", me, 5, 5);
+    CGeneric* far = Place("Tank", me, 40, 40);
+    CGeneric* factory = Place("Factory", me, 20, 8);
+    ASSERT_TRUE(near && far && factory && Place("Tank", enemy, 36, 37) && Place("Factory", enemy, 38, 38));
+    struct Case
+    {
+        const char* line;
+        CGeneric* receiver;
+        uint32_t param;
+    } const cases[] = {
+        {"0 338 38 38 0 0 Medic by Tank", far, 0},
+        {"0 338 6 7 0 0 Medic by Tank", near, 0},
+        // The side's own factory, not the foe's nearer one: a building takes it too.
+        {"0 338 38 38 0 5 Medic by Factory", factory, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(ConsoleOrderSide(c.line), 1);
+        EXPECT_EQ(LastUnits(), std::vector<CGeneric*>{c.receiver});
+        const CCommand* command = me->m_aQueue[me->m_aQueue.GetSize() - 1].command;
+        EXPECT_EQ(command->m_nCom, 338);
+        EXPECT_EQ(command->m_dwObjID, FindRecordByName("Medic"));
+        EXPECT_EQ(command->m_dwParam, c.param);
+    }
+    struct Refusal
+    {
+        const char* line;
+        const char* said;
+    } const refused[] = {
+        {"0 338 5 5 0 0 Medic by Nobody", "Game.OrderSide: there is no object type \"Nobody\""},
+        {"0 338 5 5 0 0 Nobody by Tank", "Game.OrderSide: there is no object type \"Nobody\""},
+        {"0 338 5 5 0 0 Tank by Medic", "Game.OrderSide: side 0 has no Medic in this world"},
+        {"0 338 5 5 0 0 Medic with Tank", "Game.OrderSide: give"},
+        {"0 338 5 5 0 0 Medic by", "Game.OrderSide: give"},
+    };
+    for (const Refusal& c : refused)
+    {
+        SCOPED_TRACE(c.line);
+        const std::string said = Said([&c] { EXPECT_EQ(ConsoleOrderSide(c.line), 0); });
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
     EXPECT_EQ(me->m_aQueue.GetSize(), 3);
 }
 

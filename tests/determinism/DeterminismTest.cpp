@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -36,6 +37,8 @@ constexpr uint32_t SaveTick = 300;
 constexpr uint32_t SceneSaveTick = 1000;
 constexpr uint32_t HashPeriod = 100;
 constexpr uint32_t PlantTick = 500;
+// Side 3's factory starts researching an update here; it takes 200 ticks, so it runs across SaveTick.
+constexpr uint32_t UpdateTick = 200;
 // A run that hangs is ended after this many seconds.
 constexpr int RunLimitSeconds = 150;
 
@@ -67,7 +70,8 @@ std::string NetSimStartLine(int32_t side)
 // and side 0's army marches to side 1's corner, where its Engineers (the one it starts with and one its factory
 // makes) convert that Swordsman; later its Mage casts Freeze there and lays a fire wall facing yaw 64. Sides 2 and 3
 // are allies from tick 20 (discovering for each other), and spy on side 0 from tick 100 for 1,000 ticks, across the
-// save of the second way.
+// save of the second way. Side 3's factory researches the second pike of the update line from tick 200 for 200
+// ticks, across that save too.
 std::vector<TimedLine> Orders()
 {
     return {{10, "Game.LocalOrder 13 60 60 0"},
@@ -80,11 +84,13 @@ std::vector<TimedLine> Orders()
             {40, "Game.SideRule 0 room 24 DevFactory"},
             {40, "Game.SideRule 1 money 200"},
             {40, "Game.SideRule 1 room 24 DevFactory"},
+            {40, "Game.SideRule 3 money 200"},
             {50, "Game.OrderSide 2 345 50 76 0 to 55 76 0"},
             {60, "Game.OrderSide 1 102 20 25 0 object Engineer"},
             {60, "Game.OrderSide 1 348 64 64 0 0 Swordsman"},
             {60, "Game.OrderSide 0 348 64 64 0 0 Engineer"},
             {100, "Game.SpySide 2 0 1000"},
+            {UpdateTick, "Game.OrderSide 3 338 100 100 0 0 DevSteelPike by DevFactory"},
             {320, "Game.DamageSide 2 300 DevFactory"},
             {330, "Game.OrderSide 2 100 64 64 0 nearest DevFactory Engineer"},
             {400, "Game.OrderSide 0 7 98 23 0"},
@@ -173,6 +179,16 @@ std::string FirstDifference(const Hashes& a, const Hashes& b, uint32_t from = 0)
             return "the state could not be hashed at tick " + std::to_string(ia->first);
     }
     return "";
+}
+
+// The update lines of a side under research and researched, as each summary of a trace gives them, in order.
+std::vector<std::pair<int32_t, int32_t>> SideUpdates(const std::string& trace, int32_t side)
+{
+    const std::regex pattern("Side " + std::to_string(side) + ": [^\n]* updates=(\\d+)/(\\d+)");
+    std::vector<std::pair<int32_t, int32_t>> updates;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+        updates.emplace_back(std::stoi(it->str(1)), std::stoi(it->str(2)));
+    return updates;
 }
 
 // The first line in which two trace files differ: "" when they are equal.
@@ -389,7 +405,10 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     // A saves, loads its own save at once and goes on; B starts from A's save; U plays the same without a save, so
     // whatever a save drops or a load rebuilds otherwise shows as a difference between A and U.
     // Both also dump their state object by object one tick after the save, so that a difference names its object.
-    const std::string dump = "Game.AtTick +" + std::to_string(SaveTick + 1) + " Game.DumpState after\n";
+    // The summaries just before the save and near the end show side 3's update running across the save and done.
+    const std::string summaries = "Game.AtTick +" + std::to_string(SaveTick - 1) + " Game.Summary\nGame.AtTick +" +
+                                  std::to_string(Length - 1) + " Game.Summary\n";
+    const std::string dump = "Game.AtTick +" + std::to_string(SaveTick + 1) + " Game.DumpState after\n" + summaries;
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n" + dump;
     ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}, {"u", Play(dump), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
@@ -398,8 +417,15 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     fs::copy_file(save, SaveFolder("b") / "half.sav");
     const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
                                  "\nGame.Unpaced 1\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SaveTick) +
-                                 "Game.AtTick +" + std::to_string(Length - SaveTick) + " Game.Quit\n";
+                                 "Game.AtTick +1 Game.Summary\nGame.AtTick +" + std::to_string(Length - SaveTick - 1) +
+                                 " Game.Summary\nGame.AtTick +" + std::to_string(Length - SaveTick) + " Game.Quit\n";
     ASSERT_TRUE(RunAll({{"b", fromSave, ""}}));
+
+    // The update runs at the save (one line, nothing researched yet) and is done by the end, with and without the
+    // load, and in the game started from the save.
+    const std::vector<std::pair<int32_t, int32_t>> runningThenDone = {{1, 0}, {0, 1}};
+    for (const char* run : {"a", "u", "b"})
+        EXPECT_EQ(SideUpdates(Trace(run), 3), runningThenDone) << run << "\n" << Trace(run);
 
     const Hashes a = ReadHashes(Trace("a"));
     const Hashes b = ReadHashes(Trace("b"));
