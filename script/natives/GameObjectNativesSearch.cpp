@@ -6,11 +6,13 @@
 #include "app/state/CGame.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
+#include "objects/CircleTables.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/passive/C1040211.h"
 #include "objects/units/UnitCells.h"
 #include "objects/units/UnitCurves.h"
 #include "objects/equipment/CWeapon.h"
+#include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -45,6 +47,9 @@ constexpr int32_t kMaxArtefactBlocks = 2;
 // Type flag (the unit flag word) of units that never take artefacts.
 constexpr uint32_t kTypeTakesNoArtefacts = 0x100;
 constexpr int32_t kMeleeWeaponKind = 1;
+// The side bit of objects without a player; the view-range search looks at most this many blocks far.
+constexpr uint16_t kUnownedSideBit = 0x8000;
+constexpr int32_t kMaxViewBlocks = circletables::MaxRadius;
 
 bool IsPointInWorld(int32_t x, int32_t y, int32_t level)
 {
@@ -456,6 +461,8 @@ int32_t FindCellNextToPoint(uint32_t self, int32_t px, int32_t py, int32_t level
         return 0;
     SUnitSearchRegisters::SCell& result = UnitSearchRegisters().nextTo;
     SetRegister(result, px, py, level);
+    if (!IsPointInWorld(px, py, level))
+        return 0;
     const CShort3& at = unit->GetPosition();
     bool found = false;
     uint32_t bestMark = 0;
@@ -598,6 +605,61 @@ int32_t IsUnitAhead(uint32_t self)
                : 0;
 }
 
+// FindEnemyInView: the blocks within the view range over the disc of that radius, row by row, each row from left to
+// right; the first object of a block that belongs to an enemy side, is seen by the unit's player, alive, on the
+// unit's level and (armedOnly) armed: a unit with a weapon of its own or a tower building.
+uint32_t FindEnemyInView(uint32_t self, int32_t armedOnly)
+{
+    CMoveable* unit = UnitOf(self);
+    CPlayer* player = unit != nullptr ? unit->GetPlayer() : nullptr;
+    const CGamePlayer* side = player != nullptr ? player->GetGamePlayer() : nullptr;
+    if (side == nullptr)
+        return 0;
+    const uint16_t enemies = static_cast<uint16_t>(side->m_enemy & ~kUnownedSideBit);
+    const CShort3& at = unit->GetPosition();
+    const int32_t level = at.GetLevel();
+    const int32_t radius = std::clamp(unit->GetViewRange(), 0, kMaxViewBlocks);
+    const circletables::CircleRowSpans& spans = circletables::GetCircleSpans(radius);
+    const int32_t cbx = at.GetCellX() / 4;
+    const int32_t cby = at.GetCellY() / 4;
+    CGeneric* found = nullptr;
+    for (int32_t row = -radius; row <= radius && found == nullptr; ++row)
+    {
+        const int32_t by = cby + row;
+        const int32_t left = spans[row + circletables::RowOffset][0];
+        const int32_t right = spans[row + circletables::RowOffset][1];
+        if (by < 0 || by >= CCellLayers::Blocks || right < left)
+            continue;
+        for (int32_t column = left; column <= right && found == nullptr; ++column)
+        {
+            const int32_t bx = cbx + column - circletables::RowOffset;
+            if (bx < 0 || bx >= CCellLayers::Blocks)
+                continue;
+            objectgrid::Walk(bx, by, bx + 1, by + 1, false, [&](CGeneric* object) {
+                if (found != nullptr || object == nullptr || object == unit || !object->IsActive())
+                    return;
+                CPlayer* owner = object->GetPlayer();
+                if (owner == nullptr || (owner->GetIff() & enemies) == 0 || object->GetPosition().GetLevel() != level)
+                    return;
+                CMapObject* mapObject = object->AsMapObject();
+                if (mapObject == nullptr || mapObject->IsSeenBy(player->GetIff()) == 0)
+                    return;
+                if (armedOnly != 0)
+                {
+                    CMoveable* other = object->AsMoveable();
+                    auto* building = dynamic_cast<CBuilding*>(object);
+                    const bool armed = (other != nullptr && other->weapon != nullptr) ||
+                                       (building != nullptr && building->IsTowerBuilding());
+                    if (!armed)
+                        return;
+                }
+                found = object;
+            });
+        }
+    }
+    return HandleOf(found);
+}
+
 using Cell = SUnitSearchRegisters::SCell;
 
 } // namespace
@@ -662,6 +724,7 @@ void BindGameObjectSearchNatives(CNativeTable& table)
     // Objects found around the unit (units).
     BindRow<&FindNearestOwnOfType>(table, 134, "FindNearestOwnBuilding");  // FindNearestOwnOfType
     BindRow<&FindNearestOwnOfTypeB>(table, 133, "FindNearestOwnBuildingEx"); // FindNearestOwnOfTypeB
+    BindRow<&FindEnemyInView>(table, 131, "FindEnemyInRange");             // FindEnemyInView
     BindRow<&CanPlaceAt>(table, 126, "TestWeatherAtPoint");                // CanPlaceAt
     BindRow<&HasBuildingAhead>(table, 125, "HasBuildingInFront");          // HasBuildingAhead
     BindRow<&FindBuildingAhead>(table, 124, "GetBuildingInFront");         // FindBuildingAhead

@@ -88,6 +88,13 @@ public:
     int32_t asked = 0;
 };
 
+// A unit whose pending order a test sets.
+class OrderProbe : public CMoveable
+{
+public:
+    ScriptOrder& PendingOrder() { return m_order; }
+};
+
 } // namespace
 
 class GameObjectNatives : public UnitFixture
@@ -171,8 +178,14 @@ TEST_F(GameObjectNatives, ObjectStateAnswersMaskedFlagsAndWidenedValues)
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(Call(kIsAlive, unit), 2u);
     EXPECT_EQ(Call(kIsPlaced, unit), 4u);
+    unit->Heal(0xFFFF);
     EXPECT_EQ(Call(kGetHitPoints, unit), unit->GetHitPoints());
     EXPECT_EQ(Call(kGetHPValue, unit), 0u); // not damaged
+    // Above 32767 the hit points are widened without sign.
+    unit->SetMaxHitPoints(40000);
+    EXPECT_EQ(Call(kGetHPValue, unit), 1u);
+    unit->Heal(0xFFFF);
+    EXPECT_EQ(Call(kGetHitPoints, unit), 40000u);
     EXPECT_EQ(Call(kGetLocationX, unit), 10u);
     // One cell ahead along the facing: north (0) is decreasing y, east (64) increasing x.
     struct Ahead
@@ -210,8 +223,11 @@ TEST_F(GameObjectNatives, ResistanceIsAskedForDamageKindsZeroToFourOnly)
 
 TEST_F(GameObjectNatives, AMoveToStartIsAPendingMoveOrAStateOfMoving)
 {
-    CMoveable* unit = PlacedUnit("Walker", 20, 20);
-    ASSERT_NE(unit, nullptr);
+    auto* unit = new OrderProbe();
+    ASSERT_EQ(unit->InitFromType(FindRecordByName("Walker")), 1);
+    unit->SetPlayer(m_player);
+    ASSERT_EQ(unit->CreatePos(20, 20, 0, 0, 0, 1), 1);
+    m_made.push_back(unit);
     EXPECT_EQ(Call(kHasMovingOrder, unit), 0u);
     unit->m_dwMoveFlags |= CMoveable::MoveOnWay; // walking without a pending move
     EXPECT_EQ(Call(kHasMovingOrder, unit), 0u);
@@ -222,16 +238,27 @@ TEST_F(GameObjectNatives, AMoveToStartIsAPendingMoveOrAStateOfMoving)
         EXPECT_EQ(Call(kHasMovingOrder, unit), 1u) << state;
     }
     unit->SetStateQuiet(0);
-    unit->MoveTo(25, 20, 0);
-    ASSERT_NE(unit->GetPendingOrderKind(), 0);
-    EXPECT_EQ(Call(kHasMovingOrder, unit), 1u);
+    // Pending orders: the moves (2 to 14 and 36) count even while the unit walks.
+    unit->m_dwMoveFlags |= CMoveable::MoveOnWay;
+    struct Order
+    {
+        int32_t kind;
+        uint32_t answer;
+    };
+    for (const Order& o : {Order{2, 1}, Order{14, 1}, Order{36, 1}, Order{1, 0}, Order{15, 0}, Order{35, 0}})
+    {
+        unit->PendingOrder().nKind = static_cast<uint16_t>(o.kind);
+        EXPECT_EQ(Call(kHasMovingOrder, unit), o.answer) << o.kind;
+    }
+    unit->PendingOrder().nKind = 0;
+    unit->m_dwMoveFlags &= ~CMoveable::MoveOnWay;
 }
 
 TEST_F(GameObjectNatives, AFlyerReachesEveryGroundPointAndNoPointAboveIt)
 {
-    // A wall of closed cells at x = 40 parts the ground in two regions.
+    // A wall of rock (cell type 11) across the map at column 40 parts the ground in two.
     for (int32_t y = 0; y < 64; ++y)
-        CellLayers().cellWord[CellIndex(40, y)] = 0;
+        CellLayers().cellWord[CellIndex(40, y)] = 11;
     RebuildRegions();
     CMoveable* walker = PlacedUnit("Walker", 20, 20);
     CMoveable* flyer = PlacedUnit("Glider", 22, 20);
