@@ -249,7 +249,8 @@ void MeasureSort()
                 Count, best * 1e3, static_cast<unsigned long long>(swaps), bestStd * 1e3, best / bestStd);
 }
 
-// "bench_script commands" measures the command natives only (for profiling them).
+// "bench_script commands" measures the command natives only (for profiling them), "bench_script objects" the
+// game-object natives only.
 int main(int argc, char** argv)
 {
     benchsupport::RunApart(argv[0], "none: the routine of bench/script/Compute.c built for i386 beside the program");
@@ -257,6 +258,11 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string_view(argv[1]) == "commands")
     {
         MeasureCommandNatives();
+        return 0;
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "objects")
+    {
+        MeasureGameObjectNatives();
         return 0;
     }
     MeasureSort();

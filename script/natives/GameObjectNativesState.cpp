@@ -525,7 +525,7 @@ void BindGameObjectStateNatives(CNativeTable& table)
     BindRow<&GetCellAheadX>(table, 177, "GetFrontCellX"); // GetCellAheadX
     BindRow<&GetCellAheadY>(table, 176, "GetFrontCellY"); // GetCellAheadY
     BindRow<&GetPositionLevel>(table, 175, "GetLevel"); // GetLevelB
-    BindRow<&SetObjectFlag13>(table, 143, "SetFlag40"); // SetObjectFlag13
+    BindRow<&SetObjectFlag13>(table, 142, "SetFlag40Direct"); // SetObjectFlag13
     BindRow<&GetActiveWeaponKind>(table, 110, "GetWeaponKind"); // GetActiveWeaponKind (unit)
     // Questions to the unit's script (units).
     BindRow<&AskScriptEvent7>(table, 59, "RaiseEvent7"); // AskScriptEvent7

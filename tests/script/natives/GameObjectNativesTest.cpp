@@ -31,6 +31,7 @@ namespace
 constexpr const char* kNativeTypes = R"(
 category type 5
 record "Walker" size 135 @0 0x300111 @1 "NatMesh" @23 100 @99 4 4 4 4 4 4 @109 "NatAnim"
+record "Scout" size 135 @0 0x300111 @1 "NatMesh" @23 100 @60 3 @99 4 4 4 4 4 4 @109 "NatAnim"
 record "Glider" size 135 @0 0x300111 @1 "NatMesh" @23 100 @31 3 @99 4 4 4 4 4 4 @109 "NatAnim"
 record "NatAnim" size 63 @19 1 @20 1
 record "Well" size 61 @0 0x1040211 @1 "NatWell" @23 10 @33 9
@@ -46,6 +47,7 @@ enum : int32_t
     kGetHPValue = 213,
     kGetLocationX = 212,
     kGetAlpha = 209,
+    kSetFlag40Direct = 142,
     kHasMovingOrder = 240,
     kGetFrontCellX = 177,
     kGetFrontCellY = 176,
@@ -67,11 +69,16 @@ enum : int32_t
     kGetWeatherAreaEdgeX = 129,
     kGetWeatherAreaEdgeY = 128,
     kGetWeatherAreaEdgeLevel = 127,
+    kFindCellNextToObject = 97,
     kFindCellNextToPoint = 96,
+    kFindAttackCellNextTo = 35,
+    kGetAttackCellX = 34,
+    kGetAttackCellY = 33,
     kGetNextToCellX = 95,
     kGetNextToCellY = 94,
     kGetNextToCellLevel = 93,
     kCountUnitsAroundPoint = 66,
+    kFindEnemyInRange = 131,
     kGetFriendlyUnitCount = 65,
     kGetHostileUnitCount = 64,
 };
@@ -187,6 +194,11 @@ TEST_F(GameObjectNatives, ObjectStateAnswersMaskedFlagsAndWidenedValues)
     unit->Heal(0xFFFF);
     EXPECT_EQ(Call(kGetHitPoints, unit), 40000u);
     EXPECT_EQ(Call(kGetLocationX, unit), 10u);
+    // Flag 13 (0x2000) of the object flags, set and cleared.
+    Call(kSetFlag40Direct, unit, {1});
+    EXPECT_EQ(unit->GetFlags() & 0x2000u, 0x2000u);
+    Call(kSetFlag40Direct, unit, {0});
+    EXPECT_EQ(unit->GetFlags() & 0x2000u, 0u);
     // One cell ahead along the facing: north (0) is decreasing y, east (64) increasing x.
     struct Ahead
     {
@@ -313,6 +325,48 @@ TEST_F(GameObjectNatives, TheCellNextToAPointIsTheLeastOccupiedThenTheNearest)
         EXPECT_EQ(Signed(Call(kGetNextToCellY, walker)), c.ry) << c.x << "," << c.y;
         EXPECT_EQ(Signed(Call(kGetNextToCellLevel, walker)), c.rlevel) << c.x << "," << c.y;
     }
+}
+
+TEST_F(GameObjectNatives, TheAttackCellNextToAUnitIsTheNearestFreeCellAroundIt)
+{
+    CMoveable* attacker = PlacedUnit("Walker", 20, 20);
+    CMoveable* target = PlacedUnit("Walker", 25, 20);
+    CMoveable* blocker = PlacedUnit("Walker", 24, 20);
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(blocker, nullptr);
+    // (24, 20) is taken: of the free cells around (25, 20) the two at the same distance from (20, 20) tie, and the
+    // first in row order stays.
+    EXPECT_EQ(Call(kFindAttackCellNextTo, attacker, {static_cast<int32_t>(CScriptHandles::Global().HandleOf(target))}),
+              1u);
+    EXPECT_EQ(Call(kGetAttackCellX, attacker), 24u);
+    EXPECT_EQ(Call(kGetAttackCellY, attacker), 19u);
+    EXPECT_EQ(Call(kGetNextToCellY, attacker), 19u);
+    // Without an object: nothing, and the attacker's own cell.
+    EXPECT_EQ(Call(kFindAttackCellNextTo, attacker, {0}), 0u);
+    EXPECT_EQ(Call(kGetAttackCellX, attacker), 20u);
+    EXPECT_EQ(Call(kGetAttackCellY, attacker), 20u);
+    // The plain search leaves the unit's own cell in R5 when it finds nothing.
+    EXPECT_EQ(Call(kFindCellNextToObject, attacker, {0}), 0u);
+    EXPECT_EQ(Call(kGetNextToCellX, attacker), 20u);
+}
+
+TEST_F(GameObjectNatives, TheEnemyInViewIsSeenAliveOnTheLevelAndArmedWhenAsked)
+{
+    CMoveable* scout = PlacedUnit("Scout", 20, 20);
+    ASSERT_NE(scout, nullptr);
+    ASSERT_GT(scout->GetViewRange(), 1);
+    CPlayer* enemyPlayer = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    auto* enemy = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Walker"), enemyPlayer, 1, 0));
+    ASSERT_NE(enemy, nullptr);
+    m_units.push_back(enemy);
+    ASSERT_EQ(enemy->CreatePos(26, 20, 0, 0, 0, 1), 1);
+    PlacedUnit("Walker", 21, 20)->AddSeenMask(0xFFFF); // an own unit, nearer, is never the answer
+    const uint32_t enemyHandle = CScriptHandles::Global().HandleOf(enemy);
+    EXPECT_EQ(Call(kFindEnemyInRange, scout, {0}), 0u); // not seen by the scout's player
+    enemy->AddSeenMask(m_player->GetIff());
+    EXPECT_EQ(Call(kFindEnemyInRange, scout, {0}), enemyHandle);
+    EXPECT_EQ(Call(kFindEnemyInRange, scout, {1}), 0u); // it has no weapon of its own
 }
 
 TEST_F(GameObjectNatives, TheRegenerationAreaSearchLooksAtMostEightRingsAway)
