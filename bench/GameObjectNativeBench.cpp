@@ -48,8 +48,8 @@ template <class Work>
         const ObjectBenchClock::time_point start = ObjectBenchClock::now();
         for (int32_t i = 0; i < calls; ++i)
             work(i);
-        best = std::min(best,
-                        std::chrono::duration<double, std::nano>(ObjectBenchClock::now() - start).count() / calls);
+        best =
+            std::min(best, std::chrono::duration<double, std::nano>(ObjectBenchClock::now() - start).count() / calls);
     }
     return best;
 }

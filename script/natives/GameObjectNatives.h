@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/TraceLog.h"
 #include "objects/CActive.h"
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/CScriptedActive.h"
-#include "core/TraceLog.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"

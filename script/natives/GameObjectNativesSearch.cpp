@@ -1,19 +1,18 @@
 // The game-object natives of cells and terrain, the searches that leave their result in the shared result
 // registers (read back by their getters right after), and the searches for objects around a unit. A point a script
 // gives outside the world, or on a level the world lacks, never reads a cell layer: the test answers 0.
-#include "script/natives/GameObjectNatives.h"
-
 #include "app/state/CGame.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
 #include "objects/CircleTables.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/passive/C1040211.h"
 #include "objects/units/UnitCells.h"
 #include "objects/units/UnitCurves.h"
-#include "objects/equipment/CWeapon.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/GameObjectNatives.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
@@ -216,7 +215,9 @@ bool IsRegenerationAreaAt(int32_t x, int32_t y, int32_t level)
     const int32_t by = y / 4;
     bool covered = false;
     objectgrid::Walk(std::max(bx - 1, 0), std::max(by - 1, 0), std::min(bx + 2, CCellLayers::Blocks),
-                     std::min(by + 2, CCellLayers::Blocks), false, [&](CGeneric* object) {
+                     std::min(by + 2, CCellLayers::Blocks), false,
+                     [&](CGeneric* object)
+                     {
                          if (covered || object == nullptr || !IsA(object->GetClassId(), ClassIds::C1040211))
                              return;
                          auto* area = static_cast<C1040211*>(object);
@@ -331,7 +332,8 @@ int32_t FindRegenerationAreaNear(uint32_t self, int32_t radius)
         return 1;
     }
     int32_t answer = 0;
-    const auto visit = [&](int32_t x, int32_t y) {
+    const auto visit = [&](int32_t x, int32_t y)
+    {
         if (!IsRegenerationAreaAt(x, y, level))
             return false;
         SetRegister(result, x, y, level);
@@ -635,26 +637,29 @@ uint32_t FindEnemyInView(uint32_t self, int32_t armedOnly)
             const int32_t bx = cbx + column - circletables::RowOffset;
             if (bx < 0 || bx >= CCellLayers::Blocks)
                 continue;
-            objectgrid::Walk(bx, by, bx + 1, by + 1, false, [&](CGeneric* object) {
-                if (found != nullptr || object == nullptr || object == unit || !object->IsActive())
-                    return;
-                CPlayer* owner = object->GetPlayer();
-                if (owner == nullptr || (owner->GetIff() & enemies) == 0 || object->GetPosition().GetLevel() != level)
-                    return;
-                CMapObject* mapObject = object->AsMapObject();
-                if (mapObject == nullptr || mapObject->IsSeenBy(player->GetIff()) == 0)
-                    return;
-                if (armedOnly != 0)
-                {
-                    CMoveable* other = object->AsMoveable();
-                    auto* building = dynamic_cast<CBuilding*>(object);
-                    const bool armed = (other != nullptr && other->weapon != nullptr) ||
-                                       (building != nullptr && building->IsTowerBuilding());
-                    if (!armed)
-                        return;
-                }
-                found = object;
-            });
+            objectgrid::Walk(bx, by, bx + 1, by + 1, false,
+                             [&](CGeneric* object)
+                             {
+                                 if (found != nullptr || object == nullptr || object == unit || !object->IsActive())
+                                     return;
+                                 CPlayer* owner = object->GetPlayer();
+                                 if (owner == nullptr || (owner->GetIff() & enemies) == 0 ||
+                                     object->GetPosition().GetLevel() != level)
+                                     return;
+                                 CMapObject* mapObject = object->AsMapObject();
+                                 if (mapObject == nullptr || mapObject->IsSeenBy(player->GetIff()) == 0)
+                                     return;
+                                 if (armedOnly != 0)
+                                 {
+                                     CMoveable* other = object->AsMoveable();
+                                     auto* building = dynamic_cast<CBuilding*>(object);
+                                     const bool armed = (other != nullptr && other->weapon != nullptr) ||
+                                                        (building != nullptr && building->IsTowerBuilding());
+                                     if (!armed)
+                                         return;
+                                 }
+                                 found = object;
+                             });
         }
     }
     return HandleOf(found);
@@ -693,7 +698,7 @@ void BindGameObjectSearchNatives(CNativeTable& table)
     BindRow<&IsObjectNextToCell>(table, 92, "IsCellNextToObject");         // IsObjectNextToCell
     // Searches with result registers; their getters answer for any object.
     BindRow<&FindArtefactByMask>(table, 161, "FindArtefactNearby");        // FindArtefactByMask (object): R1
-    BindRow<&FindArtefactByMaskWithin>(table, 160, "FindArtefactNearbyWithin"); // FindArtefactByMask within a distance: R1
+    BindRow<&FindArtefactByMaskWithin>(table, 160, "FindArtefactNearbyWithin"); // the same within a distance: R1
     BindRow<&GetRegister<&Cell::x, &R::artefact>>(table, 159, "GetFoundArtefactX");     // GetR1X
     BindRow<&GetRegister<&Cell::y, &R::artefact>>(table, 158, "GetFoundArtefactY");     // GetR1Y
     BindRow<&GetRegister<&Cell::level, &R::artefact>>(table, 157, "GetFoundArtefactLevel"); // GetR1Level

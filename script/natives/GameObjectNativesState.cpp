@@ -2,17 +2,16 @@
 // comparisons with another object and the directions toward one. Every native answers 0 (or no object) and does
 // nothing for a null or stale handle or an object outside its class: the object, an active object (0x111), a
 // scripted object (0x100111) or a unit (0x300111).
-#include "script/natives/GameObjectNatives.h"
-
 #include "core/MathTables.h"
 #include "objects/CMapObject.h"
 #include "objects/buildings/CBuilding.h"
-#include "players/CPlayer.h"
+#include "objects/units/UnitCells.h"
 #include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
+#include "script/natives/GameObjectNatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/NativeFunction.h"
-#include "objects/units/UnitCells.h"
 
 using namespace gameobjectnatives;
 

@@ -1,6 +1,8 @@
 // The game-object natives of object state, movement, cells and terrain, directions and the searches with result
 // registers, called through the native table as compiled scripts call them; and the clearing of the shared search
 // results when a game starts or loads.
+#include "script/natives/GameObjectNatives.h"
+
 #include "app/state/SharedSearchResults.h"
 #include "core/MathTables.h"
 #include "objects/CActive.h"
@@ -10,7 +12,6 @@
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CBuilder.h"
 #include "objects/units/CMoveable.h"
-#include "script/natives/GameObjectNatives.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
@@ -283,7 +284,7 @@ TEST_F(GameObjectNatives, AFlyerReachesEveryGroundPointAndNoPointAboveIt)
         uint32_t reachable;
     };
     const Case cases[] = {
-        {walker, 30, 20, 0, 1}, {walker, 50, 20, 0, 0}, {flyer, 50, 20, 0, 1}, {flyer, 30, 20, 1, 0},
+        {walker, 30, 20, 0, 1}, {walker, 50, 20, 0, 0}, {flyer, 50, 20, 0, 1},  {flyer, 30, 20, 1, 0},
         {flyer, 50, 20, 1, 0},  {flyer, -1, 20, 0, 0},  {walker, 70, 20, 0, 0}, {walker, 30, 20, 7, 0},
     };
     for (const Case& c : cases)
@@ -425,14 +426,14 @@ TEST_F(GameObjectNatives, PointsOutsideTheWorldReadNoCellLayer)
     {
         int32_t x, y, level;
     };
-    const Point outside[] = {{-1, 5, 0},     {5, -1, 0},     {64, 5, 0},       {5, 64, 0},
-                             {20, 21, 8},    {20, 21, -1},   {INT_MIN, 5, 0},  {5, INT_MAX, 0},
+    const Point outside[] = {{-1, 5, 0},     {5, -1, 0},     {64, 5, 0},         {5, 64, 0},
+                             {20, 21, 8},    {20, 21, -1},   {INT_MIN, 5, 0},    {5, INT_MAX, 0},
                              {100000, 5, 0}, {20, 21, 1000}, {-70000, -70000, 0}};
-    const int32_t natives[] = {kCanEnterCell,      kIsCellKindAllowed,     kIsCellKindUsable,
-                               kIsCellKindUsableFree, kIsCellKind5,        kIsCellLayerBitA,
-                               kIsCellLayerBitB,   kIsCellLayerBitBAround, kIsCellReachable,
-                               kGetAngleToPoint,   kGetRelativeAngleToPoint, kFindCellNextToPoint,
-                               kCountUnitsAroundPoint};
+    const int32_t natives[] = {
+        kCanEnterCell,         kIsCellKindAllowed, kIsCellKindUsable,        kIsCellKindUsableFree,
+        kIsCellKind5,          kIsCellLayerBitA,   kIsCellLayerBitB,         kIsCellLayerBitBAround,
+        kIsCellReachable,      kGetAngleToPoint,   kGetRelativeAngleToPoint, kFindCellNextToPoint,
+        kCountUnitsAroundPoint};
     for (const Point& p : outside)
     {
         for (int32_t index : natives)
@@ -468,9 +469,8 @@ TEST_F(GameObjectNatives, ANullStaleOrForeignObjectAnswersZeroAndLeavesTheRegist
     SUnitSearchRegisters& registers = UnitSearchRegisters();
     registers.nextTo = {3, 4, 0};
     registers.regeneration = {5, 6, 0};
-    const int32_t unitOnly[] = {kHasMovingOrder, kCanEnterCell, kIsCellReachable, kFindStandingCellNear,
-                                kFindCellNextToPoint, kGetAngleToPoint, kFindWeatherAreaEdge,
-                                kCountUnitsAroundPoint};
+    const int32_t unitOnly[] = {kHasMovingOrder,      kCanEnterCell,    kIsCellReachable,     kFindStandingCellNear,
+                                kFindCellNextToPoint, kGetAngleToPoint, kFindWeatherAreaEdge, kCountUnitsAroundPoint};
     for (uint32_t handle : {0u, stale, foreign})
     {
         for (int32_t index : unitOnly)
