@@ -24,6 +24,8 @@
 extern "C" uint32_t Compute(uint32_t seed, uint32_t rounds);
 // CommandNativeBench.cpp
 void MeasureCommandNatives();
+// GameObjectNativeBench.cpp
+void MeasureGameObjectNatives();
 
 namespace
 {
@@ -247,7 +249,8 @@ void MeasureSort()
                 Count, best * 1e3, static_cast<unsigned long long>(swaps), bestStd * 1e3, best / bestStd);
 }
 
-// "bench_script commands" measures the command natives only (for profiling them).
+// "bench_script commands" measures the command natives only (for profiling them), "bench_script objects" the
+// game-object natives only.
 int main(int argc, char** argv)
 {
     benchsupport::RunApart(argv[0], "none: the routine of bench/script/Compute.c built for i386 beside the program");
@@ -257,8 +260,14 @@ int main(int argc, char** argv)
         MeasureCommandNatives();
         return 0;
     }
+    if (argc > 1 && std::string_view(argv[1]) == "objects")
+    {
+        MeasureGameObjectNatives();
+        return 0;
+    }
     MeasureSort();
     MeasureCommandNatives();
+    MeasureGameObjectNatives();
 #ifndef TARNHELVE_COMPUTE_I386
     std::printf("bench_script: no i386 compiler was found, so there is no i386 build of Compute.c to run\n");
     return 0;

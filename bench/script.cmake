@@ -1,8 +1,8 @@
 # The interpreter of compiled scripts against the host and qemu-i386 on the same routine (bench/script/Compute.c),
-# and the command natives' round trip from a script to an object.
+# the command natives' round trip from a script to an object, and the game-object natives' round trip.
 tarnhelve_benchmark(bench_script
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/script/Compute.c
-            ${CMAKE_CURRENT_SOURCE_DIR}/CommandNativeBench.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/CommandNativeBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/GameObjectNativeBench.cpp
     LINK tarnhelve_logic)
 
 # The i386 build of the routine: a static program without a C library. GCC builds it without 32-bit libraries.

@@ -183,6 +183,8 @@ public:
     virtual int32_t GetLevel();
     virtual int32_t GetAlpha();
     virtual bool CanDieUnplaced();
+    // Sets (on not 0) or clears flag bit 13 (0x2000): damage with a position is refused.
+    virtual void SetObjectFlag13(int32_t on) { m_flags = on != 0 ? (m_flags | 0x2000u) : (m_flags & ~0x2000u); }
 
     void SetStateFlags(uint8_t bits) { m_bStateFlags = static_cast<uint8_t>(m_bStateFlags | bits); }
     void ClearStateFlags(uint8_t bits) { m_bStateFlags = static_cast<uint8_t>(m_bStateFlags & ~bits); }

@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/DebugSwitches.h"
 #include "app/state/GameModule.h"
+#include "app/state/SharedSearchResults.h"
 #include "app/state/LevelTransfer.h"
 #include "app/state/ShellHooks.h"
 #include "core/CSWDFileSystem.h"
@@ -203,6 +204,7 @@ int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuS
         LeaveRunningGame();
 
     ResetDebugSwitches();
+    ClearSharedSearchResults();
     EditorService().ReleaseEditorObjects();
     module.colourFlags.fill(0);
     module.characterTypes.clear();

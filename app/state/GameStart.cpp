@@ -4,6 +4,7 @@
 
 #include "app/state/CGameSetupInfo.h"
 #include "app/state/DebugSwitches.h"
+#include "app/state/SharedSearchResults.h"
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
 #include "app/state/ShellHooks.h"
@@ -117,6 +118,7 @@ void ResetForNewGame(const CGameSetupInfo& setup, int32_t rpg)
     g_nArtefactRespawnDivisor = ArtefactDivisor;
     ClearLevelTransfer(1);
     ResetRouteRations();
+    ClearSharedSearchResults();
 }
 
 // The last step of a start: the game thread runs the new state.

@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
+#include "app/state/SharedSearchResults.h"
 #include "app/state/SaveHeader.h"
 #include "app/state/ShellHooks.h"
 #include "app/state/StateHash.h"
@@ -485,6 +486,7 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
     g_bRPGGame = rpg;
     g_bMenuScene = 0;
     ResetRouteRations();
+    ClearSharedSearchResults();
     ShellHooks().AdvanceLoadingProgress(0);
     if (!archive.IsGood() || state < StateCampaign || state > StateNetwork)
         return AbandonLoad(name, "damaged game state");

@@ -997,6 +997,12 @@ int32_t CBuilder::GetWorkCellFound()
     return g_workCellFound;
 }
 
+void CBuilder::ResetWorkCellResult()
+{
+    g_workCell = CShort3();
+    g_workCellFound = 0;
+}
+
 void CBuilder::FreeWorkCellCandidates()
 {
     CAdjacentCellArray*& list = CandidateHolder();

@@ -158,6 +158,8 @@ public:
     // The last work-cell result, and the answer of the search that made it (1 found, 0 the target's own cell).
     static const CShort3& GetWorkCellResult();
     static int32_t GetWorkCellFound();
+    // Both back to nothing found at (0, 0, 0).
+    static void ResetWorkCellResult();
     // Frees the shared candidate list (at exit; the next search makes it again).
     static void FreeWorkCellCandidates();
     // Whether the object has the builder's class id (classes that derive for the unit operations alone do not).
