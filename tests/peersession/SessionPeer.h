@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace peersessiontest
@@ -188,6 +189,19 @@ private:
     std::vector<Seen> m_seen;
     std::vector<std::string> m_trace;
 };
+
+// Waits for a state of a session that raises no event (the bound only stops a broken run).
+inline bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + WaitBound;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // Waits until every peer sees the same number of players.
 inline bool AllSee(std::vector<SessionPeer*> peers, size_t players)
