@@ -325,7 +325,7 @@ bool Read(const uint8_t* data, size_t size, JoinResult& out)
     if (count >= MaxSessionPlayers)
         reader.Fail();
     out.members.clear();
-    for (uint8_t i = 0; i < count && reader.Fits(1); ++i)
+    for (uint8_t i = 0; i < count; ++i)
     {
         MemberRecord member;
         member.id = reader.U32();
