@@ -1091,7 +1091,8 @@ void EnetPeerSession::DestroyClient(Link& link, const char* why)
     const PlayerId id = link.id;
     if (id != 0 && m_players.count(id) != 0)
     {
-        RemovePlayer(id, DestroyReasonHostDestroyed, true, true);
+        SendControl(peer, wire::Write(wire::Terminate{}));
+        RemovePlayer(id, DestroyReasonHostDestroyed, true, false);
         return;
     }
     peer->data = nullptr;

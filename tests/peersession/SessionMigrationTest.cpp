@@ -158,13 +158,16 @@ TEST_P(PeerSessionMalformed, TheHostDestroysTheClient)
     ASSERT_EQ(bystander.Join(port, u"Bystander"), DPN_OK);
     ASSERT_TRUE(AllSee({&host, &client, &bystander}, 3));
     const std::vector<uint8_t>& bytes = GetParam().bytes;
+    const PlayerId clientId = client.session->GetLocalPlayer();
     client.session->SendControlBytes(host.session->GetLocalPlayer(), bytes.data(), bytes.size());
     ASSERT_TRUE(host.WaitForCount(MessageId::DestroyPlayer, 1));
-    EXPECT_EQ(host.Events(MessageId::DestroyPlayer)[0].player, client.session->GetLocalPlayer());
+    EXPECT_EQ(host.Events(MessageId::DestroyPlayer)[0].player, clientId);
     EXPECT_EQ(host.Events(MessageId::DestroyPlayer)[0].reason, DestroyReasonHostDestroyed);
     EXPECT_TRUE(host.WaitForTrace("Destroyed the client"));
     ASSERT_TRUE(bystander.WaitForCount(MessageId::DestroyPlayer, 1));
-    EXPECT_EQ(bystander.Events(MessageId::DestroyPlayer)[0].player, client.session->GetLocalPlayer());
+    EXPECT_EQ(bystander.Events(MessageId::DestroyPlayer)[0].player, clientId);
+    // The client is told it was thrown out.
+    ASSERT_TRUE(client.WaitForCount(MessageId::TerminateSession, 1));
 }
 
 std::vector<uint8_t> LongName()
