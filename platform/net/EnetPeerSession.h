@@ -59,6 +59,8 @@ public:
     size_t KeptBufferCount();
 
 private:
+    // Links of one socket: eight players, and joiners and searchers on their way.
+    static constexpr size_t MaxEnetPeers = 32;
     struct PacketTag;
     struct Command
     {
@@ -258,5 +260,8 @@ private:
     uint32_t m_dropState = 1;
     std::thread m_worker;
 };
+
+// "a.b.c.d:port".
+std::string AddressText(const ENetAddress& address);
 
 } // namespace platform::net
