@@ -346,6 +346,7 @@ EnetPeerSession::Link& EnetPeerSession::AddLink(ENetPeer* peer, LinkKind kind)
     auto link = std::make_unique<Link>();
     link->peer = peer;
     link->kind = kind;
+    link->sinceMs = NowMs();
     peer->data = link.get();
     Link& result = *link;
     m_links[peer] = std::move(link);
@@ -572,6 +573,21 @@ void EnetPeerSession::CheckTimers()
         const SendOp op = m_sends[handle];
         m_sends.erase(handle);
         CompleteSend(op, DPNERR_TIMEDOUT);
+    }
+    // Links that never showed who they are (a joiner that does not answer the challenge, a member link without its
+    // token) would hold the socket's places for good.
+    const uint32_t patience = std::max<uint32_t>(m_options.linkTimeoutMs * 2, 5000);
+    std::vector<ENetPeer*> stale;
+    for (const auto& [peer, link] : m_links)
+        if ((link->kind == LinkKind::JoinIncoming || link->kind == LinkKind::MeshIncoming) &&
+            Reached(now, link->sinceMs + patience))
+            stale.push_back(peer);
+    for (ENetPeer* peer : stale)
+    {
+        Trace("Dropped a link that did not say who it is: " + AddressText(peer->address));
+        peer->data = nullptr;
+        m_links.erase(peer);
+        enet_peer_disconnect_now(peer, 0);
     }
     std::vector<uint32_t> finished;
     for (auto& [handle, op] : m_enums)

@@ -132,6 +132,8 @@ private:
         wire::Nonce nonce = {};
         uint64_t token = 0;
         bool hasHello = false;
+        // When the link came up: a link that has not become a member's in time is dropped.
+        uint32_t sinceMs = 0;
         wire::LinkHello hello;
         // Messages that came before their sender's CREATE_PLAYER.
         std::deque<std::vector<uint8_t>> waiting;

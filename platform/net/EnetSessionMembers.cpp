@@ -171,10 +171,9 @@ void EnetPeerSession::Admit(Link& link, const wire::JoinRequest& request)
         event.id = MessageId::IndicateConnect;
         event.playerName = request.name;
         event.address = AddressText(link.peer->address);
+        // The handler can only queue commands: the link and the session stay as they are while it runs.
         if (Raise(event) != 0)
             result = DPNERR_HOSTREJECTEDCONNECTION;
-        if (m_role != Role::Hosting || m_links.count(link.peer) == 0)
-            return; // the handler closed the session
         event.reply.resize(std::min(event.reply.size(), MaxConnectReplyData));
         answer.reply = event.reply;
         replyContext = event.replyContext;
