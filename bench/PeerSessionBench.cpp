@@ -42,25 +42,29 @@ struct SessionPair
 
     SessionPair()
     {
-        host->SetHandler([this](SessionEvent& event) -> uint32_t {
-            if (event.id == MessageId::Receive && event.size > 0)
+        host->SetHandler(
+            [this](SessionEvent& event) -> uint32_t
             {
-                if (event.data[0] == 1)
-                    host->SendTo(event.player, event.data, event.size, 0, 0, FlagsFor(event.size), nullptr);
-                else
-                    ++arrived;
-            }
-            return 0;
-        });
-        joiner->SetHandler([this](SessionEvent& event) -> uint32_t {
-            if (event.id == MessageId::Receive || event.id == MessageId::ConnectComplete)
+                if (event.id == MessageId::Receive && event.size > 0)
+                {
+                    if (event.data[0] == 1)
+                        host->SendTo(event.player, event.data, event.size, 0, 0, FlagsFor(event.size), nullptr);
+                    else
+                        ++arrived;
+                }
+                return 0;
+            });
+        joiner->SetHandler(
+            [this](SessionEvent& event) -> uint32_t
             {
-                const std::lock_guard lock(mutex);
-                ++echoes;
-                changed.notify_all();
-            }
-            return 0;
-        });
+                if (event.id == MessageId::Receive || event.id == MessageId::ConnectComplete)
+                {
+                    const std::lock_guard lock(mutex);
+                    ++echoes;
+                    changed.notify_all();
+                }
+                return 0;
+            });
         ApplicationDesc desc;
         desc.application = {'b', 'e', 'n', 'c', 'h'};
         host->Host(desc, u"Host", 0);
@@ -149,20 +153,22 @@ struct UdpPair
     {
         echo.Bind(0);
         client.Bind(0);
-        thread = std::thread([this] {
-            std::vector<uint8_t> buffer(2048);
-            while (!stop)
+        thread = std::thread(
+            [this]
             {
-                uint16_t from = 0;
-                const int size = echo.Receive(buffer.data(), buffer.size(), 20, &from);
-                if (size <= 0)
-                    continue;
-                if (buffer[0] == 1)
-                    echo.SendTo("127.0.0.1", from, buffer.data(), static_cast<size_t>(size));
-                else
-                    ++arrived;
-            }
-        });
+                std::vector<uint8_t> buffer(2048);
+                while (!stop)
+                {
+                    uint16_t from = 0;
+                    const int size = echo.Receive(buffer.data(), buffer.size(), 20, &from);
+                    if (size <= 0)
+                        continue;
+                    if (buffer[0] == 1)
+                        echo.SendTo("127.0.0.1", from, buffer.data(), static_cast<size_t>(size));
+                    else
+                        ++arrived;
+                }
+            });
     }
     ~UdpPair()
     {

@@ -9,8 +9,7 @@
 // longer than 2047 characters is cut there.
 void DPNetTraceLog(const char* text);
 template <class... Args>
-    requires(sizeof...(Args) > 0)
-void DPNetTraceLog(const char* format, const Args&... args)
+requires(sizeof...(Args) > 0) void DPNetTraceLog(const char* format, const Args&... args)
 {
     DPNetTraceLog(StrFormat(format, args...).c_str());
 }

@@ -28,6 +28,9 @@ platform::net::PeerSessionOptions ReadPeerSessionOptions(CSettingsKey& root)
         if (port >= 1 && port <= 65535)
             options.searchPorts.push_back(static_cast<uint16_t>(port));
     }
-    options.trace = [](const std::string& line) { DPNetTraceLog(line.c_str()); };
+    options.trace = [](const std::string& line)
+    {
+        DPNetTraceLog(line.c_str());
+    };
     return options;
 }

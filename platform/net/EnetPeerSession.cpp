@@ -5,9 +5,8 @@
 
 #include <enet/enet.h>
 
-#include <arpa/inet.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -26,7 +25,6 @@ constexpr PlayerId FirstIdLimit = 0x7FFF0000;
 
 thread_local EnetPeerSession* t_worker = nullptr;
 
-
 uint32_t NowMs()
 {
     using namespace std::chrono;
@@ -37,8 +35,6 @@ bool Reached(uint32_t now, uint32_t deadline)
 {
     return static_cast<int32_t>(now - deadline) >= 0;
 }
-
-
 
 uint8_t ChannelOf(uint32_t flags)
 {
@@ -55,14 +51,14 @@ uint32_t PacketFlagsOf(uint8_t channel)
 {
     switch (channel)
     {
-    case ChannelReliableOrdered:
-    case ChannelReliable:
-    case wire::ControlChannel:
-        return ENET_PACKET_FLAG_RELIABLE;
-    case ChannelUnsequenced:
-        return ENET_PACKET_FLAG_UNSEQUENCED;
-    default:
-        return 0;
+        case ChannelReliableOrdered:
+        case ChannelReliable:
+        case wire::ControlChannel:
+            return ENET_PACKET_FLAG_RELIABLE;
+        case ChannelUnsequenced:
+            return ENET_PACKET_FLAG_UNSEQUENCED;
+        default:
+            return 0;
     }
 }
 
@@ -207,43 +203,43 @@ void EnetPeerSession::Execute(Command& command)
 {
     switch (command.kind)
     {
-    case Command::Kind::Host:
-        StartHosting(command);
-        break;
-    case Command::Kind::EnumHosts:
-        StartSearch(command);
-        break;
-    case Command::Kind::Connect:
-        StartJoin(command);
-        break;
-    case Command::Kind::Send:
-        ExecuteSend(command);
-        break;
-    case Command::Kind::Cancel:
-        Cancel(command.handle);
-        break;
-    case Command::Kind::DestroyPeer:
-    {
-        const auto found = m_players.find(command.to);
-        if (m_role != Role::Hosting || found == m_players.end() || found->second.link == nullptr)
+        case Command::Kind::Host:
+            StartHosting(command);
             break;
-        SendControl(found->second.link, wire::Write(wire::Terminate{command.data}));
-        RemovePlayer(command.to, DestroyReasonHostDestroyed, true, false);
-        break;
-    }
-    case Command::Kind::Close:
-        Leave(true);
-        break;
-    case Command::Kind::Abandon:
-        Leave(false);
-        break;
-    case Command::Kind::Control:
-    {
-        const auto found = m_players.find(command.to);
-        if (found != m_players.end() && found->second.link != nullptr)
-            SendControl(found->second.link, command.data);
-        break;
-    }
+        case Command::Kind::EnumHosts:
+            StartSearch(command);
+            break;
+        case Command::Kind::Connect:
+            StartJoin(command);
+            break;
+        case Command::Kind::Send:
+            ExecuteSend(command);
+            break;
+        case Command::Kind::Cancel:
+            Cancel(command.handle);
+            break;
+        case Command::Kind::DestroyPeer:
+        {
+            const auto found = m_players.find(command.to);
+            if (m_role != Role::Hosting || found == m_players.end() || found->second.link == nullptr)
+                break;
+            SendControl(found->second.link, wire::Write(wire::Terminate{command.data}));
+            RemovePlayer(command.to, DestroyReasonHostDestroyed, true, false);
+            break;
+        }
+        case Command::Kind::Close:
+            Leave(true);
+            break;
+        case Command::Kind::Abandon:
+            Leave(false);
+            break;
+        case Command::Kind::Control:
+        {
+            const auto found = m_players.find(command.to);
+            if (found != m_players.end() && found->second.link != nullptr)
+                SendControl(found->second.link, command.data);
+            break;
+        }
     }
 }
 
@@ -380,7 +376,8 @@ void EnetPeerSession::StartSearch(Command& command)
     op.intervalMs = command.intervalMs;
     op.nextAt = NowMs();
     RandomBytes(reinterpret_cast<uint8_t*>(&op.nonce), sizeof(op.nonce));
-    const auto add = [&op](const std::string& text, uint16_t port) {
+    const auto add = [&op](const std::string& text, uint16_t port)
+    {
         ENetAddress address = {};
         if (enet_address_set_host_ip(&address, text.c_str()) != 0 && enet_address_set_host(&address, text.c_str()) != 0)
             return;
@@ -694,18 +691,18 @@ void EnetPeerSession::OnEnetEvent(ENetEvent& event)
 {
     switch (event.type)
     {
-    case ENET_EVENT_TYPE_CONNECT:
-        OnLinkUp(event.peer, event.data);
-        break;
-    case ENET_EVENT_TYPE_DISCONNECT:
-        OnLinkDown(event.peer);
-        break;
-    case ENET_EVENT_TYPE_RECEIVE:
-        OnPacket(event.peer, event.channelID, event.packet->data, event.packet->dataLength);
-        enet_packet_destroy(event.packet);
-        break;
-    default:
-        break;
+        case ENET_EVENT_TYPE_CONNECT:
+            OnLinkUp(event.peer, event.data);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            OnLinkDown(event.peer);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnPacket(event.peer, event.channelID, event.packet->data, event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            break;
+        default:
+            break;
     }
 }
 

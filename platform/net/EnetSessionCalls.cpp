@@ -94,8 +94,8 @@ uint32_t EnetPeerSession::EnumHosts(const SessionGuid& application, const std::s
 }
 
 uint32_t EnetPeerSession::Connect(const SessionGuid& application, const std::string& address, uint16_t port,
-                                  const std::u16string& playerName, const std::string& password,
-                                  uint64_t userContext, uint32_t* handle)
+                                  const std::u16string& playerName, const std::string& password, uint64_t userContext,
+                                  uint32_t* handle)
 {
     if (!InitializeEnet())
         return DPNERR_GENERIC;
@@ -119,8 +119,8 @@ uint32_t EnetPeerSession::Connect(const SessionGuid& application, const std::str
     return DPNSUCCESS_PENDING;
 }
 
-uint32_t EnetPeerSession::SendTo(PlayerId to, const void* data, size_t size, uint32_t timeoutMs,
-                                 uint64_t userContext, uint32_t flags, uint32_t* handle)
+uint32_t EnetPeerSession::SendTo(PlayerId to, const void* data, size_t size, uint32_t timeoutMs, uint64_t userContext,
+                                 uint32_t flags, uint32_t* handle)
 {
     if (data == nullptr && size != 0)
         return DPNERR_INVALIDPARAM;

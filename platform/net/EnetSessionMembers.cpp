@@ -1,5 +1,4 @@
 #include "platform/net/EnetPeerSession.h"
-
 #include "platform/net/PasswordProof.h"
 
 #include <algorithm>
@@ -19,124 +18,125 @@ void EnetPeerSession::OnControl(Link& link, const uint8_t* data, size_t size)
     const bool fromHost = link.id != 0 && link.id == m_hostId && m_role != Role::Hosting;
     switch (*type)
     {
-    case wire::ControlType::Challenge:
-    {
-        wire::Challenge challenge;
-        if (link.kind != LinkKind::JoinOutgoing || !m_join || !wire::Read(data, size, challenge))
-            return Refuse(link, "malformed challenge");
-        wire::JoinRequest request;
-        request.application = m_join->application;
-        request.nonce = m_join->nonce;
-        request.name = m_localName;
-        if ((challenge.sessionFlags & DPNSESSION_REQUIREPASSWORD) != 0)
-            request.proof = MakePasswordProof(m_join->password, challenge.nonce, m_join->nonce);
-        SendControl(link.peer, wire::Write(request));
-        return;
-    }
-    case wire::ControlType::JoinRequest:
-    {
-        wire::JoinRequest request;
-        if (link.kind != LinkKind::JoinIncoming || !wire::Read(data, size, request))
-            return Refuse(link, "malformed join request");
-        return Admit(link, request);
-    }
-    case wire::ControlType::JoinResult:
-    {
-        wire::JoinResult result;
-        if (link.kind != LinkKind::JoinOutgoing || !m_join || !wire::Read(data, size, result))
+        case wire::ControlType::Challenge:
         {
-            if (link.kind == LinkKind::JoinOutgoing && m_join)
-                return FailJoin(DPNERR_GENERIC);
-            return Refuse(link, "malformed join result");
-        }
-        return Joined(link, result);
-    }
-    case wire::ControlType::MemberAnnounce:
-    {
-        wire::MemberAnnounce announce;
-        if (!fromHost)
-            return Refuse(link, "member announcement not from the host");
-        if (!wire::Read(data, size, announce) || m_players.count(announce.id) != 0)
-            return Refuse(link, "malformed member announcement");
-        m_highestId = std::max(m_highestId, announce.id);
-        m_expected[announce.token] = announce;
-        for (auto& [peer, waiting] : m_links)
-            if (waiting->kind == LinkKind::MeshIncoming && waiting->hasHello && waiting->hello.token == announce.token)
-                return AcceptMeshLink(*waiting);
-        return;
-    }
-    case wire::ControlType::LinkHello:
-    {
-        if (link.kind != LinkKind::MeshIncoming || link.hasHello || !wire::Read(data, size, link.hello))
-            return Refuse(link, "malformed link greeting");
-        link.hasHello = true;
-        if (m_expected.count(link.hello.token) != 0)
-            AcceptMeshLink(link);
-        return;
-    }
-    case wire::ControlType::LinkWelcome:
-    {
-        PlayerId id = 0;
-        if (link.kind != LinkKind::MeshOutgoing || !wire::ReadLinkWelcome(data, size, id) || id != link.id)
-            return Refuse(link, "malformed link welcome");
-        link.kind = LinkKind::Member;
-        if (m_join && m_join->outstanding > 0 && --m_join->outstanding == 0)
-            FinishJoin();
-        else if (!m_join)
-            CreatePlayer(id);
-        return;
-    }
-    case wire::ControlType::MemberLeft:
-    {
-        wire::MemberLeft left;
-        if (!fromHost)
-            return Refuse(link, "member departure not from the host");
-        if (!wire::Read(data, size, left))
-            return Refuse(link, "malformed member departure");
-        if (left.id == m_localId || left.id == m_hostId)
+            wire::Challenge challenge;
+            if (link.kind != LinkKind::JoinOutgoing || !m_join || !wire::Read(data, size, challenge))
+                return Refuse(link, "malformed challenge");
+            wire::JoinRequest request;
+            request.application = m_join->application;
+            request.nonce = m_join->nonce;
+            request.name = m_localName;
+            if ((challenge.sessionFlags & DPNSESSION_REQUIREPASSWORD) != 0)
+                request.proof = MakePasswordProof(m_join->password, challenge.nonce, m_join->nonce);
+            SendControl(link.peer, wire::Write(request));
             return;
-        RemovePlayer(left.id, left.reason, false, true);
-        return;
-    }
-    case wire::ControlType::Terminate:
-    {
-        wire::Terminate terminate;
-        if (!fromHost)
-            return Refuse(link, "terminate data not from the host");
-        if (!wire::Read(data, size, terminate))
-            return Refuse(link, "malformed terminate data");
-        SessionEvent event;
-        event.id = MessageId::TerminateSession;
-        event.data = terminate.data.data();
-        event.size = terminate.data.size();
-        ResetSession();
-        Raise(event);
-        return;
-    }
-    case wire::ControlType::Goodbye:
-    {
-        if (!wire::ReadGoodbye(data, size))
-            return Refuse(link, "malformed goodbye");
-        const PlayerId id = link.id;
-        if (id == 0)
+        }
+        case wire::ControlType::JoinRequest:
+        {
+            wire::JoinRequest request;
+            if (link.kind != LinkKind::JoinIncoming || !wire::Read(data, size, request))
+                return Refuse(link, "malformed join request");
+            return Admit(link, request);
+        }
+        case wire::ControlType::JoinResult:
+        {
+            wire::JoinResult result;
+            if (link.kind != LinkKind::JoinOutgoing || !m_join || !wire::Read(data, size, result))
+            {
+                if (link.kind == LinkKind::JoinOutgoing && m_join)
+                    return FailJoin(DPNERR_GENERIC);
+                return Refuse(link, "malformed join result");
+            }
+            return Joined(link, result);
+        }
+        case wire::ControlType::MemberAnnounce:
+        {
+            wire::MemberAnnounce announce;
+            if (!fromHost)
+                return Refuse(link, "member announcement not from the host");
+            if (!wire::Read(data, size, announce) || m_players.count(announce.id) != 0)
+                return Refuse(link, "malformed member announcement");
+            m_highestId = std::max(m_highestId, announce.id);
+            m_expected[announce.token] = announce;
+            for (auto& [peer, waiting] : m_links)
+                if (waiting->kind == LinkKind::MeshIncoming && waiting->hasHello &&
+                    waiting->hello.token == announce.token)
+                    return AcceptMeshLink(*waiting);
             return;
-        if (m_role == Role::Hosting)
-            RemovePlayer(id, DestroyReasonNormal, true, true);
-        else if (id == m_hostId)
-        {
-            if (m_join)
-                return FailJoin(DPNERR_CONNECTIONLOST);
-            DropLink(link);
-            HostLost(DestroyReasonNormal);
         }
-        else
+        case wire::ControlType::LinkHello:
         {
-            if (const auto player = m_players.find(id); player != m_players.end())
-                player->second.link = nullptr;
-            DropLink(link);
+            if (link.kind != LinkKind::MeshIncoming || link.hasHello || !wire::Read(data, size, link.hello))
+                return Refuse(link, "malformed link greeting");
+            link.hasHello = true;
+            if (m_expected.count(link.hello.token) != 0)
+                AcceptMeshLink(link);
+            return;
         }
-        return;
-    }
+        case wire::ControlType::LinkWelcome:
+        {
+            PlayerId id = 0;
+            if (link.kind != LinkKind::MeshOutgoing || !wire::ReadLinkWelcome(data, size, id) || id != link.id)
+                return Refuse(link, "malformed link welcome");
+            link.kind = LinkKind::Member;
+            if (m_join && m_join->outstanding > 0 && --m_join->outstanding == 0)
+                FinishJoin();
+            else if (!m_join)
+                CreatePlayer(id);
+            return;
+        }
+        case wire::ControlType::MemberLeft:
+        {
+            wire::MemberLeft left;
+            if (!fromHost)
+                return Refuse(link, "member departure not from the host");
+            if (!wire::Read(data, size, left))
+                return Refuse(link, "malformed member departure");
+            if (left.id == m_localId || left.id == m_hostId)
+                return;
+            RemovePlayer(left.id, left.reason, false, true);
+            return;
+        }
+        case wire::ControlType::Terminate:
+        {
+            wire::Terminate terminate;
+            if (!fromHost)
+                return Refuse(link, "terminate data not from the host");
+            if (!wire::Read(data, size, terminate))
+                return Refuse(link, "malformed terminate data");
+            SessionEvent event;
+            event.id = MessageId::TerminateSession;
+            event.data = terminate.data.data();
+            event.size = terminate.data.size();
+            ResetSession();
+            Raise(event);
+            return;
+        }
+        case wire::ControlType::Goodbye:
+        {
+            if (!wire::ReadGoodbye(data, size))
+                return Refuse(link, "malformed goodbye");
+            const PlayerId id = link.id;
+            if (id == 0)
+                return;
+            if (m_role == Role::Hosting)
+                RemovePlayer(id, DestroyReasonNormal, true, true);
+            else if (id == m_hostId)
+            {
+                if (m_join)
+                    return FailJoin(DPNERR_CONNECTIONLOST);
+                DropLink(link);
+                HostLost(DestroyReasonNormal);
+            }
+            else
+            {
+                if (const auto player = m_players.find(id); player != m_players.end())
+                    player->second.link = nullptr;
+                DropLink(link);
+            }
+            return;
+        }
     }
 }
 

@@ -15,16 +15,15 @@ public:
         return DPNERR_NOCONNECTION;
     }
     uint32_t EnumHosts(const SessionGuid& /*application*/, const std::string& /*address*/, uint16_t /*port*/,
-                       uint32_t /*count*/, uint32_t /*intervalMs*/, uint64_t /*userContext*/,
-                       uint32_t* handle) override
+                       uint32_t /*count*/, uint32_t /*intervalMs*/, uint64_t /*userContext*/, uint32_t* handle) override
     {
         if (handle != nullptr)
             *handle = 0;
         return DPNERR_NOCONNECTION;
     }
     uint32_t Connect(const SessionGuid& /*application*/, const std::string& /*address*/, uint16_t /*port*/,
-                     const std::u16string& /*playerName*/, const std::string& /*password*/,
-                     uint64_t /*userContext*/, uint32_t* handle) override
+                     const std::u16string& /*playerName*/, const std::string& /*password*/, uint64_t /*userContext*/,
+                     uint32_t* handle) override
     {
         if (handle != nullptr)
             *handle = 0;
@@ -42,10 +41,7 @@ public:
     {
         return DPNERR_INVALIDPLAYER;
     }
-    uint32_t GetConnectionInfo(PlayerId /*player*/, ConnectionInfo& /*info*/) override
-    {
-        return DPNERR_INVALIDPLAYER;
-    }
+    uint32_t GetConnectionInfo(PlayerId /*player*/, ConnectionInfo& /*info*/) override { return DPNERR_INVALIDPLAYER; }
     uint32_t GetPeerInfo(PlayerId /*player*/, PeerInfo& /*info*/) override { return DPNERR_INVALIDPLAYER; }
     uint32_t GetPlayers(std::vector<PeerInfo>& players) override
     {

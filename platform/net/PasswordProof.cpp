@@ -1,18 +1,16 @@
 #include "platform/net/PasswordProof.h"
 
+#include <algorithm>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-
-#include <algorithm>
 #include <random>
 
 namespace platform::net
 {
 
-wire::Proof MakePasswordProof(const std::string& password, const wire::Nonce& hostNonce,
-                              const wire::Nonce& joinerNonce)
+wire::Proof MakePasswordProof(const std::string& password, const wire::Nonce& hostNonce, const wire::Nonce& joinerNonce)
 {
     uint8_t message[wire::NonceSize * 2];
     std::copy(hostNonce.begin(), hostNonce.end(), message);

@@ -34,32 +34,33 @@ void Readers(uint8_t pick, const uint8_t* data, size_t size)
 {
     switch (pick % 10)
     {
-    case 0:
-        return RoundTrip<wire::Challenge>(data, size);
-    case 1:
-        return RoundTrip<wire::JoinRequest>(data, size);
-    case 2:
-        return RoundTrip<wire::JoinResult>(data, size);
-    case 3:
-        return RoundTrip<wire::MemberAnnounce>(data, size);
-    case 4:
-        return RoundTrip<wire::LinkHello>(data, size);
-    case 5:
-        return RoundTrip<wire::MemberLeft>(data, size);
-    case 6:
-        return RoundTrip<wire::Terminate>(data, size);
-    case 7:
-        return RoundTrip<wire::SearchQuery>(data, size);
-    case 8:
-        return RoundTrip<wire::SearchAnswer>(data, size);
-    default:
-    {
-        PlayerId id = 0;
-        if (wire::ReadLinkWelcome(data, size, id) && wire::WriteLinkWelcome(id) != std::vector<uint8_t>(data, data + size))
-            std::abort();
-        wire::ReadGoodbye(data, size);
-        wire::PeekType(data, size);
-    }
+        case 0:
+            return RoundTrip<wire::Challenge>(data, size);
+        case 1:
+            return RoundTrip<wire::JoinRequest>(data, size);
+        case 2:
+            return RoundTrip<wire::JoinResult>(data, size);
+        case 3:
+            return RoundTrip<wire::MemberAnnounce>(data, size);
+        case 4:
+            return RoundTrip<wire::LinkHello>(data, size);
+        case 5:
+            return RoundTrip<wire::MemberLeft>(data, size);
+        case 6:
+            return RoundTrip<wire::Terminate>(data, size);
+        case 7:
+            return RoundTrip<wire::SearchQuery>(data, size);
+        case 8:
+            return RoundTrip<wire::SearchAnswer>(data, size);
+        default:
+        {
+            PlayerId id = 0;
+            if (wire::ReadLinkWelcome(data, size, id) &&
+                wire::WriteLinkWelcome(id) != std::vector<uint8_t>(data, data + size))
+                std::abort();
+            wire::ReadGoodbye(data, size);
+            wire::PeekType(data, size);
+        }
     }
 }
 
@@ -122,21 +123,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t bodySize = size - 1;
     switch (data[0] / 10 % 4)
     {
-    case 0:
-        if (PeerSession* client = live.Client())
-            client->SendControlBytes(live.host->GetLocalPlayer(), body, bodySize);
-        break;
-    case 1:
-        if (PeerSession* client = live.Client())
-            live.host->SendControlBytes(client->GetLocalPlayer(), body, bodySize);
-        break;
-    case 2:
-        SendDatagram("127.0.0.1", live.port, body, bodySize);
-        break;
-    default:
-        if (live.searcher->GetLocalPort() != 0)
-            SendDatagram("127.0.0.1", live.searcher->GetLocalPort(), body, bodySize);
-        break;
+        case 0:
+            if (PeerSession* client = live.Client())
+                client->SendControlBytes(live.host->GetLocalPlayer(), body, bodySize);
+            break;
+        case 1:
+            if (PeerSession* client = live.Client())
+                live.host->SendControlBytes(client->GetLocalPlayer(), body, bodySize);
+            break;
+        case 2:
+            SendDatagram("127.0.0.1", live.port, body, bodySize);
+            break;
+        default:
+            if (live.searcher->GetLocalPort() != 0)
+                SendDatagram("127.0.0.1", live.searcher->GetLocalPort(), body, bodySize);
+            break;
     }
     return 0;
 }

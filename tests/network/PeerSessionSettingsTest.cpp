@@ -1,5 +1,6 @@
-#include "core/CSettingsKey.h"
 #include "core/Network2/PeerSessionSettings.h"
+
+#include "core/CSettingsKey.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TempDir.h"
 
@@ -13,7 +14,7 @@ TEST(PeerSessionSettings, LinkTimeoutAndSearchPortsComeFromTheSettings)
     struct Case
     {
         const char* name;
-        uint32_t timeout; // 0: not set
+        uint32_t timeout;  // 0: not set
         const char* ports; // null: not set
         uint32_t expectedTimeout;
         std::vector<uint16_t> expectedPorts;

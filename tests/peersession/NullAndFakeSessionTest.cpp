@@ -1,6 +1,5 @@
-#include "tests/support/FakePeerSession.h"
-
 #include "platform/net/PeerSession.h"
+#include "tests/support/FakePeerSession.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +29,12 @@ TEST(PeerSessionBackends, TheFakeRecordsSendsAndRaisesInjectedEvents)
     testsupport::FakePeerSession fake;
     fake.SetPlayers(5, 5, {PeerInfo{5, u"Host", DPNPLAYER_LOCAL | DPNPLAYER_HOST}, PeerInfo{9, u"Guest", 0}});
     std::vector<MessageId> seen;
-    fake.SetHandler([&](SessionEvent& event) {
-        seen.push_back(event.id);
-        return DPNSUCCESS_PENDING;
-    });
+    fake.SetHandler(
+        [&](SessionEvent& event)
+        {
+            seen.push_back(event.id);
+            return DPNSUCCESS_PENDING;
+        });
     uint32_t handle = 0;
     EXPECT_EQ(fake.SendTo(9, "ab", 2, 100, 4, DPNSEND_GUARANTEED, &handle), DPNSUCCESS_PENDING);
     EXPECT_EQ(fake.SendTo(3, "ab", 2, 0, 0, 0, nullptr), DPNERR_INVALIDPLAYER);

@@ -94,17 +94,20 @@ TEST_P(PeerSessionRefusal, JoinerIsToldWhyAndThePasswordNeverTravels)
     std::mutex datagramsMutex;
     std::vector<std::vector<uint8_t>> datagrams;
     PeerSessionOptions options;
-    options.datagramTap = [&](const uint8_t* data, size_t size) {
+    options.datagramTap = [&](const uint8_t* data, size_t size)
+    {
         const std::lock_guard lock(datagramsMutex);
         datagrams.emplace_back(data, data + size);
     };
-    SessionPeer host(options, [&](SessionEvent& event) -> uint32_t {
-        if (event.id != MessageId::IndicateConnect)
-            return 0;
-        event.reply = reply;
-        event.replyContext = 99;
-        return refusal.handlerRefuses ? 1 : 0;
-    });
+    SessionPeer host(options,
+                     [&](SessionEvent& event) -> uint32_t
+                     {
+                         if (event.id != MessageId::IndicateConnect)
+                             return 0;
+                         event.reply = reply;
+                         event.replyContext = 99;
+                         return refusal.handlerRefuses ? 1 : 0;
+                     });
     const uint16_t port = host.HostSession(u"Host", TestDesc(refusal.hostPassword));
     SessionPeer joiner;
     SessionGuid application = TestApplication();
@@ -135,16 +138,14 @@ TEST_P(PeerSessionRefusal, JoinerIsToldWhyAndThePasswordNeverTravels)
         const std::lock_guard lock(datagramsMutex);
         ASSERT_FALSE(datagrams.empty());
         for (const std::vector<uint8_t>& datagram : datagrams)
-            EXPECT_EQ(std::search(datagram.begin(), datagram.end(), password.begin(), password.end()),
-                      datagram.end());
+            EXPECT_EQ(std::search(datagram.begin(), datagram.end(), password.begin(), password.end()), datagram.end());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PeerSessionRefusal,
     testing::Values(Refusal{"RightPassword", "Swordfish-8812", "Swordfish-8812", false, false, DPN_OK},
-                    Refusal{"WrongPassword", "Swordfish-8812", "Swordfish-8813", false, false,
-                            DPNERR_INVALIDPASSWORD},
+                    Refusal{"WrongPassword", "Swordfish-8812", "Swordfish-8813", false, false, DPNERR_INVALIDPASSWORD},
                     Refusal{"NoPassword", "Swordfish-8812", "", false, false, DPNERR_INVALIDPASSWORD},
                     Refusal{"OtherApplication", "", "", true, false, DPNERR_INVALIDAPPLICATION},
                     Refusal{"HandlerRefuses", "", "", false, true, DPNERR_HOSTREJECTEDCONNECTION}),

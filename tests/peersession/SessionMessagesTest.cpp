@@ -10,8 +10,8 @@ namespace peersessiontest
 namespace
 {
 
-uint32_t Send(SessionPeer& from, PlayerId to, const std::vector<uint8_t>& data, uint32_t flags,
-              uint32_t timeoutMs = 0, uint64_t context = 0)
+uint32_t Send(SessionPeer& from, PlayerId to, const std::vector<uint8_t>& data, uint32_t flags, uint32_t timeoutMs = 0,
+              uint64_t context = 0)
 {
     uint32_t handle = 0;
     EXPECT_EQ(from.session->SendTo(to, data.data(), data.size(), timeoutMs, context, flags, &handle),
@@ -47,12 +47,14 @@ TEST(PeerSessionMessages, TenThousandReliableMessagesArriveInOrderUnderTenPercen
         std::memcpy(message.data(), &i, 4);
         Send(joiner, host.session->GetLocalPlayer(), message, DPNSEND_GUARANTEED | DPNSEND_NOCOMPLETE);
     }
-    ASSERT_TRUE(host.WaitFor([&](const std::vector<Seen>& seen) {
-        size_t received = 0;
-        for (const Seen& event : seen)
-            received += event.id == MessageId::Receive && event.player == joinerId ? 1 : 0;
-        return received >= Count;
-    }));
+    ASSERT_TRUE(host.WaitFor(
+        [&](const std::vector<Seen>& seen)
+        {
+            size_t received = 0;
+            for (const Seen& event : seen)
+                received += event.id == MessageId::Receive && event.player == joinerId ? 1 : 0;
+            return received >= Count;
+        }));
     const std::vector<Seen> received = ReceivedFrom(host, joinerId);
     ASSERT_EQ(received.size(), Count);
     for (uint32_t i = 0; i < Count; ++i)
@@ -107,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PeerSessionCompletion,
                          testing::Values(Completion{"ReliableOrdered", DPNSEND_GUARANTEED},
                                          Completion{"Reliable", DPNSEND_GUARANTEED | DPNSEND_NONSEQUENTIAL},
                                          Completion{"Unsequenced", DPNSEND_NONSEQUENTIAL},
-                                         Completion{"UnreliableOrdered", 0},
-                                         Completion{"Voice", DPNSEND_VOICE}),
+                                         Completion{"UnreliableOrdered", 0}, Completion{"Voice", DPNSEND_VOICE}),
                          [](const testing::TestParamInfo<Completion>& info) { return std::string(info.param.name); });
 
 TEST(PeerSessionMessages, ASendToAVanishedPeerTimesOut)
@@ -168,16 +169,18 @@ TEST(PeerSessionMessages, AKeptBufferLivesUntilReturned)
     std::mutex keptMutex;
     uint32_t keptHandle = 0;
     const uint8_t* keptData = nullptr;
-    SessionPeer host({}, [&](SessionEvent& event) -> uint32_t {
-        if (event.id != MessageId::Receive)
-            return 0;
-        const std::lock_guard lock(keptMutex);
-        if (keptHandle != 0)
-            return 0;
-        keptHandle = event.handle;
-        keptData = event.data;
-        return DPNSUCCESS_PENDING;
-    });
+    SessionPeer host({},
+                     [&](SessionEvent& event) -> uint32_t
+                     {
+                         if (event.id != MessageId::Receive)
+                             return 0;
+                         const std::lock_guard lock(keptMutex);
+                         if (keptHandle != 0)
+                             return 0;
+                         keptHandle = event.handle;
+                         keptData = event.data;
+                         return DPNSUCCESS_PENDING;
+                     });
     const uint16_t port = host.HostSession(u"Host");
     SessionPeer joiner;
     ASSERT_EQ(joiner.Join(port, u"Joiner"), DPN_OK);

@@ -1,5 +1,4 @@
 #include "SessionPeer.h"
-
 #include "platform/net/Datagram.h"
 #include "platform/net/SessionWire.h"
 
@@ -95,8 +94,7 @@ TEST(PeerSessionSearch, ASearchByAddressListsTheHostWithARoundTrip)
     const uint16_t port = host.HostSession(u"Host", desc);
     SessionPeer searcher;
     uint32_t handle = 0;
-    ASSERT_EQ(searcher.session->EnumHosts(TestApplication(), "127.0.0.1", port, 2, 20, 3, &handle),
-              DPNSUCCESS_PENDING);
+    ASSERT_EQ(searcher.session->EnumHosts(TestApplication(), "127.0.0.1", port, 2, 20, 3, &handle), DPNSUCCESS_PENDING);
     ASSERT_TRUE(searcher.WaitForCount(MessageId::AsyncOpComplete, 1));
     const std::vector<Seen> answers = searcher.Events(MessageId::EnumHostsResponse);
     ASSERT_FALSE(answers.empty());
@@ -177,16 +175,15 @@ std::vector<uint8_t> LongName()
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PeerSessionMalformed,
-    testing::Values(Malformed{"Empty", {}}, Malformed{"UnknownType", {0x7F, 1, 2, 3}},
-                    Malformed{"CutJoinRequest", Cut(wire::Write(wire::JoinRequest{}))},
-                    Malformed{"JoinResultToTheHost", wire::Write(wire::JoinResult{})},
-                    Malformed{"GoodbyeWithTrailingByte", WithExtraByte(wire::WriteGoodbye())},
-                    Malformed{"ForgedDeparture", wire::Write(wire::MemberLeft{1, 1})},
-                    Malformed{"OverlongName", LongName()},
-                    Malformed{"HelloOnAMemberLink", wire::Write(wire::LinkHello{1, 2})}),
-    [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PeerSessionMalformed,
+                         testing::Values(Malformed{"Empty", {}}, Malformed{"UnknownType", {0x7F, 1, 2, 3}},
+                                         Malformed{"CutJoinRequest", Cut(wire::Write(wire::JoinRequest{}))},
+                                         Malformed{"JoinResultToTheHost", wire::Write(wire::JoinResult{})},
+                                         Malformed{"GoodbyeWithTrailingByte", WithExtraByte(wire::WriteGoodbye())},
+                                         Malformed{"ForgedDeparture", wire::Write(wire::MemberLeft{1, 1})},
+                                         Malformed{"OverlongName", LongName()},
+                                         Malformed{"HelloOnAMemberLink", wire::Write(wire::LinkHello{1, 2})}),
+                         [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 TEST(PeerSessionSearch, MalformedSearchDatagramsAreDropped)
 {

@@ -66,13 +66,15 @@ public:
         if (options.linkTimeoutMs == 3000)
             options.linkTimeoutMs = 10000;
         options.broadcastAddress.clear();
-        options.trace = [this](const std::string& line) {
+        options.trace = [this](const std::string& line)
+        {
             const std::lock_guard lock(m_mutex);
             m_trace.push_back(line);
             m_changed.notify_all();
         };
         const auto tap = options.datagramTap;
-        options.datagramTap = [this, tap](const uint8_t* data, size_t size) {
+        options.datagramTap = [this, tap](const uint8_t* data, size_t size)
+        {
             if (tap)
                 tap(data, size);
         };
@@ -94,15 +96,17 @@ public:
         uint32_t handle = 0;
         EXPECT_EQ(session->Connect(application, "127.0.0.1", port, name, password, 7, &handle), DPNSUCCESS_PENDING);
         Seen complete;
-        EXPECT_TRUE(WaitFor([&](const std::vector<Seen>& seen) {
-            for (const Seen& event : seen)
-                if (event.id == MessageId::ConnectComplete)
-                {
-                    complete = event;
-                    return true;
-                }
-            return false;
-        }));
+        EXPECT_TRUE(WaitFor(
+            [&](const std::vector<Seen>& seen)
+            {
+                for (const Seen& event : seen)
+                    if (event.id == MessageId::ConnectComplete)
+                    {
+                        complete = event;
+                        return true;
+                    }
+                return false;
+            }));
         EXPECT_EQ(complete.handle, handle);
         return complete.result;
     }
@@ -119,12 +123,14 @@ public:
     bool WaitForTrace(const std::string& part)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, WaitBound, [&] {
-            for (const std::string& line : m_trace)
-                if (line.find(part) != std::string::npos)
-                    return true;
-            return false;
-        });
+        return m_changed.wait_for(lock, WaitBound,
+                                  [&]
+                                  {
+                                      for (const std::string& line : m_trace)
+                                          if (line.find(part) != std::string::npos)
+                                              return true;
+                                      return false;
+                                  });
     }
     std::vector<Seen> Events()
     {
@@ -207,11 +213,13 @@ inline bool WaitUntil(const std::function<bool()>& done)
 inline bool AllSee(std::vector<SessionPeer*> peers, size_t players)
 {
     for (SessionPeer* peer : peers)
-        if (!peer->WaitFor([&](const std::vector<Seen>& seen) {
-                return SessionPeer::Count(seen, MessageId::CreatePlayer) -
-                           SessionPeer::Count(seen, MessageId::DestroyPlayer) >=
-                       players;
-            }))
+        if (!peer->WaitFor(
+                [&](const std::vector<Seen>& seen)
+                {
+                    return SessionPeer::Count(seen, MessageId::CreatePlayer) -
+                               SessionPeer::Count(seen, MessageId::DestroyPlayer) >=
+                           players;
+                }))
             return false;
     return true;
 }

@@ -1,5 +1,6 @@
-#include "platform/net/PasswordProof.h"
 #include "platform/net/SessionWire.h"
+
+#include "platform/net/PasswordProof.h"
 
 #include <gtest/gtest.h>
 

@@ -76,8 +76,8 @@ public:
         m_closed = false;
         return connectResult;
     }
-    uint32_t SendTo(platform::net::PlayerId to, const void* data, size_t size, uint32_t timeoutMs,
-                    uint64_t userContext, uint32_t flags, uint32_t* handle) override
+    uint32_t SendTo(platform::net::PlayerId to, const void* data, size_t size, uint32_t timeoutMs, uint64_t userContext,
+                    uint32_t flags, uint32_t* handle) override
     {
         if (to != platform::net::AllPlayers &&
             std::none_of(m_players.begin(), m_players.end(),

@@ -3,8 +3,8 @@
 #include "core/TraceLog.h"
 #include "platform/ComputerName.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 

@@ -14,8 +14,7 @@ inline constexpr size_t NetTraceLineLimit = 2047;
 void DPNetTraceLog2(const char* text);
 // Formats with the program's printf rules, then appends.
 template <class... Args>
-    requires(sizeof...(Args) > 0)
-void DPNetTraceLog2(const char* format, const Args&... args)
+requires(sizeof...(Args) > 0) void DPNetTraceLog2(const char* format, const Args&... args)
 {
     DPNetTraceLog2(StrFormat(format, args...).c_str());
 }
