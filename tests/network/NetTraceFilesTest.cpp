@@ -65,7 +65,15 @@ TEST(NetTraceFiles, TheSecondLogAppendsFormatsAndCutsLongLines)
     EXPECT_EQ(text.substr(0, head.size()), head);
     // The next process's first line empties the file.
     DPNetTraceLog2("again");
-    CloseDPNetTraceLog2();
+    {
+        // Another log folder: the lines follow it.
+        testsupport::TraceLogCapture other;
+        DPNetTraceLog2("moved");
+        CloseDPNetTraceLog2();
+        ASSERT_NE(DPNetTraceLog2Path(), path);
+        const std::vector<unsigned char> moved = testsupport::ReadFileBytes(DPNetTraceLog2Path());
+        EXPECT_EQ(std::string(moved.begin(), moved.end()), "moved");
+    }
     const std::vector<unsigned char> again = testsupport::ReadFileBytes(path);
     EXPECT_EQ(std::string(again.begin(), again.end()), "again");
 }

@@ -13,6 +13,7 @@ namespace
 
 std::mutex g_log2Mutex;
 std::FILE* g_log2File = nullptr;
+std::string g_log2Name;
 
 } // namespace
 
@@ -26,8 +27,18 @@ void DPNetTraceLog2(const char* text)
     if (text == nullptr)
         return;
     const std::lock_guard lock(g_log2Mutex);
+    // The file follows the log folder: when the folder changes, the new file starts empty.
+    const std::string path = DPNetTraceLog2Path();
+    if (g_log2File != nullptr && path != g_log2Name)
+    {
+        std::fclose(g_log2File);
+        g_log2File = nullptr;
+    }
     if (g_log2File == nullptr)
-        g_log2File = std::fopen(DPNetTraceLog2Path().c_str(), "w+b");
+    {
+        g_log2File = std::fopen(path.c_str(), "w+b");
+        g_log2Name = path;
+    }
     if (g_log2File == nullptr)
         return;
     std::fwrite(text, 1, std::min(std::strlen(text), NetTraceLineLimit), g_log2File);

@@ -6,7 +6,8 @@
 #include <string>
 
 // The second trace log of network play ("<computer>-Trace2b.txt" in the log folder): the game set-up's failures and
-// its slot lines. The file is emptied by the first line of the process and kept open; every line is flushed. A text
+// its slot lines. The file is emptied by the first line of the process (or the first after the log folder changed)
+// and kept open; every line is flushed. A text
 // longer than NetTraceLineLimit characters is cut there.
 inline constexpr size_t NetTraceLineLimit = 2047;
 
