@@ -198,5 +198,41 @@ TEST(PeerSessionJoin, TerminateDataReachesTheDestroyedPlayerAndTheOthersSeeItLea
     EXPECT_EQ(other.Players().size(), 2u);
 }
 
+TEST(PeerSessionJoin, AJoinWithoutAnswerOrCancelledCompletesWithItsError)
+{
+    PeerSessionOptions quick;
+    quick.linkTimeoutMs = 300;
+    // A port nobody answers on: a session that was closed again.
+    uint16_t silent = 0;
+    {
+        SessionPeer gone;
+        silent = gone.HostSession(u"Gone");
+    }
+    SessionPeer lonely(quick);
+    EXPECT_EQ(lonely.Join(silent, u"Lonely"), DPNERR_NOCONNECTION);
+    EXPECT_TRUE(lonely.Events(MessageId::CreatePlayer).empty());
+
+    SessionPeer impatient(quick);
+    uint32_t handle = 0;
+    ASSERT_EQ(impatient.session->Connect(TestApplication(), "127.0.0.1", silent, u"Impatient", "", 0, &handle),
+              DPNSUCCESS_PENDING);
+    EXPECT_EQ(impatient.session->Connect(TestApplication(), "127.0.0.1", silent, u"Twice", "", 0, nullptr),
+              DPNERR_ALREADYINITIALIZED);
+    impatient.session->CancelAsyncOperation(handle);
+    ASSERT_TRUE(impatient.WaitForCount(MessageId::ConnectComplete, 1));
+    EXPECT_EQ(impatient.Events(MessageId::ConnectComplete)[0].result, DPNERR_USERCANCEL);
+    // And the session can join again.
+    SessionPeer host;
+    const uint16_t port = host.HostSession(u"Host");
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return impatient.session->Connect(TestApplication(), "127.0.0.1", port, u"Again", "", 0, nullptr) ==
+                   DPNSUCCESS_PENDING;
+        }));
+    ASSERT_TRUE(impatient.WaitForCount(MessageId::ConnectComplete, 2));
+    EXPECT_EQ(impatient.Events(MessageId::ConnectComplete)[1].result, DPN_OK);
+}
+
 } // namespace
 } // namespace peersessiontest
