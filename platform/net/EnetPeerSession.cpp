@@ -133,6 +133,16 @@ void EnetPeerSession::Run()
         }
         DeliverDeferred();
         CheckTimers();
+        // What the handler queued while the events ran goes out with this flush rather than a service later.
+        {
+            std::deque<Command> queued;
+            {
+                const std::lock_guard lock(m_mutex);
+                queued.swap(m_commands);
+            }
+            for (Command& command : queued)
+                Execute(command);
+        }
         if (m_host != nullptr)
             enet_host_flush(m_host);
         DeliverDeferred();
