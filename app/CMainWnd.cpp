@@ -122,7 +122,7 @@ bool CMainWnd::Create(int32_t width, int32_t height)
     if (CIfImeContext::GetActive() == nullptr)
         platform::SdlInput::StopTextInput();
     HookMainWindow(&m_window);
-    CacheParameterFileId("PARAMETERS\\Tarnhelve.par");
+    CDPNetBase::GetPeerChecksum("PARAMETERS\\Tarnhelve.par");
     return true;
 }
 

@@ -1,5 +1,9 @@
 #include "core/Network2/CDPNetBase.h"
 
+#include "core/CSWDFileInfo.h"
+#include "core/CSWDFileSystem.h"
+
+#include <array>
 #include <atomic>
 
 namespace
@@ -7,6 +11,8 @@ namespace
 constexpr uint32_t DefaultTurnLengthSetting = 5;
 std::atomic<uint32_t> g_turnLengthTicks{DefaultTurnLengthSetting};
 std::atomic<uint32_t> g_lastTurnTick{0};
+std::atomic<uint32_t> g_dwPeerChecksum{0};
+std::atomic<int32_t> g_bDownloadOverwrite{0};
 } // namespace
 
 void CDPNetBase::Step() {}
@@ -56,4 +62,45 @@ CGameStreamClient& CDPNetBase::GetGameStream()
     return stream;
 }
 
-void CacheParameterFileId(const char* /*path*/) {}
+uint32_t PeerChecksumCrc(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc;
+}
+
+uint32_t CDPNetBase::GetPeerChecksum(const char* fileName)
+{
+    if (const uint32_t kept = g_dwPeerChecksum; kept != 0)
+        return kept;
+    std::array<uint8_t, 16> id = {};
+    CSWDFileInfo info;
+    if (fileName != nullptr && CSWDFileSystem::Instance().Lookup(fileName, info) != nullptr && info.guid)
+        std::copy(info.guid->GetBytes(), info.guid->GetBytes() + id.size(), id.begin());
+    uint32_t checksum = PeerChecksumCrc(id.data(), id.size());
+    if (checksum == 0)
+        checksum = 0xFFFFFFFF;
+    uint32_t expected = 0;
+    g_dwPeerChecksum.compare_exchange_strong(expected, checksum);
+    return g_dwPeerChecksum;
+}
+
+void CDPNetBase::ForgetPeerChecksum()
+{
+    g_dwPeerChecksum = 0;
+}
+
+void CDPNetBase::SetDownloadOverwrite(int32_t overwrite)
+{
+    g_bDownloadOverwrite = overwrite != 0 ? 1 : 0;
+}
+
+int32_t CDPNetBase::GetDownloadOverwrite()
+{
+    return g_bDownloadOverwrite;
+}

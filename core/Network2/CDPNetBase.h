@@ -2,6 +2,7 @@
 
 #include "core/Network2/CGameStream.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The network session of a network game.
@@ -24,7 +25,17 @@ public:
     static void SetLastTurnTick(uint32_t tick);
     // This peer's game stream; in the local mode until a session is opened.
     static CGameStreamClient& GetGameStream();
+
+    // The checksum of a data file's identity that peers compare: the CRC-32 (reflected, initial value 0, no final
+    // inversion) of the file's 16-byte id in the file system (all zero for a file it lacks), 0xFFFFFFFF in place
+    // of 0. Computed by the first call of the process and kept.
+    static uint32_t GetPeerChecksum(const char* fileName);
+    // Forgets the kept checksum (tests; a new process).
+    static void ForgetPeerChecksum();
+    // Whether a received file may replace a file of the same name (the wizard sets it for role-playing sessions).
+    static void SetDownloadOverwrite(int32_t overwrite);
+    static int32_t GetDownloadOverwrite();
 };
 
-// Keeps a checksum of the parameter file's file id, which peers compare.
-void CacheParameterFileId(const char* path);
+// The CRC-32 the peer checksum is made with.
+uint32_t PeerChecksumCrc(const uint8_t* data, size_t size);

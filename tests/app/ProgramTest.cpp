@@ -459,7 +459,7 @@ TEST_F(Program, TheSkirmishStartsFromTheMainMenu)
     const size_t setup = trace.find("Menu screen 0x0003");
     ASSERT_NE(setup, std::string::npos) << trace;
     EXPECT_LT(mainMenu, setup);
-    const std::string slots = ReadText(output / (platform::GetComputerName() + "-NetTrace2.txt"));
+    const std::string slots = ReadText(output / (platform::GetComputerName() + "-Trace2b.txt"));
     EXPECT_NE(slots.find("slot:0, typ:player(1), rasa:"), std::string::npos) << slots;
     EXPECT_NE(slots.find(", local:1, name:Player\n"), std::string::npos) << slots;
     EXPECT_NE(slots.find("slot:1, typ:AI(16), rasa:"), std::string::npos) << slots;

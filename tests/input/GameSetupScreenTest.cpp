@@ -618,6 +618,7 @@ TEST_F(GameSetupScreenTest, MissingLevelsComputerPlayersOrGameTypesSendTheScreen
     {
         SCOPED_TRACE(c.name);
         StartCase();
+        CloseDPNetTraceLog2();
         std::remove(DPNetTraceLog2Path().c_str());
         if (c.levels)
             AddSetupLevel("Four", 1, 0x0F);

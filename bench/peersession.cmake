@@ -1,0 +1,1 @@
+tarnhelve_benchmark(bench_peersession SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PeerSessionBench.cpp LINK tarnhelve_platform_net)

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_session_msg ${CMAKE_CURRENT_SOURCE_DIR}/SessionMsgFuzz.cpp LINK tarnhelve_platform_net)
