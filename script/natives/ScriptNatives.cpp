@@ -4,6 +4,7 @@
 #include "script/natives/BuilderNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/CommandNatives.h"
+#include "script/natives/GameObjectNativesB.h"
 #include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
@@ -43,4 +44,10 @@ void BindScriptNatives()
     BindCampaignNatives(table);
     BindMissionNatives(table);
     BindBuilderNatives(table);
+    BindGameObjectGameNatives(table);
+    BindGameObjectOrderNatives(table);
+    BindGameObjectModeNatives(table);
+    BindGameObjectWeaponNatives(table);
+    BindGameObjectTargetNatives(table);
+    BindGameObjectRPGNatives(table);
 }
