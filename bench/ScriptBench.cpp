@@ -24,6 +24,8 @@
 extern "C" uint32_t Compute(uint32_t seed, uint32_t rounds);
 // CommandNativeBench.cpp
 void MeasureCommandNatives();
+// AssistNativeBench.cpp
+void MeasureAssistNative();
 
 namespace
 {
@@ -259,6 +261,7 @@ int main(int argc, char** argv)
     }
     MeasureSort();
     MeasureCommandNatives();
+    MeasureAssistNative();
 #ifndef TARNHELVE_COMPUTE_I386
     std::printf("bench_script: no i386 compiler was found, so there is no i386 build of Compute.c to run\n");
     return 0;
