@@ -165,7 +165,7 @@ void MeasureAssistNative()
         CGeneric* volatile escaped = nullptr;
         const double direct = AssistNanoseconds(
             Calls, [&](int32_t) { escaped = asker->FindTargetToAssist(0, 0, 0, 20, -1, 0, 0); });
-        std::printf("FindTargetToAssist round trip (script -> native -> three units' scripts asked): %.1f ns (the "
+        std::printf("FindTargetToAssist round trip (script -> native -> the side's other units' scripts asked): %.1f ns (the "
                     "native called from C++ %.1f ns, the unit's search called directly %.1f ns); found %d of %d\n",
                     roundTrip, native, direct, found, Calls * 20);
         (void)escaped;
