@@ -61,7 +61,7 @@ public:
     std::map<const CScriptInstance*, int32_t> busyWith;
 };
 
-class GameObjectGame : public ObjectFixture
+class UnitNativesGame : public ObjectFixture
 {
 protected:
     void SetUp() override

@@ -78,12 +78,12 @@ private:
 
 } // namespace
 
-class GameObjectSweep : public GameObjectGame
+class GameObjectNativeSweep : public UnitNativesGame
 {
 protected:
     void SetUp() override
     {
-        GameObjectGame::SetUp();
+        UnitNativesGame::SetUp();
         PlaceUnit("Soldier", m_red, 10, 10);
         PlaceUnit("Archer", m_blue, 12, 10);
         PlaceUnit("Flyer", m_blue, 14, 14, false);
@@ -103,7 +103,7 @@ protected:
     void TearDown() override
     {
         m_item = nullptr;
-        GameObjectGame::TearDown();
+        UnitNativesGame::TearDown();
     }
 
     std::vector<uint32_t> Subjects() const
@@ -174,7 +174,7 @@ protected:
     uint32_t m_stale = 0;
 };
 
-TEST_F(GameObjectSweep, NullAndStaleObjectsAnswerZeroAndChangeNothing)
+TEST_F(GameObjectNativeSweep, NullAndStaleObjectsAnswerZeroAndChangeNothing)
 {
     const std::vector<SweepRow> rows = BoundRows();
     ASSERT_FALSE(rows.empty());
@@ -205,7 +205,7 @@ TEST_F(GameObjectSweep, NullAndStaleObjectsAnswerZeroAndChangeNothing)
 }
 
 // Every object of the game, of every class, with arbitrary integers and objects: nothing breaks.
-TEST_F(GameObjectSweep, EveryClassWithArbitraryArgumentsKeepsTheGameWhole)
+TEST_F(GameObjectNativeSweep, EveryClassWithArbitraryArgumentsKeepsTheGameWhole)
 {
     const std::vector<SweepRow> rows = BoundRows();
     std::vector<uint32_t> pool = Subjects();
@@ -228,7 +228,7 @@ TEST_F(GameObjectSweep, EveryClassWithArbitraryArgumentsKeepsTheGameWhole)
 // The rows that stay unbound: the platoon's shared rows (28, 30 to 40), the command-execution queries (269 to 271),
 // the object's name as a text answer (57: natives do not hand texts back to scripts yet) and the unit's lights mode
 // (133: units keep no lights mode yet). Every other row of the class answers through its own function.
-TEST_F(GameObjectSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
+TEST_F(GameObjectNativeSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
 {
     std::set<int32_t> stubs;
     const CNativeTable& table = CNativeTable::Instance();

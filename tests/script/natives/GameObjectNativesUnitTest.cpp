@@ -30,7 +30,7 @@ constexpr int32_t kSayVoiceLine = 197;
 
 } // namespace
 
-TEST_F(GameObjectGame, FlagQuestionsAnswerTheMaskedBit)
+TEST_F(UnitNativesGame, FlagQuestionsAnswerTheMaskedBit)
 {
     CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
     const uint32_t self = Handle(unit);
@@ -44,7 +44,7 @@ TEST_F(GameObjectGame, FlagQuestionsAnswerTheMaskedBit)
     EXPECT_EQ(Call(kIsTowerUnit, {Handle(PlaceObject("Keep", m_red, 20, 20))}), 0u);
 }
 
-TEST_F(GameObjectGame, SmallArgumentsOutOfRangeAnswerZero)
+TEST_F(UnitNativesGame, SmallArgumentsOutOfRangeAnswerZero)
 {
     CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
     CGeneric* shield = CreateObjectOfType(FindRecordByName("Shield"));
@@ -75,7 +75,7 @@ TEST_F(GameObjectGame, SmallArgumentsOutOfRangeAnswerZero)
 }
 
 // The helper fights an enemy; the asker joins unless the helper kills it in fewer than three more hits.
-TEST_F(GameObjectGame, FindTargetToAssistLeavesAnEnemyToTheAllyAboutToKillIt)
+TEST_F(UnitNativesGame, FindTargetToAssistLeavesAnEnemyToTheAllyAboutToKillIt)
 {
     CMoveable* asker = PlaceUnit("Archer", m_red, 10, 10);
     CMoveable* helper = PlaceUnit("Soldier", m_red, 12, 10);
@@ -109,7 +109,7 @@ TEST_F(GameObjectGame, FindTargetToAssistLeavesAnEnemyToTheAllyAboutToKillIt)
     EXPECT_EQ(Call(kFindTargetToAssist, {Handle(unarmed), 0, 0, 0, 20}), 0u);
 }
 
-TEST_F(GameObjectGame, DistancesAreOctileEstimates)
+TEST_F(UnitNativesGame, DistancesAreOctileEstimates)
 {
     using gameobjectnatives::GetCellDistanceBetween;
     using gameobjectnatives::Octile3;
@@ -133,7 +133,7 @@ TEST_F(GameObjectGame, DistancesAreOctileEstimates)
     EXPECT_EQ(Call(kGetCellDistanceTo, {0, 13, 14}), 0u);
 }
 
-TEST_F(GameObjectGame, ANullNameLeavesTheEmptyName)
+TEST_F(UnitNativesGame, ANullNameLeavesTheEmptyName)
 {
     CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
     unit->SetName(CWStr(u"Bertram"));
@@ -141,7 +141,7 @@ TEST_F(GameObjectGame, ANullNameLeavesTheEmptyName)
     EXPECT_EQ(unit->GetName().GetLength(), 0);
 }
 
-TEST_F(GameObjectGame, PlayerSlotsInUse)
+TEST_F(UnitNativesGame, PlayerSlotsInUse)
 {
     for (int32_t index : {0, 1})
         EXPECT_EQ(Call(kIsPlayerPresent, {static_cast<uint32_t>(index)}), 1u) << index;
