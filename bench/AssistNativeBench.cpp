@@ -154,8 +154,8 @@ void MeasureAssistNative()
         int32_t found = 0;
         const double roundTrip =
             AssistNanoseconds(Calls, [&](int32_t) { found += instance->CallCommand1(2, handle) != 0 ? 1 : 0; });
-        const int32_t index = CNativeTable::Instance().Find("ScriptGameObject", "FindTargetOfNearbyUnits",
-                                                            "int,int,int,int");
+        const int32_t index =
+            CNativeTable::Instance().Find("ScriptGameObject", "FindTargetOfNearbyUnits", "int,int,int,int");
         const double native = AssistNanoseconds(Calls,
                                                 [&](int32_t)
                                                 {
@@ -163,11 +163,12 @@ void MeasureAssistNative()
                                                     CNativeTable::Instance().Call({index, words, 5, nullptr});
                                                 });
         CGeneric* volatile escaped = nullptr;
-        const double direct = AssistNanoseconds(
-            Calls, [&](int32_t) { escaped = asker->FindTargetToAssist(0, 0, 0, 20, -1, 0, 0); });
-        std::printf("FindTargetToAssist round trip (script -> native -> the side's other units' scripts asked): %.1f ns (the "
-                    "native called from C++ %.1f ns, the unit's search called directly %.1f ns); found %d of %d\n",
-                    roundTrip, native, direct, found, Calls * 20);
+        const double direct =
+            AssistNanoseconds(Calls, [&](int32_t) { escaped = asker->FindTargetToAssist(0, 0, 0, 20, -1, 0, 0); });
+        std::printf(
+            "FindTargetToAssist round trip (script -> native -> the side's other units' scripts asked): %.1f ns (the "
+            "native called from C++ %.1f ns, the unit's search called directly %.1f ns); found %d of %d\n",
+            roundTrip, native, direct, found, Calls * 20);
         (void)escaped;
         CScriptInstance::Destroy(instance);
     }

@@ -1,8 +1,6 @@
 // The unit operations that scripts reach through the game-object natives and that no other part of the unit calls:
 // holding ground, camouflage at once, the queue query, ending a played animation, talking, conjured weapons and the
 // search for a target to help another unit with.
-#include "objects/units/CMoveable.h"
-
 #include "core/CRefPtr.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
@@ -10,6 +8,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
+#include "objects/units/CMoveable.h"
 #include "objects/units/UnitCells.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -119,7 +118,8 @@ void CMoveable::SetHoldGround(int32_t flag)
         m_dwMoveFlags |= MoveHoldGround;
     if (!IsPlaced() || (m_dwMoveFlags & MoveOnWay) != 0)
         return;
-    const uint32_t flyerOnGround = flag != 0 ? (MoveLandedA | MoveLandedB) : (MoveLandedA | MoveLandedB | MoveFlyerOnGround);
+    const uint32_t flyerOnGround =
+        flag != 0 ? (MoveLandedA | MoveLandedB) : (MoveLandedA | MoveLandedB | MoveFlyerOnGround);
     if (m_wMovementKind == MovementFlying && (m_dwMoveFlags & flyerOnGround) == 0)
         return;
     const int32_t x = m_ptLoc.GetCellX();

@@ -7,12 +7,12 @@ class CNativeTable;
 // The natives of the game-object script class that order units, read their modes, weapons and magic, search for
 // targets, run the role-playing operations, and answer what any game object or the game is (class tests, naming,
 // distances). One bind function per file; each binds its rows by their fixed index.
-void BindGameObjectGameNatives(CNativeTable& table);     // GameObjectNativesGame.cpp
-void BindGameObjectOrderNatives(CNativeTable& table);    // GameObjectNativesOrders.cpp
-void BindGameObjectModeNatives(CNativeTable& table);     // GameObjectNativesModes.cpp
-void BindGameObjectWeaponNatives(CNativeTable& table);   // GameObjectNativesWeapons.cpp
-void BindGameObjectTargetNatives(CNativeTable& table);   // GameObjectNativesTargets.cpp
-void BindGameObjectRPGNatives(CNativeTable& table);      // GameObjectNativesRPG.cpp
+void BindGameObjectGameNatives(CNativeTable& table);   // GameObjectNativesGame.cpp
+void BindGameObjectOrderNatives(CNativeTable& table);  // GameObjectNativesOrders.cpp
+void BindGameObjectModeNatives(CNativeTable& table);   // GameObjectNativesModes.cpp
+void BindGameObjectWeaponNatives(CNativeTable& table); // GameObjectNativesWeapons.cpp
+void BindGameObjectTargetNatives(CNativeTable& table); // GameObjectNativesTargets.cpp
+void BindGameObjectRPGNatives(CNativeTable& table);    // GameObjectNativesRPG.cpp
 
 namespace gameobjectnatives
 {

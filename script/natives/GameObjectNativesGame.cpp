@@ -2,9 +2,6 @@
 // tests, the scripted object's wait, order and name, looks, the owner's block and resource tests, the hostile-building
 // relation, distances (octile estimates), building states and the used player slots. Null, a stale handle and an
 // object of another class answer 0 or do nothing.
-#include "script/natives/GameObjectNativesB.h"
-#include "script/natives/GameObjectNativesBRows.h"
-
 #include "app/state/CGame.h"
 #include "core/CShort3.h"
 #include "core/CWStr.h"
@@ -17,6 +14,8 @@
 #include "objects/passive/C1040211.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/GameObjectNativesB.h"
+#include "script/natives/GameObjectNativesBRows.h"
 #include "script/runtime/CGuestMemory.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -251,9 +250,9 @@ int32_t Fine(int32_t cell)
 int32_t GetCellDistanceTo(uint32_t self, int32_t x, int32_t y)
 {
     CGeneric* object = Object(self);
-    return object != nullptr ? GetCellDistanceBetween(object->GetPosition().GetCellX(), object->GetPosition().GetCellY(),
-                                                      x, y)
-                             : 0;
+    return object != nullptr
+               ? GetCellDistanceBetween(object->GetPosition().GetCellX(), object->GetPosition().GetCellY(), x, y)
+               : 0;
 }
 
 int32_t DistanceToFine(const CShort3& from, int32_t x, int32_t y)
@@ -415,46 +414,46 @@ void BindGameObjectGameNatives(CNativeTable& table)
     using namespace gonbgame;
     using gonb::Row;
     // Position and name in the class; the function; the objects it answers for (else 0).
-    Row<&GetIFF>(table, 3);                                  // GetIFF: GetSideMask (active objects)
-    Row<&GetIFFNum>(table, 4);                               // GetIFFNum: the owner's number (active objects)
-    Row<&IsClass<ClassIds::Building>>(table, 5);             // IsBuilding: IsBuilding
-    Row<&IsGroundObject>(table, 6);                          // IsGroundObject: IsGroundObject
-    Row<&IsUnitOfMovement<false>>(table, 7);                 // IsGroundUnit: IsGroundUnit (units)
-    Row<&IsUnitOfMovement<true>>(table, 8);                  // IsFlyingUnit: IsFlyerType (units)
-    Row<&IsClass<ClassIds::C11300111>>(table, 9);            // IsBuilder: IsClass11300111
-    Row<&IsClass<ClassIds::Builder>>(table, 10);             // IsBuilderBase: IsBuilder
-    Row<&IsClass<ClassIds::Harvester>>(table, 11);           // IsHarvester: IsHarvester
-    Row<&IsCarrier<-1>>(table, 12);                          // IsTypeFlagA: IsCarrierUnit (units)
-    Row<&IsCarrier<1>>(table, 13);                           // IsTypeFlagAWithWeapon: IsLoadedCarrier (units)
-    Row<&IsCarrier<0>>(table, 14);                           // IsTypeFlagAWithoutWeapon: IsEmptyCarrier (units)
-    Row<&IsClass<ClassIds::Passive>>(table, 15);             // IsPassive: IsPassive
-    Row<&IsTunnelEntrance>(table, 16);                       // IsArtefact: IsTunnelEntrance
-    Row<&IsClass<ClassIds::GhostObject>>(table, 17);         // IsGhost: IsGhost
-    Row<&GetGhostOriginal>(table, 18);                       // GetGhostOriginal: GetGhostOriginal
-    Row<&IsWaiting>(table, 20);                              // IsInState1: IsWaiting (scripted objects)
-    Row<&HasNoPendingOrder>(table, 22);                      // HasNoOrder: HasNoPendingOrder (scripted objects)
-    Row<&GetLook>(table, 23);                                // GetLookIndex: GetLook (active objects)
-    Row<&GetPlayerLook>(table, 24);                          // GetOwnerLookIndex: GetPlayerLook (active objects)
-    Row<&IsBlockOccupiedByOwn>(table, 25);                   // IsPointHidden: IsBlockOccupiedByOwn (active objects)
-    Row<&HasResourceAt>(table, 26);                          // IsResourceAtPoint: HasResourceAt (active objects)
-    Row<&GetResourcePercentAt>(table, 27);                   // GetResourcePercentAtPoint: GetResourcePercentAt
-    Row<&IsEnemyOrHostileBuilding>(table, 29);               // IsEnemyOrHostileBuilding: IsEnemyOrHostileBuilding
-    Row<&GetCellDistanceTo>(table, 41);                      // GetDistanceToPoint: GetCellDistanceTo
-    Row<&GetDistanceTo>(table, 42);                          // GetFineDistanceToPoint: GetDistanceTo
-    Row<&GetDistance3DTo>(table, 43);                        // GetDistanceToPoint3D: GetDistance3DTo
-    Row<&Between<&CellDistance>>(table, 44);                 // GetDistanceToObject: GetCellDistance
-    Row<&Between<&FineDistance>>(table, 45);                 // GetFineDistanceToObject: GetDistance
-    Row<&Between<&FineDistance3D>>(table, 46);               // GetDistanceToObject3D: GetDistance3D
-    Row<&ToFootprint<&CellDistance>>(table, 47);             // GetDistanceToObjectEdge: GetCellDistanceToFootprint
-    Row<&ToFootprint<&FineDistance>>(table, 48);             // GetFineDistanceToObjectEdge: GetDistanceToFootprint
-    Row<&ToFootprint<&FineDistance3D>>(table, 49);           // GetDistanceToObjectEdge3D: GetDistance3DToFootprint
-    Row<&GetFacingByte>(table, 50);                          // GetStoredDirection: GetFacingByte
-    Row<&IsPlayerIndexUsed>(table, 51);                      // IsPlayerPresent: IsPlayerIndexUsed (no object)
-    Row<&GetBuildingState>(table, 52);                       // GetBuildingState: GetBuildingState
-    Row<&GetBuildingTypeValue>(table, 53);                   // GetBuildingTypeValue: GetBuildingTypeValue
-    Row<&IsBuildingState6>(table, 54);                       // IsBuildingInState6: IsBuildingState6
-    Row<&IsTowerBuilding>(table, 55);                        // HasTowerUnit: IsTowerBuilding
-    Row<&SetName>(table, 56);                                // SetObjectName: SetName (scripted objects)
-    Row<&GetSelf>(table, 58);                                // GetScriptedObject: GetSelf (scripted objects)
-    Row<&SetScriptSleep>(table, 59);                         // SetStateDelay: SetScriptSleep (scripted objects)
+    Row<&GetIFF>(table, 3);                          // GetIFF: GetSideMask (active objects)
+    Row<&GetIFFNum>(table, 4);                       // GetIFFNum: the owner's number (active objects)
+    Row<&IsClass<ClassIds::Building>>(table, 5);     // IsBuilding: IsBuilding
+    Row<&IsGroundObject>(table, 6);                  // IsGroundObject: IsGroundObject
+    Row<&IsUnitOfMovement<false>>(table, 7);         // IsGroundUnit: IsGroundUnit (units)
+    Row<&IsUnitOfMovement<true>>(table, 8);          // IsFlyingUnit: IsFlyerType (units)
+    Row<&IsClass<ClassIds::C11300111>>(table, 9);    // IsBuilder: IsClass11300111
+    Row<&IsClass<ClassIds::Builder>>(table, 10);     // IsBuilderBase: IsBuilder
+    Row<&IsClass<ClassIds::Harvester>>(table, 11);   // IsHarvester: IsHarvester
+    Row<&IsCarrier<-1>>(table, 12);                  // IsTypeFlagA: IsCarrierUnit (units)
+    Row<&IsCarrier<1>>(table, 13);                   // IsTypeFlagAWithWeapon: IsLoadedCarrier (units)
+    Row<&IsCarrier<0>>(table, 14);                   // IsTypeFlagAWithoutWeapon: IsEmptyCarrier (units)
+    Row<&IsClass<ClassIds::Passive>>(table, 15);     // IsPassive: IsPassive
+    Row<&IsTunnelEntrance>(table, 16);               // IsArtefact: IsTunnelEntrance
+    Row<&IsClass<ClassIds::GhostObject>>(table, 17); // IsGhost: IsGhost
+    Row<&GetGhostOriginal>(table, 18);               // GetGhostOriginal: GetGhostOriginal
+    Row<&IsWaiting>(table, 20);                      // IsInState1: IsWaiting (scripted objects)
+    Row<&HasNoPendingOrder>(table, 22);              // HasNoOrder: HasNoPendingOrder (scripted objects)
+    Row<&GetLook>(table, 23);                        // GetLookIndex: GetLook (active objects)
+    Row<&GetPlayerLook>(table, 24);                  // GetOwnerLookIndex: GetPlayerLook (active objects)
+    Row<&IsBlockOccupiedByOwn>(table, 25);           // IsPointHidden: IsBlockOccupiedByOwn (active objects)
+    Row<&HasResourceAt>(table, 26);                  // IsResourceAtPoint: HasResourceAt (active objects)
+    Row<&GetResourcePercentAt>(table, 27);           // GetResourcePercentAtPoint: GetResourcePercentAt
+    Row<&IsEnemyOrHostileBuilding>(table, 29);       // IsEnemyOrHostileBuilding: IsEnemyOrHostileBuilding
+    Row<&GetCellDistanceTo>(table, 41);              // GetDistanceToPoint: GetCellDistanceTo
+    Row<&GetDistanceTo>(table, 42);                  // GetFineDistanceToPoint: GetDistanceTo
+    Row<&GetDistance3DTo>(table, 43);                // GetDistanceToPoint3D: GetDistance3DTo
+    Row<&Between<&CellDistance>>(table, 44);         // GetDistanceToObject: GetCellDistance
+    Row<&Between<&FineDistance>>(table, 45);         // GetFineDistanceToObject: GetDistance
+    Row<&Between<&FineDistance3D>>(table, 46);       // GetDistanceToObject3D: GetDistance3D
+    Row<&ToFootprint<&CellDistance>>(table, 47);     // GetDistanceToObjectEdge: GetCellDistanceToFootprint
+    Row<&ToFootprint<&FineDistance>>(table, 48);     // GetFineDistanceToObjectEdge: GetDistanceToFootprint
+    Row<&ToFootprint<&FineDistance3D>>(table, 49);   // GetDistanceToObjectEdge3D: GetDistance3DToFootprint
+    Row<&GetFacingByte>(table, 50);                  // GetStoredDirection: GetFacingByte
+    Row<&IsPlayerIndexUsed>(table, 51);              // IsPlayerPresent: IsPlayerIndexUsed (no object)
+    Row<&GetBuildingState>(table, 52);               // GetBuildingState: GetBuildingState
+    Row<&GetBuildingTypeValue>(table, 53);           // GetBuildingTypeValue: GetBuildingTypeValue
+    Row<&IsBuildingState6>(table, 54);               // IsBuildingInState6: IsBuildingState6
+    Row<&IsTowerBuilding>(table, 55);                // HasTowerUnit: IsTowerBuilding
+    Row<&SetName>(table, 56);                        // SetObjectName: SetName (scripted objects)
+    Row<&GetSelf>(table, 58);                        // GetScriptedObject: GetSelf (scripted objects)
+    Row<&SetScriptSleep>(table, 59);                 // SetStateDelay: SetScriptSleep (scripted objects)
 }

@@ -1,10 +1,9 @@
 // The natives of the game-object class that read and switch a unit's modes, flags and states: tower and camouflage
 // modes, the aura items it wears, holding ground, sleeping, the queued commands, the free words a script keeps in
 // the unit. Flag tests answer the masked bit (0x20000, 0x100), not 1; scripts test them for non-zero.
+#include "objects/buildings/CBuilding.h"
 #include "script/natives/GameObjectNativesB.h"
 #include "script/natives/GameObjectNativesBRows.h"
-
-#include "objects/buildings/CBuilding.h"
 
 namespace gonbmodes
 {
@@ -224,41 +223,41 @@ void BindGameObjectModeNatives(CNativeTable& table)
     using namespace gonbmodes;
     using gonb::Row;
     // Position and name in the class; the function; every row: units (0x300111), null or another class answers 0.
-    Row<&IsAsleep>(table, 93);                                   // IsInStates4To7: IsAsleep
-    Row<&IsCamouflaged>(table, 94);                              // HasFlag100: IsCamouflaged (0x100)
-    Row<&IsCamouflagedWithoutUpgrade>(table, 95);                // HasFlag100Only: IsCamouflagedWithoutUpgrade
-    Row<&IsInState<CMoveable::StateTimedAnimation>>(table, 96);  // IsInState19: IsPlayingAnimation
-    Row<&CanCamouflageNow>(table, 97);                           // CanSwitchFlag100On: CanCamouflageNow
-    Row<&CanSleep>(table, 98);                                   // CanSwitchFlag100Off: CanSleep
-    Row<&HasTypeFlag10>(table, 99);                              // HasTypeFlag10: HasTypeFlag10
-    Row<&CanCamouflage>(table, 100);                             // AllowsFlag100: CanCamouflage
-    Row<&GetCamouflageUpgrade>(table, 101);                      // HasSlotFlag552: GetCamouflageUpgrade
-    Row<&HasMoreQueuedCommands>(table, 102);                     // IsCommandListRunning: HasMoreQueuedCommands
-    Row<&IsChangingFlightBand>(table, 103);                      // IsStopping: IsChangingFlightBand
-    Row<&HasMoveFlag<CMoveable::MoveHeld>>(table, 104);          // HasFlag40000: IsHeld (0x40000)
-    Row<&IsInState<CMoveable::StateActAtPoint>>(table, 108);     // IsInState21: IsInState21
-    Row<&IsInState<CMoveable::StateActAtPoint2>>(table, 109);    // IsInState22: IsInState22
-    Row<&IsInState<CMoveable::StateActAtPoint3>>(table, 110);    // IsInState23: IsInState23
-    Row<&IsTowerUnit>(table, 140);                               // HasFlag20000: IsTowerUnit (0x20000)
-    Row<&GetTowerBuilding>(table, 141);                          // GetObjectBelow: GetTowerBuilding
-    Row<&SetCommandTarget>(table, 148);                          // SetCommandTarget: SetCommandTarget
-    Row<&SetHoldGround>(table, 187);                             // SetCellLayerAround: SetHoldGround
-    Row<&IsFree>(table, 188);                                    // IsFree: IsFree
-    Row<&SetFlag6>(table, 189);                                  // SetFlag40: SetFlag6
-    Row<&HasAuraItem<AuraDamage, 0>>(table, 191);                // HasEquipmentFlag1: HasDamageAuraItem
-    Row<&HasAuraItem<AuraDamage, 1>>(table, 192);                // HasEquipmentFlag1Unlinked: HasOwnDamageAuraItem
-    Row<&HasAuraItem<AuraReveal, 0>>(table, 193);                // HasEquipmentMask2: HasRevealAuraItem
-    Row<&HasAuraItem<AuraHide, 0>>(table, 194);                  // HasEquipmentFlag4: HasHideAuraItem
-    Row<&HasAuraItem<AuraHide, 1>>(table, 195);                  // HasEquipmentFlag4Unlinked: HasOwnHideAuraItem
-    Row<&HasEquipmentBits>(table, 196);                          // HasEquipmentMask: HasEquipmentBits
-    Row<&SayVoiceLine>(table, 197);                              // PlayVoice: SayVoiceLine (lines 0 to 29)
-    Row<&HasMoveFlag<CMoveable::MoveKeepState>>(table, 212);     // HasFlag200: HasFlag200 (0x200)
-    Row<&SetStayFlag>(table, 213);                               // SetTypeOption: SetStayFlag
-    Row<&SetFlag4000000>(table, 214);                            // SetFlag4000000: SetFlag4000000
-    Row<&IsAttacking>(table, 221);                               // IsInStates13To17: IsAttacking
-    Row<&SetWalkVariants>(table, 241);                           // SetCustomByte: SetWalkVariants
-    Row<&GetWalkVariants>(table, 242);                           // GetCustomByte: GetWalkVariants
-    Row<&IsInState<CMoveable::StateAbility>>(table, 253);        // IsInState18: IsInState18
-    Row<&SetScriptValue>(table, 290);                            // SetUnitWord: SetScriptValue
-    Row<&GetScriptValue>(table, 291);                            // GetUnitWord: GetScriptValue
+    Row<&IsAsleep>(table, 93);                                  // IsInStates4To7: IsAsleep
+    Row<&IsCamouflaged>(table, 94);                             // HasFlag100: IsCamouflaged (0x100)
+    Row<&IsCamouflagedWithoutUpgrade>(table, 95);               // HasFlag100Only: IsCamouflagedWithoutUpgrade
+    Row<&IsInState<CMoveable::StateTimedAnimation>>(table, 96); // IsInState19: IsPlayingAnimation
+    Row<&CanCamouflageNow>(table, 97);                          // CanSwitchFlag100On: CanCamouflageNow
+    Row<&CanSleep>(table, 98);                                  // CanSwitchFlag100Off: CanSleep
+    Row<&HasTypeFlag10>(table, 99);                             // HasTypeFlag10: HasTypeFlag10
+    Row<&CanCamouflage>(table, 100);                            // AllowsFlag100: CanCamouflage
+    Row<&GetCamouflageUpgrade>(table, 101);                     // HasSlotFlag552: GetCamouflageUpgrade
+    Row<&HasMoreQueuedCommands>(table, 102);                    // IsCommandListRunning: HasMoreQueuedCommands
+    Row<&IsChangingFlightBand>(table, 103);                     // IsStopping: IsChangingFlightBand
+    Row<&HasMoveFlag<CMoveable::MoveHeld>>(table, 104);         // HasFlag40000: IsHeld (0x40000)
+    Row<&IsInState<CMoveable::StateActAtPoint>>(table, 108);    // IsInState21: IsInState21
+    Row<&IsInState<CMoveable::StateActAtPoint2>>(table, 109);   // IsInState22: IsInState22
+    Row<&IsInState<CMoveable::StateActAtPoint3>>(table, 110);   // IsInState23: IsInState23
+    Row<&IsTowerUnit>(table, 140);                              // HasFlag20000: IsTowerUnit (0x20000)
+    Row<&GetTowerBuilding>(table, 141);                         // GetObjectBelow: GetTowerBuilding
+    Row<&SetCommandTarget>(table, 148);                         // SetCommandTarget: SetCommandTarget
+    Row<&SetHoldGround>(table, 187);                            // SetCellLayerAround: SetHoldGround
+    Row<&IsFree>(table, 188);                                   // IsFree: IsFree
+    Row<&SetFlag6>(table, 189);                                 // SetFlag40: SetFlag6
+    Row<&HasAuraItem<AuraDamage, 0>>(table, 191);               // HasEquipmentFlag1: HasDamageAuraItem
+    Row<&HasAuraItem<AuraDamage, 1>>(table, 192);               // HasEquipmentFlag1Unlinked: HasOwnDamageAuraItem
+    Row<&HasAuraItem<AuraReveal, 0>>(table, 193);               // HasEquipmentMask2: HasRevealAuraItem
+    Row<&HasAuraItem<AuraHide, 0>>(table, 194);                 // HasEquipmentFlag4: HasHideAuraItem
+    Row<&HasAuraItem<AuraHide, 1>>(table, 195);                 // HasEquipmentFlag4Unlinked: HasOwnHideAuraItem
+    Row<&HasEquipmentBits>(table, 196);                         // HasEquipmentMask: HasEquipmentBits
+    Row<&SayVoiceLine>(table, 197);                             // PlayVoice: SayVoiceLine (lines 0 to 29)
+    Row<&HasMoveFlag<CMoveable::MoveKeepState>>(table, 212);    // HasFlag200: HasFlag200 (0x200)
+    Row<&SetStayFlag>(table, 213);                              // SetTypeOption: SetStayFlag
+    Row<&SetFlag4000000>(table, 214);                           // SetFlag4000000: SetFlag4000000
+    Row<&IsAttacking>(table, 221);                              // IsInStates13To17: IsAttacking
+    Row<&SetWalkVariants>(table, 241);                          // SetCustomByte: SetWalkVariants
+    Row<&GetWalkVariants>(table, 242);                          // GetCustomByte: GetWalkVariants
+    Row<&IsInState<CMoveable::StateAbility>>(table, 253);       // IsInState18: IsInState18
+    Row<&SetScriptValue>(table, 290);                           // SetUnitWord: SetScriptValue
+    Row<&GetScriptValue>(table, 291);                           // GetUnitWord: GetScriptValue
 }

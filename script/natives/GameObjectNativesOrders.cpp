@@ -144,43 +144,43 @@ void BindGameObjectOrderNatives(CNativeTable& table)
     using namespace gonborders;
     using gonb::Row;
     // Position and name in the class; the order operation.
-    Row<&Wait>(table, 19);                                       // StartOrder1: Wait (scripted objects)
-    Row<&AtPoint<&CMoveable::MoveTo>>(table, 60);                // StartOrder2: MoveTo
-    Row<&MoveToFacing>(table, 61);                               // StartOrder36: MoveToFacing
-    Row<&AtPoint<&CMoveable::MoveToB>>(table, 62);               // StartOrder3: MoveToB
-    Row<&AtPoint<&CMoveable::MoveToC>>(table, 63);               // StartOrder4: MoveToC
-    Row<&AtPoint<&CMoveable::MoveToD>>(table, 64);               // StartOrder5: MoveToD
-    Row<&AtPoint<&CMoveable::MoveToE>>(table, 65);               // StartOrder6: MoveToE
-    Row<&AtPoint<&CMoveable::MoveToF>>(table, 66);               // StartOrder7: MoveToF
-    Row<&AtPoint<&CMoveable::MoveToG>>(table, 67);               // StartOrder8: MoveToG
-    Row<&AtPoint<&CMoveable::MoveToH>>(table, 68);               // StartOrder9: MoveToH
-    Row<&AtPoint<&CMoveable::MoveToRetry>>(table, 69);           // StartOrder10: MoveToRetry
-    Row<&MoveToRetryN>(table, 70);                               // StartOrder10WithValue: MoveToRetryN
-    Row<&MoveToObject>(table, 71);                               // StartOrderOnObject: MoveToObject
-    Row<&ChangeFlightBand>(table, 72);                           // StartOrder11: ChangeFlightBand
-    Row<&Plain<&CMoveable::StopMove>>(table, 73);                // StartOrder13: StopMove
-    Row<&Plain<&CMoveable::LandFlyer>>(table, 74);               // StartOrder14: LandFlyer
-    Row<&TurnTo>(table, 75);                                     // StartOrder12: TurnTo
-    Row<&Plain<&CMoveable::StartSleep>>(table, 76);              // StartOrder15: StartSleep
-    Row<&Plain<&CMoveable::EndSleep>>(table, 77);                // StartOrder16: EndSleep
-    Row<&Plain<&CMoveable::StartCamouflage>>(table, 78);         // StartOrder17: StartCamouflage
-    Row<&Plain<&CMoveable::EndCamouflage>>(table, 79);           // StartOrder18: EndCamouflage
-    Row<&CamouflageAtOnce<0>>(table, 80);                        // SwitchFlag100On: CamouflageAtOnce
-    Row<&CamouflageAtOnce<1>>(table, 81);                        // SwitchFlag100OnAndRefresh: CamouflageAtOnceAndRefresh
-    Row<&UncamouflageAtOnce<0>>(table, 82);                      // SwitchFlag100Off: UncamouflageAtOnce
-    Row<&UncamouflageAtOnce<1>>(table, 83);                      // SwitchFlag100OffAndRefresh: UncamouflageAtOnceAndRefresh
-    Row<&PlayAnimation>(table, 84);                              // StartOrder27: PlayAnimation (animations 0 to 3)
-    Row<&Plain<&CMoveable::StopAnimation>>(table, 85);           // ContinueState19: StopAnimation
-    Row<&TalkTo>(table, 86);                                     // StartOrderWithUnit: TalkTo
-    Row<&ActAtPoint>(table, 87);                                 // StartOrder28: ActAtPoint
-    Row<&AtPoint<&CMoveable::ActAtPointB>>(table, 88);           // StartOrder29: ActAtPointB
-    Row<&AtPoint<&CMoveable::ActAtPointC>>(table, 89);           // StartOrder30: ActAtPointC
-    Row<&AttackObject>(table, 217);                              // StartOrder19: AttackObject
-    Row<&AttackPoint>(table, 218);                               // StartOrder20: AttackPoint
-    Row<&Plain<&CMoveable::StopAttack>>(table, 219);             // StartOrder21: StopAttack
-    Row<&Plain<&CMoveable::AttackNextPhase>>(table, 220);        // EndState14: AttackNextPhase
-    Row<&CastMagic>(table, 249);                                 // SetSpecialMode: CastMagic
-    Row<&CastMagicOn>(table, 250);                               // SetSpecialModeOnObject: CastMagicOn
-    Row<&CastMagicAt>(table, 251);                               // SetSpecialModeAtPoint: CastMagicAt
-    Row<&CastMagicAtEx>(table, 252);                             // SetSpecialModeAtPointEx: CastMagicAtEx
+    Row<&Wait>(table, 19);                                // StartOrder1: Wait (scripted objects)
+    Row<&AtPoint<&CMoveable::MoveTo>>(table, 60);         // StartOrder2: MoveTo
+    Row<&MoveToFacing>(table, 61);                        // StartOrder36: MoveToFacing
+    Row<&AtPoint<&CMoveable::MoveToB>>(table, 62);        // StartOrder3: MoveToB
+    Row<&AtPoint<&CMoveable::MoveToC>>(table, 63);        // StartOrder4: MoveToC
+    Row<&AtPoint<&CMoveable::MoveToD>>(table, 64);        // StartOrder5: MoveToD
+    Row<&AtPoint<&CMoveable::MoveToE>>(table, 65);        // StartOrder6: MoveToE
+    Row<&AtPoint<&CMoveable::MoveToF>>(table, 66);        // StartOrder7: MoveToF
+    Row<&AtPoint<&CMoveable::MoveToG>>(table, 67);        // StartOrder8: MoveToG
+    Row<&AtPoint<&CMoveable::MoveToH>>(table, 68);        // StartOrder9: MoveToH
+    Row<&AtPoint<&CMoveable::MoveToRetry>>(table, 69);    // StartOrder10: MoveToRetry
+    Row<&MoveToRetryN>(table, 70);                        // StartOrder10WithValue: MoveToRetryN
+    Row<&MoveToObject>(table, 71);                        // StartOrderOnObject: MoveToObject
+    Row<&ChangeFlightBand>(table, 72);                    // StartOrder11: ChangeFlightBand
+    Row<&Plain<&CMoveable::StopMove>>(table, 73);         // StartOrder13: StopMove
+    Row<&Plain<&CMoveable::LandFlyer>>(table, 74);        // StartOrder14: LandFlyer
+    Row<&TurnTo>(table, 75);                              // StartOrder12: TurnTo
+    Row<&Plain<&CMoveable::StartSleep>>(table, 76);       // StartOrder15: StartSleep
+    Row<&Plain<&CMoveable::EndSleep>>(table, 77);         // StartOrder16: EndSleep
+    Row<&Plain<&CMoveable::StartCamouflage>>(table, 78);  // StartOrder17: StartCamouflage
+    Row<&Plain<&CMoveable::EndCamouflage>>(table, 79);    // StartOrder18: EndCamouflage
+    Row<&CamouflageAtOnce<0>>(table, 80);                 // SwitchFlag100On: CamouflageAtOnce
+    Row<&CamouflageAtOnce<1>>(table, 81);                 // SwitchFlag100OnAndRefresh: CamouflageAtOnceAndRefresh
+    Row<&UncamouflageAtOnce<0>>(table, 82);               // SwitchFlag100Off: UncamouflageAtOnce
+    Row<&UncamouflageAtOnce<1>>(table, 83);               // SwitchFlag100OffAndRefresh: UncamouflageAtOnceAndRefresh
+    Row<&PlayAnimation>(table, 84);                       // StartOrder27: PlayAnimation (animations 0 to 3)
+    Row<&Plain<&CMoveable::StopAnimation>>(table, 85);    // ContinueState19: StopAnimation
+    Row<&TalkTo>(table, 86);                              // StartOrderWithUnit: TalkTo
+    Row<&ActAtPoint>(table, 87);                          // StartOrder28: ActAtPoint
+    Row<&AtPoint<&CMoveable::ActAtPointB>>(table, 88);    // StartOrder29: ActAtPointB
+    Row<&AtPoint<&CMoveable::ActAtPointC>>(table, 89);    // StartOrder30: ActAtPointC
+    Row<&AttackObject>(table, 217);                       // StartOrder19: AttackObject
+    Row<&AttackPoint>(table, 218);                        // StartOrder20: AttackPoint
+    Row<&Plain<&CMoveable::StopAttack>>(table, 219);      // StartOrder21: StopAttack
+    Row<&Plain<&CMoveable::AttackNextPhase>>(table, 220); // EndState14: AttackNextPhase
+    Row<&CastMagic>(table, 249);                          // SetSpecialMode: CastMagic
+    Row<&CastMagicOn>(table, 250);                        // SetSpecialModeOnObject: CastMagicOn
+    Row<&CastMagicAt>(table, 251);                        // SetSpecialModeAtPoint: CastMagicAt
+    Row<&CastMagicAtEx>(table, 252);                      // SetSpecialModeAtPointEx: CastMagicAtEx
 }

@@ -1,10 +1,9 @@
 // The target searches of the game-object class: the active object's searches around itself within its view range,
 // the game's found-object list that the collecting searches fill and scripts then sort and walk, and the search for
 // a target that another unit of the side fights. Objects go to the script as handles.
+#include "core/CShort3.h"
 #include "script/natives/GameObjectNativesB.h"
 #include "script/natives/GameObjectNativesBRows.h"
-
-#include "core/CShort3.h"
 
 #include <algorithm>
 
@@ -29,10 +28,10 @@ int32_t ViewRange(CActive& object)
 uint32_t FindTargetAt(uint32_t self, int32_t filter, int32_t players, int32_t criterion)
 {
     CActive* object = Active(self);
-    return object != nullptr ? gonb::HandleOf(object->FindTarget(static_cast<uint32_t>(filter),
-                                                                 static_cast<uint32_t>(players), criterion,
-                                                                 ViewRange(*object)))
-                             : 0;
+    return object != nullptr
+               ? gonb::HandleOf(object->FindTarget(static_cast<uint32_t>(filter), static_cast<uint32_t>(players),
+                                                   criterion, ViewRange(*object)))
+               : 0;
 }
 
 void CollectTargets(uint32_t self, int32_t filter, int32_t players)
@@ -97,8 +96,7 @@ void ClearTargets(uint32_t self)
 uint32_t FindNearTarget(uint32_t self)
 {
     CActive* object = Active(self);
-    return object != nullptr ? gonb::HandleOf(object->FindNearestTargetWith(DefaultTargetMask, ViewRange(*object)))
-                             : 0;
+    return object != nullptr ? gonb::HandleOf(object->FindNearestTargetWith(DefaultTargetMask, ViewRange(*object))) : 0;
 }
 
 uint32_t FindNearTargetMask(uint32_t self, int32_t mask)

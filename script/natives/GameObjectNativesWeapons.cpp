@@ -1,12 +1,11 @@
 // The natives of the game-object class that read a unit's weapon and its magic and equipment: the weapon in use
 // (the conjured one while there is one, else the unit's own), its range tests, conjured weapons, the magic kinds the
 // unit carries and the cast tests. A magic kind outside 0 to 31 and a damage kind outside 0 to 4 answer 0.
-#include "script/natives/GameObjectNativesB.h"
-#include "script/natives/GameObjectNativesBRows.h"
-
 #include "objects/CParRecord.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
+#include "script/natives/GameObjectNativesB.h"
+#include "script/natives/GameObjectNativesBRows.h"
 
 namespace gonbweapons
 {
@@ -231,31 +230,31 @@ void BindGameObjectWeaponNatives(CNativeTable& table)
     using namespace gonbweapons;
     using gonb::Row;
     // Position and name in the class; the function. Units (0x300111) unless noted; null or another class gives 0.
-    Row<&HasWeapon>(table, 223);                         // HasWeapon: HasWeapon
-    Row<&WeaponFiresMissiles>(table, 224);               // IsWeaponTypeLinked: WeaponFiresMissiles
-    Row<&GetWeaponKindTest>(table, 225);                 // QueryOwnWeapon: GetWeaponKindTest
-    Row<&WeaponFlag<CWeapon::TargetsAir>>(table, 226);   // IsWeaponFlag2Set: CanAttackObjects (0 or 2)
+    Row<&HasWeapon>(table, 223);                          // HasWeapon: HasWeapon
+    Row<&WeaponFiresMissiles>(table, 224);                // IsWeaponTypeLinked: WeaponFiresMissiles
+    Row<&GetWeaponKindTest>(table, 225);                  // QueryOwnWeapon: GetWeaponKindTest
+    Row<&WeaponFlag<CWeapon::TargetsAir>>(table, 226);    // IsWeaponFlag2Set: CanAttackObjects (0 or 2)
     Row<&WeaponFlag<CWeapon::TargetsGround>>(table, 227); // IsWeaponFlag4Set: CanAttackPoints (0 or 4)
-    Row<&GetOwnWeaponDamageSum>(table, 228);             // GetAttackStrength: GetOwnWeaponDamageSum
-    Row<&GetOwnWeaponDamage>(table, 229);                // GetDamageOfKind: GetOwnWeaponDamage (kinds 0 to 4)
-    Row<&GetWeaponRangeMin>(table, 231);                 // GetWeaponRange: GetWeaponRangeMin
-    Row<&GetWeaponRangeMax>(table, 232);                 // GetWeaponDistance2: GetWeaponRangeMax
-    Row<&CheckRangeTo>(table, 233);                      // CanFireAtObject: CheckRangeTo
-    Row<&CheckRangeToPoint>(table, 234);                 // CanFireAtPoint: CheckRangeToPoint
-    Row<&CanCastKind1Linked>(table, 246);                // HasUsableMagicKind1: CanCastKind1Linked
-    Row<&HasFrenzy>(table, 247);                         // HasTimedStateA: HasFrenzy
-    Row<&HasLimitedLife>(table, 248);                    // HasTimedStateB: HasLimitedLife (role-playing units)
-    Row<&HasMagicKind>(table, 254);                      // HasMagicOfKind: HasMagicKind (kinds 0 to 31)
-    Row<&HasUsableMagic>(table, 255);                    // HasUsableMagic: HasUsableMagic
-    Row<&GetMagicValueA>(table, 256);                    // GetMagicRange: GetMagicValueA
-    Row<&GetMagicValueB>(table, 257);                    // GetMagicValueB: GetMagicValueB
-    Row<&CanCastMagic>(table, 258);                      // UseMagic: CanCastMagic
-    Row<&CanCastMagicOn>(table, 259);                    // UseMagicOnObject: CanCastMagicOn
-    Row<&CanCastMagicAt>(table, 260);                    // UseMagicAtPoint: CanCastMagicAt
-    Row<&CanCastMagicAtEx>(table, 261);                  // TestMagicAtPoint: CanCastMagicAtEx
-    Row<&CanCastWeaponMagicOn>(table, 262);              // CountItemsForObject: CanCastWeaponMagicOn
-    Row<&ConjureMagicWeapon>(table, 263);                // DropItemsOfKind: ConjureMagicWeapon
-    Row<&DropMagicWeapon>(table, 264);                   // DropTemporaryWeapon: DropMagicWeapon
-    Row<&HasMagicWeapon>(table, 265);                    // HasTemporaryWeapon: HasMagicWeapon
-    Row<&DropEquipmentByButton>(table, 272);             // TestOrder: DropEquipmentByButton
+    Row<&GetOwnWeaponDamageSum>(table, 228);              // GetAttackStrength: GetOwnWeaponDamageSum
+    Row<&GetOwnWeaponDamage>(table, 229);                 // GetDamageOfKind: GetOwnWeaponDamage (kinds 0 to 4)
+    Row<&GetWeaponRangeMin>(table, 231);                  // GetWeaponRange: GetWeaponRangeMin
+    Row<&GetWeaponRangeMax>(table, 232);                  // GetWeaponDistance2: GetWeaponRangeMax
+    Row<&CheckRangeTo>(table, 233);                       // CanFireAtObject: CheckRangeTo
+    Row<&CheckRangeToPoint>(table, 234);                  // CanFireAtPoint: CheckRangeToPoint
+    Row<&CanCastKind1Linked>(table, 246);                 // HasUsableMagicKind1: CanCastKind1Linked
+    Row<&HasFrenzy>(table, 247);                          // HasTimedStateA: HasFrenzy
+    Row<&HasLimitedLife>(table, 248);                     // HasTimedStateB: HasLimitedLife (role-playing units)
+    Row<&HasMagicKind>(table, 254);                       // HasMagicOfKind: HasMagicKind (kinds 0 to 31)
+    Row<&HasUsableMagic>(table, 255);                     // HasUsableMagic: HasUsableMagic
+    Row<&GetMagicValueA>(table, 256);                     // GetMagicRange: GetMagicValueA
+    Row<&GetMagicValueB>(table, 257);                     // GetMagicValueB: GetMagicValueB
+    Row<&CanCastMagic>(table, 258);                       // UseMagic: CanCastMagic
+    Row<&CanCastMagicOn>(table, 259);                     // UseMagicOnObject: CanCastMagicOn
+    Row<&CanCastMagicAt>(table, 260);                     // UseMagicAtPoint: CanCastMagicAt
+    Row<&CanCastMagicAtEx>(table, 261);                   // TestMagicAtPoint: CanCastMagicAtEx
+    Row<&CanCastWeaponMagicOn>(table, 262);               // CountItemsForObject: CanCastWeaponMagicOn
+    Row<&ConjureMagicWeapon>(table, 263);                 // DropItemsOfKind: ConjureMagicWeapon
+    Row<&DropMagicWeapon>(table, 264);                    // DropTemporaryWeapon: DropMagicWeapon
+    Row<&HasMagicWeapon>(table, 265);                     // HasTemporaryWeapon: HasMagicWeapon
+    Row<&DropEquipmentByButton>(table, 272);              // TestOrder: DropEquipmentByButton
 }

@@ -1,8 +1,8 @@
 // Runs a sequence of game-object natives decoded from arbitrary bytes against a small game holding an object of
 // every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing unit, a building, a
-// passive object and an item that is on no map, beside null and a stale handle. Each call is two bytes for the row (from 3, little-endian, wrapped),
-// one for the object, then per parameter four bytes (an integer) or one (an object). Every call must answer or do
-// nothing, never crash.
+// passive object and an item that is on no map, beside null and a stale handle. Each call is two bytes for the row
+// (from 3, little-endian, wrapped), one for the object, then per parameter four bytes (an integer) or one (an object).
+// Every call must answer or do nothing, never crash.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
@@ -144,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPlayer* red = AddSide(0);
     CPlayer* blue = AddSide(1);
     std::vector<CGeneric*> objects;
-    for (CGeneric* object : {Place("Soldier", red, 10, 10), Place("Soldier", blue, 12, 10), Place("Flyer", blue, 14, 14),
-                             Place("Hero", red, 16, 10), Place("Keep", red, 20, 20), Place("Rock", nullptr, 24, 24)})
+    for (CGeneric* object :
+         {Place("Soldier", red, 10, 10), Place("Soldier", blue, 12, 10), Place("Flyer", blue, 14, 14),
+          Place("Hero", red, 16, 10), Place("Keep", red, 20, 20), Place("Rock", nullptr, 24, 24)})
     {
         if (object != nullptr)
             objects.push_back(object);
@@ -188,8 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 words.push_back(reader.Word());
             start = end + 1;
         }
-        table.Call({gonb::IndexOf(position), words.data(),
-                    static_cast<int32_t>(words.size()), nullptr, nullptr});
+        table.Call({gonb::IndexOf(position), words.data(), static_cast<int32_t>(words.size()), nullptr, nullptr});
     }
 
     item = nullptr;

@@ -63,8 +63,9 @@ class CArgumentStream
 public:
     uint32_t NextInt()
     {
-        static constexpr uint32_t kEdges[] = {0, 1, 2, 3, 4, 5, 8, 24, 31, 32, 63, 255, 256, 0x7FFFFFFF, 0x80000000,
-                                              0xFFFFFFFF, 0xFFFFFFFE, 0x10000, 0xFFFF};
+        static constexpr uint32_t kEdges[] = {0,          1,          2,          3,       4,     5,   8,
+                                              24,         31,         32,         63,      255,   256, 0x7FFFFFFF,
+                                              0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 0x10000, 0xFFFF};
         if (m_edge < std::size(kEdges))
             return kEdges[m_edge++];
         m_state = m_state * 1103515245u + 12345u;
@@ -143,8 +144,13 @@ protected:
         for (CGeneric* object : m_objects)
         {
             const CShort3& at = object->GetPosition();
-            std::vector<int64_t> values = {at.GetUX(), at.GetUY(), at.GetUZ(), object->GetHitPoints(),
-                                           object->GetAlpha(), object->IsPlaced() ? 1 : 0, object->IsActive() ? 1 : 0};
+            std::vector<int64_t> values = {at.GetUX(),
+                                           at.GetUY(),
+                                           at.GetUZ(),
+                                           object->GetHitPoints(),
+                                           object->GetAlpha(),
+                                           object->IsPlaced() ? 1 : 0,
+                                           object->IsActive() ? 1 : 0};
             if (auto* active = dynamic_cast<CActive*>(object))
             {
                 values.push_back(active->GetEquipmentCount());
