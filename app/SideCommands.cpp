@@ -23,6 +23,7 @@
 #include "players/CPlayer.h"
 #include "players/GamePlayerDiscovery.h"
 #include "players/PlayerScore.h"
+#include "script/runtime/CCompiledScript.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/LevelFiles.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -808,6 +810,48 @@ int32_t ConsoleBomb(const char* text)
     return 1;
 }
 
+// "Game.AttachScript SIDE TYPE FILE": every unit of TYPE of the side takes the unit script Scripts\Units\FILE.kco.
+// FILE is a plain name (letters, digits, '_' and '-'), so the line reaches no other folder.
+int32_t ConsoleAttachScript(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 3)
+        return Refuse("Game.AttachScript: give SIDE TYPE FILE");
+    CPlayer* player = SideOfLine("Game.AttachScript", words[0]);
+    if (player == nullptr)
+        return 0;
+    const int32_t type = TypeNamed(words[1]);
+    if (type < 0)
+        return Refuse("Game.AttachScript: there is no object type \"%s\"", std::string(words[1]).c_str());
+    const std::string file(words[2]);
+    const bool plain = !file.empty() && file.size() <= 64 &&
+                       std::all_of(file.begin(), file.end(), [](char c)
+                                   { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; });
+    if (!plain)
+        return Refuse("Game.AttachScript: \"%s\" is no plain script name", file.c_str());
+    const CStr path = StrFormat("Scripts\\Units\\%s.kco", file.c_str());
+    CCompiledScript* module = CCompiledScript::GetByFileName(path.c_str());
+    if (module == nullptr)
+        return Refuse("Game.AttachScript: %s does not load", path.c_str());
+    const CGuid id = module->GetFileId();
+    CCompiledScript::Release(module);
+    int32_t slot = 0;
+    CW* world = CommandWorld(slot);
+    std::vector<CMoveable*> units;
+    ForEachSideUnit(*world, player,
+                    [&units, type](CGeneric* unit)
+                    {
+                        if (unit->GetTypeId() == type)
+                            units.push_back(static_cast<CMoveable*>(unit));
+                    });
+    int32_t attached = 0;
+    for (CMoveable* unit : units)
+        attached += unit->AttachScriptById(id);
+    TraceLog("Game.AttachScript: side %d, %d units of %s take %s\n", player->GetNumber(), attached,
+             std::string(words[1]).c_str(), path.c_str());
+    return 1;
+}
+
 constexpr char GameSpySideName[] = "Game.SpySide";
 
 int32_t ConsoleSpySide(const char* text)
@@ -837,6 +881,12 @@ void RegisterSideCommands()
         .SetHelp("The side's air strike on a cell: \"SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]\", TYPE the bomb, "
                  "CARRIER the carrier type for carrier-borne bombs.");
     RegisterConsoleVar(bomb);
+
+    CConsoleVar attach;
+    attach.InitCommandRetIntStr(ConsoleNames::GameAttachScript, ConsoleAttachScript)
+        .SetHelp("Every unit of a type of a side takes a unit script of Scripts\\Units: \"SIDE TYPE FILE\" (FILE "
+                 "without its .kco).");
+    RegisterConsoleVar(attach);
 
     CConsoleVar manTower;
     manTower.InitCommandRetIntStr(ConsoleNames::GameManTower, ConsoleManTower)

@@ -26,6 +26,8 @@ extern "C" uint32_t Compute(uint32_t seed, uint32_t rounds);
 void MeasureCommandNatives();
 // GameObjectNativeBench.cpp
 void MeasureGameObjectNatives();
+// AssistNativeBench.cpp
+void MeasureAssistNative();
 
 namespace
 {
@@ -268,6 +270,7 @@ int main(int argc, char** argv)
     MeasureSort();
     MeasureCommandNatives();
     MeasureGameObjectNatives();
+    MeasureAssistNative();
 #ifndef TARNHELVE_COMPUTE_I386
     std::printf("bench_script: no i386 compiler was found, so there is no i386 build of Compute.c to run\n");
     return 0;

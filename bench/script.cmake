@@ -1,9 +1,11 @@
 # The interpreter of compiled scripts against the host and qemu-i386 on the same routine (bench/script/Compute.c),
-# the command natives' round trip from a script to an object, and the game-object natives' round trip.
+# the command natives' round trip from a script to an object, the game-object natives' round trip, and the round trip
+# of the search for a target to help with on a small game of units.
 tarnhelve_benchmark(bench_script
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/script/Compute.c
             ${CMAKE_CURRENT_SOURCE_DIR}/CommandNativeBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/GameObjectNativeBench.cpp
-    LINK tarnhelve_logic)
+            ${CMAKE_CURRENT_SOURCE_DIR}/AssistNativeBench.cpp
+    LINK tarnhelve_logic tarnhelve_partext tarnhelve_test_fakes tarnhelve_test_support)
 
 # The i386 build of the routine: a static program without a C library. GCC builds it without 32-bit libraries.
 set(compute_i386 ${CMAKE_BINARY_DIR}/bin/compute-i386)

@@ -40,6 +40,9 @@ inline constexpr char GameManTower[] = "Game.ManTower";
 inline constexpr char GameIdleEncounter[] = "Game.IdleEncounter";
 // A side's air strike (not for scripts): "Game.Bomb SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]".
 inline constexpr char GameBomb[] = "Game.Bomb";
+// Gives every unit of TYPE of a side the unit script "Scripts\Units\FILE.kco" (not open to scripts):
+// "Game.AttachScript SIDE TYPE FILE".
+inline constexpr char GameAttachScript[] = "Game.AttachScript";
 // Replays a stored dialog scene of the profile's "Dialogs" folder over the world shown: "Game.ReplayTalk GUID" (the
 // file's name, ".tds" may follow); "Game.ReplayTalk end" ends the replay that runs. Not open to scripts.
 inline constexpr char GameReplayTalk[] = "Game.ReplayTalk";

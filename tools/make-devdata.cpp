@@ -1696,15 +1696,22 @@ bool AddSetupPictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
 
 // The set-up screen's scripts: "Scripts\GameTypes\Single\Skirmish.kco" (the skirmish game type with two options and
 // the screen's questions answered) and "Scripts\AIPlayers\Idle.kco" (a computer player that waits), with their
-// display names, and "Scripts\gamescripts.txt", which names the skirmish as an official game type.
+// display names, "Scripts\gamescripts.txt", which names the skirmish as an official game type, and
+// "Scripts\Units\Bowman.kco", a unit script the game gives no unit by itself.
 const char kSkirmishGameTypeText[] =
 #include "SetupSkirmishText.inc"
     ;
 const char kIdleAIPlayerText[] =
 #include "SetupIdleText.inc"
     ;
+const char kBowmanScriptText[] =
+#include "SetupBowmanText.inc"
+    ;
 const char kSkirmishGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a12";
 const char kIdleAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a13";
+// The unit script that "Game.AttachScript SIDE Bowman Bowman" gives a side's Bowmen (tools/data/scripts/Units).
+const char kBowmanScriptGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a14";
+constexpr uint32_t UnitScriptWord = 1;
 
 bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -1720,6 +1727,7 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kSkirmishGameTypeText, "Skirmish.kas", "Scripts\\GameTypes\\Single\\Skirmish.kco", kSkirmishGameTypeGuid,
          GameTypeScriptWord, "translateGameTypeSkirmish"},
         {kIdleAIPlayerText, "Idle.kas", "Scripts\\AIPlayers\\Idle.kco", kIdleAIPlayerGuid, 0, "translateAIPlayerIdle"},
+        {kBowmanScriptText, "Bowman.kas", "Scripts\\Units\\Bowman.kco", kBowmanScriptGuid, UnitScriptWord, nullptr},
     };
     for (const auto& script : scripts)
     {
@@ -1733,7 +1741,8 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         }
         CArchiveWriter::Entry entry = DemoEntry(script.name, script.guid, script.typeWord,
                                                 StreamBytes([&body](CStream& stream) { body.WriteBody(stream); }));
-        entry.displayName = script.displayName;
+        if (script.displayName != nullptr)
+            entry.displayName = script.displayName;
         archives[StrArchiveScripts].push_back(std::move(entry));
     }
     CArchiveWriter::Entry list;

@@ -1102,6 +1102,47 @@ public:
         (void)kind;
         return 1;
     }
+    // ---- Operations that unit scripts call (CMoveableScriptOps.cpp) ----
+    // Object flag 6 of scripts; unit flag of a unit that holds its ground; the unit flags that keep a unit busy
+    // (held by its cell, holding ground, held by a trap); the landing that follows a landing order.
+    static constexpr uint32_t ObjectFlagBit6 = 0x40;
+    static constexpr uint32_t MoveHoldGround = 0x8000;
+    static constexpr uint32_t MoveLandingDue = 0x10000000;
+    // Sets or clears bits of the object flags.
+    void SetObjectFlag(uint32_t bits, int32_t on);
+    // The building on whose tower the unit stands, or null.
+    CGeneric* GetTowerBuilding();
+    // The object the unit's commands aim at (counted; null clears it).
+    void SetCommandTarget(CGeneric* object);
+    // Flag 0 holds the ground (the unit's cell turns from standing to held), else yields it again.
+    void SetHoldGround(int32_t flag);
+    // Type flag 0x10 (the masked bit) and the camouflage upgrade value.
+    int32_t HasTypeFlag10() const { return static_cast<int32_t>(TypeFlags() & 0x10); }
+    int32_t GetCamouflageUpgrade() const { return m_modifiers[ModifierValues - 1]; }
+    // Camouflage switched at once, without the order's animation (refresh: the selection display is refreshed).
+    void CamouflageAtOnce(int32_t refresh);
+    void UncamouflageAtOnce(int32_t refresh);
+    // Whether the running command queue has another entry to come (or repeats, or waits for the group).
+    int32_t HasMoreQueuedCommands() const;
+    // The stay flag of a ground unit whose type has a hurry value (not on a tower).
+    void SetStayFlag(int32_t flag);
+    // Ends a played animation (state 19) at once, or settles an idle unit.
+    void StopAnimation();
+    // Starts a talk with another unit when both may talk.
+    void TalkTo(CGeneric* other);
+    // The fire mode of the weapon in use (1 close combat, 2 to 6), 0 without weapon.
+    int32_t GetActiveWeaponMode() const;
+    // A target that another unit of the side fights (the answer of its script's event 9) and that this unit may help
+    // with: same type first, then same weapon kind, then nearest (close combat) or fewest shots; targets another unit
+    // kills in fewer than three more hits are left to it. x below 0: no point limit; else the target must lie within
+    // distance cells of (x, y).
+    CGeneric* FindTargetToAssist(int32_t sameType, int32_t sameWeapon, int32_t inRange, int32_t radius, int32_t x,
+                                 int32_t y, int32_t distance);
+    // The unit's magic items of kind 24 whose type is the given one: conjures the weapon the item names (the former
+    // conjured weapon is released), drops the conjured weapon, and the item's cast test on an object.
+    void ConjureMagicWeapon(int32_t typeId);
+    void DropMagicWeapon();
+    int32_t CanCastWeaponMagicOn(CGeneric* object, int32_t typeId);
     int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
     int32_t GetLifeTicks() const { return lifeTicks; }
     int32_t GetLimitedLifeTotal() const { return lifeTotal; }

@@ -5,6 +5,7 @@
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/CommandNatives.h"
 #include "script/natives/GameObjectNatives.h"
+#include "script/natives/GameObjectNativesB.h"
 #include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
@@ -46,4 +47,10 @@ void BindScriptNatives()
     BindBuilderNatives(table);
     BindGameObjectStateNatives(table);
     BindGameObjectSearchNatives(table);
+    BindGameObjectGameNatives(table);
+    BindGameObjectOrderNatives(table);
+    BindGameObjectModeNatives(table);
+    BindGameObjectWeaponNatives(table);
+    BindGameObjectTargetNatives(table);
+    BindGameObjectRPGNatives(table);
 }

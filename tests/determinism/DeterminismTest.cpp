@@ -445,6 +445,43 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     EXPECT_EQ(FirstDifferentObject(dumpU, ReadText(SaveFolder("a") / "after-state.txt")), "");
 }
 
+// Side 3's Bowmen play the compiled unit script of the development data (its natives search for a target another
+// unit of the side fights, measure distances and look for an attack cell): the play goes on alike after a save and a
+// load, in the same process and in a new one, whose searches start from nothing left over.
+TEST_F(Determinism, CompiledUnitScriptsPlayAlikeAcrossASaveAndALoad)
+{
+    const std::string attach = "Game.AtTick +15 Game.AttachScript 3 Bowman Bowman\n";
+    const std::string dump = "Game.AtTick +" + std::to_string(SaveTick + 1) + " Game.DumpState after\n";
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n" + dump;
+    ASSERT_TRUE(RunAll({{"a", Play(attach + saveAndLoad), ""}, {"u", Play(attach + dump), ""}}));
+    const std::string traceU = Trace("u");
+    EXPECT_NE(traceU.find("Game.AttachScript: side 3, 4 units of Bowman take Scripts\\Units\\Bowman.kco"),
+              std::string::npos)
+        << traceU.substr(0, 2000);
+    const fs::path save = SaveFolder("a") / "half.sav";
+    ASSERT_TRUE(fs::exists(save)) << Trace("a");
+    fs::create_directories(SaveFolder("b"));
+    fs::copy_file(save, SaveFolder("b") / "half.sav");
+    const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
+                                 "\nGame.Unpaced 1\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SaveTick) +
+                                 "Game.AtTick +" + std::to_string(Length - SaveTick) + " Game.Quit\n";
+    ASSERT_TRUE(RunAll({{"b", fromSave, ""}}));
+
+    const Hashes a = ReadHashes(Trace("a"));
+    const Hashes b = ReadHashes(Trace("b"));
+    const Hashes u = ReadHashes(traceU);
+    ASSERT_EQ(a.beforeSave.size(), 1u) << Trace("a");
+    ASSERT_EQ(a.afterLoad.size(), 1u) << Trace("a");
+    EXPECT_EQ(a.afterLoad[0], a.beforeSave[0]);
+    ASSERT_EQ(u.regular.size(), a.regular.size()) << traceU;
+    EXPECT_EQ(FirstDifference(u, a), "");
+    EXPECT_EQ(FirstDifferentObject(ReadText(SaveFolder("u") / "after-state.txt"),
+                                   ReadText(SaveFolder("a") / "after-state.txt")),
+              "");
+    ASSERT_GE(b.regular.size(), (Length - SaveTick) / HashPeriod - 1) << Trace("b");
+    EXPECT_EQ(FirstDifference(a, b, a.beforeSave[0].first), "");
+}
+
 TEST_F(Determinism, AnAreaSceneAtFixedTicksPlaysTheSameTwiceAndAcrossASaveAndALoad)
 {
     // An area scene over the middle of the map, where the sides meet, from tick 300 to 400: the scene world of slot

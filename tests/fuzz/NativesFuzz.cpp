@@ -1,0 +1,207 @@
+// Runs a sequence of game-object natives decoded from arbitrary bytes against a small game holding an object of
+// every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing unit, a building, a
+// passive object and an item that is on no map, beside null and a stale handle. Each call is two bytes for the row
+// (from 3, little-endian, wrapped), one for the object, then per parameter four bytes (an integer) or one (an object).
+// Every call must answer or do nothing, never crash.
+#include "app/state/CGame.h"
+#include "app/state/LogicClasses.h"
+#include "core/CGuid.h"
+#include "core/CRefPtr.h"
+#include "core/TraceLog.h"
+#include "objects/CClassRegistry.h"
+#include "objects/CMapObject.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ObjectCreation.h"
+#include "objects/units/CMoveable.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "script/natives/GameObjectNativesBRows.h"
+#include "script/natives/ScriptNatives.h"
+#include "script/runtime/CNativeTable.h"
+#include "script/runtime/CScriptHandles.h"
+#include "script/runtime/ScriptClasses.h"
+#include "tests/support/DefaultTerrain.h"
+#include "tests/support/FakeMeshes.h"
+#include "tools/partext/ParText.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kTypes = R"(
+category type 5
+record "Soldier" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @60 10 @93 2 @99 1 1 1 1 1 1 @109 "Poses"
+record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @99 1 1 1 1 1 1 @109 "Poses"
+record "Hero" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Poses"
+record "Poses" size 260 @19 1 @20 1
+record "Bow" size 64 @0 0x121 @1 "Long" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10
+record "Arrow" size 59 @0 0x10411 @1 "Long" @33 3 @34 64 @38 20
+record "Keep" size 92 @0 0x10111 @1 "Long" @23 100
+record "Rock" size 50 @0 0x211 @1 "Long" @33 0x8000
+record "Shield" size 100 @0 0x821 @1 "Long" @24 -1 @37 1 @44 10
+)";
+
+constexpr int32_t kFirstRow = 3;
+constexpr int32_t kRows = 302;
+constexpr int32_t kMaxCalls = 64;
+
+testsupport::FakeMeshes* g_meshes = nullptr;
+
+void SetUp()
+{
+    DiscardTraceLog();
+    RegisterLogicClasses(CClassRegistry::Program());
+    RegisterScriptClasses();
+    RegisterDefaultUnitScripts();
+    BindScriptNatives();
+    LoadParTextIntoDatabase(kTypes);
+    g_meshes = new testsupport::FakeMeshes();
+    CMeshInfo mesh;
+    mesh.m_name = "Long";
+    mesh.m_animLengths[0] = 40;
+    mesh.m_animLengths[1] = 1;
+    mesh.m_animLengths[2] = 1;
+    mesh.m_animLengths[3] = 1;
+    g_meshes->Register(mesh);
+}
+
+CPlayer* AddSide(int32_t number)
+{
+    auto* side = new CGamePlayer();
+    side->Init(1u << number, number, 0, CGamePlayer::ControlHuman, 0, 0, nullptr);
+    AddGamePlayer(side);
+    return side->GetPlayer(0);
+}
+
+CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
+{
+    CGeneric* made = owner != nullptr ? CreateGameObject(FindRecordByName(type), owner, 1, 0)
+                                      : CreateObjectOfType(FindRecordByName(type));
+    CMapObject* object = made != nullptr ? made->AsMapObject() : nullptr;
+    if (object == nullptr)
+    {
+        if (made != nullptr)
+            made->Release();
+        return nullptr;
+    }
+    object->SetSingleCell(1);
+    object->CreatePos(x, y, 0, 0, 0, 0);
+    if (CMoveable* unit = object->AsMoveable())
+    {
+        unit->SetSeenMask(0xFFFF);
+        for (const char* item : {"Bow", "Shield"})
+        {
+            if (CGeneric* equipment = CreateObjectOfType(FindRecordByName(item)))
+            {
+                unit->AddEquipment(equipment, 0);
+                equipment->Release();
+            }
+        }
+    }
+    return object;
+}
+
+class CReader
+{
+public:
+    CReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool AtEnd() const { return m_at >= m_size; }
+    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    uint32_t Word()
+    {
+        uint32_t value = 0;
+        for (int32_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(Byte()) << (8 * i);
+        return value;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 12))
+        return 0;
+    static bool ready = (SetUp(), true);
+    (void)ready;
+    ResetCellLayersForTests();
+    auto* world = new CW();
+    testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
+    AddWorld(world, 0);
+    CGame::SetCurrentWorld(world);
+    CPlayer* red = AddSide(0);
+    CPlayer* blue = AddSide(1);
+    std::vector<CGeneric*> objects;
+    for (CGeneric* object :
+         {Place("Soldier", red, 10, 10), Place("Soldier", blue, 12, 10), Place("Flyer", blue, 14, 14),
+          Place("Hero", red, 16, 10), Place("Keep", red, 20, 20), Place("Rock", nullptr, 24, 24)})
+    {
+        if (object != nullptr)
+            objects.push_back(object);
+    }
+    std::vector<uint32_t> handles = {0};
+    for (CGeneric* object : objects)
+        handles.push_back(gonb::HandleOf(object));
+    CRefPtr<CGeneric> item = CRefPtr<CGeneric>::Adopted(CreateObjectOfType(FindRecordByName("Bow")));
+    handles.push_back(gonb::HandleOf(item.Get()));
+    {
+        CRefPtr<CGeneric> gone = CRefPtr<CGeneric>::Adopted(CreateObjectOfType(FindRecordByName("Rock")));
+        handles.push_back(gonb::HandleOf(gone.Get()));
+    }
+
+    CNativeTable& table = CNativeTable::Instance();
+    CReader reader(data, size);
+    for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
+    {
+        const int32_t low = reader.Byte();
+        const int32_t position = kFirstRow + (low | reader.Byte() << 8) % kRows;
+        const CNativeEntry* entry = table.Get(gonb::IndexOf(position));
+        if (entry == nullptr || entry->thunk == nullptr)
+            continue;
+        std::vector<uint32_t> words;
+        if (entry->callKind == 0)
+            words.push_back(handles[reader.Byte() % handles.size()]);
+        size_t start = 0;
+        const std::string& parameters = entry->parameters;
+        while (start < parameters.size())
+        {
+            size_t end = parameters.find(',', start);
+            if (end == std::string::npos)
+                end = parameters.size();
+            const std::string parameter = parameters.substr(start, end - start);
+            if (parameter == "ScriptGameObject")
+                words.push_back(handles[reader.Byte() % handles.size()]);
+            else if (parameter == "string")
+                words.push_back(0);
+            else
+                words.push_back(reader.Word());
+            start = end + 1;
+        }
+        table.Call({gonb::IndexOf(position), words.data(), static_cast<int32_t>(words.size()), nullptr, nullptr});
+    }
+
+    item = nullptr;
+    for (CGeneric* object : objects)
+    {
+        object->UnregisterNet(0);
+        object->ReleaseHeld(0);
+        object->Release();
+    }
+    CActive::ClearFound();
+    DestroyWorlds(nullptr, 0);
+    RemoveGamePlayers(nullptr);
+    ResetCellLayersForTests();
+    return 0;
+}

@@ -1,0 +1,152 @@
+// The unit natives of the game-object class: flag answers, magic kinds out of range, the search for a target to help
+// another unit with, and distances and names of any game object.
+#include "objects/ClassIds.h"
+#include "objects/equipment/CWeapon.h"
+#include "script/natives/GameObjectNativesB.h"
+#include "tests/script/natives/GameObjectNativesFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace gonbtest
+{
+
+namespace
+{
+
+// Positions of the rows in the game-object class.
+constexpr int32_t kIsTowerUnit = 140;
+constexpr int32_t kIsCamouflaged = 94;
+constexpr int32_t kHasMagicKind = 254;
+constexpr int32_t kHasUsableMagic = 255;
+constexpr int32_t kFindTargetToAssist = 215;
+constexpr int32_t kFindTargetToAssistNear = 216;
+constexpr int32_t kGetCellDistanceTo = 41;
+constexpr int32_t kGetDistanceTo = 42;
+constexpr int32_t kGetDistance3DTo = 43;
+constexpr int32_t kSetName = 56;
+constexpr int32_t kIsPlayerPresent = 51;
+constexpr int32_t kGetOwnWeaponDamage = 229;
+constexpr int32_t kSayVoiceLine = 197;
+
+} // namespace
+
+TEST_F(UnitNativesGame, FlagQuestionsAnswerTheMaskedBit)
+{
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
+    const uint32_t self = Handle(unit);
+    EXPECT_EQ(Call(kIsTowerUnit, {self}), 0u);
+    EXPECT_EQ(Call(kIsCamouflaged, {self}), 0u);
+    unit->m_dwMoveFlags |= CMoveable::MoveTowerUnit | CMoveable::MoveCamouflaged;
+    EXPECT_EQ(Call(kIsTowerUnit, {self}), 0x20000u);
+    EXPECT_EQ(Call(kIsCamouflaged, {self}), 0x100u);
+    unit->m_dwMoveFlags &= ~(CMoveable::MoveTowerUnit | CMoveable::MoveCamouflaged);
+    // A building is no unit: it answers 0 whatever its flags.
+    EXPECT_EQ(Call(kIsTowerUnit, {Handle(PlaceObject("Keep", m_red, 20, 20))}), 0u);
+}
+
+TEST_F(UnitNativesGame, SmallArgumentsOutOfRangeAnswerZero)
+{
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
+    CGeneric* shield = CreateObjectOfType(FindRecordByName("Shield"));
+    ASSERT_NE(shield, nullptr);
+    unit->AddEquipment(shield, 0);
+    shield->Release();
+    const uint32_t self = Handle(unit);
+    ASSERT_NE(unit->GetMagicMask() & 0x2u, 0u);
+    // Kind 1 is carried; kinds that would alias it as a shift count (33, -31) are out of range.
+    struct Case
+    {
+        int32_t kind;
+        uint32_t answer;
+    };
+    for (const Case& c : {Case{1, 1}, Case{0, 0}, Case{33, 0}, Case{-31, 0}, Case{32, 0}, Case{INT32_MIN + 1, 0}})
+    {
+        EXPECT_EQ(Call(kHasMagicKind, {self, static_cast<uint32_t>(c.kind)}), c.answer) << c.kind;
+        if (c.answer == 0)
+        {
+            EXPECT_EQ(Call(kHasUsableMagic, {self, static_cast<uint32_t>(c.kind)}), 0u) << c.kind;
+        }
+    }
+    // Damage kinds 0 to 4 only; voice lines 0 to 29 only (nothing happens for the others).
+    EXPECT_EQ(Call(kGetOwnWeaponDamage, {self, 5}), 0u);
+    EXPECT_EQ(Call(kGetOwnWeaponDamage, {self, static_cast<uint32_t>(-1)}), 0u);
+    Call(kSayVoiceLine, {self, 30});
+    Call(kSayVoiceLine, {self, static_cast<uint32_t>(-1)});
+}
+
+// The helper fights an enemy; the asker joins unless the helper kills it in fewer than three more hits.
+TEST_F(UnitNativesGame, FindTargetToAssistLeavesAnEnemyToTheAllyAboutToKillIt)
+{
+    CMoveable* asker = PlaceUnit("Archer", m_red, 10, 10);
+    CMoveable* helper = PlaceUnit("Soldier", m_red, 12, 10);
+    CMoveable* enemy = PlaceUnit("Soldier", m_blue, 14, 10);
+    SetBusyWith(helper, enemy);
+    const int32_t hit = helper->AttackScoreAgainst(enemy, 1);
+    ASSERT_GT(hit, 0);
+    struct Case
+    {
+        int32_t hitsLeft; // the enemy's hit points in the helper's hits
+        bool joins;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}, Case{6, true}})
+    {
+        enemy->SetHitPoints(static_cast<uint16_t>(std::min(hit * c.hitsLeft, 65535)));
+        const uint32_t found = Call(kFindTargetToAssist, {Handle(asker), 0, 0, 0, 20});
+        EXPECT_EQ(found, c.joins ? Handle(enemy) : 0u) << c.hitsLeft;
+    }
+    // Same type only: the helper is a soldier, the asker an archer.
+    enemy->SetHitPoints(static_cast<uint16_t>(std::min(hit * 6, 65535)));
+    EXPECT_EQ(Call(kFindTargetToAssist, {Handle(asker), 1, 0, 0, 20}), 0u);
+    // A helper farther than the radius is not asked; a point limit keeps targets near the point.
+    EXPECT_EQ(Call(kFindTargetToAssist, {Handle(asker), 0, 0, 0, 1}), 0u);
+    EXPECT_EQ(Call(kFindTargetToAssistNear, {Handle(asker), 0, 0, 0, 20, 14, 11, 0, 1}), Handle(enemy));
+    EXPECT_EQ(Call(kFindTargetToAssistNear, {Handle(asker), 0, 0, 0, 20, 40, 40, 0, 3}), 0u);
+    // An ally is never a target; a unit without weapon helps nobody.
+    SetBusyWith(helper, asker);
+    EXPECT_EQ(Call(kFindTargetToAssist, {Handle(asker), 0, 0, 0, 20}), 0u);
+    SetBusyWith(helper, enemy);
+    CMoveable* unarmed = PlaceUnit("Archer", m_red, 10, 12, false);
+    EXPECT_EQ(Call(kFindTargetToAssist, {Handle(unarmed), 0, 0, 0, 20}), 0u);
+}
+
+TEST_F(UnitNativesGame, DistancesAreOctileEstimates)
+{
+    using gameobjectnatives::GetCellDistanceBetween;
+    using gameobjectnatives::Octile3;
+    EXPECT_EQ(GetCellDistanceBetween(0, 0, 3, 4), 5);
+    EXPECT_EQ(GetCellDistanceBetween(0, 0, 4, 4), 6);
+    EXPECT_EQ(GetCellDistanceBetween(4, 4, 0, 0), 6);
+    EXPECT_EQ(Octile3(10, 10, 10), 17);
+    EXPECT_EQ(Octile3(-10, 10, -10), 17);
+    EXPECT_EQ(Octile3(0, 0, 8), 8);
+    EXPECT_EQ(GetCellDistanceBetween(INT32_MIN, 0, INT32_MAX, 0), INT32_MAX);
+
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
+    const uint32_t self = Handle(unit);
+    EXPECT_EQ(Call(kGetCellDistanceTo, {self, 13, 14}), 5u);
+    // From the unit's position (the centre of its cell) to the centre of (13, 14): 3 and 4 cells of 256.
+    EXPECT_EQ(Call(kGetDistanceTo, {self, 13, 14}), static_cast<uint32_t>(4 * 256 + 3 * 128));
+    // A point outside the world has no ground: the plain distance.
+    const uint32_t outside = static_cast<uint32_t>(-5);
+    EXPECT_EQ(Call(kGetDistance3DTo, {self, outside, 10}), Call(kGetDistanceTo, {self, outside, 10}));
+    EXPECT_EQ(Call(kGetDistance3DTo, {self, 300, 10}), Call(kGetDistanceTo, {self, 300, 10}));
+    EXPECT_EQ(Call(kGetCellDistanceTo, {0, 13, 14}), 0u);
+}
+
+TEST_F(UnitNativesGame, ANullNameLeavesTheEmptyName)
+{
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
+    unit->SetName(CWStr(u"Bertram"));
+    Call(kSetName, {Handle(unit), 0});
+    EXPECT_EQ(unit->GetName().GetLength(), 0);
+}
+
+TEST_F(UnitNativesGame, PlayerSlotsInUse)
+{
+    for (int32_t index : {0, 1})
+        EXPECT_EQ(Call(kIsPlayerPresent, {static_cast<uint32_t>(index)}), 1u) << index;
+    for (int32_t index : {2, 15, 16, -1})
+        EXPECT_EQ(Call(kIsPlayerPresent, {static_cast<uint32_t>(index)}), 0u) << index;
+}
+
+} // namespace gonbtest
