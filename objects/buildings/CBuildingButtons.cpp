@@ -2,6 +2,7 @@
 // research dialog, the gate mode and the tower unit with the unit's own buttons. SetCommand carries them out.
 #include "app/state/GameFlowValues.h"
 #include "core/Translation.h"
+#include "objects/CParCategory.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
 #include "objects/TypeRecordFields.h"

@@ -5,6 +5,8 @@
 #include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
+#include "world/CW.h"
 #include "tests/objects/BuildingFixture.h"
 #include "tests/support/TranslationTexts.h"
 
@@ -202,6 +204,16 @@ TEST_F(BuildingButtons, ButtonWordsAndMergedGates)
     const int32_t show = factoryList.Find(215);
     ASSERT_GE(show, 0);
     EXPECT_TRUE(factoryList[show].Hidden());
+    EXPECT_GE(factoryList.Find(216), 0);
+    // A mission may hide the research dialog.
+    CW* world = own->GetWorld();
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->m_script, nullptr);
+    world->m_script->m_dwInterfaceOptions = 0x1000000;
+    factoryList.Clear();
+    factory->AddCommandButtons(factoryList);
+    EXPECT_EQ(factoryList.Find(216), -1);
+    EXPECT_GE(factoryList.Find(335), 0);
     for (CBuilding* b : {open, closed, factory})
         b->Release();
 }
