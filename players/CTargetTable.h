@@ -8,7 +8,9 @@ class CStream;
 
 // What a click on each kind of target would do with the current selection: one action code per target kind (kinds
 // 0 to 6 are map cells, 7 to 60 objects). Every selected object fills a table of its own and the strongest code of
-// each entry wins. (The command state table: what the classes call their command states are these action codes.)
+// each entry wins. Elsewhere this is called the command state table (CCommandStateTable) and its codes command
+// states: FillTargetTable is what fills it there as GetCommandStates, NothingCommandable its default set and
+// OwnSelectionDefault its neutral set.
 class CTargetTable
 {
 public:
@@ -32,7 +34,7 @@ public:
     void Merge(const CTargetTable& other);
     void Fill(int32_t code);
     // The strength of a code in Merge's order: 1 and 51 are 0, 0 is 1, 2 is 2, and from 3 up the rank rises with
-    // the code (with steps at 12 and 40 the rule keeps). A code outside 0..51 ranks as 1.
+    // the code (with steps at 12 and 40 the rule keeps). A code outside 0..51 ranks with 1.
     static int32_t Priority(int32_t code);
     static bool IsValidCode(int32_t code) { return code >= 0 && code <= LastCode; }
 
