@@ -152,8 +152,7 @@ void AddRequirementLines(const CParRecord* type, int32_t equipmentType, int32_t 
 // The heading of the carried item's set, then a line for each other piece named after the artefact that carries it.
 void AddSetLines(int32_t equipmentType, Lines& lines)
 {
-    const auto setId =
-        static_cast<uint32_t>(IntOf(GetParamRecord(equipmentType), CarriedEquipmentFields::SetId, 0));
+    const auto setId = static_cast<uint32_t>(IntOf(GetParamRecord(equipmentType), CarriedEquipmentFields::SetId, 0));
     if (setId == 0)
         return;
     lines.AddKey("translateRPGEquipmentSetTooltip");

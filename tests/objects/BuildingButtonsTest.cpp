@@ -6,9 +6,9 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
-#include "world/CW.h"
 #include "tests/objects/BuildingFixture.h"
 #include "tests/support/TranslationTexts.h"
+#include "world/CW.h"
 
 #include <gtest/gtest.h>
 
