@@ -6,6 +6,7 @@
 #include "core/ConsoleNames.h"
 #include "objects/AreaOperations.h"
 #include "objects/CActive.h"
+#include "objects/CBuilding.h"
 #include "objects/CMoveable.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
@@ -468,6 +469,27 @@ int32_t ConsoleSelectUnitByNumber(int32_t number)
     return 0;
 }
 
+int32_t ConsoleSelectBuildingByNumber(int32_t number)
+{
+    CLocalPlayer* controller = GatedController();
+    CPlayer* player = GatedLocalPlayer();
+    CW* world = ShownWorld();
+    if (controller == nullptr || player == nullptr || world == nullptr)
+        return 0;
+    for (int32_t i = 0; i < world->GetGridObjectCount(); ++i)
+    {
+        auto* building = dynamic_cast<CBuilding*>(world->GetGridObject(i));
+        if (building != nullptr && building->GetPlayer() == player && building->GetBuildingNo() == number)
+        {
+            // As a click selects: the command panel follows.
+            controller->SelectObject(building);
+            return 1;
+        }
+    }
+    controller->ClearSelection(CLocalPlayer::ShownSelectionSlot());
+    return 0;
+}
+
 int32_t ConsoleTeleportSelection(const char* text)
 {
     if (!DeveloperGateOpen())
@@ -545,6 +567,7 @@ void RegisterDebugObjectCommands()
     plain({N::DebugRpgRecalc}, ConsoleRecalcRpgUnits, "Recomputes the selected RPG units' values.");
     text({N::DebugAddLevelName}, ConsoleAddLevelName, "Adds a level name to your RPG character.");
     value({N::DebugSelectUnit}, ConsoleSelectUnitByNumber, "Selects your unit of that number.");
+    value({N::DebugSelectBuilding}, ConsoleSelectBuildingByNumber, "Selects your building of that number.");
     text({N::DebugTeleport}, ConsoleTeleportSelection, "Moves the selected units to \"x, y\" (or the cursor cell).");
     text({N::DebugLinkHolders}, ConsoleLinkHolders,
          "Links the teleport in the first cell to the one in the second: \"x, y, level x, y, level\".");

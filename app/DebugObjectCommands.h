@@ -40,6 +40,8 @@ int32_t ConsoleAddRpgPointsC(int32_t amount);
 int32_t ConsoleRecalcRpgUnits();
 int32_t ConsoleAddLevelName(const char* text);
 int32_t ConsoleSelectUnitByNumber(int32_t number);
+// Selects the local player's building of that building number alone, as a click does (1 when found).
+int32_t ConsoleSelectBuildingByNumber(int32_t number);
 int32_t ConsoleTeleportSelection(const char* text);
 // Links the teleport in the first cell to the one in the second ("x, y, level x, y, level"); 0 unless both cells
 // hold teleports.

@@ -167,6 +167,7 @@ inline constexpr char DebugRpgPointsC[] = "Debug.RpgPointsC";
 inline constexpr char DebugRpgRecalc[] = "Debug.RpgRecalc";
 inline constexpr char DebugAddLevelName[] = "Debug.AddLevelName";
 inline constexpr char DebugSelectUnit[] = "Debug.SelectUnit";
+inline constexpr char DebugSelectBuilding[] = "Debug.SelectBuilding";
 inline constexpr char DebugTeleport[] = "Debug.Teleport";
 inline constexpr char DebugLinkHolders[] = "Debug.LinkHolders";
 inline constexpr char DebugCreateObjects[] = "Debug.CreateObjects";

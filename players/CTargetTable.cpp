@@ -1,6 +1,7 @@
 #include "players/CTargetTable.h"
 
 #include "core/CStream.h"
+#include "core/TraceLog.h"
 
 template <size_t N>
 CTargetTable CTargetTable::FromRanges(const std::array<Range, N>& ranges)
@@ -45,6 +46,24 @@ void CTargetTable::Merge(const CTargetTable& other)
     }
 }
 
+int32_t CTargetTable::Priority(int32_t code)
+{
+    if (code == CodeNothing)
+        return 1;
+    if (code == CodeSelect)
+        return 2;
+    if (code >= 3 && code <= 11)
+        return code + 1;
+    if (code == 12)
+        return 14;
+    if (code >= 13 && code <= 39)
+        return code + 3;
+    if (code >= 40 && code <= 50)
+        return code + 4;
+    // 1, 51 and anything a table should never hold.
+    return 0;
+}
+
 void CTargetTable::Fill(int32_t code)
 {
     m_codes.fill(code);
@@ -64,6 +83,16 @@ void CTargetTable::Save(CStream& stream) const
 
 void CTargetTable::Load(CStream& stream)
 {
-    for (int32_t& code : m_codes)
+    for (size_t kind = 0; kind < m_codes.size(); ++kind)
+    {
+        int32_t code = m_codes[kind];
         stream.ReadInt(code);
+        if (!IsValidCode(code))
+        {
+            TraceLog("CTargetTable::Load: code %d of kind %d is no action code, read as %d\n", code,
+                     static_cast<int32_t>(kind), CodeNotPossible);
+            code = CodeNotPossible;
+        }
+        m_codes[kind] = code;
+    }
 }

@@ -70,6 +70,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <span>
@@ -973,6 +974,61 @@ std::string ShortcutDisplayName(const std::string& key)
     return text;
 }
 
+// The buttons a selected building offers, the lines describing artefacts and their set pieces, and the titles of
+// the use list; every carried artefact of the demo types is named after its record without its "Dev".
+void AddBuildingButtonAndArtefactTexts(const CParFile& file,
+                                       const std::function<void(const char*, const std::string&)>& addText)
+{
+    const std::pair<const char*, const char*> texts[] = {
+        {"translateCommandCancelSellBuilding", "Stop selling (%d s)"},
+        {"translateCommandSoldBuilding", "Sell the building"},
+        {"translateCommandSetDestination", "Set the assembly point"},
+        {"translateCommandShowDestination", "Show the assembly point"},
+        {"translateCommandShowResearchUpdateDialog", "Research"},
+        {"translateCommandBuildingGateModeAuto", "Gate: opens for friends"},
+        {"translateCommandBuildingGateModeOpen", "Gate: stays open"},
+        {"translateCommandBuildingGateModeClosed", "Gate: stays closed"},
+        {"translateCommandMoveTowerUnitOutside", "Send the guard down"},
+        {"translateRPGUniqueArtefact", "Unique"},
+        {"translateRPGRegenerateHP", "Heals %d hit points"},
+        {"translateRPGRegenerateHPCurePoisson", "Cures poison"},
+        {"translateRPGRegenerateMagic", "Restores %d magic"},
+        {"translateRPGGiveMoney", "Money: %d"},
+        {"translateRPGGiveRPGMoney", "Gold: %d"},
+        {"translateRPGArtefactWeight", "Weight: %d"},
+        {"translateRPGMinExperienceLevel", "Needs level %d"},
+        {"translateRPGMinMagic", "Needs %d magic"},
+        {"translateRPGMinStrength", "Needs %d strength"},
+        {"translateRPGEquipmentSetTooltip", "Part of a set:"},
+        {"translateRPGEquipmentSetTooltipOther", "  %s"},
+    };
+    for (const auto& [key, text] : texts)
+        addText(key, text);
+    static constexpr const char* kUses[] = {"Use", "Drink", "Eat", "Read"};
+    static constexpr const char* kUpgrades[] = {"Upgrade", "Improve", "Strengthen", "Learn"};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        addText(StrFormat("translateUse%d", i).c_str(), kUses[i]);
+        addText(StrFormat("translateUpgrade%d", i).c_str(), kUpgrades[i]);
+    }
+    constexpr uint32_t CarriedArtefactClass = 0x14040211;
+    for (int32_t c = 0; c < file.categories.GetSize(); ++c)
+    {
+        const CParCategory& category = file.categories[c];
+        for (int32_t n = 0; n < category.GetCount(); ++n)
+        {
+            const CParRecord* record = category.GetRecord(n);
+            const auto classId = static_cast<uint32_t>(record->GetIntOr(0, 0));
+            if ((classId & CarriedArtefactClass) != CarriedArtefactClass || record->GetName() == nullptr)
+                continue;
+            std::string text = record->GetName();
+            if (text.rfind("Dev", 0) == 0 && text.size() > 3)
+                text.erase(0, 3);
+            addText((std::string("translate") + record->GetName()).c_str(), text);
+        }
+    }
+}
+
 // "Language\Demo.lan": the text of every name the names check asks for (research entries, object types of
 // categories of types 1, 2, 4 and 6), of the races and of the database itself, each the name without its "Dev".
 bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -1049,6 +1105,7 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     addText("translateRPGAddTimedSec", "Lasts %d s");
     addText("translateRPGAddTimedMinSec", "Lasts %d min %d s");
     addText("translateDrop0", "Drop");
+    AddBuildingButtonAndArtefactTexts(file, addText);
     for (int32_t i = 0; i < file.research.GetSize(); ++i)
         add("translate", file.research[i].GetName());
     for (int32_t c = 0; c < file.categories.GetSize(); ++c)

@@ -124,6 +124,10 @@ public:
     using CActive::SetCommand;
     // Buildings are not detected this way.
     void AddDetectedBy(uint16_t playerMask) override;
+    // The panel buttons by kind, type flags, sale and tower state (CBuildingButtons.cpp): sell or cancel the sale,
+    // the assembly point, research, gate mode, the tower unit out and the unit's own buttons after the building's.
+    // A building being dismantled offers nothing.
+    void AddCommandButtons(CCommandButtonArray& list) override;
 
     // The point scripts know the building by: its mesh's hook 72 turned by its direction (its position without).
     void GetReferencePoint(CShort3& out) { CMapObject::GetAttachPos(ReferenceSlot - AttachSlot, 0, 0, out); }
@@ -581,6 +585,11 @@ private:
     int32_t ForwardToTower(CCommand* command);
     // Whether selling may start or stop (bits, type, recycling, player 13, site type).
     bool MaySell();
+    // The sell button shows: type, recycling, player 13 and site type allow a sale.
+    bool MayOfferSale();
+    // The research button shows: the type offers it, the mission does not hide it and the type's category belongs
+    // to the owner's race.
+    bool MayOfferResearch();
     // Money given back to a side: up to its maximum, counted as earned and as a refund.
     static void Refund(CPlayer* player, float amount);
     // The unit inside is refunded by its health and removed; the doorway goes idle.

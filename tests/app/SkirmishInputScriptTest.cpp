@@ -174,6 +174,23 @@ TEST(SkirmishInputScript, OneSelectedUnitShowsItsPortraitWithTheSelectionPicture
     EXPECT_EQ(pictures, (std::vector<std::string>{"2", "0"})) << trace;
 }
 
+TEST(SkirmishInputScript, TheSelectedFactoryOffersItsSaleAssemblyPointAndResearch)
+{
+    // The side's factory selected alone: its buttons with their tooltips in the order of their places (showing the
+    // assembly point works by its key only, so it has no button).
+    const std::string trace = RunSkirmishScript(
+        "until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\nconsole Debug.Enable\n"
+        "console Debug.SelectBuilding 0\nframes 10\nconsole Interface.PrintWindows\nquit\n");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(trace, found, PanelLine())) << trace;
+    static const std::regex tooltip(R"re(="([^"]*)")re");
+    const std::string buttons = found.str(7);
+    std::vector<std::string> texts;
+    for (auto it = std::sregex_iterator(buttons.begin(), buttons.end(), tooltip); it != std::sregex_iterator(); ++it)
+        texts.push_back(it->str(1));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Set the assembly point", "Sell the building", "Research"})) << trace;
+}
+
 TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAndThePanelButtonSwitches)
 {
     const std::string trace = RunSkirmishScript("until-state 1 3000\nframes 10\nconsole Game.Summary\nframes 2\n"

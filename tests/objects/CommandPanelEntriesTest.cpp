@@ -6,6 +6,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/CShortcutList.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/equipment/ItemDescription.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
@@ -44,6 +45,8 @@ record "Dart" size 59 @0 0x10411 @1 "M1" @38 5 0 7 0 0
 record "Plate" size 53 @0 0x421 @1 "M2" @24 2 @27 "Dart" @29 4 20 @39 6 8
 record "Vest" size 53 @0 0x421 @1 "M2" @24 3 @27 "Dart" @29 5 30 @39 0 5
 record "Cloak" size 53 @0 0x421 @1 "M2" @24 4 @27 -1 @29 5 30 @39 0 5
+category type 5
+record "Lookout" size 125 @0 0x10111 @1 "M1" @23 100 @92 5
 )";
 
 // Command 5 chooses between two options (the data word 8 selects; cost 5, flags 1 and 2); command 7 has only its
@@ -381,6 +384,34 @@ TEST_F(CommandPanelEntries, ATowerShowsItsUnitsMagicAndBasicCommands)
     m_unit->AddBasicUnitCommands(basic, 0);
     ASSERT_EQ(basic.GetSize(), 1) << "only 5 of 5, 12 and 13 has a text";
     EXPECT_EQ(basic[0].Command(), 5);
+}
+
+// On a tower the unit up adds its basic and then its magic commands after the tower's own buttons, 100 places on
+// (a cast adds its magic's cost, 10 for Mend).
+TEST_F(CommandPanelEntries, ATowerBuildingAddsItsUnitsCommandsAfterItsOwn)
+{
+    AttachPanelModule();
+    ASSERT_NE(Give("Mend"), nullptr);
+    m_unit->SetHitPoints(60);
+    auto* tower = new CBuilding();
+    ASSERT_EQ(tower->InitFromType(FindRecordByName("Lookout")), 1);
+    tower->SetPlayer(m_owner);
+    tower->SetTowerUnit(m_unit);
+    CShortcutList list;
+    for (const uint32_t state : {0u, CBuilding::TowerUp})
+    {
+        tower->m_nState = state;
+        list.Clear();
+        tower->AddCommandButtons(list);
+        std::vector<int32_t> shown;
+        for (int32_t i = 0; i < list.GetSize(); ++i)
+            shown.push_back(list[i].Command() * 1000 + list[i].Position());
+        const std::vector<int32_t> down = {332050, 215050};
+        const std::vector<int32_t> up = {332050, 215050, 337051, 5105, 96100, 71110};
+        EXPECT_EQ(shown, state == 0 ? down : up) << state;
+    }
+    tower->RemoveTowerUnit();
+    tower->Release();
 }
 
 } // namespace

@@ -239,8 +239,11 @@ TEST(TargetTable, MergeKeepsTheStrongerCodeWithOneBelowZero)
         int32_t other;
         int32_t merged;
     };
+    // 51 ranks with 1: neither replaces the other, and every other code replaces 51.
     for (const Case c : {Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 2, 2}, Case{2, 0, 2}, Case{1, 2, 2}, Case{3, 2, 3},
-                         Case{2, 3, 3}, Case{12, 6, 12}, Case{49, 50, 50}, Case{5, 5, 5}, Case{1, 1, 1}})
+                         Case{2, 3, 3}, Case{12, 6, 12}, Case{49, 50, 50}, Case{5, 5, 5}, Case{1, 1, 1},
+                         Case{12, 17, 17}, Case{17, 12, 17}, Case{11, 12, 12}, Case{39, 40, 40}, Case{1, 51, 1},
+                         Case{51, 1, 51}, Case{51, 0, 0}, Case{0, 51, 0}, Case{51, 2, 2}, Case{50, 51, 50}})
     {
         CTargetTable own;
         own.Fill(c.own);
@@ -266,7 +269,7 @@ TEST(TargetTable, DefaultsAndSavedForm)
     EXPECT_EQ(CTargetTable(), none);
 
     CTargetTable table = own;
-    table.Set(60, -7);
+    table.Set(60, 51);
     uint8_t* block = nullptr;
     int32_t size = 0;
     {
@@ -276,7 +279,7 @@ TEST(TargetTable, DefaultsAndSavedForm)
     ASSERT_EQ(size, 61 * 4);
     EXPECT_EQ(block[0], 1);
     EXPECT_EQ(block[7 * 4], 2);
-    EXPECT_EQ(block[60 * 4 + 3], 0xFF);
+    EXPECT_EQ(block[60 * 4], 51);
     CTargetTable read;
     {
         CMemoryStream stream(&block, &size, CStream::ModeRead);

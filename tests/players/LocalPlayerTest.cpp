@@ -13,14 +13,17 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
+#include "players/CTargetTable.h"
 #include "platform/Environment.h"
 #include "tests/players/ArchiveRoundTrip.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/TraceLogCapture.h"
 #include "tools/partext/ParText.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -562,6 +565,42 @@ TEST_F(LocalPlayerRecord, DamagedRecordsFailTheStreamWithoutCrashing)
             delete back;
         EXPECT_NE(state, CStream::StateOk) << "cut at " << cut;
     }
+}
+
+// A saved action code outside 0..51 (52 and -1 here) is read as 1 with a trace line naming it; the other codes and
+// the rest of the record stay. TARNHELVE_WRITE_FUZZ_SEEDS gets the record as a seed of the controller's fuzzing.
+TEST_F(LocalPlayerRecord, ActionCodesOutsideTheTableAreReadAsNotPossible)
+{
+    auto* controller = new CLocalPlayer;
+    controller->m_targetTable = CTargetTable::OwnSelectionDefault();
+    controller->m_targetTable.Set(0, 51);
+    controller->m_targetTable.Set(5, 52);
+    controller->m_targetTable.Set(60, -1);
+    controller->m_nPendingCommand = 73;
+    const std::vector<uint8_t> bytes = SaveThrough(m_registry, controller);
+    delete controller;
+    if (const auto folder = platform::GetEnvironmentValue("TARNHELVE_WRITE_FUZZ_SEEDS"))
+    {
+        std::ofstream out(*folder + "/action_codes_outside_the_table", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    testsupport::TraceLogCapture trace;
+    int32_t state = -1;
+    CLocalPlayer* back = LoadThrough<CLocalPlayer>(m_registry, bytes, state);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(state, CStream::StateOk);
+    CTargetTable expected = CTargetTable::OwnSelectionDefault();
+    expected.Set(0, 51);
+    EXPECT_EQ(back->m_targetTable, expected);
+    EXPECT_EQ(back->m_nPendingCommand, 73);
+    delete back;
+    const std::vector<std::string> lines = trace.Lines();
+    for (const char* named : {"code 52 of kind 5", "code -1 of kind 60"})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [named](const std::string& line) { return line.find(named) != std::string::npos; }),
+                  1)
+            << named;
 }
 
 TEST_F(LocalPlayer, ArraysKeepTheirGrowthStepWhenTheSavedStepIsMinusOne)
