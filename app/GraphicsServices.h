@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/frame/ModelViews.h"
 #include "graphics/meshes/CMeshCacheService.h"
 #include "graphics/particles/CParticleSystem.h"
 #include "graphics/resources/CTextureManager.h"
@@ -24,4 +25,7 @@ private:
     CParticleService* m_previousParticles;
     // The frame's placement previews answer the game logic's preview table.
     CPreviewTable* m_previousPreviews;
+    // Interface windows draw their models through the model views.
+    CModelViewDrawing m_modelViews;
+    TServiceInstall<CInterfaceMeshDrawing> m_installModelViews{&m_modelViews};
 };
