@@ -79,7 +79,7 @@ int32_t AddDemoPreviews(CW& world, DemoMeshSource meshFor)
         CPreview red;
         red.meshes[0] = tower;
         red.state = KindInvalid;
-        red.position = GroundCell(70, 60);
+        red.position = GroundCell(72, 64);
         red.orientation[0] = 64;
         previews.ids.push_back(table.PreviewCreate(red));
     }
