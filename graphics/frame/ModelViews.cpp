@@ -194,6 +194,9 @@ int32_t GraphModelViewDraw(CMeshInfo* const (&meshes)[9], CParticleSet* const (&
     {
         CCamera camera;
         camera.perspective = ModelViewFov();
+        // The target lies on the window's own ground, height 0.
+        camera.height = 0.0f;
+        camera.fixedHeight = 0.0f;
         camera.SetView(ModelViewTarget, ModelViewTarget, placement.distance, placement.angle1, placement.angle2, 1);
         CView view;
         view.SetRect(rect, -1);
