@@ -98,7 +98,7 @@ int32_t AddDemoPreviews(CW& world, DemoMeshSource meshFor)
         {
             CPreview burning;
             burning.meshes[0] = fire;
-            burning.particles = effect.get();
+            burning.particles = static_cast<CParticleSet*>(effect.get());
             burning.state = KindPlain;
             burning.position = effect->placePosition;
             previews.ids.push_back(table.PreviewCreate(burning));

@@ -258,8 +258,8 @@ TEST_F(PreviewRecords, ParticlesStepOncePerInterfaceTickAndWhilePausedOnlyForCur
         CPlacementPreviews table;
         CPreview preview;
         preview.state = c.kind;
-        preview.particles = &first;
-        preview.secondParticles = &second;
+        preview.particles = static_cast<CParticleSet*>(&first);
+        preview.secondParticles = static_cast<CParticleSet*>(&second);
         table.PreviewCreate(preview);
         table.StepParticles(7, c.paused);
         table.StepParticles(7, c.paused);
@@ -272,7 +272,7 @@ TEST_F(PreviewRecords, ParticlesStepOncePerInterfaceTickAndWhilePausedOnlyForCur
     // Two previews showing one particle object step it once a tick.
     CountingParticles shared;
     CPreview preview;
-    preview.particles = &shared;
+    preview.particles = static_cast<CParticleSet*>(&shared);
     m_table.PreviewCreate(preview);
     m_table.PreviewCreate(preview);
     m_table.StepParticles(1, false);

@@ -356,7 +356,7 @@ TEST_F(PreviewsPass, ParticlesShowInPlaceOfTheMeshAndAMissingMeshShowsNothing)
     CPlacedParticles fire;
     CPreview preview;
     preview.meshes[0] = &m_mesh.GetInfo();
-    preview.particles = &fire;
+    preview.particles = static_cast<CParticleSet*>(&fire);
     preview.state = 4;
     PlacementPreviews().PreviewCreate(preview);
     CPreview bare;
