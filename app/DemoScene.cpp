@@ -2,6 +2,7 @@
 
 #include "app/DemoEffects.h"
 #include "app/DemoParticles.h"
+#include "app/DemoPreviews.h"
 #include "app/ShellGameView.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -57,8 +58,10 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
     const bool tunnels = scene != nullptr && CompareNoCase(scene, DemoSceneTunnels) == 0;
     const bool rain = scene != nullptr && CompareNoCase(scene, DemoSceneRain) == 0;
     const bool snow = scene != nullptr && CompareNoCase(scene, DemoSceneSnow) == 0;
-    if (scene != nullptr && scene[0] != '\0' && !tunnels && !rain && !snow)
+    const bool previews = scene != nullptr && CompareNoCase(scene, DemoScenePreviews) == 0;
+    if (scene != nullptr && scene[0] != '\0' && !tunnels && !rain && !snow && !previews)
         return 0;
+    ClearDemoPreviews();
     ClearDemoParticles();
     EnterEmptyGame();
     auto* world = new CW();
@@ -77,6 +80,8 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
     AddDemoObjects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
     AddDemoEffects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
     AddDemoParticles(*world, meshFor != nullptr ? meshFor : &CachedMesh);
+    if (previews)
+        AddDemoPreviews(*world, meshFor != nullptr ? meshFor : &CachedMesh);
     auto* player = new CGamePlayer();
     if (player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr) == 0)
     {

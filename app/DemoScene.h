@@ -20,3 +20,6 @@ inline constexpr char DemoSceneTerrain[] = "Terrains\\Demo.tex";
 inline constexpr char DemoSceneTunnels[] = "tunnels";
 inline constexpr char DemoSceneRain[] = "rain";
 inline constexpr char DemoSceneSnow[] = "snow";
+// The scene "previews" adds the demo placement previews (a green tower with its turrets, a red tower, a turret on the
+// cell under the cursor and a fire) to the plain scene.
+inline constexpr char DemoScenePreviews[] = "previews";

@@ -67,7 +67,7 @@ void RegisterShellConsoleEntries()
     demo.InitCommandRetIntStr(ConsoleNames::GameDemoScene, DemoSceneCommand)
         .SetHelp("Runs a single game on the fixed demo scene: the demo world's terrain under one view; \"tunnels\" "
                  "digs the demo tunnels and looks at the tunnel level; \"rain\" and \"snow\" put that weather over "
-                 "half of it.")
+                 "half of it; \"previews\" adds placement previews of a tower.")
         .SetDefault("");
     RegisterConsoleVar(demo);
 

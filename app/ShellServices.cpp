@@ -3,6 +3,7 @@
 #include "app/CLoadingScreen.h"
 #include "app/CMainWnd.h"
 #include "app/DemoParticles.h"
+#include "app/DemoPreviews.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
 #include "core/CObjectArchive.h"
@@ -367,6 +368,7 @@ void CShellServices::Interface::ForgetWorld(CW* world)
 {
     RemoveWorldFromViews(world);
     ForgetDemoParticlesOf(world);
+    ForgetDemoPreviewsOf(world);
 }
 
 void CShellServices::Interface::SetWorldViewMode(int32_t tunnel, int32_t view)

@@ -9,6 +9,7 @@
 #include "app/DemoBarUnits.h"
 #include "app/DemoEffects.h"
 #include "app/DemoParticles.h"
+#include "app/DemoPreviews.h"
 #include "app/DemoScene.h"
 #include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/particles/ParticleDraw.h"
@@ -327,6 +328,22 @@ int main(int argc, char** argv)
                 DemoParticleCount(), Share(all, "GraphDrawDynamics"), Share(all, "GraphDrawCollectedTriangles"),
                 Share(noParticles, "GraphDrawDynamics"), Share(noParticles, "GraphDrawCollectedTriangles"),
                 1000.0 / all.framesPerSecond - 1000.0 / noParticles.framesPerSecond);
+    // The demo placement previews (two towers, one with its turrets, a turret on the cursor's cell and a fire), with
+    // the previews switch on and off in the same run.
+    if (CW* shown = CGame::GetCurrentWorld(); shown != nullptr && AddDemoPreviews(*shown, &SceneMesh) > 0)
+    {
+        const Run previews = Measure();
+        Print("with the demo previews", previews);
+        GetFrameSwitches().previewsAndSelection = 0;
+        const Run hidden = Measure();
+        GetFrameSwitches().previewsAndSelection = 1;
+        std::printf("previews: GraphDrawStatics %.1f %%, GraphDrawInterface %.1f %% of the frame with them, %.1f %% "
+                    "and %.1f %% with the switch off; they cost %.3f ms a frame\n",
+                    Share(previews, "GraphDrawStatics"), Share(previews, "GraphDrawInterface"),
+                    Share(hidden, "GraphDrawStatics"), Share(hidden, "GraphDrawInterface"),
+                    1000.0 / previews.framesPerSecond - 1000.0 / hidden.framesPerSecond);
+        ClearDemoPreviews();
+    }
     // The same scene with the camera on the demo tunnel level, beside the surface run of this process.
     if (CW* world = CGame::GetCurrentWorld())
     {

@@ -7,6 +7,7 @@
 #include "core/NetTraceLog.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/Translation.h"
+#include "graphics/services/CRenderHooks.h"
 #include "objects/UnitGlobals.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
@@ -160,6 +161,7 @@ int32_t EditorStep(GameModule& module, uint32_t flags)
         module.currentWorld = controller->GetWorld();
         controller->Step(flags);
     }
+    PreviewTable().PreviewStepFrames();
     if (frontEndTick % MiniMapPeriod == 0)
         MiniMapStep();
     FollowView(module);
@@ -226,6 +228,7 @@ int32_t CGame::Step(uint32_t worldStepFlags)
     StepController(module, flags);
     NetTraceLog8("5 #%d\n", Tick());
     FinishRequests(fullPassWasSet);
+    PreviewTable().PreviewStepFrames();
     if (tick % MiniMapPeriod == 0 && GetViewedWorld(-1) != nullptr)
         MiniMapStep();
     FollowView(module);
@@ -252,6 +255,7 @@ int32_t CGame::SceneStep(uint32_t worldStepFlags)
         StepController(module, flags);
         FollowView(module);
         FinishRequests(fullPassWasSet);
+        PreviewTable().PreviewStepFrames();
         return 0;
     }
     CW* scene = module.worlds[SceneSlot];

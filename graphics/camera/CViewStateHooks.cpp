@@ -104,3 +104,26 @@ int32_t CViewStateHooks::ReadPictureJpeg(const char* name, CTextureFrame& frame,
 {
     return TextureFrameLoadJpeg(frame, name, width, height);
 }
+
+int32_t CViewStateHooks::CreateAreaPreview(void* mesh, void* particles, int32_t angle)
+{
+    constexpr int32_t FollowsCursor = 4;
+    CPreview preview;
+    for (CMeshInfo*& shown : preview.meshes)
+        shown = static_cast<CMeshInfo*>(mesh);
+    preview.particles = particles;
+    preview.state = FollowsCursor;
+    preview.orientation[0] = static_cast<uint8_t>(angle);
+    return PreviewTable().PreviewCreate(preview);
+}
+
+void CViewStateHooks::DeletePreview(int32_t id)
+{
+    PreviewTable().PreviewDelete(id);
+}
+
+void CViewStateHooks::MoveAreaPreview(int32_t id, const CShort3& position, int32_t angle)
+{
+    const uint8_t orientation[3] = {static_cast<uint8_t>(angle), 0, 0};
+    PreviewTable().PreviewSetPosAngles(id, position, orientation);
+}

@@ -20,6 +20,10 @@ public:
     // The water's foam and small waves of the drawn world.
     void WaterRebuildTexture() override;
     std::vector<CGeneric*> GetObjectsInSelectionFrame() override;
+    // The local player's area previews, kept in the installed preview table as previews following the cursor.
+    int32_t CreateAreaPreview(void* mesh, void* particles, int32_t angle) override;
+    void DeletePreview(int32_t id) override;
+    void MoveAreaPreview(int32_t id, const CShort3& position, int32_t angle) override;
     // The device's last frame (on the device's thread only), and the pictures of the screenshot writer and reader.
     bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
     int32_t SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,

@@ -7,6 +7,7 @@
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/InterfaceLights.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/ModelViews.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
 #include "graphics/frame/ScreenExtras.h"
@@ -19,6 +20,8 @@
 
 namespace
 {
+
+constexpr char ModelViewFovName[] = "Graph.ModelViewFov";
 
 void Switch(const char* name, int32_t* target, const char* help)
 {
@@ -58,6 +61,7 @@ void RegisterFrameConsoleEntries()
            "1: buildings' sun-cast shadows are drawn with a test texture.");
     Switch(ConsoleNames::GraphPreviews, &s.previewsAndSelection,
            "0: no placement previews or command-selection effects are drawn.");
+    Distance(ModelViewFovName, &ModelViewFov(), "The field of view value of the models shown in windows.");
     Switch(ConsoleNames::GraphHideInterface, &s.hideInterface, "1: the interface is not drawn.");
     Switch(ConsoleNames::GraphViewFrames, &s.viewFrames, "1: a coloured rectangle marks each view.");
     Switch(ConsoleNames::GraphTextureStress, &s.textureStress, "Textures made, selected and released every frame.");

@@ -10,6 +10,7 @@
 #include "graphics/device/Math3D.h"
 #include "graphics/device/TextureState.h"
 #include "graphics/frame/CLensFlare.h"
+#include "graphics/frame/CPlacementPreviews.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
@@ -189,7 +190,16 @@ void GraphDrawCursorPair(float anchorX, float anchorY, float x, float y, float w
     DrawCursorQuad(texture, shape, *image, x, y, width, height, frame);
 }
 
-void GraphStepEffects() {}
+void GraphStepEffects()
+{
+    const auto getTick = GetGraphicsHooks().getInterfaceTick;
+    const uint32_t tick = getTick != nullptr ? getTick() : 0;
+    static int64_t lastTick = -1;
+    if (lastTick == tick)
+        return;
+    lastTick = tick;
+    PlacementPreviews().StepParticles(tick, IsGamePaused() != 0);
+}
 
 bool LensFlareSunOffset(const Vec4& sun, float width, float height, float& x, float& y)
 {

@@ -143,6 +143,11 @@ void File(CGeneric* object, int32_t editorView)
 
 } // namespace
 
+bool IsCellInView(int32_t x, int32_t y)
+{
+    return CellInView(x, y);
+}
+
 void GraphCollectObjects(int32_t editorView, int32_t level)
 {
     const TerrainViewRect r = ViewRect();

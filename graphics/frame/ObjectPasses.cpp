@@ -61,11 +61,4 @@ void GraphDrawHeadLightBeams()
     }
 }
 
-void GraphDrawPreviews(int32_t /*level*/) {}
-
-bool IsSingleTrackPreview()
-{
-    return false;
-}
-
 void GraphDrawSelectionEffects() {}

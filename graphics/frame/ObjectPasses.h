@@ -19,6 +19,8 @@ CPointerArray& LayerDrawList(int32_t layer);
 CIntArray& ShadowDecalList();
 // Empties the draw lists (counts only; the storage stays).
 void ClearDrawLists();
+// Whether cell (x, y) shows in the current view: it or one of its neighbours to the right and below is marked.
+bool IsCellInView(int32_t x, int32_t y);
 
 // Files the objects around the visible terrain into the draw lists (editorView 1 in the level editor; level 1 for
 // the tunnels).

@@ -5,6 +5,7 @@
 class CGeneric;
 class CMesh;
 class CMeshInfo;
+class CStaticMesh;
 
 // The steps every object pass takes before it draws an object.
 
@@ -16,6 +17,10 @@ CMesh* MeshOf(CMeshInfo* info);
 void PlaceObject(CGeneric* object, int32_t directionOverride = -1);
 // The object's four animation frames become the mesh's current frames, each within the mesh's frame count.
 void HandFramesOver(CGeneric* object, CMesh* mesh);
+
+// A static mesh whose root object has no texture at all is drawn anyway; the first time, "SimpleMesh error" goes to
+// the trace log and the console with the mesh's name.
+void ReportUntexturedMesh(CStaticMesh* mesh);
 
 // The squared eye distances (cells) beyond which objects are drawn with their second and their third mesh.
 struct LodThresholds

@@ -137,8 +137,9 @@ bool IsDimmedGhost(CGeneric* object)
     return ghost == nullptr || (ghost->GetGhostFlags() & CGhostObject::GhostUndimmed) == 0;
 }
 
-// A mesh whose root object has no texture at all is drawn anyway; the first time it is reported.
-void ReportUntextured(CStaticMesh* mesh)
+} // namespace
+
+void ReportUntexturedMesh(CStaticMesh* mesh)
 {
     CStaticMesh* base = BaseOf(mesh);
     if (RootTexture(base) != nullptr || base->m_bUntexturedReported)
@@ -148,6 +149,9 @@ void ReportUntextured(CStaticMesh* mesh)
     if (CConsole* console = CConsole::GetInstance())
         console->Print("%s: SimpleMesh error\n", base->m_strName.c_str());
 }
+
+namespace
+{
 
 CPlayer* LocalPlayer()
 {
@@ -193,7 +197,7 @@ void DrawObject(CGeneric* object, const float eye[3], int32_t gameRate, int32_t 
     if (dimmed)
         ShiftAmbient(-GhostDimming);
     if (CStaticMesh* mesh = StaticMeshOf(lod.mesh))
-        ReportUntextured(mesh);
+        ReportUntexturedMesh(mesh);
     lod.mesh->Draw(object, lod.detail, DrawFlags);
     if (dimmed)
         ShiftAmbient(GhostDimming);

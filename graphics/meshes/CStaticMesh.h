@@ -5,6 +5,7 @@
 #include "graphics/meshes/CMeshObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CMeshTextLoad;
@@ -154,6 +155,10 @@ public:
 
     // Number of objects in the chain, the root included.
     int32_t GetObjectCount() const;
+    // Walks the objects of the mesh (the base's for an instance) at the current placement, scaled and moved by the
+    // whole-mesh offset of the current frames, as the drawing does; for every attachment group g (0..7) an object
+    // declares, visit(g) runs with that object's transform current. The placement is as it was afterwards.
+    void VisitAttachmentGroups(const std::function<void(int32_t group)>& visit);
 
     CTexture* m_pShadowTexture = nullptr;
     CTexture* m_apShadowTextures[4] = {};

@@ -305,3 +305,34 @@ int32_t CStaticMesh::GetPoint(int32_t slot, int32_t frame, CShort3& out)
         return 1;
     return CMesh::GetPoint(slot, frame, out);
 }
+
+void CStaticMesh::VisitAttachmentGroups(const std::function<void(int32_t group)>& visit)
+{
+    if (m_pBaseMesh != nullptr)
+    {
+        CStaticMesh* base = LendToBase();
+        base->VisitAttachmentGroups(visit);
+        TakeBackFromBase();
+        return;
+    }
+    constexpr int32_t Groups = 8;
+    constexpr uint32_t FirstGroupFlag = 0x1000;
+    const Mat4 placement = WorldTransform.GetWorld();
+    ApplyScale(false);
+    MeshTransformState& transform = MeshTransforms();
+    transform.currentFrame = m_awCurrentFrames[0];
+    AddWholeMeshOffset();
+    transform.currentFrame = m_awCurrentFrames[std::clamp(m_root.m_nTrack, 0, 3)];
+    CMeshWalk walk(*this, GetMeshDrawTimers().doTransform);
+    for (CMeshObject* o = &m_root; o != nullptr; o = o->m_pNext)
+    {
+        walk.Enter(*o);
+        for (int32_t g = 0; g < Groups; ++g)
+        {
+            if ((o->m_dwFlags & FirstGroupFlag << g) != 0)
+                visit(g);
+        }
+    }
+    walk.Close();
+    WorldTransform.SetWorld(placement);
+}

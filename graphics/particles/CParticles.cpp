@@ -420,6 +420,7 @@ void CPlacedParticles::CopyPlaced(CGeneric* owner, const CPlacedParticles& sourc
     placePosition = source.placePosition;
     for (int32_t i = 0; i < 3; ++i)
         placeAngles[i] = source.placeAngles[i];
+    runWhilePaused = source.runWhilePaused;
 }
 
 void CRingParticles::CopyRing(CGeneric* owner, const CRingParticles& source)

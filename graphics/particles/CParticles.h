@@ -215,9 +215,14 @@ class CPlacedParticles : public CParticles
 public:
     void GetPlace(CShort3& position, uint8_t (&angles)[3]) const override;
     void CopyPlaced(CGeneric* owner, const CPlacedParticles& source);
+    bool RunsWhilePaused() const override { return runWhilePaused; }
+    bool HasOwnPlace() const override { return true; }
+    void MoveTo(const CShort3& position) override { placePosition = position; }
 
     CShort3 placePosition;
     uint8_t placeAngles[3] = {};
+    // An interface effect (a cursor preview) that goes on while the game is paused.
+    bool runWhilePaused = false;
 };
 
 // A ring of particles of a trail emitter round a command target; it never ends by itself.

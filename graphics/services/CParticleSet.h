@@ -4,6 +4,7 @@
 
 class CGeneric;
 class CMeshInfo;
+class CShort3;
 class CStream;
 
 // What the game logic holds of a particle emitter instance that draws an object's effect: the object owns it and
@@ -24,6 +25,11 @@ public:
     virtual void SetPause(uint8_t pause) { (void)pause; }
     // True while an emitter without end still emits.
     virtual bool IsEndlessRunning() const { return false; }
+    // True when the effect goes on while the game is paused (a cursor effect of the interface).
+    virtual bool RunsWhilePaused() const { return false; }
+    // True when the set keeps a place of its own (it has no owner to stand on), and the move to another place.
+    virtual bool HasOwnPlace() const { return false; }
+    virtual void MoveTo(const CShort3& position) { (void)position; }
     // The steps until the particles emitted last have died (0: none alive).
     virtual int32_t GetPendingCount() const { return 0; }
     // The stream form the owning object writes and reads; answer 0 on failure.
@@ -57,6 +63,10 @@ public:
     {
         entries = entryBytes = particles = particleBytes = 0;
     }
+
+    // The interface tick at which a holder that steps the set once a tick (a placement preview) last stepped it;
+    // -1 before the first step. Two holders of one set step it once.
+    int64_t m_lastTickStepped = -1;
 };
 
 // Makes the particle sets of game objects. The particle system installs its own; this interface's bodies make the

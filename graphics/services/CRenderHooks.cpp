@@ -187,3 +187,52 @@ CPreview* CPreviewTable::Find(int32_t id)
     }
     return nullptr;
 }
+
+void CPreviewTable::PreviewSetMeshes(int32_t id, const CPreview& meshes)
+{
+    if (CPreview* preview = Find(id))
+    {
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            preview->meshes[i] = meshes.meshes[i];
+            preview->secondMeshes[i] = meshes.secondMeshes[i];
+        }
+        preview->particles = meshes.particles;
+        preview->secondParticles = meshes.secondParticles;
+        preview->hasParts = meshes.hasParts;
+        if (meshes.hasParts)
+        {
+            for (int32_t i = 0; i < CPreview::PartSlots; ++i)
+                preview->parts[i] = meshes.parts[i];
+        }
+    }
+}
+
+void CPreviewTable::PreviewSetPosAngles(int32_t id, const CShort3& position, const uint8_t orientation[3])
+{
+    if (CPreview* preview = Find(id))
+    {
+        preview->position = position;
+        for (int32_t i = 0; i < 3; ++i)
+            preview->orientation[i] = orientation[i];
+        ++m_moved;
+    }
+}
+
+void CPreviewTable::PreviewMove(int32_t id, const CShort3& position)
+{
+    if (CPreview* preview = Find(id))
+    {
+        preview->position = position;
+        ++m_moved;
+    }
+}
+
+void CPreviewTable::PreviewSetPlayerColour(int32_t, uint32_t) {}
+
+void CPreviewTable::PreviewAttachObject(int32_t id, CGeneric* object)
+{
+    CPreview* preview = Find(id);
+    if (preview != nullptr && object != nullptr)
+        preview->followed = object;
+}

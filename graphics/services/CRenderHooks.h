@@ -157,6 +157,10 @@ struct CPreview
     CMeshInfo* parts[PartSlots] = {};
     bool hasParts = false;
     int32_t frames[3] = {-1, -1, -1};
+    // The particle object shown with the second meshes (not counted), and the object the preview stands on when it
+    // follows one (the table holds its own reference; null: the preview keeps its position).
+    void* secondParticles = nullptr;
+    CGeneric* followed = nullptr;
 };
 
 // The frame renderer's table of placement previews, as the logic places and moves them. This interface's own body
@@ -179,6 +183,18 @@ public:
     virtual void PreviewSetParticles(int32_t id, void* particles);
     // The frame a part (0..2) of the preview shows.
     virtual void PreviewSetFrame(int32_t id, int32_t part, int32_t frame);
+    // Replaces both mesh triples and both particle objects with those of a record (its id, look, place and frames
+    // are not read); its building part meshes replace the preview's when it has them, else the preview keeps its
+    // old ones hidden.
+    virtual void PreviewSetMeshes(int32_t id, const CPreview& meshes);
+    virtual void PreviewSetPosAngles(int32_t id, const CShort3& position, const uint8_t orientation[3]);
+    virtual void PreviewMove(int32_t id, const CShort3& position);
+    // The colour word of the player whose colours the preview shows.
+    virtual void PreviewSetPlayerColour(int32_t id, uint32_t colour);
+    // Makes the preview stand on an object (a null object is ignored).
+    virtual void PreviewAttachObject(int32_t id, CGeneric* object);
+    // Advances the previews' animations by one game tick (the game thread, once a tick).
+    virtual void PreviewStepFrames() {}
 
     // The preview of an id, null when there is none.
     CPreview* Find(int32_t id);

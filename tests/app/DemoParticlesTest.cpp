@@ -2,6 +2,7 @@
 // frame and dropped with their world.
 #include "app/DemoParticles.h"
 
+#include "app/DemoPreviews.h"
 #include "app/DemoScene.h"
 #include "app/state/CGame.h"
 #include "graphics/camera/CProjection.h"
@@ -10,7 +11,9 @@
 #include "graphics/particles/CParticles.h"
 #include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/particles/ParticleDraw.h"
+#include "graphics/frame/CPlacementPreviews.h"
 #include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CMeshRegistry.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tools/meshtext/EmiterGenerators.h"
@@ -120,6 +123,65 @@ TEST_F(DemoParticlesScene, FiresAndTheFountainBurnUntilTheirWorldGoes)
     EXPECT_TRUE(SceneParticles().empty());
     EXPECT_EQ(emiters.References("Fire"), fireRefs);
     EXPECT_EQ(emiters.References("Sparks"), sparkRefs);
+    ResetProjection();
+}
+
+
+// The previews scene's meshes: the fire from the generated emitters, the tower and its turret as plain records.
+CMeshInfo* PreviewSceneMesh(const char* name)
+{
+    if (std::string(name) == "Fire")
+        return DemoEmiters::Get(name);
+    if (std::string(name) == "Demo\\Tower" || std::string(name) == "Demo\\Turret")
+        return CMeshRegistry::Instance().Get(name, -1);
+    return nullptr;
+}
+
+TEST_F(DemoParticlesScene, ThePreviewsSceneShowsTheTowersTheCursorTurretAndAFire)
+{
+    const testsupport::DefaultTerrain terrain;
+    DemoEmiters emiters;
+    ASSERT_TRUE(emiters.Loaded());
+    CMeshInfo record;
+    record.m_name = "Demo\\Tower";
+    CMeshInfo* tower = CMeshRegistry::Instance().Register(record);
+    record.m_name = "Demo\\Turret";
+    CMeshInfo* turret = CMeshRegistry::Instance().Register(record);
+    const int32_t fireRefs = emiters.References("Fire");
+    CPlacementPreviews table;
+    TServiceInstall<CPreviewTable> install(&table);
+    CGame::WriteState(CGame::StateStartUp);
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        ASSERT_EQ(EnterDemoScene(&PreviewSceneMesh, DemoScenePreviews), 1);
+    }
+    const std::vector<CPlacementPreview>& records = table.GetRecords();
+    ASSERT_EQ(records.size(), static_cast<size_t>(DemoPreviewCount));
+    EXPECT_EQ(records[0].kind, 1);
+    EXPECT_EQ(records[0].hasSet, 1);
+    EXPECT_EQ(records[0].set[0], turret);
+    EXPECT_EQ(records[0].set[1], turret);
+    EXPECT_EQ(records[1].kind, 2);
+    EXPECT_EQ(records[1].meshes[0], tower);
+    EXPECT_EQ(records[2].kind, 4);
+    EXPECT_EQ(records[2].meshes[0], turret);
+    EXPECT_EQ(records[3].kind, 3);
+    EXPECT_NE(records[3].particles[0], nullptr);
+    // The table holds every mesh three times over (the set's once each); the scene gave back what it was handed.
+    EXPECT_EQ(CMeshRegistry::Instance().References("Demo\\Tower"), 6);
+    EXPECT_EQ(CMeshRegistry::Instance().References("Demo\\Turret"), 5);
+
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        ClearDemoPreviews();
+        CGame::CloseGame();
+    }
+    EXPECT_TRUE(table.GetRecords().empty());
+    EXPECT_EQ(CMeshRegistry::Instance().References("Demo\\Tower"), 0);
+    EXPECT_EQ(CMeshRegistry::Instance().References("Demo\\Turret"), 0);
+    EXPECT_EQ(emiters.References("Fire"), fireRefs) << "the fire's effect is gone with the previews";
+    CMeshRegistry::Instance().Unregister("Demo\\Tower");
+    CMeshRegistry::Instance().Unregister("Demo\\Turret");
     ResetProjection();
 }
 

@@ -8,11 +8,14 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/device/ScreenVertex.h"
+#include "graphics/frame/ModelViews.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshEffectTextures.h"
+#include "graphics/particles/CParticles.h"
+#include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
@@ -24,6 +27,7 @@
 #include "tests/graphics_gl/GlFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tools/meshtext/DemoMeshes.h"
+#include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshGenerators.h"
 #include "tools/meshtext/MeshPack.h"
 
@@ -426,6 +430,77 @@ TEST_F(MeshHardwareImage, ABentTubesTipIsWhereItsBonesPutIt)
     EXPECT_NEAR(top.z, 1.0f, 0.1f);
     EXPECT_GT(coveredNear(tipX, tipY), 20) << tipX << "," << tipY;
     EXPECT_EQ(coveredNear(straightX, straightY - 4), 0) << "nothing stands where the straight tube's top was";
+}
+
+
+// Model views in windows over a grey screen, each with a light of its own: the demo tank turned towards the viewer,
+// the walker, and the tower carrying its turret on one platform and a fire on the other.
+TEST_F(MeshHardwareImage, ModelViewsShowModelsInWindowsOfTheirOwn)
+{
+    LoadScene();
+    const PackedMesh walker = testsupport::LoadDemoMesh("Walker");
+    const PackedMesh tower = testsupport::LoadDemoMesh("Demo\\Tower");
+    const PackedMesh turret = testsupport::LoadDemoMesh("Demo\\Turret");
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(tower, nullptr);
+    ASSERT_NE(turret, nullptr);
+    CParticlesEmiter* fireMesh = LoadEmiterText(MakeEmiterText("fire"), "Fire");
+    ASSERT_NE(fireMesh, nullptr);
+    CPlacedParticles fire;
+    ASSERT_EQ(fire.SetupFromMesh(nullptr, fireMesh), 1);
+    for (int32_t tick = 0; tick < 30; ++tick)
+        fire.Step();
+
+    struct Window
+    {
+        CMesh* model;
+        CMesh* attachments[2];
+        CParticleSet* particles[2];
+        int32_t rect[4];
+        uint32_t light;
+        uint32_t ambient;
+        float yaw;
+        float distance;
+    };
+    const Window windows[] = {
+        {tank.get(), {}, {}, {20, 30, 310, 250}, 0x00C0E0FF, 0x00302020, 0.8f, 4.0f},
+        {walker.get(), {}, {}, {330, 30, 620, 250}, 0x0080FF80, 0x00402020, 2.4f, 8.0f},
+        {tower.get(), {turret.get(), fireMesh}, {nullptr, &fire}, {170, 260, 470, 470}, 0x00FFFFFF, 0x00303030, 0.4f, 12.0f},
+    };
+    GraphSelectMeshTransform(1);
+    ASSERT_EQ(GraphDriver.GraphBeginFrame(128.0f, 128.0f, 128.0f, 255.0f, 1), 1);
+    GraphDriver.GraphTextureEnable(0);
+    GraphModelViewBegin();
+    for (const Window& w : windows)
+    {
+        CMeshInfo* meshes[9] = {&w.model->GetInfo()};
+        CParticleSet* particles[9] = {};
+        for (int32_t g = 0; g < 2; ++g)
+        {
+            meshes[g + 1] = w.attachments[g] != nullptr ? &w.attachments[g]->GetInfo() : nullptr;
+            particles[g + 1] = w.particles[g];
+        }
+        GraphModelViewSetLights(w.light, w.ambient, -0.5f, 0.4f, 0.77f);
+        ModelViewPlacement placement;
+        std::copy(std::begin(w.rect), std::end(w.rect), placement.rect);
+        placement.distance = w.distance;
+        placement.angle1 = 0.3f;
+        placement.angle2 = 0.9f;
+        placement.yaw = w.yaw;
+        EXPECT_EQ(GraphModelViewDraw(meshes, particles, placement), 1);
+    }
+    GraphModelViewEnd();
+    Screen().collectedCount = 0;
+    EXPECT_EQ(GraphDriver.GraphEndFrame(1), 1);
+    EXPECT_EQ(WorldTransform.GetDepth(), 0);
+    const std::vector<uint32_t> pixels = ReadBack();
+    CMeshCache::Release(fireMesh);
+    // Each window shows its model: its middle differs from the grey around the windows.
+    int32_t covered = 0;
+    for (const uint32_t p : pixels)
+        covered += (p & 0xFFFFFF) != 0x808080 ? 1 : 0;
+    EXPECT_GT(covered, 3000);
+    EXPECT_TRUE(testsupport::MatchesGolden("model-views", 640, 480, pixels));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and spark fountain after 120 steps, a ribbon trail circling beside them, scorch marks lying on the ground under an
 // owner object, and a cursor effect of flames drawn on the screen at a fixed mouse point.
 #include "app/DemoParticles.h"
+#include "app/DemoPreviews.h"
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
@@ -13,6 +14,7 @@
 #include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/frame/CPlacementPreviews.h"
 #include "graphics/frame/FrameRandom.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/LevelEnvironment.h"
@@ -109,6 +111,13 @@ uint32_t FixedInterfaceTick()
     return 37;
 }
 
+bool PreviewsMouse(int32_t& x, int32_t& y)
+{
+    x = 560;
+    y = 400;
+    return true;
+}
+
 uint32_t FixedWaterMilliseconds()
 {
     return 250;
@@ -151,6 +160,7 @@ protected:
         SetWaterMillisecondsSource(nullptr);
         CSWDFileSystem::SetInstance(nullptr);
         CGame::CloseGame();
+        ClearDemoPreviews();
         ClearDemoParticles();
         ReleaseTerrainTextures();
         CLevelEnvironment::Instance().Clear();
@@ -256,6 +266,54 @@ TEST_F(ParticlesImage, FiresTrailGroundMarksAndCursorEffect)
     EXPECT_GT(ParticlesDrawnCount(), 0);
     const std::vector<uint32_t> pixels = ReadBack();
     EXPECT_TRUE(testsupport::MatchesGolden("particles", 640, 480, pixels));
+}
+
+
+// The placement previews of the demo scene: a green tower with its turrets, a red tower turned a quarter, a turret on
+// the cell under the mouse and a fire's particles, over the scene.
+TEST_F(ParticlesImage, PlacementPreviewsOverTheDemoScene)
+{
+    const testsupport::DefaultTerrain terrain;
+    for (const DemoEffectPicture& picture : EmiterPictures())
+    {
+        std::string error;
+        ASSERT_TRUE(SaveTexFile(picture.path.c_str(), picture.file, error)) << error;
+    }
+    SeedGameRandom(5);
+    ASSERT_EQ(EnterDemoScene(&SceneMesh, DemoScenePreviews), 1);
+    CLevelEnvironment::Instance().LoadEnvironmentWith(
+        DemoSceneTerrain,
+        [](const char*) -> std::unique_ptr<CStream>
+        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    SetFixedTimeOfDay(100);
+    DrawDistanceSettings& d = GetDrawDistance();
+    d.distance = 50.0f;
+    d.maxDistance = 50.0f;
+    d.minDistance = 143.5f;
+    d.lock = 1;
+    ClearDemoParticles();
+    ASSERT_EQ(&PreviewTable(), static_cast<CPreviewTable*>(&PlacementPreviews())) << "the frame's table is installed";
+    ASSERT_EQ(PlacementPreviews().GetRecords().size(), static_cast<size_t>(DemoPreviewCount));
+    for (int32_t tick = 0; tick < 40; ++tick)
+        PlacementPreviews().StepParticles(static_cast<uint32_t>(tick), false);
+
+    GraphicsHooks hooks;
+    hooks.getInterfaceTick = &FixedInterfaceTick;
+    hooks.getMousePosition = &PreviewsMouse;
+    SetGraphicsHooks(hooks);
+    GetFrameSwitches().objects = 1;
+    // The first frame settles the scene's light; the second is compared.
+    GraphDrawFrame(0);
+    GraphDrawFrame(0);
+    const std::vector<uint32_t> drawn = ReadBack();
+    EXPECT_TRUE(testsupport::MatchesGolden("previews", 640, 480, drawn));
+
+    // Without the previews switch the same frame differs.
+    GetFrameSwitches().previewsAndSelection = 0;
+    GraphDrawFrame(0);
+    GetFrameSwitches().previewsAndSelection = 1;
+    EXPECT_NE(ReadBack(), drawn);
 }
 
 } // namespace particlesimage

@@ -105,6 +105,45 @@ AodModel Hall(float height)
     return model;
 }
 
+// A watch tower on 2 x 2 cells with two platforms, modelled like the hall over the cells (0..2, 0..2). Each platform
+// is a sub-object of its own that carries a turret: the west one attachment group 0 (slot 8), the east one group 1
+// (slot 9), so that a building shows the turrets of its set on them.
+AodModel Tower()
+{
+    constexpr float Height = 2.0f;
+    AodModel model;
+    model.materials = {"DemoStone.tex", "DemoWood.tex"};
+    AodObject& root = model.root;
+    root.name = "Tower";
+    AddBoxGeometry(root, 0.2f, 0.2f, 0.0f, 1.8f, 1.8f, Height, 0);
+    AddFootprint(root, 2, Height);
+    root.slots = {Slot("CE", 0.5f, 0.5f, Height / 2.0f)};
+    const char* names[2] = {"WestPlatform", "EastPlatform"};
+    const char* slots[2] = {"MI1", "MI2"};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        AodObject platform;
+        platform.name = names[i];
+        const float x0 = i == 0 ? 0.0f : 1.0f;
+        AddBoxGeometry(platform, x0, 0.5f, Height, x0 + 1.0f, 1.5f, Height + 0.15f, 1);
+        platform.slots = {Slot(slots[i], x0, 0.5f, Height + 0.15f)};
+        root.children.push_back(platform);
+    }
+    return model;
+}
+
+// A turret for the tower's platforms: a round base and a barrel ahead along y.
+AodModel Turret()
+{
+    AodModel model;
+    model.materials = {"DemoMetal.tex"};
+    AodObject& root = model.root;
+    root.name = "Turret";
+    AddCylinderGeometry(root, 0.0f, 0.0f, 0.25f, 0.0f, 0.2f, 10, 0);
+    AddBoxGeometry(root, -0.04f, 0.0f, 0.08f, 0.04f, 0.5f, 0.14f, 0);
+    return model;
+}
+
 // The factory on 3 x 3 cells around its own cell, modelled over the cells (-1..2) of the game's coordinates (the
 // loader moves it by half a cell, so its middle cell is the object's). A door of four frames in front, units
 // entering on its left and leaving on its right, facing outwards; the centre at half its height.
@@ -501,6 +540,8 @@ std::vector<DemoMesh> DemoMeshes()
         {"Demo\\Tank", Tank()},
         {"Demo\\Soldier", Soldier(true)},
         {"Demo\\Tree", Tree(2.0f)},
+        {"Demo\\Tower", Tower()},
+        {"Demo\\Turret", Turret()},
         {"Walker", Walker()},
         {"Dev\\Unit", Standing(Soldier(false))},
         {"Dev\\Building", Standing(Hall(3.0f))},

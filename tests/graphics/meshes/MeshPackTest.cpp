@@ -163,6 +163,30 @@ TEST_F(MeshPack, DemoMeshesKeepThePlaceholdersFootprintsAndSlots)
     }
 }
 
+// The demo tower carries the turrets of a building set: its two platforms declare attachment groups 0 and 1, whose
+// slots 8 and 9 lie on them.
+TEST_F(MeshPack, TheDemoTowersPlatformsCarryGroupsZeroAndOne)
+{
+    for (const DemoMesh& demo : DemoMeshes())
+    {
+        if (demo.name != "Demo\\Tower")
+            continue;
+        const PackedMesh mesh = Load(WriteAod(demo.model), demo.name.c_str());
+        ASSERT_NE(mesh, nullptr) << Trace();
+        std::vector<uint32_t> groups;
+        for (const CMeshObject* o = &mesh->m_root; o != nullptr; o = o->m_pNext)
+            groups.push_back(o->m_dwFlags & CMeshObject::GroupFlagsMask);
+        EXPECT_EQ(groups, (std::vector<uint32_t>{0, 0x1000, 0x2000}));
+        for (const int32_t slot : {8, 9})
+        {
+            EXPECT_NE(mesh->m_aSlots[slot].m_ptPos.x, CMeshInfo::UnusedSlot) << slot;
+            EXPECT_GT(mesh->m_aSlots[slot].m_ptPos.z, 2 * 256) << slot << ": on top of the tower";
+        }
+        return;
+    }
+    FAIL() << "no demo tower";
+}
+
 // Every picture a demo model names is in the demo data and reads as the game reads a texture file.
 TEST_F(MeshPack, DemoTexturesAreTextureFilesOfEveryNamedMaterial)
 {
