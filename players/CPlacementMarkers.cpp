@@ -57,6 +57,13 @@ bool IsAlive(const CGeneric* object)
     return object != nullptr && object->IsActive() && object->IsPlaced();
 }
 
+// The command a moving unit carries out (its script's command), null for other objects.
+CCommand* CurrentCommandOf(CGeneric* unit)
+{
+    auto* scripted = dynamic_cast<CScriptedActive*>(unit);
+    return scripted != nullptr && Is(unit, ClassIds::Moveable) ? scripted->GetScriptCommand() : nullptr;
+}
+
 bool IsMoveCommand(int32_t number)
 {
     return number == 7 || number == 8 || number == 9 || number == 48 || number == 49 || number == 187;
@@ -296,7 +303,7 @@ void CPlacementController::FillUnitEntry(CGeneric* unit, CPlacementEntry& entry,
     auto* active = dynamic_cast<CActive*>(unit);
     if (active == nullptr)
         return;
-    CCommand* current = Is(unit, ClassIds::Moveable) ? active->GetCurrentCommand() : nullptr;
+    CCommand* current = CurrentCommandOf(unit);
     if (current != nullptr)
     {
         CPlacementMarker marker;
@@ -631,7 +638,7 @@ int32_t CPlacementController::UpdateUnitEntry(CPlacementEntry& entry)
     if (active == nullptr)
         return 2;
     int32_t change = 0;
-    CCommand* current = Is(unit, ClassIds::Moveable) ? active->GetCurrentCommand() : nullptr;
+    CCommand* current = CurrentCommandOf(unit);
     const CPtrArray<CCommand>& list = active->GetCommandList();
     const int32_t index = active->GetCommandIndex();
     const int32_t count = list.GetSize();
