@@ -612,7 +612,7 @@ int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, in
             CycleFormation();
             return 1;
         case InterfaceHelpMode:
-            SetHelpModeValue(GetHelpMode() != 0 ? 0 : 1);
+            SetHelpMode(GetHelpMode() != 0 ? 0 : 1);
             return 1;
         case InterfaceToggleMarkers:
             m_placement.ToggleMarkers();

@@ -124,6 +124,8 @@ int32_t CGameInterfaceService::GetUserOption(int32_t option)
             return options.noProductionSpeech != 0 ? 1 : 0;
         case OptionShowMessagesOnConsole:
             return options.showMessagesOnConsole != 0 ? 1 : 0;
+        case OptionCursorObjectTooltips:
+            return options.cursorObjectTooltips != 0 ? 1 : 0;
         default:
             return 0;
     }
