@@ -71,6 +71,8 @@ inline constexpr int32_t TowerProtections = 5;
 // Seven animation numbers of the refinery.
 inline constexpr int32_t FirstRefineryAnimation = 117;
 inline constexpr int32_t RefineryAnimations = 7;
+// The mesh name of the marker that shows a selected building's rally point (empty: none).
+inline constexpr int32_t RallyMesh = 124;
 
 // Type flags.
 inline constexpr uint32_t FlagLevel0 = 0x10;

@@ -40,6 +40,7 @@ CLocalPlayer::CLocalPlayer()
     m_nClickEffectTick = static_cast<int32_t>(g_nAnimationCounter.load() - 10000u);
     m_dwDisplayFlags = g_dwDefaultWorldFlags.load() & DisplayFlagBits;
     m_assistant.SetOwner(this);
+    m_placement.SetController(this);
 }
 
 CLocalPlayer::~CLocalPlayer()

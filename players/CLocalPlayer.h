@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class CActive;
 class CBuilding;
 class CCommand;
 class CGamePlayer;
@@ -302,8 +303,31 @@ public:
     virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
     virtual void StepTalk();
     virtual void CloseTalkWindow();
-    virtual void HideDescriptionTooltip() {}
-    virtual void HideCursorObjectTooltip() {}
+    // ---- Delayed tooltips and magic cursors (CLocalPlayerTooltips.cpp) ----------------------------------------
+    // While the mouse rests on a unit or building its description opens, on an item lying on the map its tooltip,
+    // after TooltipDelay cursor queries (half as many in help mode) within TooltipTolerance of where the rest began.
+    static constexpr int32_t TooltipDelay = 20;
+    static constexpr int32_t HelpModeTooltipDelay = 10;
+    static constexpr int32_t TooltipToleranceUnits = 10;
+    void UpdateDescriptionTooltip(CGeneric* object);
+    void ShowDescriptionTooltip();
+    virtual void HideDescriptionTooltip();
+    void UpdateCursorObjectTooltip(int32_t x, int32_t y, int32_t level);
+    void ShowCursorObjectTooltip();
+    virtual void HideCursorObjectTooltip();
+    // An item whose tooltip the cursor shows: an artefact (by its type for a ghost) that is a usable artefact or whose
+    // type lacks flag bit 15.
+    static bool IsTooltipItem(CGeneric* object);
+    // The cursor shape of action code 43: the cursor value of the pending magic of the selection, else 14.
+    uint32_t GetMagicCursor();
+    // The range overlay of codes 26, 29, 30, 31 and 41 at a target cell: shape 37 out of range, 36 too close, none
+    // in between; added at the shift, which then moves on by 8.
+    void AddRangeOverlay(int32_t code, int32_t x, int32_t y, int32_t level, uint32_t& word, int32_t& shift);
+    // The caster of a magic kind: the target object, else the first selected unit that may cast it now.
+    bool FindMagicCaster(int32_t kind, CActive*& unit, CGeneric*& magic);
+    // The help mode of the command panel; a pending description tooltip follows it.
+    void SetHelpMode(int32_t mode);
+    int32_t GetTooltipDelay() const { return m_nHelpMode != 0 ? HelpModeTooltipDelay : TooltipDelay; }
     // Answers an open talk choice with its first option; 0 when no choice is open.
     virtual int32_t AnswerTalkChoice();
 
@@ -648,6 +672,17 @@ public:
     std::array<CGeneric*, 3> m_apScreenObjects{};
     CGeneric* m_pDescriptionObject = nullptr; // counted
     CGeneric* m_pCursorObject = nullptr;      // counted
+    // The two delayed tooltips (not saved): the window's handle (0 none), where the rest began (mouse / 8), the
+    // count of cursor queries; and the movement tolerance, computed at its first use.
+    int32_t m_nDescriptionWindow = 0;
+    int32_t m_nDescriptionHoverX = 0;
+    int32_t m_nDescriptionHoverY = 0;
+    int32_t m_nDescriptionTimer = 0;
+    int32_t m_nCursorWindow = 0;
+    int32_t m_nCursorHoverX = 0;
+    int32_t m_nCursorHoverY = 0;
+    int32_t m_nCursorTimer = 0;
+    int32_t m_nTooltipTolerance = -1;
     int32_t m_bSelectionRecheck = 0;
     uint32_t m_dwRecheckWorlds = 0;
     int32_t m_bEndMessageShown = 0;

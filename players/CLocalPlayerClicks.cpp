@@ -214,12 +214,15 @@ bool OpensTrade(CLocalPlayer& controller, CGeneric* object)
 }
 
 // The cursor shape of the action code with its overlays stacked into the next free bytes, and the click effect.
-// Taking a holder shows another shape where Shift would lay one into the holder at the cell (x, y).
-uint32_t CursorWord(CLocalPlayer& controller, int32_t code, int32_t x, int32_t y)
+// Taking a holder shows another shape where Shift would lay one into the holder at the cell (x, y); the range of
+// a magic command is measured at rangeCell.
+uint32_t CursorWord(CLocalPlayer& controller, int32_t code, int32_t x, int32_t y, const CShort3& rangeCell)
 {
     uint32_t word = ActionOf(code).cursor;
     if (code == 24 && targets::IsFillable(FindArtefactHolderAt(x, y, LevelFlag())))
         word = 42;
+    if (code == 43)
+        word = controller.GetMagicCursor() & 0xFF;
     int32_t shift = 8;
     const auto overlay = [&](uint32_t shape)
     {
@@ -241,6 +244,8 @@ uint32_t CursorWord(CLocalPlayer& controller, int32_t code, int32_t x, int32_t y
         else if (live.size() >= 2 && code == 3)
             overlay(controller.m_nFormation == 3 ? 19 : controller.m_nFormation == 2 ? 27 : 30);
     }
+    if (code == 26 || code == 29 || code == 30 || code == 31 || code == 41)
+        controller.AddRangeOverlay(code, rangeCell.x, rangeCell.y, rangeCell.z, word, shift);
     return word | (static_cast<uint32_t>(controller.m_nClickEffect & 0xFF) << 24);
 }
 
@@ -459,16 +464,23 @@ uint32_t CLocalPlayer::GetCursorAtCell(int32_t x, int32_t y)
             GetObjectInCellOfType5(x, y, 0, cellObject) != 0 && cellObject.Get()->IsSeenBy(bit) != 0)
             return GetCursorAtObject(cellObject.Get(), 1);
     }
-    return CursorWord(*this, ClassifyCell(x, y), x, y);
+    const int32_t code = ClassifyCell(x, y);
+    // Over open ground no description is pending.
+    HideDescriptionTooltip();
+    if (InterfaceService().GetUserOption(CInterfaceService::OptionCursorObjectTooltips) != 0)
+        UpdateCursorObjectTooltip(x, y, level);
+    return CursorWord(*this, code, x, y,
+                      CShort3(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(level)));
 }
 
 uint32_t CLocalPlayer::GetCursorAtObject(CGeneric* object, int32_t resetTooltip)
 {
-    (void)resetTooltip;
     if (m_pPlayer == nullptr)
         return 25;
     if (object == nullptr)
         return 25;
+    if (resetTooltip != 0 && m_pDescriptionObject != nullptr && m_pDescriptionObject != object)
+        HideDescriptionTooltip();
     // A gateway artefact answers for the free cell under the cursor as for that cell.
     float fx = 0;
     float fy = 0;
@@ -486,7 +498,19 @@ uint32_t CLocalPlayer::GetCursorAtObject(CGeneric* object, int32_t resetTooltip)
         SetHeld(m_pHoverObject, object);
     if (!InterfaceService().GetCursorCell(fx, fy))
         fx = fy = -1;
-    return CursorWord(*this, ClassifyObject(object), static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+    const int32_t code = ClassifyObject(object);
+    const CShort3& at = object->GetPosition();
+    if (InterfaceService().GetUserOption(CInterfaceService::OptionCursorObjectTooltips) != 0)
+    {
+        UpdateDescriptionTooltip(object);
+        const int32_t kind = HasClass(object, ClassIds::Passive) ? PassiveKind(object) : 0;
+        if (kind >= 1 && kind <= 4)
+            UpdateCursorObjectTooltip(at.GetCellX(), at.GetCellY(), at.GetLevel());
+    }
+    // The range overlay is measured at the object's cell.
+    return CursorWord(*this, code, static_cast<int32_t>(fx), static_cast<int32_t>(fy),
+                      CShort3(static_cast<int16_t>(at.GetCellX()), static_cast<int16_t>(at.GetCellY()),
+                              static_cast<int16_t>(at.GetLevel())));
 }
 
 CGeneric* CLocalPlayer::FindTargetNearCell(int32_t x, int32_t y, int32_t level)

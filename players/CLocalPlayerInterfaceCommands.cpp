@@ -33,6 +33,7 @@ enum : int32_t
     InterfaceRotatePrev = 192,
     InterfaceMenu = 207,
     InterfaceFormation = 196,
+    InterfaceToggleMarkers = 217,
     InterfaceHelpMode = 223,
     InterfaceSpeedUp = 226,
     InterfaceSpeedDown = 227,
@@ -611,7 +612,10 @@ int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, in
             CycleFormation();
             return 1;
         case InterfaceHelpMode:
-            SetHelpModeValue(GetHelpMode() != 0 ? 0 : 1);
+            SetHelpMode(GetHelpMode() != 0 ? 0 : 1);
+            return 1;
+        case InterfaceToggleMarkers:
+            m_placement.ToggleMarkers();
             return 1;
         case InterfaceSpeedUp:
             GameSpeedUpCommand();

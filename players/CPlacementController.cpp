@@ -2,11 +2,13 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CObjectArchive.h"
 #include "core/CStream.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
 #include "graphics/services/CParticleSet.h"
 #include "graphics/services/CRenderHooks.h"
+#include "objects/CCommand.h"
 #include "objects/CGeneric.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -35,6 +37,31 @@ bool InWorld(CGeneric* object, const CW* world)
     return owner != nullptr && owner->GetWorld() == world;
 }
 
+// A command held by a marker: written as an object reference through an object archive.
+void WriteCommandRef(CStream& stream, const TRefHolder<CCommand>& command)
+{
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->WriteObjectRef(command.Get());
+    else
+        stream.WriteUInt(0);
+}
+
+void ReadCommandRef(CStream& stream, TRefHolder<CCommand>& holder)
+{
+    holder.Clear();
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+    {
+        CCommand* command = nullptr;
+        archive->ReadTypedCountedRef(command);
+        holder.Adopt(command);
+    }
+    else
+    {
+        uint32_t identity = 0;
+        stream.ReadUInt(identity);
+    }
+}
+
 template <class Table>
 void LoadTable(CStream& stream, Table& table)
 {
@@ -47,7 +74,7 @@ void LoadTable(CStream& stream, Table& table)
 void CPlacementMarker::Load(CStream& stream)
 {
     stream.ReadInt(kind).ReadInt(role);
-    ReadCountedRef(stream, command);
+    ReadCommandRef(stream, command);
     ReadCountedRef(stream, second);
     for (int32_t& word : savedWords)
         stream.ReadInt(word);
@@ -65,7 +92,7 @@ void CPlacementMarker::Load(CStream& stream)
 void CPlacementMarker::Save(CStream& stream) const
 {
     stream.WriteInt(kind).WriteInt(role);
-    WriteCountedRef(stream, command);
+    WriteCommandRef(stream, command);
     WriteCountedRef(stream, second);
     for (int32_t word : savedWords)
         stream.WriteInt(word);
@@ -305,6 +332,9 @@ void CPlacementController::Reset()
     End();
     ReleaseRef(m_ghost);
     ReleaseRef(m_second);
+    // The previews of the markers go with them, so that no shared record outlives its markers.
+    for (int32_t i = 0; i < m_entries.GetSize(); ++i)
+        HideEntryMarkers(m_entries[i]);
     m_entries.SetSize(0, -1, 1);
 }
 
@@ -321,15 +351,20 @@ void CPlacementController::OnWorldRemoved(CW* world)
         CPlacementEntry& entry = m_entries[i];
         if (InWorld(entry.object.Get(), world))
         {
+            HideEntryMarkers(entry);
             m_entries.RemoveAt(i);
             continue;
         }
         for (int32_t m = entry.markers.GetSize() - 1; m >= 0; --m)
         {
-            const CPlacementMarker& marker = entry.markers[m];
-            if (InWorld(marker.command.Get(), world) || InWorld(marker.second.Get(), world) ||
+            CPlacementMarker& marker = entry.markers[m];
+            CGeneric* commandTarget = marker.command.Get() != nullptr ? marker.command.Get()->GetTarget() : nullptr;
+            if (InWorld(commandTarget, world) || InWorld(marker.second.Get(), world) ||
                 InWorld(marker.target.Get(), world))
+            {
+                HideMarker(marker);
                 entry.markers.RemoveAt(m);
+            }
         }
     }
 }
@@ -340,7 +375,10 @@ void CPlacementController::Tick()
     if (countdown > 0)
         return;
     m_refreshCountdown = MarkerRefreshTicks;
-    if (m_state != StateChoosing)
+    int32_t changed = 0;
+    for (int32_t i = 0; i < m_entries.GetSize(); ++i)
+        changed |= UpdateEntry(m_entries[i]);
+    if (changed != 0 || m_state != StateChoosing)
         return;
     if (m_mode == ModeFacing || (m_mode == ModeBuilding && GetGhostBuilding() != nullptr &&
                                  GetGhostBuilding()->GetKind() == 4))
@@ -872,10 +910,21 @@ void CPlacementController::ComputeFootprintOffset()
 
 void CPlacementController::RebuildPreviews()
 {
+    m_sharedPreviews.SetSize(0, -1, 1);
     for (int32_t i = 0; i < m_entries.GetSize(); ++i)
     {
-        for (int32_t m = 0; m < m_entries[i].markers.GetSize(); ++m)
-            m_entries[i].markers[m].previewId = -1;
+        CPlacementEntry& entry = m_entries[i];
+        for (int32_t m = 0; m < entry.markers.GetSize(); ++m)
+            entry.markers[m].previewId = -1;
+        auto* building = dynamic_cast<CBuilding*>(entry.object.Get());
+        if (entry.kind == EntryRally)
+        {
+            if (building != nullptr && entry.markers.GetSize() > 0)
+                entry.markers[0].previewId = MakeRallyPreview(building, entry.markers[0].cell);
+            continue;
+        }
+        for (int32_t m = 0; m < entry.markers.GetSize(); ++m)
+            ShowMarker(entry.markers[m]);
     }
     m_preview = m_arrowPreview = -1;
     for (int32_t& id : m_piecePreviews)

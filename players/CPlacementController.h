@@ -10,7 +10,9 @@
 #include <vector>
 
 class CBuilding;
+class CCommand;
 class CGeneric;
+class CLocalPlayer;
 class CMeshInfo;
 class CParRecord;
 class CParticleSet;
@@ -23,7 +25,7 @@ struct CPlacementMarker
 {
     int32_t kind = 0;
     int32_t role = 0;
-    TRefHolder<CGeneric> command;
+    TRefHolder<CCommand> command;
     TRefHolder<CGeneric> second;
     int32_t savedWords[5] = {};
     int32_t secondMeshSlot = 0;
@@ -106,6 +108,28 @@ public:
     static constexpr int32_t ParticleWarmUpSteps = 500;
     // Refreshes of the command markers: every sixth tick.
     static constexpr int32_t MarkerRefreshTicks = 5;
+    // Marker entries: a unit's command markers, a building's rally marker.
+    static constexpr int32_t EntryUnit = 0;
+    static constexpr int32_t EntryRally = 1;
+    // Marker kinds and roles.
+    static constexpr int32_t MarkerRally = 3;
+    static constexpr int32_t MarkerTarget = 4;
+    static constexpr int32_t MarkerTargetFacing = 5;
+    static constexpr int32_t MarkerCell = 6;
+    static constexpr int32_t MarkerDelivery = 7;
+    static constexpr int32_t RoleExtra = 0;
+    static constexpr int32_t RoleCurrent = 1;
+    static constexpr int32_t RoleQueued = 2;
+    // Shown flags of an entry: the extra markers it has.
+    static constexpr int32_t ShownTarget = 1;
+    static constexpr int32_t ShownHarvestPoint = 2;
+    static constexpr int32_t ShownDelivery = 4;
+    // Marker mesh slots of the commands (each with the next slot as its second set).
+    static constexpr int32_t SlotMove = 8;
+    static constexpr int32_t SlotScriptedMove = 10;
+    static constexpr int32_t SlotEnter = 12;
+    static constexpr int32_t SlotAttack = 14;
+    static constexpr int32_t SlotOther = 19;
 
     CPlacementController();
     ~CPlacementController();
@@ -188,9 +212,36 @@ public:
     void ShowAreaRect(const CShort3& start, const CShort3& end, int32_t modifier, int32_t viewAngle);
     void HideAreaRect();
     // The per-object entries follow a new selection.
-    void RefreshEntries() {}
-    // The previews of an active placement made again (after a load).
+    void RefreshEntries() { RefreshMarkers(); }
+    // The previews of an active placement made again (after a load), and every marker shown again.
     void RebuildPreviews();
+
+    // ---- Command markers of the selection (CPlacementMarkers.cpp) ----
+    // The controller whose selection the markers follow (not saved; set by its owner).
+    void SetController(CLocalPlayer* controller) { m_controller = controller; }
+    // Both marker switches flip: on rebuilds the markers of the selection, off removes every marker.
+    void ToggleMarkers();
+    // Entries of objects that are gone go; newly selected objects get theirs.
+    void RefreshMarkers();
+    // Matches an entry against its object; the answer is the change byte (0: nothing changed).
+    int32_t UpdateEntry(CPlacementEntry& entry);
+    // 1 when the command gets a marker, which is filled.
+    int32_t BuildMarker(CGeneric* unit, CCommand* command, int32_t isCurrent, CPlacementMarker& marker);
+    // The unit's extra markers: fight or work target, harvest point, delivery point.
+    void AddTargetMarkers(CGeneric* unit, CPlacementEntry& entry);
+    // The same for the extra markers whose shown flag is clear; sets bit 0 of the change byte.
+    void AddMissingTargetMarkers(CPlacementEntry& entry, int32_t& change);
+    // 1 keeps the marker (possibly updated), 0 removes it.
+    int32_t UpdateMarker(CGeneric* unit, CPlacementMarker& marker, int32_t& change, int32_t isCurrent);
+    // The shared-preview table: a marker takes the preview of an equal one or gets its own.
+    void ShowMarker(CPlacementMarker& marker);
+    void HideMarker(CPlacementMarker& marker);
+    int32_t FindSharedPreview(const CPlacementMarker& marker) const;
+    int32_t FindSharedPreviewById(int32_t id) const;
+    void FillUnitEntry(CGeneric* unit, CPlacementEntry& entry, int32_t kind);
+    void FillRallyEntry(CBuilding* building, CPlacementEntry& entry);
+    // Whether a building has a rally point: kinds 1, 2 and 5, and gates with a tower (none of 3 to 5 in RPG games).
+    static bool HasRallyPoint(const CBuilding* building);
 
     int32_t m_refreshCountdown = 0;
     uint8_t m_mode = 0;
@@ -243,6 +294,16 @@ public:
     int32_t m_areaAngle = 0;
 
 private:
+    int32_t UpdateUnitEntry(CPlacementEntry& entry);
+    int32_t UpdateRallyEntry(CPlacementEntry& entry);
+    // Null, dead, off the map, deselected, or in another world than the player's.
+    bool IsGoneForEntry(CGeneric* object) const;
+    // The previews of every marker of the entry go.
+    void HideEntryMarkers(CPlacementEntry& entry);
+    // A rally marker's own preview (not shared), -1 without a rally mesh.
+    int32_t MakeRallyPreview(CBuilding* building, const CShort3& cell);
+
+    CLocalPlayer* m_controller = nullptr;
     int32_t CheckCellTarget(int32_t x, int32_t y, int32_t level);
     int32_t CheckBuildingCell(int32_t x, int32_t y, int32_t level, int32_t playerIndex);
     int32_t CheckPieceCell(int32_t x, int32_t y, int32_t level);

@@ -28,6 +28,7 @@
 #include "graphics/services/CTextureFrame.h"
 #include "objects/CGeneric.h"
 #include "platform/GlyphRasterizer.h"
+#include "objects/ClassIds.h"
 #include "players/CLocalPlayer.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
@@ -1029,6 +1030,40 @@ void AddBuildingButtonAndArtefactTexts(const CParFile& file,
     }
 }
 
+// The descriptions the map's tooltips and the role-playing screens show for the demo's units and buildings
+// ("translateDescription" + record name), in English, and the separator of buy parameters.
+void AddDescriptionTexts(const CParFile& file, const std::function<void(const char*, const std::string&)>& addText)
+{
+    for (int32_t c = 0; c < file.categories.GetSize(); ++c)
+    {
+        const CParCategory& category = file.categories[c];
+        for (int32_t n = 0; n < category.GetCount(); ++n)
+        {
+            const CParRecord* record = category.GetRecord(n);
+            const char* name = record->GetName();
+            if (name == nullptr)
+                continue;
+            const auto classId = static_cast<uint32_t>(record->GetInt(0));
+            std::string shown = name;
+            if (shown.rfind("Dev", 0) == 0 && shown.size() > 3)
+                shown.erase(0, 3);
+            std::string text;
+            if (IsA(classId, ClassIds::Building))
+                text = shown + ": a building of the development data. Select it to see where its units gather.";
+            else if (IsA(classId, ClassIds::Harvester))
+                text = shown + ": gathers resources and carries them to a refinery.";
+            else if (IsA(classId, ClassIds::Builder))
+                text = shown + ": builds, repairs and takes over buildings.";
+            else if (IsA(classId, ClassIds::Moveable))
+                text = shown + ": a unit of the development data.";
+            else
+                continue;
+            addText(StrFormat("translateDescription%s", name).c_str(), text);
+        }
+    }
+    addText("translateRPGBuyParamsComma", ", ");
+}
+
 // "Language\Demo.lan": the text of every name the names check asks for (research entries, object types of
 // categories of types 1, 2, 4 and 6), of the races and of the database itself, each the name without its "Dev".
 bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -1291,6 +1326,7 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     for (const auto& [key, text] : toldTexts)
         addText(key, text);
+    AddDescriptionTexts(file, addText);
     CArchiveWriter::Entry entry;
     entry.name = "Language\\Demo.lan";
     entry.data = StreamBytes([&entries](CStream& stream) { CLanFile::Write(stream, entries); });

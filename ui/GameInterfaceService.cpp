@@ -7,10 +7,13 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/ControlStyleSets.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
 #include "players/CLocalPlayer.h"
+#include "objects/CGeneric.h"
+#include "players/ObjectDescriptions.h"
 #include "ui/CTextWindow.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
@@ -83,6 +86,8 @@ CGameInterfaceService::CGameInterfaceService() = default;
 CGameInterfaceService::~CGameInterfaceService()
 {
     CloseSpeechWindows();
+    while (!m_tooltips.empty())
+        CloseTooltipWindow(m_tooltips.begin()->first);
     CloseRPGScreen();
 }
 
@@ -124,6 +129,8 @@ int32_t CGameInterfaceService::GetUserOption(int32_t option)
             return options.noProductionSpeech != 0 ? 1 : 0;
         case OptionShowMessagesOnConsole:
             return options.showMessagesOnConsole != 0 ? 1 : 0;
+        case OptionCursorObjectTooltips:
+            return options.cursorObjectTooltips != 0 ? 1 : 0;
         default:
             return 0;
     }
@@ -260,6 +267,55 @@ void CGameInterfaceService::CloseSpeechWindow(int32_t handle)
     window->ModifyFlags(CIfToolTip::HiddenFlag, 1);
     window->RemoveFromDesktop();
     window->Release();
+}
+
+int32_t CGameInterfaceService::OpenDescriptionWindow(CGeneric* object)
+{
+    if (object == nullptr)
+        return 0;
+    CWStr text;
+    BuildTypeDescription(object->GetTypeId(), text);
+    MoveParagraphEndToEnd(text);
+    return OpenTooltipWindow(text);
+}
+
+int32_t CGameInterfaceService::OpenTooltipWindow(const CWStr& text)
+{
+    if (text.IsEmpty())
+        return 0;
+    // Below and right of the pointer, where the pointer does not cover it.
+    const int32_t offset = static_cast<int32_t>(16.0f * GetScreenScale());
+    const int32_t x = GetMouseX() + offset;
+    const int32_t y = GetMouseY() + offset;
+    auto window = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+    if (window->CreateText(text, {x, y, x + 1, y + 1}, 1, nullptr, 0, 0, 0, -1, 0, -1) == 0)
+        return 0;
+    window->SetText(text);
+    window->Enable(1);
+    window->ModifyFlags(CIfToolTip::HiddenFlag, 0);
+    window->Update();
+    do
+        m_nextTooltip = m_nextTooltip >= 0x7FFFFFF ? 1 : m_nextTooltip + 1;
+    while (m_tooltips.count(m_nextTooltip) != 0);
+    window->AddRef();
+    m_tooltips[m_nextTooltip] = window.Get();
+    return m_nextTooltip;
+}
+
+void CGameInterfaceService::CloseTooltipWindow(int32_t handle)
+{
+    const auto found = m_tooltips.find(handle);
+    if (found == m_tooltips.end())
+        return;
+    CTextWindow* window = found->second;
+    m_tooltips.erase(found);
+    window->Close();
+    window->Release();
+}
+
+float CGameInterfaceService::GetScreenScale()
+{
+    return InterfaceStyleData().unitX;
 }
 
 void CGameInterfaceService::CloseSpeechWindows()

@@ -6,6 +6,7 @@
 #include <map>
 
 class CSpeechWindow;
+class CTextWindow;
 
 // What the game logic tells the human player, shown by the in-game interface: the message and console texts in
 // controls 8485 of the two message windows, the status line, the on-screen message lines, the objectives button's
@@ -38,6 +39,11 @@ public:
                              int32_t owned) override;
     void MoveSpeechWindow(int32_t handle, int32_t x, int32_t y) override;
     void CloseSpeechWindow(int32_t handle) override;
+    // The delayed tooltips of the map: marked-up text windows near the mouse.
+    int32_t OpenDescriptionWindow(CGeneric* object) override;
+    int32_t OpenTooltipWindow(const CWStr& text) override;
+    void CloseTooltipWindow(int32_t handle) override;
+    float GetScreenScale() override;
     // The role-playing screens (RPGScreens.h).
     void OpenTradeDialog(CGeneric* unit, CGeneric* other) override;
     void OpenDepotDialog(CGeneric* unit, CGeneric* depot) override;
@@ -58,4 +64,6 @@ public:
 private:
     std::map<int32_t, CSpeechWindow*> m_speech; // counted
     int32_t m_nextHandle = 0;
+    std::map<int32_t, CTextWindow*> m_tooltips; // counted
+    int32_t m_nextTooltip = 0;
 };

@@ -151,7 +151,8 @@ TEST_F(GameInterfaceServiceTest, OptionsStatusLineAndScreenLinesComeFromTheInter
     } cases[] = {{CInterfaceService::OptionTalkTooltips, &options.talkTooltips},
                  {CInterfaceService::OptionInterfaceTooltips, &options.interfaceTooltips},
                  {CInterfaceService::OptionNoProductionSpeech, &options.noProductionSpeech},
-                 {CInterfaceService::OptionShowMessagesOnConsole, &options.showMessagesOnConsole}};
+                 {CInterfaceService::OptionShowMessagesOnConsole, &options.showMessagesOnConsole},
+                 {CInterfaceService::OptionCursorObjectTooltips, &options.cursorObjectTooltips}};
     for (const auto& c : cases)
     {
         for (int32_t value : {0, 1, 5})

@@ -151,7 +151,9 @@ void CInterfaceService::ReplaceNetworkRPGCharacterStore(const CRPGCharacterList&
 
 int32_t CInterfaceService::GetUserOption(int32_t option)
 {
-    return option == OptionTalkTooltips || option == OptionInterfaceTooltips ? 1 : 0;
+    return option == OptionTalkTooltips || option == OptionInterfaceTooltips || option == OptionCursorObjectTooltips
+               ? 1
+               : 0;
 }
 
 int32_t CInterfaceService::SetMessageText(int32_t, const CWStr& text)

@@ -214,6 +214,8 @@ public:
         OptionInterfaceTooltips = 1,
         OptionNoProductionSpeech = 2,
         OptionShowMessagesOnConsole = 3,
+        // "ShowCursorObjectTooltips": the cursor queries follow the object under the mouse with delayed tooltips.
+        OptionCursorObjectTooltips = 4,
     };
     virtual int32_t GetUserOption(int32_t option);
     // The message windows: 0 the message window of the main interface screen, 1 the console-text window of the
@@ -240,6 +242,21 @@ public:
     virtual void RefreshInterfaceBar() {}
     // A tooltip of an interface window (identified by the interface): the shown text, or a new one (empty: none).
     virtual CWStr GetWindowTooltip(int32_t window) { (void)window; return CWStr(); }
+    // The delayed tooltips of the game view, near the mouse: the description window of a unit or building, and a
+    // tooltip window with a marked-up text. A handle above 0, 0 when none was made; closing 0 does nothing.
+    virtual int32_t OpenDescriptionWindow(CGeneric* object)
+    {
+        (void)object;
+        return 0;
+    }
+    virtual int32_t OpenTooltipWindow(const CWStr& text)
+    {
+        (void)text;
+        return 0;
+    }
+    virtual void CloseTooltipWindow(int32_t handle) { (void)handle; }
+    // The interface's screen scale factor (1 at its design size).
+    virtual float GetScreenScale() { return 1.0f; }
     virtual void SetWindowTooltip(int32_t window, const CWStr& text) { (void)window, (void)text; }
     // Speech windows of a talk: a handle above 0, or 0 when none could be made. A choice window lists answers and
     // maps a screen position (in units of 8 pixels) to the answer under it (-1: none). Owned: the window belongs to
