@@ -63,6 +63,8 @@ TEST_F(RPGItems, AMissionAnsweringNoToTheTalkEventKeepsTheTradeAndDepotScreensSh
         {"the mission says yes", 1, {"trade", "depot"}},
         {"the mission says no", 0, {}},
     };
+    // The world's own host (without a script) stands aside while a case puts its mission in.
+    CAIW* const ownHost = m_world->m_script;
     for (const Case& c : cases)
     {
         ScreenRecorder screens;
@@ -75,13 +77,13 @@ TEST_F(RPGItems, AMissionAnsweringNoToTheTalkEventKeepsTheTradeAndDepotScreensSh
             module = testsupport::ModuleFromText(TalkModuleText(c.answer), &problem);
             ASSERT_NE(module, nullptr) << problem.c_str();
             mission = new CAIW(m_world, CScriptInstance::Create(module, nullptr));
-            m_world->m_script = mission;
         }
+        m_world->m_script = mission;
         const int32_t expected = c.opened.empty() ? 0 : 1;
         EXPECT_EQ(m_hero->TalkToShop(shop), expected) << c.what;
         EXPECT_EQ(m_hero->OpenDepot(chest), expected) << c.what;
         EXPECT_EQ(screens.opened, c.opened) << c.what;
-        m_world->m_script = nullptr;
+        m_world->m_script = ownHost;
         if (mission != nullptr)
             mission->Release();
         if (module != nullptr)
