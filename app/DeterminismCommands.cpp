@@ -514,6 +514,8 @@ void RegisterDeterminismConsoleEntries()
                         "Game.BeginPlacement TYPE: the local side begins placing a building of the type.");
     RegisterTextCommand({"Game.DumpState"}, DumpStateCommand,
                         "Game.DumpState NAME: writes what the state hash covers, object by object, as NAME-state.txt.");
+    RegisterTextCommand({"Game.HeroCommand"}, HeroCommandCommand,
+                        "Game.HeroCommand C [N [N [N]]] [with TYPE] [item TYPE]: the local character's screen command.");
     RegisterTextCommand({"Game.SetHitPoints"}, SetHitPointsCommand,
                         "Game.SetHitPoints SIDE INDEX HP: sets one unit's hit points (debugging switch).");
 }

@@ -14,6 +14,10 @@
 //   Game.LocalOrder C X Y L [P]  selects every unit of the local side and sends it command C at cell X, Y, level L
 //   Game.SetHitPoints S I HP     sets the hit points of unit I of side S (debugging switch)
 //   Game.DumpState NAME          writes the hashed state as text, one line per object (NAME-state.txt beside the saves)
+//   Game.HeroCommand C [N [N [N]]] [with TYPE] [item TYPE]
+//                                selects the local side's character alone and sends the role-playing screens' command
+//                                C (24, 34 to 42, 188 to 190) with the numbers, the nearest object of the type "with"
+//                                names as the partner (merchant, depot, unit to hire) and the type "item" names
 // A TICK written "+N" is N ticks after the game tick at which the command runs.
 // Lines of console scripts and scheduled lines may save and load only while TARNHELVE_TEST_RUN=1 is set.
 
@@ -33,6 +37,7 @@ int32_t LoadAndGoCommand(const char* text);
 int32_t LocalOrderCommand(const char* text);
 int32_t SetHitPointsCommand(const char* text);
 int32_t DumpStateCommand(const char* text);
+int32_t HeroCommandCommand(const char* text);
 // Forgets what the commands asked for (the hash period, due lines, saves and loads).
 void ResetDeterminismCommands();
 // The name of a save of these commands in the profile's save folder; empty for a name that is not 1 to 64 letters,

@@ -16,6 +16,7 @@
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CRPGCharacterData.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
@@ -605,11 +606,21 @@ std::string SideSummaryLine(CW* world, int32_t side)
                           running, researched)
                     .c_str();
     }
-    // A side with a role-playing character: the level and experience its unit last wrote back.
+    // A side with a role-playing character: what its unit last wrote back (level and experience, money, carried
+    // artefacts, pieces in the depot, equipment and the ten skill levels).
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
-        line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,
-                          static_cast<int32_t>(owner->m_rpgData.m_dExperience))
+    {
+        const CRPGCharacterData& record = owner->m_rpgData;
+        int32_t stored = 0;
+        for (const CRPGCharacterData::DepotEntry& entry : record.m_depot)
+            stored += entry.count;
+        line += StrFormat(" level=%d exp=%d gold=%d items=%d stored=%d gear=%d skills=", record.m_nLevel,
+                          static_cast<int32_t>(record.m_dExperience), record.m_nMoney, record.m_artefacts.GetSize(),
+                          stored, record.m_equipment.GetSize())
                     .c_str();
+        for (int32_t skill = 0; skill < CRPGCharacterData::Skills; ++skill)
+            line += StrFormat(skill == 0 ? "%d" : ",%d", record.m_anSkillLevel[skill]).c_str();
+    }
     return line;
 }
 

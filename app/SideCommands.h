@@ -37,7 +37,8 @@ int32_t ConsoleSideRule(const char* text);
 // summed; frozen: its units held by a freeze; allies: its allies' mask; seen: the blocks of the world, both levels,
 // it has discovered; updates: its update lines under research and researched) for every side in play in the shown
 // world: the sides its mission starts, or every side with a player when the mission starts none; a side with a
-// role-playing character adds its record's " level=%d exp=%d". 0 without a game.
+// role-playing character adds its record's " level=%d exp=%d gold=%d items=%d stored=%d gear=%d skills=%d,...,%d"
+// (money, carried artefacts, pieces in the depot, equipment, the ten skill levels). 0 without a game.
 int32_t ConsoleSummary();
 // Saves the live units of a side in the world shown into a campaign buffer of its own, emptied first, and makes
 // a side's units of a buffer again near a cell of level 0 of the world shown (the buffer keeps them). Developer

@@ -3,6 +3,7 @@
 #include "objects/CParLoadReport.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "objects/units/RPGTypeFields.h"
 
 namespace
 {
@@ -126,11 +127,13 @@ bool LinkApplies(const CLayoutKey& key, const CParCategory& category, const CPar
 }
 
 // Exactly `fields` fields for a record keyed by its category type or of the layout's class itself, at least that
-// many for a class derived from it.
+// many for a class derived from it. A passive piece of the class itself may add one word: a depot's capacity.
 int CheckSize(const CParamLayout& layout, int32_t typeId, const CParRecord& record, CParLoadReport* report)
 {
     const bool exact = layout.sizeKey.kind == LayoutKeyKind::CategoryType || ClassOf(record) == layout.sizeKey.key;
-    if (exact ? record.GetFieldCount() == layout.fields : record.GetFieldCount() >= layout.fields)
+    const bool depot = exact && layout.sizeKey.kind != LayoutKeyKind::CategoryType &&
+                       layout.sizeKey.key == ClassIds::Passive && record.GetFieldCount() == DepotFields::Capacity + 1;
+    if (depot || (exact ? record.GetFieldCount() == layout.fields : record.GetFieldCount() >= layout.fields))
         return 1;
     if (report != nullptr)
         report->AddSizeMismatch(typeId, record, layout.name, layout.fields, !exact);

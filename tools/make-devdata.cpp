@@ -1163,6 +1163,35 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     // Role-playing texts: the merchant's name and the over-weight line.
     addText("translateDevShopUnit", "Merchant");
     addText("translateRPGOverMaxWeightMessage", "You carry too much: you move at half speed.");
+    // The quest's goods by name, with the line their buttons and the role-playing screens show under it, and the
+    // hero's switchable skills as their panel buttons name them, on and off.
+    static constexpr const char* kQuestGoods[][3] = {
+        {"DevGold", "Gold", "Money to trade and hire with."},
+        {"DevHealingPotion", "Healing potion", "Heals 60 hit points."},
+        {"DevRestoringPotion", "Restoring potion", "Heals every wound."},
+        {"DevSatchel", "Satchel", "A snare to lay on the ground."},
+        {"DevGem", "Gem", "Worth something to a merchant."},
+        {"DevLongswordLesson", "Longsword lesson", "Teaches the longsword."},
+        {"DevDepot", "Depot", "Keeps what you leave in it, from level to level."},
+        {"DevGuardHelmForm", "Guard's helm", "Wear it with the mail and the boots."},
+        {"DevGuardMailForm", "Guard's mail", "Wear it with the helm and the boots."},
+        {"DevGuardBootsForm", "Guard's boots", "Wear them with the helm and the mail."},
+    };
+    for (const auto& [name, text, description] : kQuestGoods)
+    {
+        addText(StrFormat("translate%s", name).c_str(), text);
+        addText(StrFormat("translateDescription%s", name).c_str(), description);
+    }
+    static constexpr const char* kHeroSkills[][3] = {
+        {"DevHeroSwordSkill0", "Swordplay: on", "Swordplay: off"},
+        {"DevHeroCleave0", "Cleave: on", "Cleave: off"},
+        {"DevHeroStealth0", "Stealth: on", "Stealth: off"},
+    };
+    for (const auto& [name, on, off] : kHeroSkills)
+    {
+        addText(StrFormat("translate%s_ON", name).c_str(), on);
+        addText(StrFormat("translate%s_OFF", name).c_str(), off);
+    }
     // The menu screens: the player menu, the main menu, the network information, the exit question and the slide
     // show with the texts of its two pages (a first line "x,y,style" in dialog units, then the text); the popup
     // menus.
@@ -1683,7 +1712,11 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
 }
 
 // The small role-playing level "Levels\Quest1.lnd" / ".mis": 64 x 64 cells with a border of 16; side 0 has the
-// hero and a merchant with three healing potions and a satchel by its start, side 1 three raiders across the middle.
+// hero, a merchant (three healing potions, a restoring potion and a satchel) and a depot by its start, side 1 three
+// raiders across the middle. West of the hero lie a purse of gold, a lesson of the longsword and a gem, away from
+// where the raiders meet the hero; north-east of it waits a mercenary of the neutral side 13, which no one fights and
+// the hero may hire.
+constexpr int32_t QuestNeutralSide = 13;
 bool AddQuestLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level;
@@ -1698,9 +1731,15 @@ bool AddQuestLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     mission.players.push_back({1, 42, 42});
     mission.objects.push_back("22, 24, 0, 96, 0, 100 DevHero");
     mission.objects.push_back("18, 20, 0, 64, 0, 100 DevShopUnit # DevHealingPotion DevHealingPotion DevHealingPotion "
-                              "DevSatchel");
+                              "DevRestoringPotion DevSatchel");
     for (const int32_t x : {30, 32, 34})
         mission.objects.push_back(StrFormat("%d, 32, 0, 224, 1, 100 DevRaider", x).c_str());
+    mission.players.push_back({QuestNeutralSide, 28, 18});
+    mission.objects.push_back("21, 20, 0, 0, 0, 100 DevDepot");
+    mission.objects.push_back("18, 24, 0, 0, 0, 100 DevGold");
+    mission.objects.push_back("18, 26, 0, 0, 0, 100 DevLongswordLesson");
+    mission.objects.push_back("18, 28, 0, 0, 0, 100 DevGem");
+    mission.objects.push_back(StrFormat("28, 20, 0, 160, %d, 100 DevMercenary", QuestNeutralSide).c_str());
     mission.guid = GuidFromFileName("Levels\\Quest1.mis");
     SWrittenFile land;
     SWrittenFile missionFile;

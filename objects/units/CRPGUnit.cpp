@@ -417,7 +417,9 @@ void CRPGUnit::UpdateCharacterData(int32_t store, int32_t copyToPlayer, int32_t 
 {
     if (m_bPlayerCharacter == 0)
         return;
-    m_data.Unpack();
+    // The fields are what the unit changed last (money, artefacts, depot): the packed form follows them, never the
+    // other way round, or a trade or a pick-up made since the last packing would be lost.
+    m_data.Pack();
     m_data.m_bLocked = 1;
     if (refresh != 0)
     {

@@ -604,6 +604,61 @@ TEST_F(Determinism, AQuestPlaysTheSameTwiceAndAcrossASaveAndALoad)
     EXPECT_NE(Trace("d").find("level=2 exp=300"), std::string::npos) << Trace("d");
 }
 
+// The quest with the hero's deals on the way: it learns an aura skill, walks over gold, a longsword lesson and a gem,
+// buys a potion and drinks it, stores the gem before the save and takes it back and sells it after, hires the
+// mercenary of the neutral side and learns a fight skill once the fight has raised its level. Each deal goes
+// through the role-playing screens' commands.
+std::vector<TimedLine> QuestDealOrders()
+{
+    std::vector<TimedLine> orders = {{5, "Game.HeroCommand 34 1 1 1"},
+                                     {12, "Game.OrderSide 0 7 18 24 0 one DevHero"},
+                                     {90, "Game.OrderSide 0 7 18 26 0 one DevHero"},
+                                     {170, "Game.OrderSide 0 7 18 28 0 one DevHero"},
+                                     {240, "Game.HeroCommand 41 1 with DevShopUnit item DevHealingPotion"},
+                                     {260, "Game.HeroCommand 188 1 with DevDepot item DevGem"},
+                                     {290, "Game.HeroCommand 36 item DevHealingPotion"},
+                                     {320, "Game.HeroCommand 190 1 with DevDepot item DevGem"},
+                                     {330, "Game.HeroCommand 39 1 with DevShopUnit item DevGem"},
+                                     {650, "Game.HeroCommand 42 with DevMercenary"},
+                                     {800, "Game.HeroCommand 34 1 1 2"}};
+    for (const TimedLine& order : QuestOrders())
+        orders.push_back(order);
+    std::stable_sort(orders.begin(), orders.end(),
+                     [](const TimedLine& a, const TimedLine& b) { return a.tick < b.tick; });
+    return orders;
+}
+
+TEST_F(Determinism, AQuestsTradeSkillsAndHiringPlayTheSameTwiceAndAcrossASaveAndALoad)
+{
+    const std::string start = TraceLines() + "Game.StartQuest " + Quest + " " + std::to_string(Seed) +
+                              "\nGame.Unpaced 1\nGame.HashEvery " + std::to_string(HashPeriod) + "\n";
+    const std::string end = "Game.AtTick +" + std::to_string(QuestLength) + " Game.Quit\n";
+    const std::string play = start + AtTickLines(QuestDealOrders()) + end;
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(QuestSaveTick) + " deals\nGame.LoadAndGo deals\n";
+    ASSERT_TRUE(RunAll(
+        {{"a", play, ""}, {"b", play, ""}, {"c", start + saveAndLoad + AtTickLines(QuestDealOrders()) + end, ""}}));
+
+    // The deals happened: the hero learnt two skills, holds what it bought and sold and took back from the depot,
+    // and the hired mercenary fights on its side.
+    const std::string traceA = Trace("a");
+    EXPECT_NE(traceA.find("Side 0: units=3/2"), std::string::npos) << traceA;
+    EXPECT_NE(traceA.find("Side 13: units=0/1"), std::string::npos) << traceA;
+    // 150 gold picked up, a potion bought for 40, the gem sold for 50 and the mercenary hired for 50 and a tenth of
+    // what it wears (115).
+    EXPECT_NE(traceA.find("level=2 exp=300 gold=99 items=0 stored=0"), std::string::npos) << traceA;
+    EXPECT_NE(traceA.find("skills=0,1,1,0,0,0,0,0,0,0"), std::string::npos) << traceA;
+    const Hashes a = ReadHashes(traceA);
+    ASSERT_GE(a.regular.size(), QuestLength / HashPeriod) << traceA;
+    EXPECT_EQ(FirstDifference(a, ReadHashes(Trace("b"))), "");
+    for (const char* log : {"Net4", "Net5", "NetRand"})
+        EXPECT_EQ(FirstDifferentLine(NetLog("a", log), NetLog("b", log)), "") << log;
+    const Hashes c = ReadHashes(Trace("c"));
+    ASSERT_EQ(c.beforeSave.size(), 1u) << Trace("c");
+    ASSERT_EQ(c.afterLoad.size(), 1u) << Trace("c");
+    EXPECT_EQ(c.afterLoad[0], c.beforeSave[0]);
+    EXPECT_EQ(FirstDifference(a, c), "");
+}
+
 TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
     // A hosts, B joins; each plays its own side and orders it through the network path. A holds a building placement

@@ -67,6 +67,10 @@ TEST(ParamLayouts, ClassSizesAreExactForTheClassAndMinimalForDerivedOnes)
         {"category type 11\nrecord \"S\" size 63", 1},
         {"category type 11\nrecord \"S\" size 64", 0},
         {"category type 5\nrecord \"Empty\"", 1},
+        // A passive piece may carry one word more, a depot's capacity; no more than that.
+        {"category type 3\nrecord \"Depot\" size 51 @0 0x211 @50 40", 1},
+        {"category type 3\nrecord \"Depot\" size 52 @0 0x211 @50 40", 0},
+        {"category type 3\nrecord \"Rock\" size 49 @0 0x211", 0},
     };
     for (const Case& c : cases)
     {

@@ -30,8 +30,9 @@ TEST_F(DemoQuest, TheHeroIsTheLocalPlayersCharacterAndWritesItsProgressBack)
     ASSERT_NE(merchant, nullptr);
     // The level gives the merchant its wares.
     EXPECT_EQ(merchant->CountInventory(FindRecordByName("DevHealingPotion")), 3);
+    EXPECT_EQ(merchant->CountInventory(FindRecordByName("DevRestoringPotion")), 1);
     EXPECT_EQ(merchant->CountInventory(FindRecordByName("DevSatchel")), 1);
-    EXPECT_EQ(merchant->CountInventoryTypes(), 2);
+    EXPECT_EQ(merchant->CountInventoryTypes(), 3);
     EXPECT_EQ(CountOnMap(Side(1), "DevRaider"), 3);
 
     hero->AddExperience(260);
