@@ -61,7 +61,7 @@ std::vector<int32_t>& Draws()
     return draws;
 }
 
-void RecordDraw(int stream, int32_t tag, int32_t)
+void RecordTrapDraw(int stream, int32_t tag, int32_t)
 {
     if (stream == 1)
         Draws().push_back(tag);
@@ -91,7 +91,7 @@ protected:
         m_green->GetGamePlayer()->MakeAlly(0x1);
         SeedGameRandom(3);
         Draws().clear();
-        SetRandomTraceHook(&RecordDraw);
+        SetRandomTraceHook(&RecordTrapDraw);
     }
     void TearDown() override
     {
