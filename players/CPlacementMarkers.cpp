@@ -838,7 +838,7 @@ void CPlacementController::ShowMarker(CPlacementMarker& marker)
     preview.particles = first < MarkerMeshCount ? m_markerParticles[first] : nullptr;
     const int32_t id = PreviewTable().PreviewCreate(preview);
     if (marker.kind == MarkerTarget)
-        PreviewTable().PreviewSetParticles(id, target);
+        PreviewTable().PreviewAttachObject(id, target);
     marker.previewId = id;
     CSharedPreview record;
     record.count = 1;

@@ -375,6 +375,9 @@ TEST_F(PlacementMarkers, AttackMarkersTakeTheirFirstSetByTheTargetsSize)
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->meshes[0], Placement().GetMarkerMesh(c.firstSlot));
         EXPECT_EQ(preview->secondMeshes[0], Placement().GetMarkerMesh(15));
+        // The preview follows its target; the target is no particle object.
+        EXPECT_EQ(preview->followed, target);
+        EXPECT_EQ(preview->particles, nullptr);
         Placement().HideMarker(marker);
         EXPECT_EQ(m_previews.Find(marker.previewId), nullptr);
     }
