@@ -106,14 +106,7 @@ void DrawAttachments(CStaticMesh& model, CMeshInfo* const (&meshes)[9], CParticl
         const MeshModelAngles kept = angles;
         WorldTransform.Push();
         const int32_t a = slot.m_byDirection & 255;
-        Mat4 local = MatrixIdentity();
-        local.m[0][0] = CosTable[a];
-        local.m[0][1] = SinTable[a];
-        local.m[1][0] = -SinTable[a];
-        local.m[1][1] = CosTable[a];
-        local.m[3][0] = static_cast<float>(slot.m_ptPos.x) / 256.0f;
-        local.m[3][1] = static_cast<float>(slot.m_ptPos.y) / 256.0f;
-        local.m[3][2] = static_cast<float>(slot.m_ptPos.z) / 256.0f;
+        const Mat4 local = AttachmentSlotMatrix(slot);
         angles.direction = (a + 64) & 255;
         angles.pitch = 0;
         angles.roll = 0;

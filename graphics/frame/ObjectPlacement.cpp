@@ -1,8 +1,10 @@
 #include "graphics/frame/ObjectPlacement.h"
 
+#include "core/MathTables.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/meshes/CMesh.h"
 #include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/CMeshSlot.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "objects/CGeneric.h"
 
@@ -96,4 +98,18 @@ LodChoice ChooseObjectLod(CGeneric* object, float distanceSquared)
     if (choice.mesh == nullptr)
         choice.mesh = first;
     return choice;
+}
+
+Mat4 AttachmentSlotMatrix(const CMeshSlot& slot)
+{
+    const int32_t a = slot.m_byDirection & 255;
+    Mat4 local = MatrixIdentity();
+    local.m[0][0] = CosTable[a];
+    local.m[0][1] = SinTable[a];
+    local.m[1][0] = -SinTable[a];
+    local.m[1][1] = CosTable[a];
+    local.m[3][0] = static_cast<float>(slot.m_ptPos.x) / 256.0f;
+    local.m[3][1] = static_cast<float>(slot.m_ptPos.y) / 256.0f;
+    local.m[3][2] = static_cast<float>(slot.m_ptPos.z) / 256.0f;
+    return local;
 }

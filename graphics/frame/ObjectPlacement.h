@@ -1,10 +1,13 @@
 #pragma once
 
+#include "graphics/device/Math3D.h"
+
 #include <cstdint>
 
 class CGeneric;
 class CMesh;
 class CMeshInfo;
+class CMeshSlot;
 class CStaticMesh;
 
 // The steps every object pass takes before it draws an object.
@@ -43,3 +46,7 @@ struct LodChoice
 LodChoice ChooseObjectLod(CGeneric* object, float distanceSquared);
 // The squared distance in cells from the eye (cells) to the object's position.
 float EyeDistanceSquared(CGeneric* object, const float eye[3]);
+
+// The local matrix of an attachment slot: turned about the vertical by the slot's direction and moved to its
+// position (1/256 of a cell).
+Mat4 AttachmentSlotMatrix(const CMeshSlot& slot);
