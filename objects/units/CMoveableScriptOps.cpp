@@ -22,9 +22,8 @@
 namespace
 {
 
-// The order kind that changes a flyer's band; the event by which a unit's script names the object it is busy with;
-// the event of a conjured weapon's end; the magic kind of conjured weapons.
-constexpr uint16_t OrderFlightBandKind = 11;
+// The event by which a unit's script names the object it is busy with; the event of a conjured weapon's end; the
+// magic kind of conjured weapons.
 constexpr int32_t EventBusyWith = 9;
 constexpr int32_t EventMagicWeaponEnded = 11;
 // Idle counter of a unit whose played animation ended without returning to idle, and the count past which an idle

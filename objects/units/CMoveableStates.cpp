@@ -17,7 +17,6 @@
 namespace
 {
 // Object flag bits the states use.
-constexpr uint32_t ObjectFlagBit6 = 0x40;
 constexpr uint32_t ObjectFlagChanged = 0x100;
 constexpr uint32_t ObjectFlagBit9 = 0x200;
 // Unit flags cleared when an attack is broken off.

@@ -20,7 +20,6 @@ namespace
 
 constexpr int32_t kDamageKinds = 5;
 constexpr int32_t kRecentTargetTicks = 300;
-constexpr uint32_t kFlagDamageWithPositionRefused = 0x2000;
 // Unit events the script answers.
 constexpr int32_t kEventAsk7 = 7;
 constexpr int32_t kEventAsk8 = 8;
