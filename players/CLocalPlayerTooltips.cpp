@@ -15,6 +15,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/ItemDescription.h"
+#include "objects/passive/ArtefactDescription.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -167,17 +168,40 @@ bool FindTypeDescriptionKey(int32_t type, bool descriptionsOnly, CWStr& text)
     return TranslateFirst(type, {"translateDescription", "translate"}, text);
 }
 
+namespace tooltiprules
+{
+
+// The parameter lines of an item type: an artefact (a thing lying on the map or carried) lists its effects, its
+// requirements and its set; an equipment type its weapon or armour values. With all flags on, every line is preceded
+// by the separator and the artefact shows its weight, its unique line and its set. The three viewer values are the
+// selected role-playing unit's level, magic and strength (-1: that requirement is left out).
+void BuildItemParameterLines(int32_t type, const CWStr& separator, CWStr& lines, int32_t value, int32_t flags,
+                             int32_t viewerLevel, int32_t viewerMagic, int32_t viewerStrength, CGeneric* unit)
+{
+    lines = CWStr();
+    const CParRecord* record = GetParamRecord(type);
+    if (record == nullptr)
+        return;
+    auto* viewer = dynamic_cast<CActive*>(unit);
+    if (IsA(static_cast<uint32_t>(record->GetIntOr(0, 0)), ClassIds::C14040211))
+        BuildArtefactDescription(type, value, separator, flags, flags, flags, flags, lines, viewerLevel, viewerMagic,
+                                 viewerStrength, viewer);
+    else
+        BuildItemDescription(type, separator, lines, flags, viewer);
+}
+
+} // namespace tooltiprules
+
 void BuildObjectDescription(int32_t type, int32_t value, CWStr& text, int32_t b, int32_t c, int32_t d,
                             CGeneric* unit)
 {
-    (void)value, (void)b, (void)c, (void)d;
     text = CWStr();
     if (GetParamRecord(type) == nullptr)
         return;
     if (!TranslateFirst(type, {"translateDescription"}, text))
         TranslateFirst(type, {"translate"}, text);
     CWStr lines;
-    BuildItemDescription(type, SeparatorFor(text), lines, 1, dynamic_cast<CActive*>(unit));
+    BuildItemParameterLines(type, SeparatorFor(text), lines, value, 1, b, c, d, unit);
     text += lines;
 }
 
@@ -188,14 +212,14 @@ void BuildObjectNameAndBuyParams(int32_t type, CWStr& name, CWStr& parameters, C
     TranslateFirst(type, {"translate"}, name);
     CWStr comma;
     TranslateHook(comma, "translateRPGBuyParamsComma");
-    BuildItemDescription(type, comma, parameters, 0, dynamic_cast<CActive*>(unit));
+    BuildItemParameterLines(type, comma, parameters, -1, 0, -1, -1, -1, unit);
 }
 
 void BuildTypeDescription(int32_t type, CWStr& text)
 {
     FindTypeDescriptionKey(type, false, text);
     CWStr lines;
-    BuildItemDescription(type, SeparatorFor(text), lines, 1, nullptr);
+    BuildItemParameterLines(type, SeparatorFor(text), lines, -1, 1, -1, -1, -1, nullptr);
     text += lines;
 }
 

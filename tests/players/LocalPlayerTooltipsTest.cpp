@@ -29,6 +29,9 @@ category type 5
 record "Stranger" size 135 @0 0x300111 @1 "M1" @23 10 @99 1 1 1 1 1 1 @109 "Anim"
 category type 2
 record "Bolt" size 100 @0 0x821 @1 "M2" @24 -1 @37 4 @44 1 @45 5 @46 2
+category type 3
+record "Herb" size 68 @0 0x14040211 @1 "M1" @50 25 @57 0x800021
+record "Scroll" size 68 @0 0x14040211 @1 "M1" @50 7 @57 0x4
 )";
 
 // The windows the controller opens, the mouse it reads and the tooltip switch.
@@ -256,4 +259,29 @@ TEST_F(LocalPlayerTooltips, OpeningATooltipAndTheTypeTextsLeaveTheStateHashAsItW
     m_controller.HideDescriptionTooltip();
     EXPECT_EQ(m_ui.closed.size(), 1u);
     EXPECT_EQ(ComputeStateHash(), before);
+}
+
+TEST_F(LocalPlayerTooltips, AnItemsTooltipAndTypeTextListTheArtefactsEffectsAfterItsDescription)
+{
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateDescriptionHerb", u"A herb"},
+                                                 {"translateDescriptionScroll", u"<p>A scroll</p>"},
+                                                 {"translateRPGRegenerateHP", u"heal %d"},
+                                                 {"translateRPGRegenerateHPCurePoisson", u"cure"},
+                                                 {"translateRPGAddMaxHP", u"hp %d"}}),
+              1);
+    struct Case
+    {
+        const char* type;
+        const char16_t* text;
+    };
+    // A description holding a paragraph separates the lines with line breaks of the markup.
+    const Case cases[] = {{"Herb", u"A herb\nheal 25\ncure"}, {"Scroll", u"<p>A scroll</p><br>hp 7"}};
+    for (const Case& c : cases)
+    {
+        CWStr text;
+        BuildObjectDescription(FindRecordByName(c.type), -1, text, -1, -1, -1, nullptr);
+        EXPECT_EQ(std::u16string(text.c_str()), c.text) << c.type;
+        BuildTypeDescription(FindRecordByName(c.type), text);
+        EXPECT_EQ(std::u16string(text.c_str()), c.text) << c.type;
+    }
 }
