@@ -3,8 +3,9 @@
 #   1. build/test: Debug with AddressSanitizer and UndefinedBehaviorSanitizer; each test program runs whole in a
 #      random order (in four shards, CTest label "program"), and the fuzz targets replay their seeds.
 #   2. build/test-release: Release (the production code compiled file by file, no sanitizers) with the tests and
-#      benchmarks; every test runs again, each in a process of its own, so a difference between build types or a
-#      test that needs another one's leftovers fails (the whole-program shards and seed replays ran in stage 1).
+#      benchmarks; every test program runs whole again in another shuffled order, so a difference between build types
+#      or a test that needs another one's leftovers fails, and the tests outside the programs (end-to-end, benchmark
+#      end states, tier checks) run. Each test also exists on its own (label "single", `ctest -L single -R NAME`).
 #   3. build/test-alone: every source of tests/ compiled on its own (no unity batches, no optimisation, nothing linked
 #      or run), so a test source that leans on an include of another file of its batch fails here.
 #   4. build/fuzz (clang): only the libFuzzer programs, run from their seeds within one time budget.
@@ -69,9 +70,9 @@ free_stage build/test
 if [[ $release -eq 1 ]]; then
     stage "Release build"
     cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNHELVE_UNITY_BUILD=TESTS \
-        -DTARNHELVE_BENCH=ON -DTARNHELVE_WERROR=ON
+        -DTARNHELVE_BENCH=ON -DTARNHELVE_WERROR=ON -DTARNHELVE_TEST_SEED=2
     cmake --build build/test-release -j "$jobs"
-    (cd build/test-release && ctest --output-on-failure -j "$jobs" -LE 'program|replay')
+    (cd build/test-release && ctest --output-on-failure -j "$jobs" -LE 'single|replay')
     free_stage build/test-release
 fi
 

@@ -36,6 +36,12 @@ endif()
 if(TARNHELVE_SANITIZE OR TARNHELVE_TSAN OR TARNHELVE_FUZZ)
     add_link_options(-no-pie -Wl,--compress-debug-sections=zlib)
 endif()
+# lld links the large programs (each test program links most of the game) in about half the processor time of the
+# GNU linker; without it the compiler's default linker is used.
+find_program(TARNHELVE_LLD ld.lld)
+if(TARNHELVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 if(TARNHELVE_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
@@ -53,15 +59,48 @@ set(TARNHELVE_UNITY_BUILD OFF CACHE STRING "Unity builds: OFF, TESTS (test and f
 set_property(CACHE TARNHELVE_UNITY_BUILD PROPERTY STRINGS OFF TESTS ALL)
 
 # Makes a target a unity build when the configuration asks for it; kind is TESTS for test, fuzz and helper
-# programs, PRODUCTION for everything the game and its tools are made of.
+# programs, PRODUCTION for everything the game and its tools are made of. Call it after the target's sources are
+# given: those of the project's own tree are compiled in batches of 16, sources added later one by one.
+# The batches name their sources relative to the source folder (CMake's own unity files name them by absolute path),
+# so that ccache, which hashes paths relative to the source folder, finds a batch compiled by another clone or build
+# folder, as it finds every other source: CI's fresh clone then recompiles only what changed.
 function(tarnhelve_unity_build target kind)
     string(TOUPPER "${TARNHELVE_UNITY_BUILD}" mode)
-    if(mode STREQUAL "ALL" OR (mode STREQUAL "TESTS" AND kind STREQUAL "TESTS"))
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-        # In a batch every file but the first counts as a header to GCC, which then warns about test fixtures in
-        # anonymous namespaces.
-        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    if(NOT (mode STREQUAL "ALL" OR (mode STREQUAL "TESTS" AND kind STREQUAL "TESTS")))
+        return()
     endif()
+    get_target_property(sources ${target} SOURCES)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/batches/${target})
+    set(batches)
+    set(content)
+    set(count 0)
+    foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE full)
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${full}" NORMALIZE inside)
+        if(NOT source MATCHES "\\.cpp$" OR NOT inside)
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${full})
+        string(APPEND content "#include \"${relative}\"\n")
+        set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+        math(EXPR count "${count} + 1")
+        if(count EQUAL 16)
+            list(LENGTH batches index)
+            file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${content}" @ONLY)
+            list(APPEND batches ${folder}/batch_${index}.cpp)
+            set(content)
+            set(count 0)
+        endif()
+    endforeach()
+    if(count GREATER 0)
+        list(LENGTH batches index)
+        file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${content}" @ONLY)
+        list(APPEND batches ${folder}/batch_${index}.cpp)
+    endif()
+    target_sources(${target} PRIVATE ${batches})
+    # In a batch every file but the first counts as a header to GCC, which then warns about test fixtures in
+    # anonymous namespaces.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # One library per source folder, made of every source in it.
@@ -103,10 +142,14 @@ function(tarnhelve_test_program name)
         CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
     # A hung test fails after five minutes instead of holding the run.
     set(properties TIMEOUT 300)
+    # The discovery splits a list given as a property, so a test gets one label: "single", or "single-" and the
+    # program's label ("ctest -L determinism" still finds them, since labels are matched as patterns).
+    set(label single)
     if(ARG_LABELS)
-        list(APPEND properties LABELS "${ARG_LABELS}")
+        string(JOIN - label single ${ARG_LABELS})
     endif()
-    # Every test in a process of its own (no label)...
+    list(APPEND properties LABELS ${label})
+    # Every test in a process of its own (label "single")...
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     # ...and the whole program in a few shards, each running its tests in one process in a shuffled order (label
     # "program"): a test that leaves something behind for the next one fails here. The order comes from
