@@ -270,6 +270,8 @@ int32_t CMeshRegistry::Release(CMeshInfo* mesh)
 
 int32_t CMeshRegistry::AddRef(CMeshInfo* mesh)
 {
+    if (mesh == nullptr)
+        return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     return ++mesh->m_refs;
 }

@@ -26,7 +26,7 @@ public:
     // The record with one more reference, or null.
     CMeshInfo* Get(const char* name, int32_t number);
     int32_t Release(CMeshInfo* mesh);
-    // One more reference to a record Get answered; answers the references it has now.
+    // One more reference to a record Get answered; answers the references it has now (null: 0).
     int32_t AddRef(CMeshInfo* mesh);
     // References held on the record of a name (-1 when there is none).
     int32_t References(const char* name);

@@ -12,9 +12,9 @@ int32_t CMeshService::Release(CMeshInfo* mesh)
     return CMeshRegistry::Instance().Release(mesh);
 }
 
-int32_t CMeshService::AddRef(CMeshInfo*)
+int32_t CMeshService::AddRef(CMeshInfo* mesh)
 {
-    return 0;
+    return CMeshRegistry::Instance().AddRef(mesh);
 }
 
 void CMeshService::ReleasePreloaded() {}

@@ -254,6 +254,21 @@ TEST_F(MeshCache, ServiceAnswersRecordsAndPlaceholders)
     EXPECT_EQ(MeshGet("missing", -1), nullptr);
 }
 
+// Without the cache installed, the interface's own bodies count a record's references in the registry: an added
+// reference is given back like one that Get took, and a null mesh gains none.
+TEST_F(MeshCache, TheRegistryServiceCountsAddedReferencesLikeGet)
+{
+    CMeshService plain;
+    TServiceInstall<CMeshService> install(&plain);
+    CMeshInfo* unit = MeshGet("Dev\\Unit", -1);
+    ASSERT_NE(unit, nullptr);
+    const int32_t held = MeshService().AddRef(unit);
+    EXPECT_GE(held, 2);
+    EXPECT_EQ(MeshRelease(unit), held - 1);
+    EXPECT_EQ(MeshRelease(unit), held - 2);
+    EXPECT_EQ(MeshService().AddRef(nullptr), 0);
+}
+
 // A plain record of the game logic (the registry's Dev\Unit, which has no geometry) is drawn with the mesh file of its
 // name: loaded once and held by the preloaded list whatever the switch, until the list is released. A name without
 // a mesh (and no default) is asked for once until then.
