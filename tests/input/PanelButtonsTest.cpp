@@ -93,7 +93,8 @@ protected:
         ui->ClearDrawn();
         button.Draw(0);
         return std::any_of(drawing.drawn.begin(), drawing.drawn.end(),
-                           [](const testsupport::RecordingMeshDrawing::SDrawn& drawn) { return drawn.what == "slots"; });
+                           [](const testsupport::RecordingMeshDrawing::SDrawn& drawn)
+                           { return drawn.what == "slots"; });
     }
 
     // The recorded rectangles that cover exactly `rect`.
@@ -240,7 +241,10 @@ TEST_F(CommandButtonTest, TheOverlayPictureIsStretchedOverTheClientWithTheDevice
     // Half a texel in from each side; a client of 60 pixels stretches the 16 texels and reads (60 - 16) / 59 more.
     const float stretch = 44.0f / 59.0f;
     const Case cases[] = {
-        {"stretched", 0, {102, 102, 162, 162}, true,
+        {"stretched",
+         0,
+         {102, 102, 162, 162},
+         true,
          {8.5f / 64.0f, (23.5f + stretch) / 64.0f, 4.5f / 32.0f, (19.5f + stretch) / 32.0f}},
         {"a client of one pixel", 0, {0, 0, 1, 1}, true, {8.5f / 64.0f, 23.5f / 64.0f, 4.5f / 32.0f, 19.5f / 32.0f}},
         {"a frame without width", 1, {102, 102, 162, 162}, false, {}},
@@ -311,8 +315,8 @@ TEST_F(PanelButtonsTest, ACheckedStickyButtonStaysCheckedWhenClicked)
         SCOPED_TRACE(c.what);
         auto button = CRefCountedPtr<CIfButton>::Adopted(c.sticky ? new CStickyCheckButton : new CIfButton);
         // An automatic check box drawn as a push button.
-        ASSERT_EQ(button->Create(CWStr(), PixelStyle | ShownStyle | CIfButton::PushLikeStyle | 0x3, {300, 300, 340, 340},
-                                 &Dialog(), ++id, GetStyleSet(ButtonLook)),
+        ASSERT_EQ(button->Create(CWStr(), PixelStyle | ShownStyle | CIfButton::PushLikeStyle | 0x3,
+                                 {300, 300, 340, 340}, &Dialog(), ++id, GetStyleSet(ButtonLook)),
                   1);
         button->Update();
         button->SetCheck(c.checked ? 1 : 0);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -259,8 +261,8 @@ TEST_F(TextLinesTest, NextPieceWalksTheLinesInOrderPassingEmptyLinesAndIndicesTh
         int32_t item; // index in the glyph items, -1 none
     };
     const Case cases[] = {
-        {0, -1, 0, 0, 0}, {-1, 5, 0, 0, 0},  {0, 0, 0, 1, 1},  {0, 1, 2, 0, 4},
-        {2, 1, 3, 0, 6},  {4, 0, 4, 1, 9},   {4, 1, 5, -1, -1}, {7, 0, 5, -1, -1},
+        {0, -1, 0, 0, 0}, {-1, 5, 0, 0, 0}, {0, 0, 0, 1, 1},   {0, 1, 2, 0, 4},
+        {2, 1, 3, 0, 6},  {4, 0, 4, 1, 9},  {4, 1, 5, -1, -1}, {7, 0, 5, -1, -1},
     };
     for (const Case& c : cases)
     {
@@ -349,8 +351,8 @@ TEST_F(TextLinesTest, OnlyTheFirstLayerIsDrawnWithClampedAddressingAndOnlyWhenTh
                 order.push_back(call);
         }
         // The frame, then three lines of two pieces without dithering.
-        std::vector<std::string> expected = {"dither 1", "rect", "dither 0", "rect", "rect", "rect",
-                                             "rect",     "rect", "rect",     "dither 1"};
+        std::vector<std::string> expected = {"dither 1", "rect", "dither 0", "rect", "rect",
+                                             "rect",     "rect", "rect",     "rect", "dither 1"};
         if (clamp)
         {
             expected.insert(expected.begin() + 1, "wrap 0");

@@ -82,7 +82,8 @@ int32_t CCommandAnimButton::AddOverlayItem(std::vector<CTextItem*>& items, const
     uv.u0 = (OverlayCalibrationSide * adjust[AdjustUVLeft] + static_cast<float>(source.left)) / frameWidth;
     uv.v0 = (OverlayCalibrationSide * adjust[AdjustUVLeft] + static_cast<float>(source.top)) / frameHeight;
     uv.u1 = (static_cast<float>(source.right) + OverlayCalibrationSide * adjust[AdjustUVRight] + stretchX) / frameWidth;
-    uv.v1 = (static_cast<float>(source.bottom) + OverlayCalibrationSide * adjust[AdjustUVRight] + stretchY) / frameHeight;
+    uv.v1 =
+        (static_cast<float>(source.bottom) + OverlayCalibrationSide * adjust[AdjustUVRight] + stretchY) / frameHeight;
     auto* item = new CTextItem(client);
     item->Set(uv, texture, frame, 0xFFFFFFFFu, 0, 1, 0, 0, 0, 0);
     items.push_back(item);
