@@ -36,6 +36,7 @@
 #include "ui/ObjectDisplayName.h"
 #include "ui/PortraitOptions.h"
 #include "ui/ShortcutText.h"
+#include "ui/hud/CCommandAnimButton.h"
 
 #include <algorithm>
 #include <bit>
@@ -328,7 +329,7 @@ void CCommandPanel::Build(CIfDialog* owner)
     // The portrait at item 1, turning at the portrait rotation, with the two selection pictures stacked at the
     // bottom of its inner rectangle.
     const SIfRect portraitRect = ToScreen(Offset(i1, originX, originY));
-    auto portrait = CRefCountedPtr<CIfAnimButton>::Adopted(new CIfAnimButton);
+    auto portrait = CRefCountedPtr<CCommandAnimButton>::Adopted(new CCommandAnimButton);
     if (portrait->Create(HiddenStyle, portraitRect, owner, PanelId::Portrait, nullptr) != 0)
     {
         m_portrait = portrait.Get();
@@ -705,7 +706,7 @@ void CCommandPanel::LayoutProduction(int32_t x)
         x += m_grid.separatorWidth + m_grid.gap;
     }
     const SIfRect rect{x, area.top, x + height, area.top + height};
-    auto button = CRefCountedPtr<CIfAnimButton>::Adopted(new CIfAnimButton);
+    auto button = CRefCountedPtr<CCommandAnimButton>::Adopted(new CCommandAnimButton);
     if (button->Create(ButtonStyle, rect, m_owner, PanelId::Production, nullptr) == 0)
         return;
     m_production = button.Get();

@@ -320,23 +320,35 @@ InterfaceMeshView CIfAnimButton::ViewAt(uint32_t tick)
     return view;
 }
 
+const CIfStyleState* CIfAnimButton::GetDrawnStyleState()
+{
+    if (m_styleSet == nullptr)
+        return nullptr;
+    const CIfStyleState* state = m_styleSet->GetState(GetVisualState());
+    return state != nullptr ? state : m_styleSet->GetState(0);
+}
+
+uint32_t CIfAnimButton::GetBoxColour()
+{
+    const CIfStyleState* state = GetDrawnStyleState();
+    if (state != nullptr && state->pieces[0].source.Width() > 0 && state->pieces[0].source.Height() > 0)
+        return 0;
+    const uint32_t* backgroundRecord = FindStyleRecord(state, BackgroundRecord);
+    if (backgroundRecord != nullptr && (backgroundRecord[-1] & 0xFFFF) > 0)
+        return backgroundRecord[0];
+    return OpaqueBlack;
+}
+
 void CIfAnimButton::Draw(uint32_t flags)
 {
     if ((m_flags & HiddenFlag) != 0)
         return;
     InterfaceDrawStamp() = CIfDesktop::GetDrawStamp();
     StepAnimation();
-    DrawWindowItems(flags);
+    DrawItems(flags);
 
-    const CIfStyleState* state = m_styleSet != nullptr ? m_styleSet->GetState(GetVisualState()) : nullptr;
-    if (state == nullptr && m_styleSet != nullptr)
-        state = m_styleSet->GetState(0);
-    uint32_t background = OpaqueBlack;
-    const uint32_t* backgroundRecord = FindStyleRecord(state, BackgroundRecord);
-    if (state != nullptr && state->pieces[0].source.Width() > 0 && state->pieces[0].source.Height() > 0)
-        background = 0;
-    else if (backgroundRecord != nullptr && (backgroundRecord[-1] & 0xFFFF) > 0)
-        background = backgroundRecord[0];
+    const CIfStyleState* state = GetDrawnStyleState();
+    const uint32_t background = GetBoxColour();
     if (GraphDriver.GraphFlushParticles != nullptr)
         GraphDriver.GraphFlushParticles(0, 0);
     GraphDriver.GraphTextureEnable(0);

@@ -98,6 +98,13 @@ public:
     // The camera and look the next drawing would hand the renderer at an interface tick.
     InterfaceMeshView ViewAt(uint32_t tick);
 
+protected:
+    // The style state the button draws: its visual state's, else state 0 (null without a style set).
+    const CIfStyleState* GetDrawnStyleState();
+    // The colour of the box under the meshes: transparent over a style picture, else the colour of the style's
+    // record 0, else opaque black.
+    uint32_t GetBoxColour();
+
 private:
     void StepAnimation();
     void EmptySlots();

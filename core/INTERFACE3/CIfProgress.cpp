@@ -152,7 +152,7 @@ void CIfProgress::Draw(uint32_t flags)
     }
     if (m_pBar != nullptr)
         m_pBar->Draw(flags & ~0x2u);
-    DrawWindowItems(flags);
+    DrawItems(flags);
 }
 
 int32_t CIfProgress::OnMoved(int32_t dx, int32_t dy)

@@ -339,7 +339,7 @@ void CIfTabControl::Draw(uint32_t flags)
     if ((m_flags & HiddenFlag) != 0)
         return;
     if ((m_state & HiddenBit) == 0 && !m_blocks.empty())
-        DrawWindowItems(flags);
+        DrawItems(flags);
     for (int32_t i = 0; i < GetItemCount(); ++i)
     {
         m_tabs[i]->Draw(flags & ~0x2u);

@@ -204,7 +204,7 @@ void CIfWindow::Update()
 void CIfWindow::Draw(uint32_t flags)
 {
     if ((m_state & HiddenBit) == 0 && !m_blocks.empty())
-        DrawWindowItems(flags);
+        DrawItems(flags);
     for (int32_t i = 0;; ++i)
     {
         CIfWindow* child = GetChild(i);
@@ -393,14 +393,15 @@ void CIfWindow::FreeScratchBuffer()
     Scratch().count = 0;
 }
 
-void CIfWindow::DrawWindowItems(uint32_t flags)
+void CIfWindow::DrawItems(uint32_t flags)
 {
     CTextBlock* block = FirstBlock(m_blocks);
     if (block == nullptr)
         return;
     if (m_scrollMode != 0)
         ScrollText(FrameNumber(), m_scrollPlacement);
-    GraphDriver.GraphDither(0);
+    // Backgrounds and pictures are dithered, text is not (a device without dithering ignores both calls).
+    GraphDriver.GraphDither(1);
     const bool clamp = (m_state & ClampBackgroundBit) != 0;
     if (clamp)
         GraphDriver.GraphTextureWrap(0);
@@ -412,33 +413,25 @@ void CIfWindow::DrawWindowItems(uint32_t flags)
         item->Draw(flags);
     for (CTextItem* item : block->markItems)
         item->Draw(flags);
+    GraphDriver.GraphDither(0);
     if (m_lineListMode != 0)
     {
         if (m_clipDirty != 0)
             ClipTextLines();
-        const int32_t lineCount = static_cast<int32_t>(block->lines.size());
-        const int32_t first = std::max(m_firstVisibleLine, 0);
+        const auto lineCount = static_cast<int32_t>(block->lines.size());
         const int32_t last = std::min(m_lastVisibleLine, lineCount);
-        bool waiting = false;
-        for (int32_t line = first; line < last && !waiting; ++line)
+        int32_t line = std::max(m_firstVisibleLine, 0);
+        int32_t piece = -1;
+        for (CTextItem* item = NextPiece(line, piece); item != nullptr && line < last; item = NextPiece(line, piece))
         {
-            for (size_t i = 0; i < block->lines[line].size(); ++i)
-            {
-                CTextItem* item = LineItem(*block, line, i);
-                if (item == nullptr || item->DrawClipped(m_scrollOffset, flags) != 0)
-                    continue;
-                // The revealed text stops at the first item that is not due yet; keep that item inside the client.
-                SIfRect client;
-                GetClientRect(client);
-                if (item->rect.bottom + m_scrollOffset > client.bottom)
-                {
-                    m_scrollOffset = client.bottom - item->rect.bottom;
-                    OnTextScrolled();
-                }
-                m_clipDirty = 1;
-                waiting = true;
-                break;
-            }
+            if (item->DrawClipped(m_scrollOffset, flags) != 0)
+                continue;
+            // The revealed text has reached a piece that is not due yet: this frame ends here. The piece after it
+            // is brought inside the client, so that the line of the piece that comes due next is always among the
+            // visible ones and a later frame goes on from there.
+            ScrollToPiece(NextPiece(line, piece));
+            m_clipDirty = 1;
+            break;
         }
     }
     else
@@ -449,6 +442,47 @@ void CIfWindow::DrawWindowItems(uint32_t flags)
     if (block->caretItem != nullptr)
         block->caretItem->Draw(flags);
     GraphDriver.GraphDither(1);
+}
+
+CTextItem* CIfWindow::NextPiece(int32_t& line, int32_t& piece) const
+{
+    const CTextBlock* block = FirstBlock(m_blocks);
+    const auto lineCount = block != nullptr ? static_cast<int32_t>(block->lines.size()) : 0;
+    if (line < 0)
+    {
+        line = 0;
+        piece = -1;
+    }
+    while (line < lineCount)
+    {
+        const auto pieceCount = static_cast<int32_t>(block->lines[line].size());
+        for (piece = std::max(piece + 1, 0); piece < pieceCount; ++piece)
+        {
+            // A line may name an item the block no longer has; such an index is passed over.
+            if (CTextItem* item = LineItem(*block, static_cast<size_t>(line), static_cast<size_t>(piece)))
+                return item;
+        }
+        ++line;
+        piece = -1;
+    }
+    line = lineCount;
+    piece = -1;
+    return nullptr;
+}
+
+int32_t CIfWindow::ScrollToPiece(const CTextItem* piece)
+{
+    if (piece == nullptr)
+        return 0;
+    SIfRect client;
+    GetClientRect(client);
+    if (piece->rect.bottom + m_scrollOffset > client.bottom)
+    {
+        m_scrollOffset = client.bottom - piece->rect.bottom;
+        m_clipDirty = 1;
+        OnTextScrolled();
+    }
+    return piece->rect.bottom + m_scrollOffset > client.bottom ? 1 : 0;
 }
 
 void CIfWindow::ScrollText(uint32_t time, int32_t placement)

@@ -137,9 +137,16 @@ public:
     static char16_t* GetScratchBuffer(int32_t count);
     static void FreeScratchBuffer();
 
-    // Draws the first cached block: frame and background, pictures, the glyphs (by visible lines in line-list mode),
-    // the caret.
-    void DrawWindowItems(uint32_t flags);
+    // Draws the first cached block in its layers: frame and background (texture addressing clamped with state bit
+    // 0x100), pictures and selection marks, then the text pieces (in line-list mode only the visible lines, stopping
+    // at the first piece not due yet and scrolling the piece after it into the client), then the caret.
+    void DrawItems(uint32_t flags);
+    // The text piece after (line, piece) in line order: the next piece of the line, else the first piece of a later
+    // line (piece -1 asks for the line's first). Moves (line, piece) there; null, and line past the last, at the end.
+    CTextItem* NextPiece(int32_t& line, int32_t& piece) const;
+    // Scrolls the text up so that the piece's bottom meets the client bottom when it lies below it, and tells the
+    // window; answers 1 when the piece still lies below the client bottom.
+    int32_t ScrollToPiece(const CTextItem* piece);
     // Runs the requested or running scroll of the caption at renderer frame `time`.
     void ScrollText(uint32_t time, int32_t placement);
     // Works out the visible lines of the first block and their cuts at the client's edges.

@@ -8,6 +8,7 @@
 #include "graphics/frame/InterfaceMeshes.h"
 #include "graphics/services/CMeshInfo.h"
 #include "tests/support/FakeMeshes.h"
+#include "tests/support/ui/RecordingMeshDrawing.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -24,53 +25,6 @@ namespace
 constexpr uint32_t AnimPixelStyle = 0x80000000u;
 constexpr uint32_t AnimShownStyle = 0x10000000u;
 constexpr int32_t AnimButtonLook = 20;
-
-// Records what the button hands the renderer: each drawing with its view, the selectors and stamp at that moment.
-class RecordingMeshDrawing : public CInterfaceMeshDrawing
-{
-public:
-    struct SDrawn
-    {
-        std::string what;
-        InterfaceMeshView view;
-        InterfaceMeshSelectorState selectors;
-        uint8_t stamp = 0;
-        size_t meshes = 0;
-    };
-
-    int32_t DrawSlots(CMeshInfo* const (&meshes)[9], CParticles* const (&)[9], const InterfaceMeshView& view) override
-    {
-        size_t count = 0;
-        for (CMeshInfo* mesh : meshes)
-            count += mesh != nullptr ? 1 : 0;
-        drawn.push_back({"slots", view, MeshSelectors(), InterfaceDrawStamp(), count});
-        return 1;
-    }
-    int32_t DrawList(const std::vector<InterfaceMeshEntry>& entries, const InterfaceMeshView& view) override
-    {
-        drawn.push_back({"list", view, MeshSelectors(), InterfaceDrawStamp(), entries.size()});
-        return 1;
-    }
-    int32_t DrawObject(CMeshInfo*, int32_t x, int32_t y, int32_t, float, float, float, int32_t) override
-    {
-        drawn.push_back({"object " + std::to_string(x) + "," + std::to_string(y), {}, {}, 0, 1});
-        return 1;
-    }
-    void SetLight(uint32_t colour1, uint32_t colour2, float x, float y, float z) override
-    {
-        lights.push_back({colour1, colour2, x, y, z});
-    }
-    void SaveView() override { drawn.push_back({"save", {}, {}, 0, 0}); }
-    void RestoreView() override { drawn.push_back({"restore", {}, {}, 0, 0}); }
-
-    struct SLight
-    {
-        uint32_t colour1, colour2;
-        float x, y, z;
-    };
-    std::vector<SDrawn> drawn;
-    std::vector<SLight> lights;
-};
 
 class AnimButtonTest : public ::testing::Test
 {
@@ -117,7 +71,7 @@ protected:
 
     std::unique_ptr<testsupport::UiHarness> ui = std::make_unique<testsupport::UiHarness>();
     testsupport::FakeMeshes meshes;
-    RecordingMeshDrawing drawing;
+    testsupport::RecordingMeshDrawing drawing;
     TServiceInstall<CInterfaceMeshDrawing> installed{&drawing};
 
 private:
@@ -237,10 +191,10 @@ TEST_F(AnimButtonTest, DrawsBackgroundLightAndMeshesWithItsViewSelectorsAndStamp
     EXPECT_FLOAT_EQ(drawing.lights[0].z, -3.0f);
 
     std::vector<std::string> order;
-    for (const RecordingMeshDrawing::SDrawn& drawn : drawing.drawn)
+    for (const testsupport::RecordingMeshDrawing::SDrawn& drawn : drawing.drawn)
         order.push_back(drawn.what);
     EXPECT_EQ(order, (std::vector<std::string>{"save", "slots", "object 10,20", "restore"}));
-    const RecordingMeshDrawing::SDrawn& slotsDrawn = drawing.drawn[1];
+    const testsupport::RecordingMeshDrawing::SDrawn& slotsDrawn = drawing.drawn[1];
     EXPECT_EQ(slotsDrawn.meshes, 1u);
     EXPECT_EQ(slotsDrawn.view.colourPlayer, (3u << 12) | 2u);
     EXPECT_EQ(slotsDrawn.view.drawMode, 6);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -141,11 +144,15 @@ public:
     int32_t OnTextScrolled() override
     {
         ++scrolled;
+        m_scrollOffset += pushBack;
         return 0;
     }
+    void ClampBackground() { m_state |= ClampBackgroundBit; }
 
     CTexture* texture = nullptr;
     int32_t scrolled = 0;
+    // Moved back down by this much when told of a scroll.
+    int32_t pushBack = 0;
 };
 
 class TextLinesTest : public ::testing::Test
@@ -206,10 +213,12 @@ TEST_F(TextLinesTest, DrawingStopsAtTheFirstItemNotYetRevealedAndScrollsItIntoTh
     ui.ClearDrawn();
     window->Draw(0);
     EXPECT_EQ(ui.rects.size(), 5u);
-    EXPECT_EQ(window->m_scrollOffset, 45 - 60) << "the waiting item's bottom is brought to the client bottom";
+    EXPECT_EQ(window->m_scrollOffset, 45 - 80) << "the bottom of the piece after the waiting one meets the client's";
     EXPECT_EQ(window->scrolled, 1);
     EXPECT_EQ(window->m_clipDirty, 1);
-    EXPECT_EQ(ui.calls.front(), "dither 0");
+    // Backgrounds dithered, text not, dithering on again after the window.
+    EXPECT_EQ(ui.calls.front(), "dither 1");
+    EXPECT_NE(std::find(ui.calls.begin(), ui.calls.end(), "dither 0"), ui.calls.end());
     EXPECT_EQ(ui.calls.back(), "dither 1");
 }
 
@@ -237,6 +246,119 @@ TEST_F(TextLinesTest, ARequestedScrollPlacesTheTextThenFollowsTheMotionFunction)
         window->ScrollText(8, c.placement);
         EXPECT_EQ(window->m_scrollOffset, c.offset - 3) << c.placement;
         EXPECT_EQ(window->m_clipDirty, 1);
+    }
+}
+
+TEST_F(TextLinesTest, NextPieceWalksTheLinesInOrderPassingEmptyLinesAndIndicesTheBlockLacks)
+{
+    CTextBlock& block = *window->GetCachedBlock(0);
+    block.lines[1].clear();
+    block.lines[2].push_back(99);
+    struct Case
+    {
+        int32_t line, piece;
+        int32_t nextLine, nextPiece;
+        int32_t item; // index in the glyph items, -1 none
+    };
+    const Case cases[] = {
+        {0, -1, 0, 0, 0}, {-1, 5, 0, 0, 0}, {0, 0, 0, 1, 1},   {0, 1, 2, 0, 4},
+        {2, 1, 3, 0, 6},  {4, 0, 4, 1, 9},  {4, 1, 5, -1, -1}, {7, 0, 5, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t line = c.line;
+        int32_t piece = c.piece;
+        const CTextItem* next = window->NextPiece(line, piece);
+        SCOPED_TRACE(std::to_string(c.line) + "," + std::to_string(c.piece));
+        EXPECT_EQ(line, c.nextLine);
+        EXPECT_EQ(piece, c.nextPiece);
+        EXPECT_EQ(next, c.item < 0 ? nullptr : block.glyphItems[c.item]);
+    }
+}
+
+TEST_F(TextLinesTest, ScrollToPieceLiftsAPieceBelowTheClientToItsBottomAndTellsTheWindow)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t line;
+        int32_t offset, pushBack;
+        int32_t newOffset, scrolled, stillBelow;
+    };
+    // The client ends at 45; line n ends at 20 (n + 1).
+    const Case cases[] = {
+        {"below: lifted", 2, 0, 0, -15, 1, 0},
+        {"inside: left", 1, 0, 0, 0, 0, 0},
+        {"above: left", 0, -30, 0, -30, 0, 0},
+        {"the window moves it down again", 4, -10, 7, -48, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        window->m_scrollOffset = c.offset;
+        window->m_clipDirty = 0;
+        window->scrolled = 0;
+        window->pushBack = c.pushBack;
+        EXPECT_EQ(window->ScrollToPiece(&Item(c.line, 1)), c.stillBelow);
+        EXPECT_EQ(window->m_scrollOffset, c.newOffset);
+        EXPECT_EQ(window->scrolled, c.scrolled);
+        EXPECT_EQ(window->m_clipDirty, c.scrolled);
+    }
+    EXPECT_EQ(window->ScrollToPiece(nullptr), 0);
+}
+
+TEST_F(TextLinesTest, ALongRevealedTextScrollsOnePieceFurtherEachFrameUntilItsLastPieceShows)
+{
+    // Piece k (line k / 2, bottom 20 (k / 2 + 1)) is due at tick k. The frame at tick t draws pieces 0 to t, stops
+    // at piece t + 1 and lifts piece t + 2 into the client (which ends at 45).
+    for (int32_t k = 0; k < 10; ++k)
+        Item(k / 2, k % 2).revealTick = static_cast<uint32_t>(k);
+    const int32_t offsets[] = {0, 0, -15, -15, -35, -35, -55, -55, -55, -55, -55};
+    for (uint32_t tick = 0; tick < std::size(offsets); ++tick)
+    {
+        SCOPED_TRACE(tick);
+        ui.SetTick(tick);
+        ui.ClearDrawn();
+        const int32_t before = window->m_scrollOffset;
+        window->Draw(0);
+        EXPECT_EQ(window->m_scrollOffset, offsets[tick]);
+        // The last piece drawn is the newest due one, wholly inside the client.
+        const int32_t newest = std::min<int32_t>(static_cast<int32_t>(tick), 9);
+        ASSERT_FALSE(ui.rects.empty());
+        EXPECT_EQ(ui.rects.back().x0, static_cast<float>(newest % 2 * 10));
+        EXPECT_EQ(ui.rects.back().y1, static_cast<float>((newest / 2 + 1) * 20 + before));
+        EXPECT_LE(ui.rects.back().y1, 45.0f);
+    }
+    EXPECT_EQ(ui.rects.back().y1, 45.0f) << "the last piece ends at the client bottom";
+    EXPECT_EQ(window->scrolled, 3);
+}
+
+TEST_F(TextLinesTest, OnlyTheFirstLayerIsDrawnWithClampedAddressingAndOnlyWhenTheWindowAsks)
+{
+    for (const bool clamp : {false, true})
+    {
+        SCOPED_TRACE(clamp);
+        if (clamp)
+            window->ClampBackground();
+        window->GetCachedBlock(0)->frameItems[0]->SetTexture(texture);
+        window->m_clipDirty = 1;
+        ui.ClearDrawn();
+        window->Draw(0);
+        std::vector<std::string> order;
+        for (const std::string& call : ui.calls)
+        {
+            if (call.rfind("dither", 0) == 0 || call.rfind("wrap", 0) == 0 || call == "rect")
+                order.push_back(call);
+        }
+        // The frame, then three lines of two pieces without dithering.
+        std::vector<std::string> expected = {"dither 1", "rect", "dither 0", "rect", "rect",
+                                             "rect",     "rect", "rect",     "rect", "dither 1"};
+        if (clamp)
+        {
+            expected.insert(expected.begin() + 1, "wrap 0");
+            expected.insert(expected.begin() + 3, "wrap 1");
+        }
+        EXPECT_EQ(order, expected);
     }
 }
 
