@@ -5,7 +5,9 @@
 // passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares. Its two fires and spark fountain are
 // measured against the same run with particle drawing off. Then the cursor pass with a selection
 // frame dragged over most of the scene ("GraphSelectScreen" its share), which keeps the same goal, and last rain, snow,
-// the surface boxes and the status bars ("GraphDrawRain", "GraphDrawSnow", "GraphDrawBoxes" and the bars' cost).
+// the surface boxes and the status bars ("GraphDrawRain", "GraphDrawSnow", "GraphDrawBoxes" and the bars' cost). The
+// demo placement previews and two model windows drawn in the interface step are measured against the same frames with
+// the previews switched off and with the windows left out.
 #include "app/DemoBarUnits.h"
 #include "app/DemoEffects.h"
 #include "app/DemoParticles.h"
@@ -34,6 +36,7 @@
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/ModelViews.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/StatusBars.h"
 #include "graphics/meshes/MeshDrawState.h"
@@ -41,6 +44,7 @@
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/resources/TextureFile.h"
 #include "graphics/services/CBmpCodec.h"
+#include "graphics/services/CMeshService.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
 #include "graphics/terrain/DrawDistance.h"
@@ -59,11 +63,13 @@
 #include "world/CellLayers.h"
 #include "world/DemoWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +196,41 @@ bool MeasureSelectionFrame(Run& run, size_t& gathered)
     ReleaseSelectionFrameObjects();
     SetGraphicsHooks(saved);
     return true;
+}
+
+// Two model windows of the interface at the bottom corners, each with a model of its own and its own light; drawn in
+// the frame's interface step while the windows are on.
+struct ModelWindow
+{
+    const char* model;
+    int32_t rect[4];
+    uint32_t light;
+    float yaw;
+    float distance;
+    CMeshInfo* mesh = nullptr;
+};
+ModelWindow g_modelWindows[] = {
+    {"Demo\\Tank", {8, 330, 168, 470}, 0x00C0E0FF, 0.8f, 4.0f},
+    {"Walker", {472, 330, 632, 470}, 0x0080FF80, 2.4f, 8.0f},
+};
+
+void DrawModelWindows()
+{
+    GraphModelViewBegin();
+    for (const ModelWindow& w : g_modelWindows)
+    {
+        CMeshInfo* const meshes[9] = {w.mesh};
+        CParticleSet* const particles[9] = {};
+        GraphModelViewSetLights(w.light, 0x00303030, -0.5f, 0.4f, 0.77f);
+        ModelViewPlacement placement;
+        std::copy(std::begin(w.rect), std::end(w.rect), placement.rect);
+        placement.distance = w.distance;
+        placement.angle1 = 0.3f;
+        placement.angle2 = 0.9f;
+        placement.yaw = w.yaw;
+        GraphModelViewDraw(meshes, particles, placement);
+    }
+    GraphModelViewEnd();
 }
 
 } // namespace
@@ -328,20 +369,39 @@ int main(int argc, char** argv)
                 DemoParticleCount(), Share(all, "GraphDrawDynamics"), Share(all, "GraphDrawCollectedTriangles"),
                 Share(noParticles, "GraphDrawDynamics"), Share(noParticles, "GraphDrawCollectedTriangles"),
                 1000.0 / all.framesPerSecond - 1000.0 / noParticles.framesPerSecond);
-    // The demo placement previews (two towers, one with its turrets, a turret on the cursor's cell and a fire), with
-    // the previews switch on and off in the same run.
+    // The demo placement previews (two towers, one with its turrets, a turret on the cursor's cell and a fire) and
+    // two model windows in the interface step: the previews switch on and off, and the windows in and out, in the
+    // same run.
     if (CW* shown = CGame::GetCurrentWorld(); shown != nullptr && AddDemoPreviews(*shown, &SceneMesh) > 0)
     {
+        for (ModelWindow& w : g_modelWindows)
+            w.mesh = SceneMesh(w.model);
+        const GraphicsHooks saved = GetGraphicsHooks();
+        GraphicsHooks hooks = saved;
+        hooks.drawGameInterface = &DrawModelWindows;
+        SetGraphicsHooks(hooks);
         const Run previews = Measure();
-        Print("with the demo previews", previews);
+        Print("with the demo previews and two model windows", previews);
         GetFrameSwitches().previewsAndSelection = 0;
         const Run hidden = Measure();
         GetFrameSwitches().previewsAndSelection = 1;
+        SetGraphicsHooks(saved);
+        const Run noWindows = Measure();
         std::printf("previews: GraphDrawStatics %.1f %%, GraphDrawInterface %.1f %% of the frame with them, %.1f %% "
                     "and %.1f %% with the switch off; they cost %.3f ms a frame\n",
                     Share(previews, "GraphDrawStatics"), Share(previews, "GraphDrawInterface"),
                     Share(hidden, "GraphDrawStatics"), Share(hidden, "GraphDrawInterface"),
                     1000.0 / previews.framesPerSecond - 1000.0 / hidden.framesPerSecond);
+        std::printf("model windows: GraphDrawInterface %.1f %% of the frame with the two windows, %.1f %% without; "
+                    "they cost %.3f ms a frame\n",
+                    Share(previews, "GraphDrawInterface"), Share(noWindows, "GraphDrawInterface"),
+                    1000.0 / previews.framesPerSecond - 1000.0 / noWindows.framesPerSecond);
+        for (ModelWindow& w : g_modelWindows)
+        {
+            if (w.mesh != nullptr)
+                MeshRelease(w.mesh);
+            w.mesh = nullptr;
+        }
         ClearDemoPreviews();
     }
     // The same scene with the camera on the demo tunnel level, beside the surface run of this process.

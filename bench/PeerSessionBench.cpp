@@ -78,6 +78,36 @@ struct SessionPair
     }
 };
 
+// Sends a stream of StreamLength messages of state.range(0) bytes through `send` each iteration and counts what
+// `arrived` saw come in. Unreliable messages may be dropped: a stream ends when all came or nothing came for a while.
+template <class Send>
+void MeasureStream(benchmark::State& state, const std::atomic<uint64_t>& arrived, Send send)
+{
+    std::vector<uint8_t> message(static_cast<size_t>(state.range(0)), 2);
+    int64_t arrivedTotal = 0;
+    for (auto _ : state)
+    {
+        const uint64_t start = arrived;
+        for (int i = 0; i < StreamLength; ++i)
+            send(message);
+        uint64_t seen = arrived;
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (seen - start < StreamLength && std::chrono::steady_clock::now() - lastProgress < Quiet)
+        {
+            std::this_thread::yield();
+            if (arrived != seen)
+            {
+                seen = arrived;
+                lastProgress = std::chrono::steady_clock::now();
+            }
+        }
+        arrivedTotal += static_cast<int64_t>(seen - start);
+    }
+    // Messages that arrived per second; a socket's receive queue overflows with unreliable streams.
+    state.SetItemsProcessed(arrivedTotal);
+    state.counters["lost"] = static_cast<double>(state.iterations() * StreamLength - arrivedTotal);
+}
+
 SessionPair& Pair()
 {
     static SessionPair pair;
@@ -112,31 +142,13 @@ BENCHMARK(BM_SessionRoundTrip)->Arg(64)->Arg(1024)->UseRealTime();
 void BM_SessionStream(benchmark::State& state)
 {
     SessionPair& pair = Pair();
-    std::vector<uint8_t> message(static_cast<size_t>(state.range(0)), 2);
     const PlayerId host = pair.joiner->GetHostPlayer();
-    int64_t arrivedTotal = 0;
-    for (auto _ : state)
-    {
-        const uint64_t start = pair.arrived;
-        for (int i = 0; i < StreamLength; ++i)
-            pair.joiner->SendTo(host, message.data(), message.size(), 0, 0, FlagsFor(message.size()), nullptr);
-        // Unreliable messages may be dropped: the stream ends when all came or nothing came for a while.
-        uint64_t seen = pair.arrived;
-        auto lastProgress = std::chrono::steady_clock::now();
-        while (seen - start < StreamLength && std::chrono::steady_clock::now() - lastProgress < Quiet)
-        {
-            std::this_thread::yield();
-            if (pair.arrived != seen)
-            {
-                seen = pair.arrived;
-                lastProgress = std::chrono::steady_clock::now();
-            }
-        }
-        arrivedTotal += static_cast<int64_t>(seen - start);
-    }
-    // Messages that arrived per second; a socket's receive queue overflows with unreliable streams.
-    state.SetItemsProcessed(arrivedTotal);
-    state.counters["lost"] = static_cast<double>(state.iterations() * StreamLength - arrivedTotal);
+    MeasureStream(state, pair.arrived,
+                  [&](const std::vector<uint8_t>& message)
+                  {
+                      pair.joiner->SendTo(host, message.data(), message.size(), 0, 0, FlagsFor(message.size()),
+                                          nullptr);
+                  });
 }
 BENCHMARK(BM_SessionStream)->Arg(64)->Arg(1024)->UseRealTime();
 
@@ -202,29 +214,9 @@ BENCHMARK(BM_RawUdpRoundTrip)->Arg(64)->Arg(1024)->UseRealTime();
 void BM_RawUdpStream(benchmark::State& state)
 {
     UdpPair& pair = Udp();
-    std::vector<uint8_t> message(static_cast<size_t>(state.range(0)), 2);
-    int64_t arrivedTotal = 0;
-    for (auto _ : state)
-    {
-        const uint64_t start = pair.arrived;
-        for (int i = 0; i < StreamLength; ++i)
-            pair.client.SendTo("127.0.0.1", pair.echo.Port(), message.data(), message.size());
-        uint64_t seen = pair.arrived;
-        auto lastProgress = std::chrono::steady_clock::now();
-        while (seen - start < StreamLength && std::chrono::steady_clock::now() - lastProgress < Quiet)
-        {
-            std::this_thread::yield();
-            if (pair.arrived != seen)
-            {
-                seen = pair.arrived;
-                lastProgress = std::chrono::steady_clock::now();
-            }
-        }
-        arrivedTotal += static_cast<int64_t>(seen - start);
-    }
-    // Messages that arrived per second; a socket's receive queue overflows with unreliable streams.
-    state.SetItemsProcessed(arrivedTotal);
-    state.counters["lost"] = static_cast<double>(state.iterations() * StreamLength - arrivedTotal);
+    MeasureStream(state, pair.arrived,
+                  [&](const std::vector<uint8_t>& message)
+                  { pair.client.SendTo("127.0.0.1", pair.echo.Port(), message.data(), message.size()); });
 }
 BENCHMARK(BM_RawUdpStream)->Arg(64)->Arg(1024)->UseRealTime();
 

@@ -155,32 +155,32 @@ int32_t SendRPGDeal(CLocalPlayer& controller, CGeneric* partner, const SRPGDeal&
 {
     if (deal.enabled == 0)
         return 0;
-    switch (deal.command)
+    if (deal.command == HireCommand)
     {
-        case BuyCommand:
-            controller.SendCommand41(partner, deal.value, deal.type);
-            return 1;
-        case SellCommand:
-            controller.SendCommand39(partner, deal.value, deal.type);
-            return 1;
-        case SellWornCommand:
-            controller.SendCommand40(partner, deal.value, 0);
-            return 1;
-        case StoreCommand:
-            controller.SendCommand188(partner, deal.value, deal.type);
-            return 1;
-        case StoreWornCommand:
-            controller.SendCommand189(partner, deal.value, 0);
-            return 1;
-        case TakeCommand:
-            controller.SendCommand190(partner, deal.value, deal.type);
-            return 1;
-        case HireCommand:
-            controller.SendCommand42(partner);
-            return 1;
-        default:
-            return 0;
+        controller.SendCommand42(partner);
+        return 1;
     }
+    // The trade and depot commands: partner, count or slot, then the type (0 for a worn item).
+    struct Sender
+    {
+        int32_t command;
+        void (CLocalPlayer::*send)(CGeneric*, int32_t, int32_t);
+        bool worn;
+    };
+    static constexpr Sender Senders[] = {
+        {BuyCommand, &CLocalPlayer::SendCommand41, false},      {SellCommand, &CLocalPlayer::SendCommand39, false},
+        {SellWornCommand, &CLocalPlayer::SendCommand40, true},  {StoreCommand, &CLocalPlayer::SendCommand188, false},
+        {StoreWornCommand, &CLocalPlayer::SendCommand189, true}, {TakeCommand, &CLocalPlayer::SendCommand190, false},
+    };
+    for (const Sender& sender : Senders)
+    {
+        if (sender.command == deal.command)
+        {
+            (controller.*sender.send)(partner, deal.value, sender.worn ? 0 : deal.type);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 CRPGScreenWindow::~CRPGScreenWindow()

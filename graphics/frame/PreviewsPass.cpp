@@ -6,6 +6,7 @@
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "graphics/frame/CPlacementPreviews.h"
+#include "graphics/frame/CollectedRoom.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
@@ -280,6 +281,7 @@ void DrawCopy(const Copy& copy, int32_t level, const float eye[3])
         std::copy(kept, kept + 3, GraphSetupData().meshAmbient);
         std::copy(kept, kept + 3, GetLightState().ambientObjects);
     }
+    ReserveCollectedRoom();
 }
 
 } // namespace

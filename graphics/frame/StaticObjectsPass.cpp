@@ -10,6 +10,7 @@
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/effects/EffectPasses.h"
+#include "graphics/frame/CollectedRoom.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
@@ -379,7 +380,10 @@ void GraphDrawStatics()
     SelectionList().SetSize(0, -1, 0);
     CPointerArray& list = StaticDrawList();
     for (int32_t i = 0; i < list.GetSize(); ++i)
+    {
         DrawObject(static_cast<CGeneric*>(list[i]), eye, gameRate, directionOverride);
+        ReserveCollectedRoom();
+    }
     if (!SelectionList().IsEmpty())
         ResolvePick(directionOverride);
     SelectionList().SetSize(0, -1, 0);

@@ -4,7 +4,10 @@
 #include "core/CConsole.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/CWorldTransform.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/device/PendingEntries.h"
 #include "graphics/device/MeshTransforms.h"
+#include "graphics/device/ScreenVertex.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "graphics/frame/CPlacementPreviews.h"
 #include "graphics/frame/ObjectPasses.h"
@@ -407,6 +410,47 @@ TEST_F(PreviewsPass, OnlyALoneTrackPreviewIsDrawnBeforeTheStatics)
     PlacementPreviews().PreviewDelete(other);
     Add(3, &m_mesh, Cell(30, 30));
     EXPECT_FALSE(IsSingleTrackPreview()) << "a static mesh";
+}
+
+// After each preview the collected (blended) triangle list keeps room for the next: with fewer than 10000 entries
+// free it grows by 10000 and its vertex array to three vertices an entry; with room enough it stays as it is.
+TEST_F(PreviewsPass, EachPreviewLeavesRoomForTheNextOnesBlendedTriangles)
+{
+    Mark(30, 30);
+    Add(3, &m_mesh, Cell(30, 30));
+    ScreenArrays& screen = Screen();
+    const GraphDriverTable driver = GraphDriver;
+    const size_t entries = screen.collected.size();
+    const int32_t vertices = screen.collectedVertices.GetSize();
+    GraphDriver.GraphReserveVertices = &GraphReserveVertices;
+    struct Case
+    {
+        const char* name;
+        int32_t capacity;
+        int32_t used;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"10000 free", 20000, 10000, 20000},
+        {"9999 free", 20000, 10001, 30000},
+        {"none yet", 0, 0, 10000},
+    };
+    for (const Case& c : cases)
+    {
+        g_previewDraws.clear();
+        screen.collected.assign(static_cast<size_t>(c.capacity), CollectedEntry());
+        screen.collectedVertices.SetSize(3 * c.capacity, -1, 0);
+        screen.collectedCount = c.used;
+        GraphDrawPreviews(0);
+        ASSERT_EQ(g_previewDraws.size(), 1u) << c.name;
+        EXPECT_EQ(screen.collected.size(), static_cast<size_t>(c.after)) << c.name;
+        EXPECT_EQ(screen.collectedVertices.GetSize(), 3 * c.after) << c.name;
+        EXPECT_EQ(screen.collectedCount, c.used) << c.name << ": the entries in use stay";
+    }
+    screen.collectedCount = 0;
+    screen.collected.assign(entries, CollectedEntry());
+    screen.collectedVertices.SetSize(vertices, -1, 0);
+    GraphDriver = driver;
 }
 
 } // namespace

@@ -109,9 +109,7 @@ protected:
     void SetUp() override
     {
         TerrainQuadsFixture::SetUp();
-        m_driver = GraphDriver;
         m_hooks = GetGraphicsHooks();
-        m_camera = ::Projection().currentCamera;
         m_dynamic = RenderSettings().dynamicSelection;
         GraphDriver.GraphDrawRect =
             [](float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t, float)
@@ -163,9 +161,7 @@ protected:
         for (BarUnit* u : units)
             u->Release();
         units.clear();
-        GraphDriver = m_driver;
         SetGraphicsHooks(m_hooks);
-        ::Projection().currentCamera = m_camera;
         RenderSettings().dynamicSelection = m_dynamic;
         ResetStatusBarSettings();
         CGame::SetGameTick(0);
@@ -207,9 +203,7 @@ protected:
     std::vector<BarUnit*> units;
 
 private:
-    GraphDriverTable m_driver{};
     GraphicsHooks m_hooks;
-    CCamera m_camera;
     int32_t m_dynamic = 0;
 };
 

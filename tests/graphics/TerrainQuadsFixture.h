@@ -5,6 +5,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
 #include "graphics/device/CGraphBuffer.h"
+#include "graphics/device/GraphDriver.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/services/CTexture.h"
@@ -31,7 +32,8 @@ namespace graphicstest
 // A recording device of 640 x 480, a 16 x 16 world in slot 0 seen by a local player, distinct textures in the
 // terrain's slots, and a hand-made view: vertices 0..3 by 0..3, every cell marked as land, colours 0.5, full
 // brightness and fog factor 200. The view-projection is the identity and the viewport puts vertex (x, y) at pixel
-// (100 x + 50, 100 y + 50), at depth = height / 256.
+// (100 x + 50, 100 y + 50), at depth = height / 256. The drawing table, the current camera and the current view index
+// are put back as SetUp left them, so a test may replace the table's entries by recorders and move the camera.
 class TerrainQuadsFixture : public RecordingGraphics
 {
 protected:
@@ -71,9 +73,15 @@ protected:
         vp.centreY = 50.0f;
         EndTerrainPick();
         Frame().mouseX = Frame().mouseY = -10000.0f;
+        m_driver = GraphDriver;
+        m_camera = ::Projection().currentCamera;
+        m_view = ::Projection().currentViewIndex;
     }
     void TearDown() override
     {
+        GraphDriver = m_driver;
+        ::Projection().currentCamera = m_camera;
+        ::Projection().currentViewIndex = m_view;
         TerrainQuadStore::Instance().Release();
         ReleaseTerrainTextures();
         CGame::CloseGame();
@@ -154,6 +162,9 @@ protected:
 
 private:
     std::unique_ptr<TerrainRendererState> m_saved;
+    GraphDriverTable m_driver{};
+    CCamera m_camera;
+    int32_t m_view = -1;
 };
 
 } // namespace graphicstest

@@ -49,7 +49,6 @@ protected:
     void SetUp() override
     {
         TerrainQuadsFixture::SetUp();
-        m_driver = GraphDriver;
         m_profiles = TunnelProfiles();
         m_state = g_nGameState.load();
         GraphDriver.GraphDrawTriangleFogPartial = [](const GraphTriangleVertex* c, int32_t b) { Note(Call::Partial, c, b); };
@@ -72,7 +71,6 @@ protected:
     void TearDown() override
     {
         GraphTextureResetState();
-        GraphDriver = m_driver;
         TunnelProfiles() = m_profiles;
         g_nGameState = m_state;
         s_drawn.clear();
@@ -113,7 +111,6 @@ protected:
     CTexture* wall = nullptr;
 
 private:
-    GraphDriverTable m_driver{};
     TunnelProfileTable m_profiles{};
     int32_t m_state = 0;
 };

@@ -39,11 +39,8 @@ protected:
     void SetUp() override
     {
         TerrainQuadsFixture::SetUp();
-        m_driver = GraphDriver;
         m_light = GetLightState();
         m_rate = PublishedFrameRate();
-        m_camera = ::Projection().currentCamera;
-        m_view = ::Projection().currentViewIndex;
         GraphDriver.GraphDrawTriangleRGBA = [](const GraphTriangleVertex* c)
         {
             g_triangles.push_back({false, 0, {c[0], c[1], c[2]}});
@@ -81,11 +78,8 @@ protected:
     }
     void TearDown() override
     {
-        GraphDriver = m_driver;
         GetLightState() = m_light;
         PublishedFrameRate() = m_rate;
-        ::Projection().currentCamera = m_camera;
-        ::Projection().currentViewIndex = m_view;
         Frame().worldAnimating = 1;
         Frame().mouseX = Frame().mouseY = NoMousePoint;
         ResetWeatherDropStores();
@@ -120,11 +114,8 @@ protected:
     }
 
 private:
-    GraphDriverTable m_driver{};
     RendererLightState m_light;
     float m_rate = 20.0f;
-    CCamera m_camera;
-    int32_t m_view = -1;
 };
 
 TEST_F(WeatherPasses, EachCellKeepsTheDropsItsCloudAsksFor)

@@ -1,6 +1,8 @@
 #include "tests/graphics_gl/GlFixture.h"
 
 #include "graphics/GraphicsDevice.h"
+#include "graphics/camera/ProjectionState.h"
+#include "graphics/device/CWorldTransform.h"
 #include "graphics/device/AdapterList.h"
 #include "graphics/device/GfxBackend.h"
 #include "graphics/device/GraphDevice.h"
@@ -49,6 +51,20 @@ std::vector<uint32_t> GlGraphics::ReadBack()
     std::vector<uint32_t> pixels(640 * 480, 0xDEADBEEF);
     EXPECT_TRUE(GetGfxDevice()->ReadPixels(0, 0, 640, 480, pixels.data()));
     return pixels;
+}
+
+void LookDownAtCell16()
+{
+    const Mat4 view = MatrixLookAtLH({16.0f, 36.0f, 24.0f}, {16.0f, 16.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    Mat4 ortho = MatrixIdentity();
+    ortho.m[0][0] = 1.0f / 8.0f;
+    ortho.m[1][1] = 1.0f / 6.0f;
+    ortho.m[2][2] = 1.0f / 99.0f;
+    ortho.m[3][2] = -1.0f / 99.0f;
+    WorldTransform.SetViewProjection(MatrixMultiply(view, ortho));
+    Projection().viewport = {320.0f, 240.0f, 320.0f, 240.0f, 320.0f, -240.0f};
+    Projection().cursorX = -10000.0f;
+    Projection().cursorY = -10000.0f;
 }
 
 } // namespace gltest

@@ -24,4 +24,8 @@ protected:
     platform::Window window;
 };
 
+// The view of the mesh image tests: looking down at cell (16, 16) from the south, without perspective, 40 pixels a
+// cell across the 640 x 480 screen, and no cursor.
+void LookDownAtCell16();
+
 } // namespace gltest

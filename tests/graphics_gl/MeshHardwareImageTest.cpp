@@ -127,20 +127,7 @@ protected:
         gltest::GlGraphics::TearDown();
     }
 
-    // Looking down at cell (16, 16) from the south, without perspective: 40 pixels a cell across the screen.
-    static void Camera()
-    {
-        const Mat4 view = MatrixLookAtLH({16.0f, 36.0f, 24.0f}, {16.0f, 16.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
-        Mat4 ortho = MatrixIdentity();
-        ortho.m[0][0] = 1.0f / 8.0f;
-        ortho.m[1][1] = 1.0f / 6.0f;
-        ortho.m[2][2] = 1.0f / 99.0f;
-        ortho.m[3][2] = -1.0f / 99.0f;
-        WorldTransform.SetViewProjection(MatrixMultiply(view, ortho));
-        Projection().viewport = {320.0f, 240.0f, 320.0f, 240.0f, 320.0f, -240.0f};
-        Projection().cursorX = -10000.0f;
-        Projection().cursorY = -10000.0f;
-    }
+    static void Camera() { gltest::LookDownAtCell16(); }
 
     // A clear light map over the scene: full brightness, no fog, no added light.
     static void ClearLightMap()
@@ -165,6 +152,15 @@ protected:
             GraphSetupData().meshAmbient[c] = ambient[c];
             GraphSetupData().lightDirection[c] = direction[c];
         }
+    }
+
+    // A low sun, reddish, over a bluish ambient.
+    static void Dusk()
+    {
+        const float sun[3] = {0.8f, 0.45f, 0.25f};
+        const float ambient[3] = {0.18f, 0.16f, 0.24f};
+        const float direction[3] = {-0.8f, 0.3f, 0.35f};
+        Light(sun, ambient, direction);
     }
 
     static void Place(float x, float y)
@@ -241,10 +237,7 @@ TEST_F(MeshHardwareImage, TheSceneAtDuskWithTheBuildingsLamp)
     LoadScene();
     Camera();
     ClearLightMap();
-    const float sun[3] = {0.8f, 0.45f, 0.25f};
-    const float ambient[3] = {0.18f, 0.16f, 0.24f};
-    const float direction[3] = {-0.8f, 0.3f, 0.35f};
-    Light(sun, ambient, direction);
+    Dusk();
     // The building's lamp lights the ground under it, and the building takes that light.
     Standing building;
     building.At(11.0f, 16.0f);
@@ -267,10 +260,7 @@ TEST_F(MeshHardwareImage, TheBeamsPassShowsTheHeadLightsAndTheLampAtDusk)
     LoadScene();
     Camera();
     ClearLightMap();
-    const float sun[3] = {0.8f, 0.45f, 0.25f};
-    const float ambient[3] = {0.18f, 0.16f, 0.24f};
-    const float direction[3] = {-0.8f, 0.3f, 0.35f};
-    Light(sun, ambient, direction);
+    Dusk();
     Standing building;
     building.At(11.0f, 16.0f);
     building.Carry(hall.get(), 64);

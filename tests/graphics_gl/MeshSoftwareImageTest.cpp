@@ -99,17 +99,7 @@ TEST_F(MeshSoftware, BuildingTankAndScaledInstance)
     instance->InitInstance(tank.get(), "", 2.0f);
     MeshForceSoftwarePath() = 1;
 
-    // Looking down at cell (16, 16) from the south, without perspective: 40 pixels a cell across the screen.
-    const Mat4 view = MatrixLookAtLH({16.0f, 36.0f, 24.0f}, {16.0f, 16.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
-    Mat4 ortho = MatrixIdentity();
-    ortho.m[0][0] = 1.0f / 8.0f;
-    ortho.m[1][1] = 1.0f / 6.0f;
-    ortho.m[2][2] = 1.0f / 99.0f;
-    ortho.m[3][2] = -1.0f / 99.0f;
-    WorldTransform.SetViewProjection(MatrixMultiply(view, ortho));
-    Projection().viewport = {320.0f, 240.0f, 320.0f, 240.0f, 320.0f, -240.0f};
-    Projection().cursorX = -10000.0f;
-    Projection().cursorY = -10000.0f;
+    gltest::LookDownAtCell16();
 
     DeviceTerrainState& map = DeviceTerrain();
     map.x0 = 0;

@@ -37,7 +37,7 @@
 #include "objects/CMapObject.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
-#include "tests/graphics_gl/GlFixture.h"
+#include "tests/graphics_gl/DemoSceneFixture.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TextStream.h"
@@ -118,33 +118,11 @@ bool PreviewsMouse(int32_t& x, int32_t& y)
     return true;
 }
 
-uint32_t FixedWaterMilliseconds()
-{
-    return 250;
-}
-
-class ParticlesImage : public gltest::GlGraphics
+class ParticlesImage : public gltest::DemoSceneGraphics
 {
 protected:
-    void SetUp() override
-    {
-        gltest::GlGraphics::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        InitMathTables();
-        m_previousWorld = TService<CCameraWorldReader>::Install(&m_cameraWorld);
-        m_percent = g_nDayLengthPercent;
-        m_phase = g_nDayPhase;
-        m_files.SetOutputFolder(folder.Path().string().c_str());
-        CSWDFileSystem::SetInstance(&m_files);
-        // The lake's waves follow fixed clocks.
-        SetWaterMillisecondsSource(&FixedWaterMilliseconds);
-        ResetWaveGaussian();
-        FrameSeedRandom(1);
-    }
     void TearDown() override
     {
-        SetGraphicsHooks({});
         g_cursor.reset();
         std::vector<CPlacedParticles*>& listed = SceneParticles();
         for (CPlacedParticles* extra : m_extra)
@@ -152,65 +130,19 @@ protected:
         for (CPlacedParticles* extra : m_extra)
             delete extra;
         m_extra.clear();
-        SetTerrainWaterPass(&WaterDraw);
-        ReleaseWaterFoamTexture();
-        ReleaseSkyAndWater();
-        WaterReleaseBuffers();
-        ClearWaterWaveCells();
-        SetWaterMillisecondsSource(nullptr);
-        CSWDFileSystem::SetInstance(nullptr);
-        CGame::CloseGame();
-        ClearDemoPreviews();
-        ClearDemoParticles();
-        ReleaseTerrainTextures();
-        CLevelEnvironment::Instance().Clear();
-        CProjection::ReleaseObjectReference();
-        ResetProjection();
-        TService<CCameraWorldReader>::Install(m_previousWorld);
-        g_nDayLengthPercent = m_percent;
-        g_nDayPhase = m_phase;
-        GetDrawDistance() = DrawDistanceSettings();
-        TerrainPick() = TerrainPickState();
-        ResetFrameState();
-        ResetGameFlowValues();
-        ResetCellLayersForTests();
-        gltest::GlGraphics::TearDown();
+        gltest::DemoSceneGraphics::TearDown();
     }
 
-    CGraphicsServices m_services;
-    testsupport::DemoSceneMeshes m_meshes;
     std::vector<CPlacedParticles*> m_extra;
-
-private:
-    CSWDFileSystem m_files;
-    CGameCameraWorld m_cameraWorld;
-    CCameraWorldReader* m_previousWorld = nullptr;
-    int32_t m_percent = 0;
-    int32_t m_phase = 0;
 };
 
 TEST_F(ParticlesImage, FiresTrailGroundMarksAndCursorEffect)
 {
     const testsupport::DefaultTerrain terrain;
-    for (const DemoEffectPicture& picture : EmiterPictures())
-    {
-        std::string error;
-        ASSERT_TRUE(SaveTexFile(picture.path.c_str(), picture.file, error)) << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(WritePictures(EmiterPictures()));
     SeedGameRandom(5);
-    ASSERT_EQ(EnterDemoScene(&SceneMesh), 1);
+    ASSERT_NO_FATAL_FAILURE(EnterScene(&SceneMesh));
     ASSERT_EQ(DemoParticleCount(), DemoParticlePlaces);
-    CLevelEnvironment::Instance().LoadEnvironmentWith(
-        DemoSceneTerrain,
-        [](const char*) -> std::unique_ptr<CStream>
-        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-    SetFixedTimeOfDay(100);
-    DrawDistanceSettings& d = GetDrawDistance();
-    d.distance = 50.0f;
-    d.maxDistance = 50.0f;
-    d.minDistance = 143.5f;
-    d.lock = 1;
     CW* world = CGame::GetCurrentWorld();
     ASSERT_NE(world, nullptr);
 
@@ -274,24 +206,9 @@ TEST_F(ParticlesImage, FiresTrailGroundMarksAndCursorEffect)
 TEST_F(ParticlesImage, PlacementPreviewsOverTheDemoScene)
 {
     const testsupport::DefaultTerrain terrain;
-    for (const DemoEffectPicture& picture : EmiterPictures())
-    {
-        std::string error;
-        ASSERT_TRUE(SaveTexFile(picture.path.c_str(), picture.file, error)) << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(WritePictures(EmiterPictures()));
     SeedGameRandom(5);
-    ASSERT_EQ(EnterDemoScene(&SceneMesh, DemoScenePreviews), 1);
-    CLevelEnvironment::Instance().LoadEnvironmentWith(
-        DemoSceneTerrain,
-        [](const char*) -> std::unique_ptr<CStream>
-        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-    SetFixedTimeOfDay(100);
-    DrawDistanceSettings& d = GetDrawDistance();
-    d.distance = 50.0f;
-    d.maxDistance = 50.0f;
-    d.minDistance = 143.5f;
-    d.lock = 1;
+    ASSERT_NO_FATAL_FAILURE(EnterScene(&SceneMesh, DemoScenePreviews));
     ClearDemoParticles();
     ASSERT_EQ(&PreviewTable(), static_cast<CPreviewTable*>(&PlacementPreviews())) << "the frame's table is installed";
     ASSERT_EQ(PlacementPreviews().GetRecords().size(), static_cast<size_t>(DemoPreviewCount));

@@ -51,7 +51,7 @@
 #include "objects/CMapObject.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
-#include "tests/graphics_gl/GlFixture.h"
+#include "tests/graphics_gl/DemoSceneFixture.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TextStream.h"
@@ -81,15 +81,10 @@ struct LakeColour
     int32_t b = 0;
 };
 
-// The water clock and the milliseconds the spectra read, fixed.
+// The water clock, fixed.
 uint32_t FixedWaterTick()
 {
     return 37;
-}
-
-uint32_t FixedWaterMilliseconds()
-{
-    return 250;
 }
 
 // The mean colour of a 7 x 7 block around a pixel.
@@ -273,82 +268,12 @@ void DrawOverlays()
     GraphDrawSelectionFrameEdges(CInt4(440, 210, 600, 360), 2);
 }
 
-class TerrainImage : public gltest::GlGraphics
-{
-protected:
-    void SetUp() override
-    {
-        gltest::GlGraphics::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        InitMathTables();
-        m_previousWorld = TService<CCameraWorldReader>::Install(&m_cameraWorld);
-        m_percent = g_nDayLengthPercent;
-        m_phase = g_nDayPhase;
-        // The sky and the caustics are read through the game's files from the test's folder.
-        m_files.SetOutputFolder(folder.Path().string().c_str());
-        CSWDFileSystem::SetInstance(&m_files);
-        SetWaterMillisecondsSource(&FixedWaterMilliseconds);
-        ResetWaveGaussian();
-        FrameSeedRandom(1);
-    }
-    void TearDown() override
-    {
-        SetGraphicsHooks({});
-        GetFrameResources().cursor.Clear();
-        GetFrameResources().selection.Clear();
-        SetTerrainWaterPass(&WaterDraw);
-        ReleaseWaterFoamTexture();
-        ReleaseSkyAndWater();
-        WaterReleaseBuffers();
-        ClearWaterWaveCells();
-        SetWaterMillisecondsSource(nullptr);
-        CSWDFileSystem::SetInstance(nullptr);
-        CGame::CloseGame();
-        ReleaseTerrainTextures();
-        CLevelEnvironment::Instance().Clear();
-        CProjection::ReleaseObjectReference();
-        ResetProjection();
-        TService<CCameraWorldReader>::Install(m_previousWorld);
-        g_nDayLengthPercent = m_percent;
-        g_nDayPhase = m_phase;
-        GetDrawDistance() = DrawDistanceSettings();
-        FogModeSetting() = FogWhite;
-        TerrainPick() = TerrainPickState();
-        ResetFrameState();
-        ResetGameFlowValues();
-        ResetCellLayersForTests();
-        gltest::GlGraphics::TearDown();
-    }
-
-    CGraphicsServices m_services;
-    testsupport::DemoSceneMeshes m_meshes;
-
-private:
-    CSWDFileSystem m_files;
-    CGameCameraWorld m_cameraWorld;
-    CCameraWorldReader* m_previousWorld = nullptr;
-    int32_t m_percent = 0;
-    int32_t m_phase = 0;
-};
+using TerrainImage = gltest::DemoSceneGraphics;
 
 TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
 {
     const testsupport::DefaultTerrain terrain;
-    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get), 1);
-    // The environment as the development data holds it, without an archive.
-    CLevelEnvironment::Instance().LoadEnvironmentWith(
-        DemoSceneTerrain,
-        [](const char*) -> std::unique_ptr<CStream>
-        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-    SetFixedTimeOfDay(100);
-    // The draw distance locked at 50.
-    DrawDistanceSettings& d = GetDrawDistance();
-    d.distance = 50.0f;
-    d.maxDistance = 50.0f;
-    d.minDistance = 143.5f;
-    d.lock = 1;
+    ASSERT_NO_FATAL_FAILURE(EnterScene(&testsupport::DemoSceneMeshes::Get));
     // The mouse in the middle of the screen (in eighths of a pixel), over the camera's target.
     GraphicsHooks hooks;
     hooks.getMousePosition = [](int32_t& x, int32_t& y)
@@ -447,20 +372,8 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
 TEST_F(TerrainImage, PlacementMarksOverTheDemoTerrain)
 {
     const testsupport::DefaultTerrain terrain;
-    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get), 1);
-    CLevelEnvironment::Instance().LoadEnvironmentWith(
-        DemoSceneTerrain,
-        [](const char*) -> std::unique_ptr<CStream>
-        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-    // The slots take the pictures with their frame counts, as the game's texture manager loads them, so each mark
-    // shows its own frame.
-    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-    SetFixedTimeOfDay(100);
-    DrawDistanceSettings& d = GetDrawDistance();
-    d.distance = 50.0f;
-    d.maxDistance = 50.0f;
-    d.minDistance = 143.5f;
-    d.lock = 1;
+    // The terrain's slots show each mark in its own frame.
+    ASSERT_NO_FATAL_FAILURE(EnterScene(&testsupport::DemoSceneMeshes::Get));
     GraphicsHooks hooks;
     hooks.getMousePosition = [](int32_t& x, int32_t& y)
     {
@@ -568,24 +481,9 @@ CMeshInfo* SceneMesh(const char* name)
 TEST_F(TerrainImage, EffectsOverTheDemoTerrain)
 {
     const testsupport::DefaultTerrain terrain;
-    for (const DemoEffectPicture& picture : DemoEffectPictures())
-    {
-        std::string error;
-        ASSERT_TRUE(SaveTexFile(picture.path.c_str(), picture.file, error)) << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(WritePictures(DemoEffectPictures()));
     g_nGameTick = 13;
-    ASSERT_EQ(EnterDemoScene(&effectsimage::SceneMesh), 1);
-    CLevelEnvironment::Instance().LoadEnvironmentWith(
-        DemoSceneTerrain,
-        [](const char*) -> std::unique_ptr<CStream>
-        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-    SetFixedTimeOfDay(100);
-    DrawDistanceSettings& d = GetDrawDistance();
-    d.distance = 50.0f;
-    d.maxDistance = 50.0f;
-    d.minDistance = 143.5f;
-    d.lock = 1;
+    ASSERT_NO_FATAL_FAILURE(EnterScene(&effectsimage::SceneMesh));
     GraphicsHooks hooks;
     hooks.getInterfaceTick = &FixedWaterTick;
     SetGraphicsHooks(hooks);
@@ -652,7 +550,6 @@ int32_t Luma(const std::vector<uint32_t>& pixels, int32_t x, int32_t y)
 TEST_F(TerrainImage, TheDemoTunnelLevel)
 {
     const testsupport::DefaultTerrain terrain;
-    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get, DemoSceneTunnels), 1);
     // The cameras look at the surface again for the tests that follow.
     struct SurfaceAgain
     {
@@ -663,11 +560,7 @@ TEST_F(TerrainImage, TheDemoTunnelLevel)
                 camera->tunnel = 0;
         }
     } surfaceAgain;
-    CLevelEnvironment::Instance().LoadEnvironmentWith(
-        DemoSceneTerrain,
-        [](const char*) -> std::unique_ptr<CStream>
-        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    ASSERT_NO_FATAL_FAILURE(EnterScene(&testsupport::DemoSceneMeshes::Get, DemoSceneTunnels));
     ASSERT_TRUE(tunnelsimage::LoadFlat(TerrainTextures().tunnelFloor, 0x907860, 0x708090));
     ASSERT_TRUE(tunnelsimage::LoadFlat(TerrainTextures().tunnelWall, 0xA09080, 0x8090A0));
     // The profiles: tunnel 0 a vault lit warm at the first end of its walls, tunnel 1 a plain shaft.
@@ -676,12 +569,6 @@ TEST_F(TerrainImage, TheDemoTunnelLevel)
                                      "Point 5,-0.1,2,1,0.9,0.8\n}\n}\n");
     ASSERT_EQ(ReadTunnelProfiles(profiles), 1);
     TerrainState().tunnelProfilesLoaded = 1;
-    SetFixedTimeOfDay(100);
-    DrawDistanceSettings& d = GetDrawDistance();
-    d.distance = 50.0f;
-    d.maxDistance = 50.0f;
-    d.minDistance = 143.5f;
-    d.lock = 1;
     GraphicsHooks hooks;
     hooks.getMousePosition = [](int32_t& x, int32_t& y)
     {
@@ -737,18 +624,8 @@ TEST_F(TerrainImage, RainSnowSurfaceBoxesAndStatusBarsOverTheDemoScene)
     } weathers[] = {{DemoSceneRain, "rain"}, {DemoSceneSnow, "snow"}, {"", "boxes"}, {"", "status-bars"}};
     for (const auto& w : weathers)
     {
-        ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get, w.scene), 1) << w.golden;
-        CLevelEnvironment::Instance().LoadEnvironmentWith(
-            DemoSceneTerrain,
-            [](const char*) -> std::unique_ptr<CStream>
-            { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-        ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-        SetFixedTimeOfDay(100);
+        ASSERT_NO_FATAL_FAILURE(EnterScene(&testsupport::DemoSceneMeshes::Get, w.scene)) << w.golden;
         DrawDistanceSettings& d = GetDrawDistance();
-        d.distance = 50.0f;
-        d.maxDistance = 50.0f;
-        d.minDistance = 143.5f;
-        d.lock = 1;
         GraphicsHooks hooks;
         hooks.getInterfaceTick = &FixedWaterTick;
         SetGraphicsHooks(hooks);

@@ -18,7 +18,7 @@
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "world/CellLayers.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/RPGUnitFixture.h"
 #include "tests/support/ModuleFromText.h"
 #include "tests/support/TranslationTexts.h"
 #include "ui/services/CInterfaceService.h"
@@ -55,55 +55,24 @@ category type 8
 record "SkD" size 7 1 1 -1 0 0 0 0
 )";
 
-class RPGHire : public ObjectFixture
+class RPGHire : public RPGUnitFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        RPGUnitFixture::SetUp();
         CMeshInfo towerMesh = Mesh("Tower", {1, 1, 1, 1});
         towerMesh.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
         towerMesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
         towerMesh.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
         m_meshes.Register(towerMesh);
-        partest::LoadText(kHireTypes);
-        RegisterDefaultUnitScripts();
-        m_world = AddWorld(0);
-        m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
-        m_blue = AddPlayer(1, CGamePlayer::ControlComputer, 0);
-        CGame::SetGameTick(50);
+        StartUnits(kHireTypes, CGamePlayer::ControlComputer);
     }
     void TearDown() override
     {
-        for (CGeneric* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
         ResetTranslations();
-        UnregisterDefaultUnitScripts();
-        CGame::SetGameTick(0);
-        ObjectFixture::TearDown();
+        RPGUnitFixture::TearDown();
     }
-
-    CRPGUnit* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
-    {
-        auto* unit = dynamic_cast<CRPGUnit*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
-        EXPECT_NE(unit, nullptr) << type;
-        if (unit == nullptr)
-            return nullptr;
-        EXPECT_EQ(unit->CreatePos(x, y, 0, 0, 0, 0), 1) << type;
-        unit->AddRef();
-        m_units.push_back(unit);
-        return unit;
-    }
-
-    CW* m_world = nullptr;
-    CPlayer* m_red = nullptr;
-    CPlayer* m_blue = nullptr;
-    std::vector<CGeneric*> m_units;
 };
 
 TEST_F(RPGHire, TheLimitSwitchesOffTheSkillOnLongestAndNeverCountsAlwaysActiveOnes)

@@ -12,7 +12,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/RPGUnitFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -64,47 +64,22 @@ record "Axe" size 64 @0 0x121 @1 "M2" @24 0 @25 1 @38 1 @52 "Chop" @56 1 @57 1
 record "Stick" size 64 @0 0x121 @1 "M2" @24 0 @25 1 @38 1 @52 "Tap" @56 1 @57 1
 )";
 
-class RPGItems : public ObjectFixture
+class RPGItems : public RPGUnitFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
-        partest::LoadText(kItemTypes);
-        RegisterDefaultUnitScripts();
-        m_world = AddWorld(0);
-        m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
-        CGame::SetGameTick(50);
+        RPGUnitFixture::SetUp();
+        StartUnits(kItemTypes, NoBlue);
         m_hero = Place<CRPGUnit>("Hero", 10, 10);
     }
-    void TearDown() override
-    {
-        for (CGeneric* object : m_loose)
-            object->Release();
-        m_loose.clear();
-        for (CGeneric* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
-        UnregisterDefaultUnitScripts();
-        CGame::SetGameTick(0);
-        ObjectFixture::TearDown();
-    }
 
+    using RPGUnitFixture::Place;
+    // A unit of the red player.
     template <class T>
     T* Place(const char* type, int32_t x, int32_t y)
     {
-        auto* unit = dynamic_cast<T*>(CreateGameObject(FindRecordByName(type), m_red, 1, 0));
-        EXPECT_NE(unit, nullptr) << type;
-        if (unit == nullptr)
-            return nullptr;
-        EXPECT_EQ(unit->CreatePos(x, y, 0, 0, 0, 0), 1) << type;
-        unit->AddRef();
-        m_units.push_back(unit);
-        return unit;
+        return RPGUnitFixture::Place<T>(type, m_red, x, y);
     }
     // An object that is never placed (an artefact offered to the hero, a depot): the test holds its only reference.
     CGeneric* Loose(const char* type)
@@ -135,9 +110,5 @@ protected:
         return count;
     }
 
-    CW* m_world = nullptr;
-    CPlayer* m_red = nullptr;
     CRPGUnit* m_hero = nullptr;
-    std::vector<CGeneric*> m_units;
-    std::vector<CGeneric*> m_loose;
 };

@@ -10,7 +10,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/RPGUnitFixture.h"
 #include "world/MapVisibility.h"
 
 #include <gtest/gtest.h>
@@ -99,26 +99,20 @@ void RecordDraw(int stream, int32_t tag, int32_t result)
         DrawnTags().push_back(tag);
 }
 
-class RPGSkills : public ObjectFixture
+class RPGSkills : public RPGUnitFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
-        partest::LoadText(kSkillTypes);
+        RPGUnitFixture::SetUp();
+        StartUnits(kSkillTypes, CGamePlayer::ControlComputer);
         // The skill records name these types by their ids.
         ASSERT_EQ(FindRecordByName("Charm"), 5);
         ASSERT_EQ(FindRecordByName("Amulet"), 6);
         ASSERT_EQ(FindRecordByName("Flash"), 7);
         ASSERT_EQ(FindRecordByName("Spark"), 9);
-        RegisterDefaultUnitScripts();
-        m_world = AddWorld(0);
-        m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
-        m_blue = AddPlayer(1, CGamePlayer::ControlComputer, 0);
         // Auras pass over the blocks their side has discovered only.
         ShowWholeWorld(m_world, 0xFFFF, 0);
-        CGame::SetGameTick(50);
         DrawnTags().clear();
         SetRandomTraceHook(RecordDraw);
     }
@@ -126,28 +120,16 @@ protected:
     {
         SetRandomTraceHook(nullptr);
         DrawnTags().clear();
-        for (CGeneric* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
-        UnregisterDefaultUnitScripts();
-        CGame::SetGameTick(0);
-        ObjectFixture::TearDown();
+        RPGUnitFixture::TearDown();
     }
 
+    // A placed unit every side sees.
     template <class T>
     T* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
     {
-        auto* unit = dynamic_cast<T*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
-        EXPECT_NE(unit, nullptr) << type;
-        if (unit == nullptr)
-            return nullptr;
-        EXPECT_EQ(unit->CreatePos(x, y, 0, 0, 0, 0), 1) << type;
-        unit->SetSeenMask(0xFFFF);
-        unit->AddRef();
-        m_units.push_back(unit);
+        T* unit = RPGUnitFixture::Place<T>(type, owner, x, y);
+        if (unit != nullptr)
+            unit->SetSeenMask(0xFFFF);
         return unit;
     }
 
@@ -171,11 +153,6 @@ protected:
         missile->Init(0, shooter, 0);
         return missile;
     }
-
-    CW* m_world = nullptr;
-    CPlayer* m_red = nullptr;
-    CPlayer* m_blue = nullptr;
-    std::vector<CGeneric*> m_units;
 };
 
 TEST_F(RPGSkills, AChargedAuraActsOnEveryFourthStepAndStaysInEffectMeanwhile)

@@ -11,7 +11,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/RPGUnitFixture.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
@@ -51,51 +51,14 @@ record "St0" size 2 0 0
 record "St1" size 2 2 4
 )";
 
-class RPGUnits : public ObjectFixture
+class RPGUnits : public RPGUnitFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
-        partest::LoadText(kHeroTypes);
-        // Role-playing units and merchants act through the built-in unit scripts.
-        RegisterDefaultUnitScripts();
-        m_world = AddWorld(0);
-        m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
-        m_blue = AddPlayer(1, CGamePlayer::ControlHuman, 0);
-        CGame::SetGameTick(50);
+        RPGUnitFixture::SetUp();
+        StartUnits(kHeroTypes, CGamePlayer::ControlHuman);
     }
-    void TearDown() override
-    {
-        for (CGeneric* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
-        UnregisterDefaultUnitScripts();
-        CGame::SetGameTick(0);
-        ObjectFixture::TearDown();
-    }
-
-    template <class T>
-    T* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
-    {
-        auto* unit = dynamic_cast<T*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
-        EXPECT_NE(unit, nullptr) << type;
-        if (unit == nullptr)
-            return nullptr;
-        EXPECT_EQ(unit->CreatePos(x, y, 0, 0, 0, 0), 1) << type;
-        unit->AddRef();
-        m_units.push_back(unit);
-        return unit;
-    }
-
-    CW* m_world = nullptr;
-    CPlayer* m_red = nullptr;
-    CPlayer* m_blue = nullptr;
-    std::vector<CGeneric*> m_units;
 };
 
 TEST_F(RPGUnits, APlacedUnitBuildsItsCharacterFromItsTypeAndDerivesItsValues)
