@@ -222,6 +222,9 @@ TEST_F(DebugText, VideoStripsMeetAtTheirSeams)
         return new GradientPictures();
     };
     SetGraphicsHooks(hooks);
+    // The calibrated texel offsets put each texel's centre on a pixel's.
+    GraphSetupData().adjust[AdjustUVLeft] = CalibratedUv;
+    GraphSetupData().adjust[AdjustUVRight] = CalibratedUv;
     {
         CSWDFile file("video\\intro0.twv", CStream::ModeWrite);
         const uint8_t bytes[4] = {1, 2, 3, 4};
