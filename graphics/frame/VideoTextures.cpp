@@ -3,6 +3,7 @@
 #include "core/CCycleCounter.h"
 #include "core/CSWDFile.h"
 #include "core/CTimerTable.h"
+#include "core/TraceLog.h"
 #include "graphics/CVideoPictures.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsHooks.h"
@@ -50,6 +51,9 @@ struct VideoState
     CTexture* texture = nullptr;
     VideoFillRecord fills[3];
     int64_t frames = 0;
+    int64_t decoded = 0;
+    int64_t dropped = 0;
+    CStr name;
     uint64_t start = 0;
     void (*sleep)(uint64_t nanoseconds) = nullptr;
 };
@@ -108,6 +112,7 @@ void VideoKeepPace(VideoState& v, int32_t rate)
     for (int32_t i = 0; i < drops; ++i)
         v.decoder->NextStartCode();
     v.frames += drops;
+    v.dropped += drops;
     while (drops == 0 && expected < n)
     {
         // The cycle at which picture n is due, and the nanoseconds until then.
@@ -205,6 +210,9 @@ int32_t VideoOpen(const char* videoFile, const char* soundFile)
     }
     v.start = ReadTimeStampCounter();
     v.frames = 0;
+    v.decoded = 0;
+    v.dropped = 0;
+    v.name = videoFile != nullptr ? videoFile : "";
     if (v.decoder == nullptr)
     {
         // The caller closes only a video that opened: its sound track must not play on.
@@ -227,6 +235,7 @@ int32_t VideoShowFrame()
     ++v.frames;
     if (decoded == 0)
         return 0;
+    ++v.decoded;
     const int32_t rate = v.decoder->FrameRate();
     if (rate <= 0)
         return 0;
@@ -249,7 +258,10 @@ int32_t VideoShowFrame()
 
 void VideoClose()
 {
-    VideoForgetDecoder(Video());
+    VideoState& v = Video();
+    if (v.decoder != nullptr)
+        TraceLog("Video: %s closed; %lld pictures decoded, %lld dropped\n", v.name, v.decoded, v.dropped);
+    VideoForgetDecoder(v);
     const GraphicsHooks& hooks = GetGraphicsHooks();
     hooks.musicReleaseOnStop();
     hooks.musicStop();
