@@ -1,14 +1,13 @@
 #include "platform/ProcessStats.h"
 
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -108,8 +107,8 @@ bool ReadProcessTimes(ProcessTimes& times)
     times.kernel = TimevalUnits(usage.ru_stime);
     times.user = TimevalUnits(usage.ru_utime);
     times.creation = startTicks * (HundredNanosecondsPerSecond / static_cast<uint64_t>(ticksPerSecond));
-    times.now = static_cast<uint64_t>(now.tv_sec) * HundredNanosecondsPerSecond +
-                static_cast<uint64_t>(now.tv_nsec) / 100;
+    times.now =
+        static_cast<uint64_t>(now.tv_sec) * HundredNanosecondsPerSecond + static_cast<uint64_t>(now.tv_nsec) / 100;
     return true;
 }
 

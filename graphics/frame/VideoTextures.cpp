@@ -116,11 +116,12 @@ void VideoKeepPace(VideoState& v, int32_t rate)
     while (drops == 0 && expected < n)
     {
         // The cycle at which picture n is due, and the nanoseconds until then.
-        const double due = static_cast<double>(n) * 65536.0 * 1000.0 * static_cast<double>(kHz) / static_cast<double>(r);
+        const double due =
+            static_cast<double>(n) * 65536.0 * 1000.0 * static_cast<double>(kHz) / static_cast<double>(r);
         const double left = due - static_cast<double>(ReadTimeStampCounter() - v.start);
         const double nanoseconds = left * 1000000.0 / static_cast<double>(kHz);
-        VideoSleep(static_cast<uint64_t>(std::clamp(nanoseconds, static_cast<double>(VideoSleepLeast),
-                                                    static_cast<double>(VideoSleepStep))));
+        VideoSleep(static_cast<uint64_t>(
+            std::clamp(nanoseconds, static_cast<double>(VideoSleepLeast), static_cast<double>(VideoSleepStep))));
         expected = VideoExpectedFrame(ReadTimeStampCounter() - v.start, r, kHz);
     }
 }

@@ -70,12 +70,9 @@ TEST_F(PerformanceReport, TimerLinesBySwitches)
     // 5000 cycles at 1000 kHz are 5 ms; a parent that has not run gives only the milliseconds. A "%" in a label is
     // text, not a directive.
     const Case cases[] = {
-        {20000, 1, 1, "Draw", "Draw=25.000%/25.000%(5ms)"},
-        {20000, 1, 0, "Draw", "Draw=25.000%(5ms)"},
-        {20000, 0, 1, "Draw", "Draw=25.000%/25.000%"},
-        {20000, 0, 0, "50%", "50%=25.000%"},
-        {20000, 0, 0, "%s%n%d", "%s%n%d=25.000%"},
-        {0, 1, 1, "Draw", "Draw=(5.000000ms)"},
+        {20000, 1, 1, "Draw", "Draw=25.000%/25.000%(5ms)"}, {20000, 1, 0, "Draw", "Draw=25.000%(5ms)"},
+        {20000, 0, 1, "Draw", "Draw=25.000%/25.000%"},      {20000, 0, 0, "50%", "50%=25.000%"},
+        {20000, 0, 0, "%s%n%d", "%s%n%d=25.000%"},          {0, 1, 1, "Draw", "Draw=(5.000000ms)"},
     };
     for (const Case& c : cases)
     {
@@ -190,8 +187,8 @@ TEST_F(PerformanceReport, DefaultPeriodsResetAccumulatorsAndMaxima)
         bool maximaReset;
     };
     const Step steps[] = {
-        {0, false, false},    {19, false, false},   {20, true, false},   {39, false, false}, {40, true, false},
-        {1199, true, false}, {1200, true, true},    {1210, false, false}, {2400, true, true},
+        {0, false, false},   {19, false, false}, {20, true, false},    {39, false, false}, {40, true, false},
+        {1199, true, false}, {1200, true, true}, {1210, false, false}, {2400, true, true},
     };
     for (const Step& step : steps)
     {
@@ -211,8 +208,14 @@ TEST_F(PerformanceReport, ByteCountsAndShares)
     {
         uint64_t bytes;
         const char* text;
-    } bytes[] = {{0, "0B"},           {1000, "1000B"},        {1024, "1024B"},          {1025, "1kB"},
-                 {500000, "488kB"},   {1024000, "1000kB"},    {1024001, "1.000MB"},     {5000000, "4.882MB"},
+    } bytes[] = {{0, "0B"},
+                 {1000, "1000B"},
+                 {1024, "1024B"},
+                 {1025, "1kB"},
+                 {500000, "488kB"},
+                 {1024000, "1000kB"},
+                 {1024001, "1.000MB"},
+                 {5000000, "4.882MB"},
                  {1075200000, "1050.000MB"}};
     for (const auto& c : bytes)
         EXPECT_EQ(FormatReportBytes(c.bytes), c.text) << c.bytes;

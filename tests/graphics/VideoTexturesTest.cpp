@@ -62,7 +62,7 @@ FakeVideo g_video;
 std::vector<std::string> g_music;
 
 // A marked picture: each pixel's word tells its column and row (red the low byte of x, green y, blue x's high bits).
-uint32_t Mark(int32_t x, int32_t y)
+uint32_t PictureMark(int32_t x, int32_t y)
 {
     return static_cast<uint32_t>((x & 0xFF) | (y & 0xFF) << 8 | (x >> 8) << 16);
 }
@@ -98,9 +98,9 @@ public:
             {
                 const size_t at = static_cast<size_t>(r * pitch + c);
                 if (format == 1 || format == 5)
-                    static_cast<uint32_t*>(dst)[at] = Mark(x + c, y + r);
+                    static_cast<uint32_t*>(dst)[at] = PictureMark(x + c, y + r);
                 else
-                    static_cast<uint16_t*>(dst)[at] = static_cast<uint16_t>(Mark(x + c, y + r));
+                    static_cast<uint16_t*>(dst)[at] = static_cast<uint16_t>(PictureMark(x + c, y + r));
             }
         }
     }
@@ -112,11 +112,11 @@ CVideoPictures* OpenFake(CStream* stream)
     return g_video.refuse ? nullptr : new FakePictures();
 }
 
-struct Rect
+struct VideoRect
 {
     float x0, x1, y0, y1, u0, u1, v0, v1;
 };
-std::vector<Rect> g_rects;
+std::vector<VideoRect> g_videoRects;
 bool g_beginFails = false;
 GraphDriverTable g_videoDriver;
 
@@ -136,7 +136,7 @@ protected:
         GraphDriver.GraphDrawRect =
             [](float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t color, float z)
         {
-            g_rects.push_back({x0, x1, y0, y1, u0, u1, v0, v1});
+            g_videoRects.push_back({x0, x1, y0, y1, u0, u1, v0, v1});
             g_videoDriver.GraphDrawRect(x0, x1, y0, y1, u0, u1, v0, v1, color, z);
         };
         wrapped = true;
@@ -154,7 +154,7 @@ protected:
     {
         g_video = FakeVideo{};
         g_music.clear();
-        g_rects.clear();
+        g_videoRects.clear();
         g_beginFails = false;
         g_videoNow = 1000000;
         g_longestSleep = 0;
@@ -169,8 +169,14 @@ protected:
             g_music.push_back(std::string("play ") + name + " " + std::to_string(preload) + " " + std::to_string(kind));
             return 1;
         };
-        hooks.musicReleaseOnStop = [] { g_music.emplace_back("release"); };
-        hooks.musicStop = [] { g_music.emplace_back("stop"); };
+        hooks.musicReleaseOnStop = []
+        {
+            g_music.emplace_back("release");
+        };
+        hooks.musicStop = []
+        {
+            g_music.emplace_back("stop");
+        };
         SetGraphicsHooks(hooks);
     }
     void TearDown() override
@@ -261,12 +267,12 @@ TEST_F(VideoTextures, LostDeviceSkipsTheFrameButKeepsThePace)
     g_beginFails = true;
     g_videoNow += 5 * 100000;
     EXPECT_EQ(VideoShowFrame(), 1);
-    EXPECT_TRUE(g_rects.empty());
+    EXPECT_TRUE(g_videoRects.empty());
     EXPECT_EQ(g_video.skipped, 2);
     EXPECT_EQ(GetVideoFrameCount(), 3);
     g_beginFails = false;
     EXPECT_EQ(VideoShowFrame(), 1);
-    EXPECT_EQ(g_rects.size(), 3u);
+    EXPECT_EQ(g_videoRects.size(), 3u);
 }
 
 TEST_F(VideoTextures, StripsCoverThePictureBand)
@@ -275,10 +281,10 @@ TEST_F(VideoTextures, StripsCoverThePictureBand)
     ASSERT_NO_FATAL_FAILURE(StartDevice(1024, 768));
     ASSERT_NO_FATAL_FAILURE(Play());
     {
-        g_rects.clear();
+        g_videoRects.clear();
         g_videoNow += 100000;
         ASSERT_EQ(VideoShowFrame(), 1);
-        ASSERT_EQ(g_rects.size(), 3u);
+        ASSERT_EQ(g_videoRects.size(), 3u);
         const float sx = 1024.0f / 640.0f;
         const float sy = 768.0f / 480.0f;
         const float from[3] = {0, 252, 504};
@@ -286,19 +292,19 @@ TEST_F(VideoTextures, StripsCoverThePictureBand)
         const float uEnd[3] = {1.0f, 1.0f, 0.5f};
         for (size_t i = 0; i < 3; ++i)
         {
-            EXPECT_FLOAT_EQ(g_rects[i].x0, from[i] * sx);
-            EXPECT_FLOAT_EQ(g_rects[i].x1, to[i] * sx);
-            EXPECT_FLOAT_EQ(g_rects[i].y0, 80.0f * sy);
-            EXPECT_FLOAT_EQ(g_rects[i].y1, 400.0f * sy);
-            EXPECT_FLOAT_EQ(g_rects[i].u0, 0.0f);
-            EXPECT_FLOAT_EQ(g_rects[i].u1, uEnd[i]);
-            EXPECT_FLOAT_EQ(g_rects[i].v0, 0.0f);
-            EXPECT_FLOAT_EQ(g_rects[i].v1, 1.0f);
+            EXPECT_FLOAT_EQ(g_videoRects[i].x0, from[i] * sx);
+            EXPECT_FLOAT_EQ(g_videoRects[i].x1, to[i] * sx);
+            EXPECT_FLOAT_EQ(g_videoRects[i].y0, 80.0f * sy);
+            EXPECT_FLOAT_EQ(g_videoRects[i].y1, 400.0f * sy);
+            EXPECT_FLOAT_EQ(g_videoRects[i].u0, 0.0f);
+            EXPECT_FLOAT_EQ(g_videoRects[i].u1, uEnd[i]);
+            EXPECT_FLOAT_EQ(g_videoRects[i].v0, 0.0f);
+            EXPECT_FLOAT_EQ(g_videoRects[i].v1, 1.0f);
         }
     }
     VideoClose();
-    EXPECT_FLOAT_EQ(g_rects[0].y0, 128.0f);
-    EXPECT_FLOAT_EQ(g_rects[0].y1, 640.0f);
+    EXPECT_FLOAT_EQ(g_videoRects[0].y0, 128.0f);
+    EXPECT_FLOAT_EQ(g_videoRects[0].y1, 640.0f);
 }
 
 TEST_F(VideoTextures, ImagesReachTheDeviceThroughTheConverter)
@@ -318,10 +324,10 @@ TEST_F(VideoTextures, ImagesReachTheDeviceThroughTheConverter)
         ASSERT_EQ(texels.size(), 256u * 256u);
         const int32_t x = VideoStrips[strip].sourceX;
         // Texture rows 0 and 1 both hold picture row 0; row 2 on, rows 0 onwards; the device's words are opaque.
-        EXPECT_EQ(texels[0], 0xFF000000u | Mark(x, 0)) << strip;
-        EXPECT_EQ(texels[256 + 5], 0xFF000000u | Mark(x + 5, 0)) << strip;
-        EXPECT_EQ(texels[2 * 256 + 7], 0xFF000000u | Mark(x + 7, 0)) << strip;
-        EXPECT_EQ(texels[255 * 256 + 3], 0xFF000000u | Mark(x + 3, 253)) << strip;
+        EXPECT_EQ(texels[0], 0xFF000000u | PictureMark(x, 0)) << strip;
+        EXPECT_EQ(texels[256 + 5], 0xFF000000u | PictureMark(x + 5, 0)) << strip;
+        EXPECT_EQ(texels[2 * 256 + 7], 0xFF000000u | PictureMark(x + 7, 0)) << strip;
+        EXPECT_EQ(texels[255 * 256 + 3], 0xFF000000u | PictureMark(x + 3, 253)) << strip;
     }
 }
 
@@ -346,7 +352,7 @@ TEST_F(VideoTextures, FillClipsToASmallPicture)
             for (int32_t column : {0, 67, 68, 255})
             {
                 const bool inside = column < s.columns && row < 202;
-                const uint32_t expected = inside ? Mark(x + column, std::max(row - 2, 0)) : 0u;
+                const uint32_t expected = inside ? PictureMark(x + column, std::max(row - 2, 0)) : 0u;
                 EXPECT_EQ(image[static_cast<size_t>(row * 256 + column)], expected)
                     << s.strip << " " << row << " " << column;
             }
@@ -356,7 +362,7 @@ TEST_F(VideoTextures, FillClipsToASmallPicture)
     std::fill(image.begin(), image.end(), 0xDEADBEEF);
     ASSERT_EQ(VideoTextureFill(&pictures, 1, 3, image.data()), 0);
     const auto* halves = reinterpret_cast<const uint16_t*>(image.data());
-    EXPECT_EQ(halves[256 + 9], static_cast<uint16_t>(Mark(9, 0)));
+    EXPECT_EQ(halves[256 + 9], static_cast<uint16_t>(PictureMark(9, 0)));
     EXPECT_EQ(image[128 * 256], 0xDEADBEEF);
     EXPECT_EQ(VideoTextureFill(&pictures, 1, 6, image.data()), 5);
     EXPECT_EQ(VideoTextureFill(&pictures, 1, 0, image.data()), -1);

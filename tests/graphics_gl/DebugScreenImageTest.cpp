@@ -1,9 +1,9 @@
 // The debug text screen, the performance report on it, the texel calibration and the intro video's strips on the
 // OpenGL device.
 #include "core/CCycleCounter.h"
-#include "core/CStream.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
+#include "core/CStream.h"
 #include "core/CTimerTable.h"
 #include "graphics/CDebugScreen.h"
 #include "graphics/CVideoPictures.h"
