@@ -9,13 +9,14 @@ cmake --build build/release
 
 # Development data: the thirteen archives with the demo content and the machine settings that name them, made again
 # whenever make-devdata is newer than them. The settings are also put beside the programs (where the game looks for
-# machine-wide settings) unless some are there already.
+# machine-wide settings) unless some are there already; there the game opens with the intro videos (Escape skips
+# one), which the development settings leave out for runs of tests and the headless runs below.
 if [[ ! -f build/release/devdata/machine-settings.ini ||
     build/release/bin/make-devdata -nt build/release/devdata/machine-settings.ini ]]; then
     build/release/bin/make-devdata build/release/devdata >/dev/null
 fi
 if [[ ! -f build/release/bin/settings.ini ]]; then
-    cp build/release/devdata/machine-settings.ini build/release/bin/settings.ini
+    grep -v '^ShowOnStart = ' build/release/devdata/machine-settings.ini >build/release/bin/settings.ini
 fi
 
 build/release/bin/tarnhelve-selfcheck
@@ -66,6 +67,7 @@ trap 'rm -rf "$headless"' EXIT
 } >"$headless/autoexec.con"
 status=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
+    TARNHELVE_MACHINE_SETTINGS=build/release/devdata/machine-settings.ini \
     build/release/bin/tarnhelve -outputdir "$headless/output" -addfiles "$headless|*.con" || status=$?
 echo "The game ended with exit code $status. Its trace log:"
 cat "$headless"/output/*-Trace.txt 2>/dev/null || echo "(none)"
@@ -85,6 +87,7 @@ mkdir -p build/release/e2e
 played=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
     TARNHELVE_USER_SETTINGS="$headless/play-settings.ini" \
+    TARNHELVE_MACHINE_SETTINGS=build/release/devdata/machine-settings.ini \
     build/release/bin/tarnhelve -player Player -outputdir "$headless/play" \
     -inputscript tests/e2e/skirmish.input >/dev/null 2>&1 || played=$?
 echo "The play ended with exit code $played."

@@ -1,6 +1,7 @@
 #include "app/GraphicsHookSetup.h"
 
 #include "app/CMainWnd.h"
+#include "app/IntroVideoDecoder.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -17,6 +18,8 @@
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
 #include "script/mission/CAIW.h"
+#include "sound/Music.h"
+#include "sound/Sound.h"
 #include "sound/SoundSettings.h"
 #include "sound/services/CSoundService.h"
 #include "ui/InGameMenu.h"
@@ -216,6 +219,10 @@ void InstallGraphicsHooks()
     hooks.setCaptureMode = &SetCaptureMode;
     hooks.drawDesktop = &DrawDesktop;
     hooks.openDialog = &OpenDialog;
+    hooks.openVideoDecoder = &OpenIntroVideoDecoder;
+    hooks.musicPlay = &MusicPlay;
+    hooks.musicReleaseOnStop = &MusicReleaseOnStop;
+    hooks.musicStop = &MusicStop;
     InstallInterfaceGraphicsHooks(hooks);
     SetGraphicsHooks(hooks);
     ToolkitHooks toolkit = GetToolkitHooks();

@@ -37,6 +37,7 @@
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/ModelViews.h"
+#include "graphics/frame/PerformanceReport.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/StatusBars.h"
 #include "graphics/meshes/MeshDrawState.h"
@@ -369,6 +370,25 @@ int main(int argc, char** argv)
                 DemoParticleCount(), Share(all, "GraphDrawDynamics"), Share(all, "GraphDrawCollectedTriangles"),
                 Share(noParticles, "GraphDrawDynamics"), Share(noParticles, "GraphDrawCollectedTriangles"),
                 1000.0 / all.framesPerSecond - 1000.0 / noParticles.framesPerSecond);
+    // The performance report on the debug screen (three watched frame timers, memory and processor lines, frame
+    // statistics) against the report off, in the same run; the profiler is not reset while it is measured.
+    {
+        PerformanceReportSettings& report = GetPerformanceReportSettings();
+        report.timerResetPeriod = 0;
+        report.maximaResetPeriod = 0;
+        ReportAddTimer("GraphDrawTerrain,Terrain,3,10");
+        ReportAddTimer("GraphDrawStatics,Statics,3,11");
+        ReportAddTimer("GraphDrawDynamics,Dynamics,3,12");
+        report.timers = report.milliseconds = report.memory = report.frameStatistics = 1;
+        const Run reported = Measure();
+        report.timers = report.memory = report.frameStatistics = 0;
+        const Run unreported = Measure();
+        ResetPerformanceReport();
+        std::printf("performance report: 3 watched timers, memory and frame statistics cost %.3f ms a frame "
+                    "(%.1f frames per second with it, %.1f without)\n",
+                    1000.0 / reported.framesPerSecond - 1000.0 / unreported.framesPerSecond,
+                    reported.framesPerSecond, unreported.framesPerSecond);
+    }
     // The demo placement previews (two towers, one with its turrets, a turret on the cursor's cell and a fire) and
     // two model windows in the interface step: the previews switch on and off, and the windows in and out, in the
     // same run.

@@ -245,6 +245,19 @@ inline constexpr char GraphFrameDumpStart[] = "Graph.FrameDumpStart";
 inline constexpr char GraphFrameDumpWidth[] = "Graph.FrameDumpWidth";
 inline constexpr char GraphFrameDumpHeight[] = "Graph.FrameDumpHeight";
 inline constexpr char GraphFrameDumpContinue[] = "Graph.FrameDumpContinue";
+// The performance report on the debug screen: watched timers ("Graph.ReportTimer NAME,LABEL,COLUMN,ROW" adds one,
+// "Graph.ReportRemoveTimer NAME" drops one, "*" all), their switches and reset periods in game ticks, the memory and
+// processor lines and the frame's particle and vertex counts.
+inline constexpr char GraphReport[] = "Graph.Report";
+inline constexpr char GraphReportTimer[] = "Graph.ReportTimer";
+inline constexpr char GraphReportRemoveTimer[] = "Graph.ReportRemoveTimer";
+inline constexpr char GraphReportResetTimers[] = "Graph.ReportResetTimers";
+inline constexpr char GraphReportMilliseconds[] = "Graph.ReportMilliseconds";
+inline constexpr char GraphReportMaxima[] = "Graph.ReportMaxima";
+inline constexpr char GraphReportResetPeriod[] = "Graph.ReportResetPeriod";
+inline constexpr char GraphReportMaximaPeriod[] = "Graph.ReportMaximaPeriod";
+inline constexpr char GraphReportMemory[] = "Graph.ReportMemory";
+inline constexpr char GraphReportFrameStatistics[] = "Graph.ReportFrameStatistics";
 
 // The frame renderer: the adaptive draw distance (the minimum is the curve parameter p of the lower bound
 // p^3 / 65536 + 5), the frame's switches, the day cycle, the interface lights file and the level's sun angle.

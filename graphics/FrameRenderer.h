@@ -44,7 +44,8 @@ void AdvanceAnimationCounters();
 // Releases the terrain's cached textures.
 void TerrainReleaseTextures();
 
-// A video with its sound track, frame by frame: open (1 or 0), show frames until 0, close.
+// A video with its sound track, frame by frame: open (1 or 0; a video that does not open leaves no music playing),
+// show frames until 0 (the end of the video), close (the decoder and the music go, the texture stays).
 int32_t VideoOpen(const char* videoFile, const char* soundFile);
 int32_t VideoShowFrame();
 void VideoClose();

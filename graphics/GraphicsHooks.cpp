@@ -1,5 +1,6 @@
 #include "graphics/GraphicsHooks.h"
 
+#include "core/CStream.h"
 #include "graphics/frame/FrameState.h"
 
 namespace
@@ -73,6 +74,19 @@ int32_t NoPan(int16_t* /*anchor*/)
     return 0;
 }
 
+CVideoPictures* NoVideoDecoder(CStream* stream)
+{
+    delete stream;
+    return nullptr;
+}
+
+int32_t NoMusic(const char* /*name*/, int32_t /*preload*/, int32_t /*kind*/, int32_t /*unused*/)
+{
+    return 0;
+}
+
+void NoMusicChange() {}
+
 // The loading screen the frame renderer draws.
 int32_t FrameLoadingScreen()
 {
@@ -123,6 +137,14 @@ GraphicsHooks WithDefaults(GraphicsHooks hooks)
         hooks.getMapCursor = &NoMapCursor;
     if (hooks.getPanAnchor == nullptr)
         hooks.getPanAnchor = &NoPan;
+    if (hooks.openVideoDecoder == nullptr)
+        hooks.openVideoDecoder = &NoVideoDecoder;
+    if (hooks.musicPlay == nullptr)
+        hooks.musicPlay = &NoMusic;
+    if (hooks.musicReleaseOnStop == nullptr)
+        hooks.musicReleaseOnStop = &NoMusicChange;
+    if (hooks.musicStop == nullptr)
+        hooks.musicStop = &NoMusicChange;
     return hooks;
 }
 

@@ -4,6 +4,8 @@
 
 class CIfDialog;
 class CRefObject;
+class CStream;
+class CVideoPictures;
 
 // What graphics needs of the subsystems above it in the link order (the shell's main window, the frame-rate the
 // overlay publishes, ...). The program fills the record at start-up; until then (and in tests) the defaults do
@@ -56,6 +58,14 @@ struct GraphicsHooks
     int32_t (*getInterfaceCursor)() = nullptr;
     int32_t (*getMapCursor)(CRefObject* object, int32_t x, int32_t y) = nullptr;
     int32_t (*getPanAnchor)(int16_t* anchor) = nullptr;
+
+    // The intro videos: a decoder that takes the stream over and reads its header (null, the stream deleted, when
+    // it holds no video; by default there is no decoder), and the music that plays a video's sound track (by default
+    // silent): play a file (preload, kind), let the track go when it stops, stop it.
+    CVideoPictures* (*openVideoDecoder)(CStream* stream) = nullptr;
+    int32_t (*musicPlay)(const char* name, int32_t preload, int32_t kind, int32_t unused) = nullptr;
+    void (*musicReleaseOnStop)() = nullptr;
+    void (*musicStop)() = nullptr;
 };
 
 // The installed record with every empty hook replaced by its default.

@@ -2657,8 +2657,9 @@ int main(int argc, char** argv)
         << "[" << GetResourceString(kStrSettingsRootKey) << "\\" << GetResourceString(kStrFileSystemKey) << "]\n"
         << GetResourceString(kStrDataPathValue) << " = sz:" << root.string() << "|"
         << GetResourceString(kStrFolderArchives) << "/*.wd\n"
-        // No credits at the end and no scene behind the main menu.
-        << "[" << GetResourceString(kStrSettingsRootKey) << "\\Intro]\nShowOnEnd = dword:0\n"
+        // No intro videos at the start (runs of tests and checks; ./setup.sh lets a player's game show them), no
+        // credits at the end and no scene behind the main menu.
+        << "[" << GetResourceString(kStrSettingsRootKey) << "\\Intro]\nShowOnStart = dword:0\nShowOnEnd = dword:0\n"
         << "[" << GetResourceString(kStrSettingsRootKey) << "\\Interface]\nMainMenuCutscene = dword:0\n";
     out.close();
     if (!out)

@@ -123,6 +123,7 @@ void CGraphQuads::Draw()
                 std::memcpy(vertices, m_vertices.GetData(), static_cast<size_t>(vertexCount) * sizeof(ScreenVertex));
                 device->UnmapBuffer(m_vertexBuffer);
                 m_verticesDrawn += static_cast<uint32_t>(vertexCount);
+                m_indicesDrawn += static_cast<uint32_t>(indexCount);
                 uploaded = true;
             }
         }

@@ -63,6 +63,9 @@ public:
     const ScreenVertex* GetVertices() const { return m_vertices.GetData(); }
     const uint16_t* GetIndices() const { return m_indices.GetData(); }
     uint32_t GetVerticesDrawn() const { return m_verticesDrawn; }
+    uint32_t GetIndicesDrawn() const { return m_indicesDrawn; }
+    // Zeroes the two counts of what reached the device (the report's frame statistics read them once per frame).
+    void ResetDrawnCounters() { m_verticesDrawn = m_indicesDrawn = 0; }
 
 private:
     void DropRuns();
@@ -75,4 +78,5 @@ private:
     platform::GfxId m_vertexBuffer = 0;
     platform::GfxId m_indexBuffer = 0;
     uint32_t m_verticesDrawn = 0;
+    uint32_t m_indicesDrawn = 0;
 };

@@ -141,6 +141,10 @@ bool UploadLevels(platform::GfxDevice& device, CTextureFrame& frame, const Detai
     for (int32_t level = 0; level < r.levels && uploaded; ++level)
     {
         const int64_t count = static_cast<int64_t>(w) * h;
+        // A frame filled by its converter: the top level it writes is what goes to the device.
+        if (level == 0 && offset == 0 && (frame.m_flags & CTextureFrame::FlagConverter) != 0 &&
+            frame.m_converter != nullptr && frame.m_format != CTextureFrame::FormatGrey)
+            frame.m_converter(frame.m_converterRecord, frame.GetPixels(), w, h, CTextureFrame::ConverterRgba32);
         const uint32_t* maskWords = nullptr;
         const uint32_t* words = ConvertLevel(frame, offset, count, opaque, withMask, texels, maskWords);
         uploaded = device.UploadTexture(colour, 0, level, 0, 0, w, h, words) &&

@@ -10,6 +10,7 @@
 #include "graphics/frame/ModelViews.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
+#include "graphics/frame/PerformanceReport.h"
 #include "graphics/frame/ScreenExtras.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/StatusBars.h"
@@ -106,6 +107,7 @@ void RegisterFrameConsoleEntries()
     }
 
     RegisterScreenExtrasConsoleEntries();
+    RegisterPerformanceReportConsoleEntries();
 
     CConsoleVar lights;
     lights.InitCommandRetIntStr(ConsoleNames::GraphLoadLights, &LoadLights)

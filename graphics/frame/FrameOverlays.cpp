@@ -280,8 +280,6 @@ void GraphDrawLensFlare(const CLensFlare& flare)
     }
 }
 
-void ShowPerformanceReport() {}
-
 void GraphDrawCursor(CRefObject* picked)
 {
     const GraphicsHooks& hooks = GetGraphicsHooks();

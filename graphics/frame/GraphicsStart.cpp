@@ -11,6 +11,7 @@
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/StatusBars.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/frame/VideoTextures.h"
 #include "graphics/meshes/CMesh.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/resources/CTextureManager.h"
@@ -143,7 +144,10 @@ void GraphDone(int32_t partial)
 {
     GraphTextureResetState();
     if (partial == 0)
+    {
         ReleaseFrameResources();
+        ReleaseVideoTexture();
+    }
     else
         MeshReleaseDeviceAll();
     TerrainRenderRelease(partial);

@@ -38,6 +38,12 @@ public:
     static constexpr uint32_t FormatDevice8888 = 0x80008888;
     static constexpr uint32_t FormatJpeg = 0x20000888;
     static constexpr int32_t FullDetail = 4096;
+    // A frame with FlagConverter is written by its creator's converter whenever its device copy is made: the
+    // converter gets its record, the frame's top-level pixels (width x height words), the size and the destination
+    // code of the words wanted (ConverterRgba32: red in the low byte, as every frame keeps its pixels) and fills the
+    // pixels itself; the words then go to the device as usual.
+    static constexpr int32_t ConverterRgba32 = 5;
+    using Converter = int32_t (*)(void* record, uint32_t* pixels, int32_t width, int32_t height, int32_t code);
 
     CTextureFrame() = default;
     CTextureFrame(const CTextureFrame&) = delete;
@@ -102,6 +108,9 @@ public:
     // The device's names of the colour texture and the mask texture; 0 without.
     uint32_t m_deviceTexture = 0;
     uint32_t m_maskTexture = 0;
+    // The converter and its record (frames with FlagConverter); the record belongs to the frame's creator.
+    Converter m_converter = nullptr;
+    void* m_converterRecord = nullptr;
 
 private:
     ~CTextureFrame() = default;

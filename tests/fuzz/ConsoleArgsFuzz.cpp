@@ -4,6 +4,7 @@
 #include "app/DeveloperConsole.h"
 #include "app/PlayerSettings.h"
 #include "core/TraceLog.h"
+#include "graphics/frame/PerformanceReport.h"
 #include "graphics/frame/ScreenExtras.h"
 
 #include <cstddef>
@@ -60,7 +61,21 @@ int32_t PictureLine(const char* text)
     return 1;
 }
 
-constexpr TextCommand Commands[] = {ConsoleSettingsCommand, ConsoleText, ScanPatterns, PictureLine};
+// The performance report's watched-timer line (read only; the profiler is not asked).
+int32_t WatchedTimerLine(const char* text)
+{
+    std::string name;
+    std::string label;
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!ReadWatchedTimerLine(text, name, label, column, row))
+        return 0;
+    if (name.empty() || name.size() > MaxReportField || label.size() > MaxReportField || column < 0 || row < 0)
+        __builtin_trap();
+    return 1;
+}
+
+constexpr TextCommand Commands[] = {ConsoleSettingsCommand, ConsoleText, ScanPatterns, PictureLine, WatchedTimerLine};
 
 } // namespace
 
