@@ -139,8 +139,8 @@ std::optional<SNamedObject> NameObject(const std::vector<std::string>& words, co
     CGeneric* object = index >= 0 && index < size ? (*list)[index] : nullptr;
     if (object == nullptr)
     {
-        Tell(StrFormat("Script.Run: %s: side %d has no %s %d in world %d (%d listed)", name, values[0],
-                       keyword.c_str(), index, world, size));
+        Tell(StrFormat("Script.Run: %s: side %d has no %s %d in world %d (%d listed)", name, values[0], keyword.c_str(),
+                       index, world, size));
         return std::nullopt;
     }
     const CShort3& at = object->GetPosition();

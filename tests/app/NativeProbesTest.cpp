@@ -115,7 +115,8 @@ TEST_F(NativeProbes, SectionsEqualTheirFilesTwiceAndAcrossASaveAndALoad)
     const std::string start =
         "Game.StartMission " + std::string(Mission) + " 0 " + std::to_string(Seed) + "\nGame.Unpaced 1\n";
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " probes\nGame.LoadAndGo probes\n";
-    ASSERT_TRUE(RunAll({{"a", start + Ending(), ""}, {"b", start + Ending(), ""}, {"c", start + saveAndLoad + Ending(), ""}}));
+    ASSERT_TRUE(
+        RunAll({{"a", start + Ending(), ""}, {"b", start + Ending(), ""}, {"c", start + saveAndLoad + Ending(), ""}}));
 
     for (const char* run : {"a", "b", "c"})
         ExpectProbeSections(Trace(run), run);

@@ -86,8 +86,7 @@ TEST_F(ScriptRunCommand, AUnitIsNamedByItsSideAndPlaceBeforeTheModuleLoads)
     testsupport::TraceLogCapture trace;
     // No file system holds the module here: the object is named, then the load fails.
     EXPECT_EQ(RunScriptCommand("Scripts\\Probes\\Echo.kco unit 0 0"), 0);
-    EXPECT_EQ(RunnerLines(trace),
-              (std::vector<std::string>{"runs on unit 0 0 0 at 20,25,0", "does not load"}));
+    EXPECT_EQ(RunnerLines(trace), (std::vector<std::string>{"runs on unit 0 0 0 at 20,25,0", "does not load"}));
 }
 
 } // namespace
