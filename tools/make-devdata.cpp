@@ -1845,6 +1845,49 @@ const char kIdleAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a13";
 const char kBowmanScriptGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a14";
 constexpr uint32_t UnitScriptWord = 1;
 
+// The native probes "Scripts\Probes\NAME.kco" (tools/data/probes): "Script.Run Scripts\Probes\NAME.kco 1 unit 0 0"
+// runs one on an object and it writes the answers of the natives it calls to the trace log, between "probe NAME
+// begin" and "probe NAME end".
+const char kEchoProbeText[] =
+#include "ProbeEchoText.inc"
+    ;
+const char kClass7ProbeText[] =
+#include "ProbeClass7Text.inc"
+    ;
+const char kGameObjectProbeText[] =
+#include "ProbeGameObjectText.inc"
+    ;
+
+bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const struct
+    {
+        const char* text;
+        const char* source;
+        const char* name;
+        const char* guid;
+    } probes[] = {
+        {kEchoProbeText, "Echo.kas", "Scripts\\Probes\\Echo.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a15"},
+        {kClass7ProbeText, "Class7.kas", "Scripts\\Probes\\Class7.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a16"},
+        {kGameObjectProbeText, "GameObject.kas", "Scripts\\Probes\\GameObject.kco",
+         "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a17"},
+    };
+    for (const auto& probe : probes)
+    {
+        CCompiledScriptBody body;
+        CStr problem;
+        if (!CKasAssembler().Assemble(probe.text, probe.source, body, &problem) ||
+            !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+        {
+            std::fprintf(stderr, "make-devdata: %s cannot be assembled: %s\n", probe.source, problem.c_str());
+            return false;
+        }
+        archives[StrArchiveScripts].push_back(DemoEntry(
+            probe.name, probe.guid, 0, StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    }
+    return true;
+}
+
 bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     const struct
@@ -2630,7 +2673,7 @@ int main(int argc, char** argv)
         return 1;
     AddDemoTunnels(contents);
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) ||
-        !AddSetupScripts(contents) || !AddSetupPictures(contents))
+        !AddSetupScripts(contents) || !AddProbeScripts(contents) || !AddSetupPictures(contents))
         return 1;
     if (!AddDemoInterfaceSets(contents))
         return 1;

@@ -34,7 +34,7 @@ std::span<const CommandNativeRow> Rows();
 // The script classes that offer them, each at an index of its own.
 inline constexpr const char* const ClassNames[] = {"ScriptUnit", "Class7", "ScriptPlatoon"};
 // The script classes whose EndCommand(int) ends the command their object's script took.
-inline constexpr const char* const EndCommandClasses[] = {"ScriptGameObject", "ScriptUnit", "ScriptPlatoon"};
+inline constexpr const char* const EndCommandClasses[] = {"ScriptGameObject", "ScriptUnit", "Class7", "ScriptPlatoon"};
 // Argument words a native of the shape takes, the object included.
 int32_t Arity(CommandShape shape);
 } // namespace commandnatives

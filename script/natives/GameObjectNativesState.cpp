@@ -538,6 +538,10 @@ void BindGameObjectStateNatives(CNativeTable& table)
     BindRow<&GetStopCellX>(table, 208, "GetCellX"); // GetStopCellX
     BindRow<&GetStopCellY>(table, 207, "GetCellY"); // GetStopCellY
     BindRow<&GetStopCellLevel>(table, 206, "GetCellZ"); // GetStopCellLevel
+    // A platoon member's class offers the same three under the same names.
+    BindNative<&GetStopCellX>(table, "Class7", "GetCellX", "");
+    BindNative<&GetStopCellY>(table, "Class7", "GetCellY", "");
+    BindNative<&GetStopCellLevel>(table, "Class7", "GetCellZ", "");
     BindRow<&GetStopFacing>(table, 205, "GetDirection"); // GetStopFacing
     BindRow<&GetDestinationX>(table, 204, "GetOccupiedCellX"); // GetDestinationX
     BindRow<&GetDestinationY>(table, 203, "GetOccupiedCellY"); // GetDestinationY

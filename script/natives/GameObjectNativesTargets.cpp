@@ -4,6 +4,7 @@
 #include "core/CShort3.h"
 #include "script/natives/GameObjectNativesB.h"
 #include "script/natives/GameObjectNativesBRows.h"
+#include "world/CellLayers.h"
 
 #include <algorithm>
 
@@ -40,13 +41,19 @@ void CollectTargets(uint32_t self, int32_t filter, int32_t players)
         object->FindObjectsNearSelf(static_cast<uint32_t>(filter), static_cast<uint32_t>(players), ViewRange(*object));
 }
 
-// Around the centre of a cell; the distance in cells, its blocks rounded up, bounds the walk.
+// Around the centre of a cell; the distance in cells, its blocks rounded up, bounds the walk. A point off the map
+// or on a level the world has not finds nothing: the list of the search before is emptied, not left to be read.
 void CollectTargetsAt(uint32_t self, int32_t filter, int32_t players, int32_t x, int32_t y, int32_t level,
                       int32_t distance)
 {
     CActive* object = Active(self);
-    if (object == nullptr || x < 0 || y < 0 || x > 255 || y > 255 || level < 0 || level > 7)
+    if (object == nullptr)
         return;
+    if (x < 0 || y < 0 || x > 255 || y > 255 || level < 0 || level >= CCellLayers::Levels)
+    {
+        CActive::ClearFound();
+        return;
+    }
     const CShort3 centre(static_cast<int16_t>(x * 256 + 128), static_cast<int16_t>(y * 256 + 128),
                          static_cast<int16_t>(level << 13));
     const int32_t blocks = std::clamp((std::max(distance, 0) + 3) / 4, 0, MaxBlockRadius);

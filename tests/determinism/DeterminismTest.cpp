@@ -1,7 +1,6 @@
 // Plays the headless game several ways and compares the state hashes it writes: the same run twice, a run across a
 // save and a load, and two network peers in lock-step. The first differing hash fails the test with its tick.
-#include "platform/Environment.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -24,6 +19,13 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using testsupport::FirstDifference;
+using testsupport::FirstDifferentLine;
+using testsupport::GameRun;
+using testsupport::Hashes;
+using testsupport::ReadHashes;
+using testsupport::ReadText;
+using testsupport::SharedHashes;
 
 // What is played: the four-side skirmish of make-devdata, in every way: twice, across a save and a load, and as two
 // peers (each plays one of its first two sides; the other two are computer sides on both).
@@ -39,8 +41,6 @@ constexpr uint32_t HashPeriod = 100;
 constexpr uint32_t PlantTick = 500;
 // Side 3's factory starts researching an update here; it takes 200 ticks, so it runs across SaveTick.
 constexpr uint32_t UpdateTick = 200;
-// A run that hangs is ended after this many seconds.
-constexpr int RunLimitSeconds = 150;
 
 // A console line and the tick after the start at which it runs.
 struct TimedLine
@@ -119,68 +119,6 @@ std::string AtTickLines(const std::vector<TimedLine>& lines, uint32_t from = 0)
     return out.str();
 }
 
-std::string ReadText(const fs::path& path)
-{
-    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The hashes of a trace log by tick; lines written around a save or a load are kept apart.
-struct Hashes
-{
-    std::map<uint32_t, std::string> regular;
-    std::vector<std::pair<uint32_t, std::string>> beforeSave;
-    std::vector<std::pair<uint32_t, std::string>> afterLoad;
-};
-
-Hashes ReadHashes(const std::string& trace)
-{
-    Hashes hashes;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        const size_t at = line.find("StateHash tick=");
-        if (at == std::string::npos)
-            continue;
-        const std::string prefix = line.substr(0, at);
-        std::istringstream fields(line.substr(at + std::string("StateHash tick=").size()));
-        uint32_t tick = 0;
-        std::string hash;
-        fields >> tick >> hash;
-        if (hash.rfind("hash=", 0) != 0)
-            continue;
-        hash = hash.substr(5, 16);
-        if (prefix.empty())
-            hashes.regular[tick] = hash;
-        else if (prefix == "Before save ")
-            hashes.beforeSave.emplace_back(tick, hash);
-        else if (prefix == "After load ")
-            hashes.afterLoad.emplace_back(tick, hash);
-    }
-    return hashes;
-}
-
-// The first tick from `from` on at which the two runs' hashes differ (or one run has none): "" when they agree.
-std::string FirstDifference(const Hashes& a, const Hashes& b, uint32_t from = 0)
-{
-    auto ia = a.regular.lower_bound(from);
-    auto ib = b.regular.lower_bound(from);
-    for (; ia != a.regular.end() || ib != b.regular.end(); ++ia, ++ib)
-    {
-        if (ia == a.regular.end() || ib == b.regular.end() || ia->first != ib->first)
-        {
-            const uint32_t tick = ia == a.regular.end() ? ib->first : ia->first;
-            return "the runs differ first at tick " + std::to_string(tick) + " (a hash is missing)";
-        }
-        if (ia->second != ib->second)
-            return "the runs differ first at tick " + std::to_string(ia->first);
-        if (ia->second == std::string(16, '0'))
-            return "the state could not be hashed at tick " + std::to_string(ia->first);
-    }
-    return "";
-}
-
 // The update lines of a side under research and researched, as each summary of a trace gives them, in order.
 std::vector<std::pair<int32_t, int32_t>> SideUpdates(const std::string& trace, int32_t side)
 {
@@ -189,25 +127,6 @@ std::vector<std::pair<int32_t, int32_t>> SideUpdates(const std::string& trace, i
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
         updates.emplace_back(std::stoi(it->str(1)), std::stoi(it->str(2)));
     return updates;
-}
-
-// The first line in which two trace files differ: "" when they are equal.
-std::string FirstDifferentLine(const std::string& a, const std::string& b)
-{
-    std::istringstream la(a);
-    std::istringstream lb(b);
-    std::string lineA;
-    std::string lineB;
-    for (int32_t number = 1;; ++number)
-    {
-        const bool moreA = static_cast<bool>(std::getline(la, lineA));
-        const bool moreB = static_cast<bool>(std::getline(lb, lineB));
-        if (!moreA && !moreB)
-            return "";
-        if (moreA != moreB || lineA != lineB)
-            return "line " + std::to_string(number) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") +
-                   "\"";
-    }
 }
 
 // The first object whose line differs in two state dumps: its line's head (identity, class, depth, references) and
@@ -238,111 +157,10 @@ std::string FirstDifferentObject(const std::string& a, const std::string& b)
     }
 }
 
-// One run of the game: its own settings, lock and output folders, and the console script it plays.
-struct GameRun
-{
-    std::string name;
-    std::string script;
-    std::string environment;
-};
-
-class Determinism : public ::testing::Test
+class Determinism : public ::testing::Test, protected testsupport::GameRuns
 {
 protected:
-    void SetUp() override
-    {
-        data = folder / "data";
-        ASSERT_EQ(std::system(("'" + BinaryFolder() + "/make-devdata' '" + data.string() + "' > /dev/null").c_str()),
-                  0);
-    }
-
-    static std::string BinaryFolder() { return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or("."); }
-
-    fs::path Home(const std::string& name) const { return folder.Path() / name; }
-    fs::path Output(const std::string& name) const { return Home(name) / "output"; }
-    std::string Trace(const std::string& name) const { return ReadText(Output(name) / "testhost-Trace.txt"); }
-    std::string NetLog(const std::string& name, const char* log) const
-    {
-        return ReadText(Output(name) / (std::string("testhost-") + log + ".txt"));
-    }
-    fs::path SaveFolder(const std::string& name) const { return Output(name) / "Players" / "Default" / "Skirmish"; }
-
-    std::string Command(const GameRun& run) const
-    {
-        const fs::path home = Home(run.name);
-        for (const char* sub : {"config", "lock", "output", "scripts", "run"})
-            fs::create_directories(home / sub);
-        std::ofstream(home / "scripts" / "autoexec.con") << run.script;
-        const std::string h = home.string();
-        return "env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=testhost HOME='" + h + "' XDG_CONFIG_HOME='" + h +
-               "/config' XDG_DATA_HOME='" + h + "' XDG_RUNTIME_DIR='" + h + "/run' TARNHELVE_LOCK_DIR='" + h +
-               "/lock' TARNHELVE_OUTPUT_DIR='" + h + "/output' TARNHELVE_USER_SETTINGS='" + h +
-               "/config/settings.ini' TARNHELVE_MACHINE_SETTINGS='" + (data / "machine-settings.ini").string() +
-               "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + run.environment + " timeout " +
-               std::to_string(RunLimitSeconds) + " '" + BinaryFolder() + "/tarnhelve' -outputdir '" + h +
-               "/output' -addfiles '" + h + "/scripts|*.con' > '" + h + "/stdout.txt' 2> '" + h + "/stderr.txt'";
-    }
-
-    // Runs the games side by side and waits for all; true when every one ended with code 0.
-    bool RunAll(const std::vector<GameRun>& runs) const
-    {
-        std::string shell;
-        for (size_t i = 0; i < runs.size(); ++i)
-            shell += "( " + Command(runs[i]) + " ) & p" + std::to_string(i) + "=$!\n";
-        shell += "code=0\n";
-        for (size_t i = 0; i < runs.size(); ++i)
-            shell += "wait $p" + std::to_string(i) + " || code=1\n";
-        shell += "exit $code\n";
-        const fs::path file = folder.Path() / "runs.sh";
-        std::ofstream(file) << shell;
-        const int status = std::system(("sh '" + file.string() + "'").c_str());
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    // Plays two net-sim peers over a socket pair: A (side 0) hosts, B (side 1) joins, each with the script that
-    // script(side) gives. Each process keeps only its own end, so that it sees the other end close.
-    void RunTwoPeers(const std::function<std::string(int32_t)>& script) const
-    {
-        int sockets[2] = {-1, -1};
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-        std::vector<pid_t> children;
-        for (int32_t side = 0; side < 2; ++side)
-        {
-            const GameRun run{side == 0 ? "a" : "b", script(side),
-                              "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
-                                  (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
-            const std::string command = Command(run);
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0)
-            {
-                close(sockets[1 - side]);
-                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            children.push_back(child);
-        }
-        close(sockets[0]);
-        close(sockets[1]);
-        for (pid_t child : children)
-        {
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
-    }
-
-    // Both peers' regular hashes up to the last tick both wrote (either peer may stop a little after the other has
-    // gone); empty when either wrote none.
-    static std::pair<Hashes, Hashes> SharedHashes(Hashes a, Hashes b)
-    {
-        if (a.regular.empty() || b.regular.empty())
-            return {a, b};
-        const uint32_t last = std::min(a.regular.rbegin()->first, b.regular.rbegin()->first);
-        a.regular.erase(a.regular.upper_bound(last), a.regular.end());
-        b.regular.erase(b.regular.upper_bound(last), b.regular.end());
-        return {a, b};
-    }
+    void SetUp() override { MakeData(); }
 
     // A play of the mission from its start: traces, the start, the hash, the orders and the end.
     static std::string Play(const std::string& extra = "")
@@ -350,9 +168,6 @@ protected:
         return TraceLines() + StartLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" +
                AtTickLines(Orders()) + extra + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     }
-
-    testsupport::TempDir folder;
-    fs::path data;
 };
 
 TEST_F(Determinism, AnEmptyGameHashesTheSameForOneSeedAndApartForTwo)

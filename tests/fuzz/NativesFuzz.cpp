@@ -1,8 +1,9 @@
-// Runs a sequence of game-object natives decoded from arbitrary bytes against a small game holding an object of
-// every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing unit, a building, a
-// passive object and an item that is on no map, beside null and a stale handle. Each call is two bytes for the row
-// (from 3, little-endian, wrapped), one for the object, then per parameter four bytes (an integer) or one (an object).
-// Every call must answer or do nothing, never crash.
+// Runs a sequence of game-object and platoon-member natives decoded from arbitrary bytes against a small game
+// holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
+// unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
+// bytes for the row (little-endian, wrapped over the game-object rows from 3 and then the member class's own), one
+// for the object, then per parameter four bytes (an integer) or one (an object). Every call must answer or do
+// nothing, never crash.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
@@ -50,6 +51,10 @@ record "Shield" size 100 @0 0x821 @1 "Long" @24 -1 @37 1 @44 10
 
 constexpr int32_t kFirstRow = 3;
 constexpr int32_t kRows = 302;
+// After the game-object rows come the platoon member class's own: its record natives, the command questions, its
+// cell and EndCommand (positions 3 to 14, at indexes 836 down to 825).
+constexpr int32_t kMemberFirstIndex = 836;
+constexpr int32_t kMemberRows = 12;
 constexpr int32_t kMaxCalls = 64;
 
 testsupport::FakeMeshes* g_meshes = nullptr;
@@ -166,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
     {
         const int32_t low = reader.Byte();
-        const int32_t position = kFirstRow + (low | reader.Byte() << 8) % kRows;
-        const CNativeEntry* entry = table.Get(gonb::IndexOf(position));
+        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows);
+        const int32_t index = row < kRows ? gonb::IndexOf(kFirstRow + row) : kMemberFirstIndex - (row - kRows);
+        const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;
         std::vector<uint32_t> words;
@@ -189,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 words.push_back(reader.Word());
             start = end + 1;
         }
-        table.Call({gonb::IndexOf(position), words.data(), static_cast<int32_t>(words.size()), nullptr, nullptr});
+        table.Call({index, words.data(), static_cast<int32_t>(words.size()), nullptr, nullptr});
     }
 
     item = nullptr;

@@ -499,6 +499,22 @@ TEST_F(CommandNativesOnUnits, EndCommandEndsOnlyTheScriptsOwnCommand)
     EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7}));
 }
 
+TEST_F(CommandNativesOnUnits, EachClassesEndCommandEndsTheScriptsCommandAlike)
+{
+    CNativeTable& table = CNativeTable::Instance();
+    EXPECT_EQ(table.Find("ScriptGameObject", "EndCommand", "int"), 311);
+    EXPECT_EQ(table.Find("ScriptUnit", "EndCommand", "int"), 585);
+    EXPECT_EQ(table.Find("Class7", "EndCommand", "int"), 825);
+    for (const char* className : commandnatives::EndCommandClasses)
+    {
+        Order("CommandMove", {1, 2, 0});
+        EndCurrent(1, className);
+        m_unit->Step(1);
+        EXPECT_EQ(m_unit->GetScriptCommand(), nullptr) << className;
+    }
+    EXPECT_EQ(m_script.Numbers(), std::vector<int32_t>(std::size(commandnatives::EndCommandClasses), 7));
+}
+
 TEST_F(CommandNativesOnUnits, RecordingTwiceKeepsTheFirstListAndModesActAtOnce)
 {
     Order("BeginRecord");

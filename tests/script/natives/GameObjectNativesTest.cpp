@@ -15,6 +15,7 @@
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
+#include "script/runtime/ScriptReports.h"
 #include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 
@@ -483,6 +484,57 @@ TEST_F(GameObjectNatives, ANullStaleOrForeignObjectAnswersZeroAndLeavesTheRegist
     }
     EXPECT_EQ(registers.nextTo.x, 3);
     EXPECT_EQ(registers.regeneration.y, 6);
+}
+
+std::vector<std::string> g_memberReports;
+
+void CollectMemberReport(const char* text)
+{
+    g_memberReports.emplace_back(text);
+}
+
+TEST_F(GameObjectNatives, APlatoonMembersCellIsTheGameObjectsCellByTheSameFunctions)
+{
+    // A cell of the upper level, with no ground under it that a walker could stand on: the object's own placement.
+    CMoveable* unit = MakeUnit("Walker");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->CScriptedActive::CreatePos(12, 34, 1, 0, 0, 1), 1);
+    CNativeTable& table = CNativeTable::Instance();
+    struct Row
+    {
+        const char* name;
+        int32_t memberIndex;
+        int32_t objectIndex;
+        uint32_t expected;
+    };
+    const Row rows[] = {{"GetCellX", 828, 208, 12}, {"GetCellY", 827, 207, 34}, {"GetCellZ", 826, 206, 1}};
+    g_memberReports.clear();
+    SetScriptReportSink(&CollectMemberReport);
+    const auto member = [&table](int32_t index, uint32_t handle)
+    {
+        uint32_t words[] = {handle};
+        return table.Call({index, words, 1, nullptr});
+    };
+    const uint32_t self = CScriptHandles::Global().HandleOf(unit);
+    for (const Row& row : rows)
+    {
+        const CNativeEntry* entry = table.Get(row.memberIndex);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->className, "Class7");
+        EXPECT_EQ(entry->name, row.name);
+        EXPECT_EQ(table.Find("Class7", row.name, ""), row.memberIndex);
+        EXPECT_EQ(entry->thunk, table.Get(row.objectIndex)->thunk) << row.name;
+        EXPECT_EQ(member(row.memberIndex, self), row.expected) << row.name;
+        EXPECT_EQ(Call(row.objectIndex, unit), row.expected) << row.name;
+        EXPECT_EQ(member(row.memberIndex, 0), 0u) << row.name;
+    }
+    // Off the map the unit keeps its last cell, and the natives answer it.
+    unit->UnregisterNet(0);
+    EXPECT_EQ(Call(kIsPlaced, unit), 0u);
+    for (const Row& row : rows)
+        EXPECT_EQ(member(row.memberIndex, self), row.expected) << row.name;
+    SetScriptReportSink(nullptr);
+    EXPECT_TRUE(g_memberReports.empty());
 }
 
 TEST_F(GameObjectNatives, ClearingTheSharedSearchResultsEmptiesEachOfThem)

@@ -27,6 +27,8 @@ constexpr int32_t kSetName = 56;
 constexpr int32_t kIsPlayerPresent = 51;
 constexpr int32_t kGetOwnWeaponDamage = 229;
 constexpr int32_t kSayVoiceLine = 197;
+constexpr int32_t kFindObjectsAroundPoint = 160;
+constexpr int32_t kGetFoundCount = 164;
 
 } // namespace
 
@@ -72,6 +74,30 @@ TEST_F(UnitNativesGame, SmallArgumentsOutOfRangeAnswerZero)
     EXPECT_EQ(Call(kGetOwnWeaponDamage, {self, static_cast<uint32_t>(-1)}), 0u);
     Call(kSayVoiceLine, {self, 30});
     Call(kSayVoiceLine, {self, static_cast<uint32_t>(-1)});
+}
+
+TEST_F(UnitNativesGame, ASearchAroundAPointTheWorldLacksFindsNothing)
+{
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
+    PlaceUnit("Soldier", m_blue, 12, 10);
+    const uint32_t self = Handle(unit);
+    // Every side, units and buildings, within 8 cells.
+    const auto around = [self](int32_t x, int32_t y, int32_t level)
+    {
+        Call(kFindObjectsAroundPoint,
+             {self, 0x1F, 0xF, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(level), 8});
+        return Call(kGetFoundCount, {self});
+    };
+    struct Point
+    {
+        int32_t x, y, level;
+    };
+    // Each search after one that found the enemy: a point off the map or on a missing level empties the list.
+    for (const Point& p : {Point{-1, 10, 0}, Point{10, 256, 0}, Point{10, 10, 2}, Point{10, 10, -1}, Point{10, 10, 7}})
+    {
+        ASSERT_EQ(around(10, 10, 0), 1u);
+        EXPECT_EQ(around(p.x, p.y, p.level), 0u) << p.x << "," << p.y << "," << p.level;
+    }
 }
 
 // The helper fights an enemy; the asker joins unless the helper kills it in fewer than three more hits.

@@ -1,0 +1,167 @@
+// The native probes of the development data run headless on objects of the four-side skirmish: each writes what the
+// natives it calls answer between "probe NAME begin" and "probe NAME end", and those sections must equal the files
+// tests/app/probes/NAME.expected in two runs, in a run across a save and a load, and on two network peers, whose
+// state hashes must agree too.
+#include "platform/Environment.h"
+#include "tests/support/GameRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testsupport::FirstDifference;
+using testsupport::FirstDifferentLine;
+using testsupport::Hashes;
+using testsupport::ReadHashes;
+
+constexpr const char* Mission = "Skirmish4";
+constexpr uint32_t Seed = 1234;
+// The probes run at ProbeTick after the start; the save of the third run falls before them, so they run after its
+// load there. The hashes are written every HashPeriod ticks until the end.
+constexpr uint32_t SaveTick = 20;
+constexpr uint32_t ProbeTick = 30;
+constexpr uint32_t Length = 60;
+constexpr uint32_t HashPeriod = 10;
+
+// Each probe, with the objects it runs on in order (the expected file holds one section for each).
+struct Probe
+{
+    const char* name;
+    std::vector<const char*> objects;
+};
+
+const std::vector<Probe>& Probes()
+{
+    static const std::vector<Probe> probes = {
+        {"Echo", {"unit 0 0"}},
+        {"Class7", {"unit 0 0"}},
+        {"GameObject", {"unit 0 0", "building 0 0"}},
+    };
+    return probes;
+}
+
+std::string ProbeLines()
+{
+    std::string lines;
+    for (const Probe& probe : Probes())
+    {
+        for (const char* object : probe.objects)
+            lines += "Game.AtTick +" + std::to_string(ProbeTick) + " Script.Run Scripts\\Probes\\" + probe.name +
+                     ".kco 1 " + object + "\n";
+    }
+    return lines;
+}
+
+std::string Ending()
+{
+    return "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + ProbeLines() + "Game.AtTick +" +
+           std::to_string(Length) + " Game.Quit\n";
+}
+
+// Every section the probe wrote, its begin and end lines included, one after the other, each line ending in LF.
+std::string Sections(const std::string& trace, const std::string& name)
+{
+    std::istringstream lines(trace);
+    std::string sections;
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);)
+    {
+        // The trace log ends its lines with CR LF.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "probe " + name + " begin")
+            inside = true;
+        if (inside)
+            sections += line + "\n";
+        if (line == "probe " + name + " end")
+            inside = false;
+    }
+    return sections;
+}
+
+std::string Expected(const std::string& name)
+{
+    const std::string source = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".");
+    return testsupport::ReadText(source + "/tests/app/probes/" + name + ".expected");
+}
+
+// Each probe's sections of a run's trace against its expected file.
+void ExpectProbeSections(const std::string& trace, const std::string& run)
+{
+    for (const Probe& probe : Probes())
+    {
+        const std::string sections = Sections(trace, probe.name);
+        EXPECT_EQ(FirstDifferentLine(Expected(probe.name), sections), "")
+            << "run " << run << ", probe " << probe.name << " wrote:\n"
+            << sections;
+    }
+}
+
+class NativeProbes : public ::testing::Test, protected testsupport::GameRuns
+{
+protected:
+    void SetUp() override { MakeData(); }
+};
+
+TEST_F(NativeProbes, SectionsEqualTheirFilesTwiceAndAcrossASaveAndALoad)
+{
+    const std::string start =
+        "Game.StartMission " + std::string(Mission) + " 0 " + std::to_string(Seed) + "\nGame.Unpaced 1\n";
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " probes\nGame.LoadAndGo probes\n";
+    ASSERT_TRUE(
+        RunAll({{"a", start + Ending(), ""}, {"b", start + Ending(), ""}, {"c", start + saveAndLoad + Ending(), ""}}));
+
+    for (const char* run : {"a", "b", "c"})
+        ExpectProbeSections(Trace(run), run);
+    const Hashes a = ReadHashes(Trace("a"));
+    ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << Trace("a");
+    EXPECT_EQ(FirstDifference(a, ReadHashes(Trace("b"))), "");
+    const Hashes c = ReadHashes(Trace("c"));
+    ASSERT_EQ(c.afterLoad.size(), 1u) << Trace("c");
+    ASSERT_EQ(c.beforeSave.size(), 1u) << Trace("c");
+    EXPECT_EQ(c.afterLoad[0], c.beforeSave[0]);
+    EXPECT_EQ(FirstDifference(a, c), "");
+
+    // The runner hands the module side 0's first unit: what the module reads of its object is where the unit stands.
+    const std::string trace = Trace("a");
+    const std::string named = "Script.Run: Scripts\\Probes\\Echo.kco runs on unit 0 0 0 at ";
+    const size_t at = trace.find(named);
+    ASSERT_NE(at, std::string::npos) << trace;
+    int32_t x = -1;
+    int32_t y = -1;
+    int32_t level = -1;
+    ASSERT_EQ(std::sscanf(trace.c_str() + at + named.size(), "%d,%d,%d", &x, &y, &level), 3);
+    EXPECT_EQ(Sections(trace, "Echo"), "probe Echo begin\nGetObjectX " + std::to_string(x) + "\nGetObjectY " +
+                                           std::to_string(y) + "\nGetObjectZ " + std::to_string(level) +
+                                           "\nprobe Echo end\n");
+}
+
+TEST_F(NativeProbes, TwoPeersInLockStepWriteTheSameSections)
+{
+    const auto peer = [](int32_t side)
+    {
+        return "Game.StartMission " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
+               "\nGame.Unpaced 1\n" + Ending();
+    };
+    RunTwoPeers(peer);
+    if (HasFatalFailure())
+        return;
+    const std::string traceA = Trace("a");
+    if (traceA.find("Net-sim game: host") == std::string::npos)
+        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+    ExpectProbeSections(traceA, "a");
+    ExpectProbeSections(Trace("b"), "b");
+    const auto [mine, theirs] = testsupport::SharedHashes(ReadHashes(traceA), ReadHashes(Trace("b")));
+    ASSERT_FALSE(mine.regular.empty()) << traceA;
+    ASSERT_FALSE(theirs.regular.empty());
+    EXPECT_EQ(FirstDifference(mine, theirs), "");
+}
+
+} // namespace
