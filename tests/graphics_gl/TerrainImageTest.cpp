@@ -826,6 +826,23 @@ void DrawTurnedArrow()
     DrawRotatedPicture(480.0f, 320.0f, 580.0f, 420.0f, 32, GetFrameResources().cursor.Get());
 }
 
+// A selected unit of the demo's tank: active, flagged as selected, standing in the middle of the scene.
+class SelectedTank : public CActive
+{
+public:
+    SelectedTank(int32_t x, int32_t y)
+    {
+        m_pMesh = testsupport::DemoSceneMeshes::Get("Demo\\Tank");
+        SetLinked();
+        SetPlayerMask(0xFFFF);
+        const uint16_t ground = CellLayers().height[CellIndex(x, y)];
+        m_ptLoc.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+                     static_cast<uint16_t>(ground & 0x1FFF));
+        m_flags |= FlagActive;
+    }
+    uint32_t GetClassId() const override { return 0x100111; }
+};
+
 // Four 32 x 32 banners: a side colour each, with a white square in a different corner.
 TexWriterFile BannerFile(int32_t side)
 {
@@ -888,8 +905,8 @@ TEST_F(TerrainImage, ClickAndSelectionEffectsBannersAndATurnedPicture)
     GraphicsHooks hooks;
     hooks.getMousePosition = [](int32_t& x, int32_t& y)
     {
-        x = 200 * 8;
-        y = 160 * 8;
+        x = 430 * 8;
+        y = 110 * 8;
         return true;
     };
     hooks.getInterfaceTick = &FixedWaterTick;
@@ -898,20 +915,26 @@ TEST_F(TerrainImage, ClickAndSelectionEffectsBannersAndATurnedPicture)
     SetGraphicsHooks(hooks);
     GetFrameSwitches().objects = 1;
 
-    // The effects as the graphics start makes them: sparks for the click, the fire for the selection.
+    // The effects as the graphics start makes them: the fire for both, the click's scaled to the screen.
     FrameEffects& effects = GetFrameEffects();
-    CParticlesEmiter* sparks = LoadEmiterText(MakeEmiterText("sparks"), "Particles\\Cursor32");
+    CParticlesEmiter* flames = LoadEmiterText(MakeEmiterText("fire"), "Particles\\Cursor32");
     CParticlesEmiter* fire = LoadEmiterText(MakeEmiterText("fire"), "Particles\\COMMAND_SELECTION");
-    ASSERT_NE(sparks, nullptr);
+    ASSERT_NE(flames, nullptr);
     ASSERT_NE(fire, nullptr);
-    effects.clicks[32].particles = SetupCursorParticles(*sparks, 640);
+    // The click's emitting sphere shrunk to a point's size (its shape scales stay in pixels when it is scaled).
+    for (const int32_t slot : {EmiterSurfaceScaleX, EmiterSurfaceScaleY, EmiterSurfaceScaleZ})
+    {
+        for (float& sample : flames->emitters.front()->curves.samples[slot].samples)
+            sample = 0.2f;
+    }
+    effects.clicks[32].particles = SetupCursorParticles(*flames, 640);
     auto selection = std::make_unique<CParticles>();
     ASSERT_EQ(selection->SetupFromMesh(nullptr, fire), 1);
     effects.globals[GlobalEffectSelection] = std::move(selection);
-    CMeshCache::Release(sparks);
+    CMeshCache::Release(flames);
     CMeshCache::Release(fire);
     ASSERT_NE(effects.clicks[32].particles, nullptr);
-    for (int32_t i = 0; i < 6; ++i)
+    for (int32_t i = 0; i < 30; ++i)
         effects.clicks[32].particles->Step();
     for (int32_t i = 0; i < 30; ++i)
         effects.globals[GlobalEffectSelection]->Step();
@@ -929,20 +952,15 @@ TEST_F(TerrainImage, ClickAndSelectionEffectsBannersAndATurnedPicture)
     }
     FrameGridSwitch() = 1;
 
-    // The first unit the frame draws is selected.
-    GraphDrawFrame(0);
-    CActive* unit = nullptr;
-    for (int32_t i = 0; i < StaticDrawList().GetSize() && unit == nullptr; ++i)
-    {
-        auto* object = static_cast<CGeneric*>(StaticDrawList()[i]);
-        if (object->IsActive() && (object->GetClassId() & ClassIds::Building) != ClassIds::Building)
-            unit = dynamic_cast<CActive*>(object);
-    }
-    ASSERT_NE(unit, nullptr);
+    // A selected tank near the camera's target.
+    CW* world = CGame::GetCurrentWorld();
+    ASSERT_NE(world, nullptr);
+    auto* unit = new SelectedTank(64, 64);
     unit->SetSelected(1, 0);
+    world->AddObjectToGrid(unit);
+    unit->Release();
     EXPECT_TRUE(ShowsSelectionEffect(unit));
     GraphDrawFrame(0);
-    unit->SetSelected(0, 0);
     EXPECT_EQ(effects.clicks[32].life, ClickEffectDrawnLife) << "the cursor pass drew the click effect";
     EXPECT_TRUE(testsupport::MatchesGolden("frame-effects", 640, 480, ReadBack()));
 }
