@@ -3,12 +3,14 @@
 #include "app/NetSimPeer.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
+#include "app/state/PlayerBanners.h"
 #include "app/state/QuestStart.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/CGuid.h"
 #include "core/ConsoleNames.h"
 #include "core/ConsoleParsing.h"
+#include "core/CSWDFileSystem.h"
 #include "core/Format.h"
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
@@ -47,6 +49,8 @@ constexpr size_t MaxMissionName = 64;
 constexpr int64_t MaxCommand = std::numeric_limits<uint16_t>::max();
 constexpr int64_t MaxWord = std::numeric_limits<uint32_t>::max();
 constexpr int32_t DeepestLevel = 1;
+// The string of the textures folder, where the player table's banner names lie.
+constexpr int32_t StrTexturesFolder = 4096;
 constexpr int64_t MaxLimit = std::numeric_limits<int32_t>::max();
 // Saved-units buffers are numbered by any int32.
 constexpr int64_t MinBuffer = std::numeric_limits<int32_t>::min();
@@ -273,6 +277,21 @@ CPlayer* SideOfLine(const char* command, std::string_view word)
     return nullptr;
 }
 
+// The player table names the development data's banners for the first four sides when the data holds them.
+void GiveDemoBanners()
+{
+    ClearPlayerTableBanners();
+    for (int32_t side = 0; side < DemoBannerCount; ++side)
+    {
+        const CStr name = DemoBannerName(side);
+        CStr path;
+        FormatResourcePath(path, StrTexturesFolder, name.c_str());
+        CSWDFileInfo info;
+        if (CSWDFileSystem::Instance().Lookup(path, info) != nullptr)
+            PlayerTableBanner(side) = name;
+    }
+}
+
 int32_t StartMissionLine(const char* text)
 {
     const std::vector<std::string_view> words = SplitConsoleWords(text);
@@ -289,6 +308,7 @@ int32_t StartMissionLine(const char* text)
         return Refuse("Game.StartMission: the seed must be 0 to 4294967295");
     const std::string name(words[0]);
     const uint32_t seedWord = static_cast<uint32_t>(seed);
+    GiveDemoBanners();
     // A test run that names a socket to a second process plays the mission as a network game with it.
     const int32_t started =
         words.size() == 3 && NetSimRequested()

@@ -295,6 +295,8 @@ inline constexpr char GraphViewFrames[] = "Graph.ViewFrames";
 inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
 inline constexpr char GraphDayCycle[] = "Graph.DayCycle";
 inline constexpr char GraphLoadLights[] = "Graph.LoadLights";
+// Takes the five status-effect meshes again from their files.
+inline constexpr char GraphReloadEffectMeshes[] = "Graph.ReloadEffectMeshes";
 inline constexpr char GraphSunLightAngle[] = "Graph.SunLightAngle";
 // The object passes: a direction every placed object takes (-1: off) and the squared distances in cells beyond which
 // objects take their second and third mesh.

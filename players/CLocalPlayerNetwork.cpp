@@ -4,6 +4,7 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
 #include "app/state/StubCalls.h"
+#include "graphics/services/CRenderHooks.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFileSystem.h"
@@ -632,7 +633,7 @@ void CLocalPlayer::AnnouncePlayers()
         CGamePlayer* gamePlayer = GetGamePlayer();
         CStr path;
         if (GetProfileBannerPath(path) != 0 && gamePlayer != nullptr && FileGuid(path).IsSet())
-            RecordStubCall("SetColourBannerTexture %s %d", path.c_str(), gamePlayer->m_position);
+            RenderHooks().LoadBanner(path, gamePlayer->m_position);
         if (GetProfileBannerStatPath(path) != 0 && gamePlayer != nullptr && FileGuid(path).IsSet())
             WriteGuid(gamePlayer->m_banner, FileGuid(path));
         return;
@@ -670,7 +671,7 @@ void CLocalPlayer::ReceiveInitData(const uint8_t* packet, int32_t size, int32_t 
     CStr name;
     if (HasFileOfGuid(slot.banner, name))
     {
-        RecordStubCall("SetColourBannerTexture %s %d", name.c_str(), gamePlayer->m_position);
+        RenderHooks().LoadBanner(name, gamePlayer->m_position);
         if (!slot.bannerStat.IsSet())
             WriteGuid(gamePlayer->m_banner, slot.banner);
     }

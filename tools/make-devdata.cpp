@@ -25,6 +25,7 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CBmpCodec.h"
+#include "app/state/PlayerBanners.h"
 #include "graphics/services/CTextureFrame.h"
 #include "objects/CGeneric.h"
 #include "platform/GlyphRasterizer.h"
@@ -346,6 +347,29 @@ uint32_t SideRgb(const SideColour& c)
 bool AddStatusBarAtlas(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     return AddTexFile(archives, StrArchiveTextures, "Textures\\Selection.tex", DemoStatusBarAtlas());
+}
+
+// The banners of the skirmish's four sides, "Textures\Banner0.tex" to "Banner3.tex" (the names the player table gives
+// them): the side's colour with a white ring and a white bar of the side's number of stripes.
+bool AddSkirmishBanners(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    bool ok = true;
+    for (int32_t side = 0; side < DemoBannerCount; ++side)
+    {
+        std::vector<uint32_t> pixels = ShapePixels(SideRgb(SideColours[side]), &Solid, 1.0f);
+        const std::vector<uint32_t> ring = ShapePixels(0xFFFFFF, &Ring, 1.0f);
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            const auto x = static_cast<int32_t>(i % MarkSide);
+            const auto y = static_cast<int32_t>(i / MarkSide);
+            const bool stripe = y >= 14 && y < 18 && x >= 8 && x < 8 + 4 * (side + 1) && (x - 8) % 4 < 3;
+            if ((ring[i] >> 24) > 127 || stripe)
+                pixels[i] = 0xFFFFFFFFu;
+        }
+        const CStr name = StrFormat("Textures\\%s", DemoBannerName(side).c_str());
+        ok = ok && AddTexture(archives, StrArchiveTextures, name.c_str(), {pixels}, CTextureFrame::FlagFullDetail);
+    }
+    return ok;
 }
 
 bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -2142,10 +2166,20 @@ bool AddDemoEmitters(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     TServiceInstall<CTextureService> install(&textures);
     CMeshCache::SetPreload(0);
     bool ok = true;
+    // The frame's effects: the click effects of the select, move, attack and other commands (cursor shapes 32 to
+    // 35, bursts scaled to the screen by the game) and the four effects over objects, which run without end.
     for (const auto& [kind, name] : {std::pair<const char*, const char*>{"fire", "Fire"},
                                      {"sparks", "Sparks"},
                                      {"ribbon", "Ribbon"},
-                                     {"scorch", "Scorch"}})
+                                     {"scorch", "Scorch"},
+                                     {"sparks", "Particles\\Cursor32"},
+                                     {"sparks", "Particles\\Cursor33"},
+                                     {"sparks", "Particles\\Cursor34"},
+                                     {"sparks", "Particles\\Cursor35"},
+                                     {"fire", "Particles\\COMMAND_SELECTION"},
+                                     {"fire", "Particles\\COMMAND_SELECTION_BRIDGE"},
+                                     {"fire", "Particles\\COMMAND_SELL"},
+                                     {"fire", "Particles\\MAGICMIRROR_MARKER"}})
     {
         std::vector<uint8_t> bytes;
         if (CParticlesEmiter* mesh = LoadEmiterText(MakeEmiterText(kind), name))
@@ -2646,6 +2680,7 @@ int main(int argc, char** argv)
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
         !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents) ||
+        !AddSkirmishBanners(contents) ||
         !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents) || !AddDemoStyles(contents) ||
         !AddFonts(contents))
         return 1;

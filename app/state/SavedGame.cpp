@@ -226,8 +226,12 @@ void SaveObjectRows(CObjectArchive& archive, GameModule& module)
         archive.WriteInt(0).WriteInt(0);
     else
         SoundService().SaveSoundState(archive);
-    // No effect object is kept in a save: the renderer's effect list is empty.
-    archive.WriteInt(0);
+    // The renderer's record last. What it names (the selection frame, the previews, the item under the mouse) is
+    // this machine's view of the game, so the state hash writes it as an empty list.
+    if (IsWritingStateHash())
+        archive.WriteInt(0);
+    else
+        RenderHooks().RendererEffectsSave(archive);
 }
 
 // Rows 27 to 40 back: everything read enters the module at once, so that closing the game frees it after a failure.
@@ -277,10 +281,10 @@ CW* LoadObjectRows(CObjectArchive& archive, GameModule& module)
     g_bFullPassRequest = fullPass;
     archive.ReadTypedObjectRef(module.localController);
     MiniMapLoad(archive);
-    // The sound's lists and the effect list: every object read is let go.
-    for (int32_t list = 0; list < 3 && archive.IsGood(); ++list)
+    // The sound's lists and the renderer's record: every object read is let go.
+    for (int32_t list = 0; list < 2 && archive.IsGood(); ++list)
     {
-        const int32_t perEntry = list < 2 ? 2 : 1;
+        const int32_t perEntry = 2;
         int32_t count = 0;
         archive.ReadInt(count);
         if (count < 0 || !archive.CheckCount(count, 4 * perEntry))
@@ -293,6 +297,8 @@ CW* LoadObjectRows(CObjectArchive& archive, GameModule& module)
                 archive.ReleaseReadObject(object);
         }
     }
+    if (archive.IsGood())
+        RenderHooks().RendererEffectsLoad(archive);
     return current;
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/camera/CameraScreen.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/setup/GraphSetup.h"
@@ -126,4 +127,34 @@ void CViewStateHooks::MoveAreaPreview(int32_t id, const CShort3& position, int32
 {
     const uint8_t orientation[3] = {static_cast<uint8_t>(angle), 0, 0};
     PreviewTable().PreviewSetPosAngles(id, position, orientation);
+}
+
+void CViewStateHooks::ResetEffects()
+{
+    GraphResetGame();
+}
+
+void CViewStateHooks::StartCursorEffect(int32_t effect)
+{
+    GraphStartClickEffect(effect);
+}
+
+void CViewStateHooks::RendererEffectsSave(CObjectArchive& archive)
+{
+    GraphSaveState(archive);
+}
+
+int32_t CViewStateHooks::RendererEffectsLoad(CObjectArchive& archive)
+{
+    return GraphLoadState(archive);
+}
+
+int32_t CViewStateHooks::LoadBanner(const char* path, int32_t player)
+{
+    return GraphLoadBanner(path, player);
+}
+
+void CViewStateHooks::AddPlayer(CGamePlayer* player)
+{
+    GraphLoadPlayerBanner(player);
 }

@@ -29,4 +29,12 @@ public:
     int32_t SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
                             int32_t quality) override;
     int32_t ReadPictureJpeg(const char* name, CTextureFrame& frame, int32_t& width, int32_t& height) override;
+    // The frame's effects, per-game state, saved-game record and banners.
+    void ResetEffects() override;
+    void StartCursorEffect(int32_t effect) override;
+    void RendererEffectsSave(CObjectArchive& archive) override;
+    int32_t RendererEffectsLoad(CObjectArchive& archive) override;
+    int32_t LoadBanner(const char* path, int32_t player) override;
+    // A player entering the game shows the banner the player table names for it.
+    void AddPlayer(CGamePlayer* player) override;
 };

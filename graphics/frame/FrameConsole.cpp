@@ -3,6 +3,7 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/InterfaceLights.h"
@@ -113,4 +114,9 @@ void RegisterFrameConsoleEntries()
     lights.InitCommandRetIntStr(ConsoleNames::GraphLoadLights, &LoadLights)
         .SetHelp("Reads an interface lights file (no name: the lights are reset).");
     RegisterConsoleVar(lights);
+
+    CConsoleVar reload;
+    reload.InitCommand(ConsoleNames::GraphReloadEffectMeshes, &GraphReloadEffectMeshes)
+        .SetHelp("Takes the five status-effect meshes again from their files.");
+    RegisterConsoleVar(reload);
 }

@@ -11,12 +11,15 @@
 #include "graphics/device/TextureState.h"
 #include "graphics/frame/CLensFlare.h"
 #include "graphics/frame/CPlacementPreviews.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/ScreenExtras.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/particles/CParticles.h"
+#include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -153,6 +156,13 @@ void GraphDrawCursorImage(float x, float y, float width, float height, int32_t s
 
 void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape, int32_t oneShot)
 {
+    if (CParticles* effect = GetClickEffect(shape); effect != nullptr && effect->GetMesh() != nullptr)
+    {
+        GraphDriver.GraphFlushParticles(1, 0);
+        GetFrameEffects().clicks[shape].life = ClickEffectDrawnLife;
+        effect->GetMesh()->DrawParticlesOnScreen(effect, x, y);
+        return;
+    }
     CTexture* texture = nullptr;
     const CTextureFrame* image = CursorSheetImage(texture, shape);
     if (image == nullptr)
@@ -188,17 +198,6 @@ void GraphDrawCursorPair(float anchorX, float anchorY, float x, float y, float w
     const int32_t frame = CursorPairFrame(GetGraphicsHooks().getInterfaceTick(), image->GetStepsPerPhase(),
                                           image->GetAnimationWord() & 0xFF);
     DrawCursorQuad(texture, shape, *image, x, y, width, height, frame);
-}
-
-void GraphStepEffects()
-{
-    const auto getTick = GetGraphicsHooks().getInterfaceTick;
-    const uint32_t tick = getTick != nullptr ? getTick() : 0;
-    static int64_t lastTick = -1;
-    if (lastTick == tick)
-        return;
-    lastTick = tick;
-    PlacementPreviews().StepParticles(tick, IsGamePaused() != 0);
 }
 
 bool LensFlareSunOffset(const Vec4& sun, float width, float height, float& x, float& y)
@@ -397,6 +396,7 @@ int32_t GraphSetCursorTexture(const char* name)
 
 void ReleaseOverlayResources()
 {
+    ReleaseFrameEffects();
     ReleaseSelectionFrameObjects();
     ReleaseScreenExtras();
 }

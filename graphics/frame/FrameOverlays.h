@@ -7,8 +7,6 @@ class CRefObject;
 
 // The screen layers and effects drawn after the views. Until they are built they draw nothing.
 
-// Steps the click, global and preview effects once per interface tick.
-void GraphStepEffects();
 // One lens flare of the level's sun, outside the front end: its elements as squares on the line from the screen
 // centre through the projected sun, each with its texture frame and blending.
 void GraphDrawLensFlare(const CLensFlare& flare);
@@ -35,7 +33,8 @@ void ShowPerformanceReport();
 // (low byte, second byte above 255, the third when set, the fourth as a one-shot click animation), or the pan pair.
 void GraphDrawCursor(CRefObject* picked);
 // One shape of the cursor sheet at a point: its image's animation frame for the interface tick, placed by its hot
-// spot, as a quad of the cursor's size in front of the views. A shape beyond the sheet's images draws shape 0.
+// spot, as a quad of the cursor's size in front of the views. A shape beyond the sheet's images draws shape 0. A
+// shape that has a click effect draws the effect at the point instead and keeps it running for 20 interface ticks.
 void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape);
 // With oneShot the frames count from the local player's last click instead: the animation runs once (loop kind 0:
 // frames 0 to 3; other kinds 0 1 2 3 2 1 0) and, when it has run, nothing is drawn and the player drops the click.

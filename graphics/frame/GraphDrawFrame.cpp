@@ -16,6 +16,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/ScreenVertex.h"
 #include "graphics/device/TextureState.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"

@@ -4,6 +4,7 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/TextureState.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/InterfaceLights.h"
@@ -77,6 +78,8 @@ void FirstStart()
     for (int32_t i = 0; i < ShadowTextureCount; ++i)
         Load(r.shadows[i], ShadowNames[i]);
     MakeBanner(r.banner);
+    GraphLoadClickEffects();
+    GraphLoadGlobalEffects();
 
     GetLevelEnvironment().sunLightAngle = 35;
     ResetStatusBarSettings();

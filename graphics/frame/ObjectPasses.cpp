@@ -1,9 +1,12 @@
 #include "graphics/frame/ObjectPasses.h"
 
 #include "graphics/RenderSettings.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/ObjectPlacement.h"
 #include "graphics/meshes/CMesh.h"
+#include "objects/CActive.h"
 #include "objects/CGeneric.h"
+#include "objects/ClassIds.h"
 
 #include <array>
 
@@ -61,4 +64,21 @@ void GraphDrawHeadLightBeams()
     }
 }
 
-void GraphDrawSelectionEffects() {}
+bool ShowsSelectionEffect(CGeneric* object)
+{
+    if (object == nullptr || !object->IsActive() || (object->GetClassId() & ClassIds::Building) == ClassIds::Building)
+        return false;
+    auto* active = dynamic_cast<CActive*>(object);
+    return active != nullptr && active->IsSelected() != 0;
+}
+
+void GraphDrawSelectionEffects()
+{
+    const CPointerArray& list = StaticDrawList();
+    for (int32_t i = 0; i < list.GetSize(); ++i)
+    {
+        auto* object = static_cast<CGeneric*>(list[i]);
+        if (ShowsSelectionEffect(object))
+            GraphDrawSelectionEffect(object);
+    }
+}

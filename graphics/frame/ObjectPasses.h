@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CGeneric;
 class CRefObject;
 
 // The object passes of a view and the frame's draw lists. Until the game objects are drawn the passes draw nothing,
@@ -59,7 +60,9 @@ void GraphDrawPreviews(int32_t level);
 // True when exactly one placement preview exists and its first mesh is a track effect: underground it is drawn
 // before the static objects.
 bool IsSingleTrackPreview();
-// The command-selection effects over the flagged objects of the static draw list.
+// The command-selection effects over the flagged objects of the static draw list: the selected active objects that
+// are not buildings.
 void GraphDrawSelectionEffects();
+bool ShowsSelectionEffect(CGeneric* object);
 // The status bars of the objects, with the picked one.
 void GraphDrawStatusBars(CRefObject* picked);

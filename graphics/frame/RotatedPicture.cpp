@@ -45,7 +45,9 @@ void DrawRotatedPicture(float x0, float y0, float x1, float y1, int32_t angle, C
     // on what is drawn before it (a dialog's background) and under what comes after (signs on a map picture).
     CGraphQuads::Instance().Draw();
     RotatedCorner corners[4];
-    RotatedPictureCorners(x0, y0, x1, y1, angle, corners);
+    // A screen whose vertical scale is positive runs y upwards: the turn is mirrored so that it looks the same.
+    const bool mirrored = GraphDevice().screenScaleY > 0.0f;
+    RotatedPictureCorners(x0, y0, x1, y1, mirrored ? -angle : angle, corners);
     GraphTextureSelect(texture, 0, CTextureFrame::FullDetail);
     const float unit = GraphDevice().colorUnit;
     const auto vertex = [&](int32_t i)

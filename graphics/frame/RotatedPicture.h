@@ -19,5 +19,5 @@ void RotatedPictureCorners(float x0, float y0, float x1, float y1, int32_t angle
 
 // Draws frame 0 of a texture turned by an angle (0..255; other values wrap) in the screen rectangle x0..x1, y0..y1,
 // as two screen triangles in front of the views (the compass), over the 2-D drawing queued before. Nothing without a
-// texture.
+// texture. On a screen whose vertical scale is positive (y upwards) the turn is mirrored.
 void DrawRotatedPicture(float x0, float y0, float x1, float y1, int32_t angle, CTexture* texture);

@@ -11,6 +11,7 @@
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/effects/EffectPasses.h"
 #include "graphics/frame/CollectedRoom.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
@@ -18,6 +19,8 @@
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshSelection.h"
+#include "graphics/particles/CParticles.h"
+#include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainTranslate.h"
@@ -42,6 +45,9 @@ constexpr uint32_t PassiveClass = 0x211;
 constexpr uint32_t EquipmentClass = 0x1021;
 constexpr uint32_t DrawFlags = 2;
 constexpr float GhostDimming = 0.25f;
+// The mesh slot a building's sale marker stands on, and the x of a slot that is not there.
+constexpr int32_t MarkerSlot = 71;
+constexpr int16_t MissingSlot = -32768;
 
 bool Has(CGeneric* object, uint32_t classId)
 {
@@ -182,6 +188,28 @@ void DrawEquipment(CGeneric* owner, int32_t detail)
     }
 }
 
+// A global effect over an object: at slot 71 of its first mesh (turned by its direction) when the mesh has it, else
+// at its position, with its angles.
+void DrawMarkerEffect(int32_t which, CGeneric* object, int32_t directionOverride, int32_t detail)
+{
+    CParticles* particles = GetGlobalEffect(which);
+    CMesh* mesh = MeshOf(object->GetMainMesh());
+    if (particles == nullptr || particles->GetMesh() == nullptr || mesh == nullptr)
+        return;
+    PlaceObject(object, directionOverride);
+    CShort3 offset;
+    if (mesh->GetSlotPos(MarkerSlot, object->GetDirection().x, offset) != 0 && offset.x != MissingSlot)
+    {
+        const CShort3& p = object->GetPosition();
+        WorldTransform.SetTranslation(
+            static_cast<float>(static_cast<uint16_t>(p.x)) / 256.0f + static_cast<float>(offset.x) / 256.0f,
+            static_cast<float>(static_cast<uint16_t>(p.y)) / 256.0f + static_cast<float>(offset.y) / 256.0f,
+            static_cast<float>(p.z & 0x1FFF) / 256.0f + static_cast<float>(offset.z) / 256.0f);
+    }
+    StoreRotor(object);
+    particles->GetMesh()->DrawParticles(nullptr, particles, detail, static_cast<int32_t>(DrawFlags));
+}
+
 void DrawObject(CGeneric* object, const float eye[3], int32_t gameRate, int32_t directionOverride)
 {
     object->UpdateFrame(gameRate);
@@ -216,6 +244,12 @@ void DrawObject(CGeneric* object, const float eye[3], int32_t gameRate, int32_t 
         }
     }
     DrawEquipment(carrier, lod.detail);
+    if (Has(carrier, BuildingClass))
+    {
+        const auto* building = dynamic_cast<CBuilding*>(carrier);
+        if (building != nullptr && (building->m_bySpecial & CBuilding::SpecialSelling) != 0)
+            DrawMarkerEffect(GlobalEffectSell, carrier, directionOverride, lod.detail);
+    }
 }
 
 CGeneric* TopMostOwner(CGeneric* object)

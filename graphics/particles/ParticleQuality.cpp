@@ -105,6 +105,13 @@ int32_t ParticlesGetLevelBudget(int32_t level)
     return level == 1 ? b.medium : level == 2 ? b.high : b.low;
 }
 
+void ParticlesResetFrameBudget()
+{
+    Budget& b = B();
+    b.skip = 1;
+    b.frameCount = 0;
+}
+
 void ParticlesResetBudget()
 {
     B() = Budget();

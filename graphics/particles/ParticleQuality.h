@@ -23,5 +23,7 @@ void ParticlesSetLowBudget(int32_t budget);
 void ParticlesSetMediumBudget(int32_t budget);
 void ParticlesSetHighBudget(int32_t budget);
 int32_t ParticlesGetLevelBudget(int32_t level);
+// A new game: the skip factor and the frame count start again; the budgets and switches stay.
+void ParticlesResetFrameBudget();
 // Every value back to its start (tests).
 void ParticlesResetBudget();

@@ -1,5 +1,7 @@
 #include "graphics/services/CRenderHooks.h"
 
+#include "graphics/services/RendererEffectsRecord.h"
+
 #include "world/snapshot/TalkScreenShot.h"
 
 #include <cstring>
@@ -79,6 +81,16 @@ void CRenderHooks::ForgetWorld(CW*) {}
 void CRenderHooks::AddPlayer(CGamePlayer*) {}
 
 void CRenderHooks::ResetEffects() {}
+
+void CRenderHooks::RendererEffectsSave(CObjectArchive& archive)
+{
+    WriteRendererEffects(archive, CRendererEffectsRecord());
+}
+
+int32_t CRenderHooks::RendererEffectsLoad(CObjectArchive& archive)
+{
+    return ReadRendererEffects(archive);
+}
 
 void CRenderHooks::LoadColourVariantTextures() {}
 

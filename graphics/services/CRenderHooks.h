@@ -9,6 +9,7 @@
 class CGamePlayer;
 class CGeneric;
 class CMeshInfo;
+class CObjectArchive;
 class CTexture;
 class CTextureFrame;
 class CW;
@@ -97,10 +98,23 @@ public:
     virtual void ReleaseCachedTextures();
     virtual void ForgetWorld(CW* world);
     virtual void AddPlayer(CGamePlayer* player);
+    // The frame renderer's per-game state goes: its effect lists, the selection frame's objects, the placement
+    // previews (a game load, a new world).
     virtual void ResetEffects();
     // Restarts the frame renderer's click effect of that number at the cursor (32 select, 33 move, 34 attack, 35 any
     // other command).
     virtual void StartCursorEffect(int32_t effect) { (void)effect; }
+    // The renderer's record at the end of a saved game, and its load, which lets go of every object it reads (0 for
+    // a damaged record). These bodies write and read the record with nothing in it.
+    virtual void RendererEffectsSave(CObjectArchive& archive);
+    virtual int32_t RendererEffectsLoad(CObjectArchive& archive);
+    // Copies a 32 x 32 picture (a full path of the game's file system) into the banner image of a player number; 1
+    // when copied (here: no banners).
+    virtual int32_t LoadBanner(const char* path, int32_t player)
+    {
+        (void)path, (void)player;
+        return 0;
+    }
     // The objects the last frame found inside the selection rectangle, in its order (no references added).
     virtual std::vector<CGeneric*> GetObjectsInSelectionFrame() { return {}; }
     // A placement preview of kind 4 (an area mesh at the cursor); its id, -1 when none was made. Deleting an id

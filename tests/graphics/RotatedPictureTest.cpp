@@ -2,6 +2,7 @@
 #include "graphics/frame/RotatedPicture.h"
 
 #include "core/MathTables.h"
+#include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/TextureState.h"
 #include "graphics/services/CTexture.h"
@@ -72,6 +73,36 @@ TEST(RotatedPictureCorners, DrawsTwoTrianglesOfTheTexture)
         EXPECT_FLOAT_EQ(g_drawn[i].u, xs[i] / 10.0f) << i;
         EXPECT_FLOAT_EQ(g_drawn[i].v, ys[i] / 10.0f) << i;
     }
+}
+
+// A screen whose vertical scale is positive runs y upwards: the picture turns the other way, so that it looks the same.
+TEST(RotatedPictureCorners, AnUpwardScreenMirrorsTheTurn)
+{
+    InitMathTables();
+    const GraphDriverTable saved = GraphDriver;
+    const float scale = GraphDevice().screenScaleY;
+    GraphDriver.GraphDrawTriangleFog = &Record;
+    CTexture* texture = TextureCreate(4, 4, 1, 0, nullptr, -1);
+    struct Case
+    {
+        float scaleY;
+        int32_t seenAngle;
+    };
+    for (const Case c : {Case{-240.0f, 64}, Case{240.0f, -64}})
+    {
+        g_drawn.clear();
+        GraphDevice().screenScaleY = c.scaleY;
+        DrawRotatedPicture(40.0f, 10.0f, 60.0f, 50.0f, 64, texture);
+        RotatedCorner corners[4];
+        RotatedPictureCorners(40.0f, 10.0f, 60.0f, 50.0f, c.seenAngle, corners);
+        ASSERT_EQ(g_drawn.size(), 6u);
+        EXPECT_NEAR(g_drawn[0].x, corners[0].x, 1e-4f) << c.scaleY;
+        EXPECT_NEAR(g_drawn[0].y, corners[0].y, 1e-4f) << c.scaleY;
+    }
+    GraphDevice().screenScaleY = scale;
+    GraphDriver = saved;
+    GraphTextureResetState();
+    TextureRelease(texture);
 }
 
 } // namespace rotated_picture_test

@@ -17,12 +17,15 @@
 #include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/effects/CMeshEffect.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameRandom.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/ObjectPasses.h"
+#include "graphics/frame/RotatedPicture.h"
+#include "graphics/frame/ScreenExtras.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/resources/DemoStatusBars.h"
@@ -48,6 +51,13 @@
 #include "graphics/terrain/WaterFoam.h"
 #include "graphics/terrain/WaterSurface.h"
 #include "graphics/terrain/WeatherDrops.h"
+#include "core/GameRandom.h"
+#include "graphics/particles/CParticles.h"
+#include "graphics/particles/CParticlesEmiter.h"
+#include "graphics/particles/CursorParticles.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "objects/CActive.h"
+#include "objects/ClassIds.h"
 #include "objects/CMapObject.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
@@ -56,6 +66,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TextStream.h"
 #include "tools/meshtext/DemoEffects.h"
+#include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshPack.h"
 #include "world/CellLayers.h"
 
@@ -675,4 +686,158 @@ TEST_F(TerrainImage, RainSnowSurfaceBoxesAndStatusBarsOverTheDemoScene)
         SurfaceBoxesSwitch() = 0;
         CGame::CloseGame();
     }
+}
+
+namespace frameeffectsimage
+{
+
+int32_t ClickShape()
+{
+    return 32;
+}
+
+// The turned picture of the interface (the arrow sheet, an eighth of a turn) and the banner texture's four first
+// images drawn by the frame grid.
+void DrawTurnedArrow()
+{
+    DrawRotatedPicture(480.0f, 320.0f, 580.0f, 420.0f, 32, GetFrameResources().cursor.Get());
+}
+
+// A selected unit of the demo's tank: active, flagged as selected, standing in the middle of the scene.
+class SelectedTank : public CActive
+{
+public:
+    SelectedTank(int32_t x, int32_t y)
+    {
+        m_pMesh = testsupport::DemoSceneMeshes::Get("Demo\\Tank");
+        SetLinked();
+        SetPlayerMask(0xFFFF);
+        const uint16_t ground = CellLayers().height[CellIndex(x, y)];
+        m_ptLoc.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+                     static_cast<uint16_t>(ground & 0x1FFF));
+        m_flags |= FlagActive;
+    }
+    uint32_t GetClassId() const override { return 0x100111; }
+};
+
+// Four 32 x 32 banners: a side colour each, with a white square in a different corner.
+TexWriterFile BannerFile(int32_t side)
+{
+    static constexpr uint32_t Colours[4] = {0xFF963C3Cu, 0xFF2828A0u, 0xFF328232u, 0xFF28A0B4u};
+    TexWriterFile file;
+    TexWriterImage image;
+    image.width = 32;
+    image.height = 32;
+    image.flags = CTextureFrame::FlagFullDetail;
+    image.pixels.assign(32 * 32, Colours[side]);
+    for (int32_t y = 0; y < 12; ++y)
+    {
+        for (int32_t x = 0; x < 12; ++x)
+            image.pixels[static_cast<size_t>((y + (side / 2) * 20) * 32 + x + (side % 2) * 20)] = 0xFFFFFFFFu;
+    }
+    file.images.push_back(std::move(image));
+    return file;
+}
+
+} // namespace frameeffectsimage
+
+// The frame's effects over the demo scene: the select command's click effect at the cursor, the command-selection
+// effect over a selected unit, four banners in the frame grid and the interface's turned picture.
+TEST_F(TerrainImage, ClickAndSelectionEffectsBannersAndATurnedPicture)
+{
+    using namespace frameeffectsimage;
+    const testsupport::DefaultTerrain terrain;
+    uint32_t seeds[GameSeedCount];
+    std::copy(std::begin(g_gameSeeds), std::end(g_gameSeeds), seeds);
+    SeedGameRandom(7);
+    struct Restore
+    {
+        uint32_t* seeds;
+        ~Restore()
+        {
+            ReleaseFrameEffects();
+            FrameGridSwitch() = 0;
+            GetFrameResources().banner.Clear();
+            std::copy(seeds, seeds + GameSeedCount, g_gameSeeds);
+        }
+    } restore{seeds};
+    for (const DemoEffectPicture& picture : EmiterPictures())
+    {
+        std::string error;
+        ASSERT_TRUE(SaveTexFile(picture.path.c_str(), picture.file, error)) << error;
+    }
+    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get), 1);
+    CLevelEnvironment::Instance().LoadEnvironmentWith(
+        DemoSceneTerrain,
+        [](const char*) -> std::unique_ptr<CStream>
+        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    SetFixedTimeOfDay(100);
+    DrawDistanceSettings& d = GetDrawDistance();
+    d.distance = 50.0f;
+    d.maxDistance = 50.0f;
+    d.minDistance = 143.5f;
+    d.lock = 1;
+    ASSERT_TRUE(LoadOverlayTextures());
+    GraphicsHooks hooks;
+    hooks.getMousePosition = [](int32_t& x, int32_t& y)
+    {
+        x = 430 * 8;
+        y = 110 * 8;
+        return true;
+    };
+    hooks.getInterfaceTick = &FixedWaterTick;
+    hooks.getInterfaceCursor = &ClickShape;
+    hooks.drawGameInterface = &DrawTurnedArrow;
+    SetGraphicsHooks(hooks);
+    GetFrameSwitches().objects = 1;
+
+    // The effects as the graphics start makes them: the fire for both, the click's scaled to the screen.
+    FrameEffects& effects = GetFrameEffects();
+    CParticlesEmiter* flames = LoadEmiterText(MakeEmiterText("fire"), "Particles\\Cursor32");
+    CParticlesEmiter* fire = LoadEmiterText(MakeEmiterText("fire"), "Particles\\COMMAND_SELECTION");
+    ASSERT_NE(flames, nullptr);
+    ASSERT_NE(fire, nullptr);
+    // The click's emitting sphere shrunk to a point's size (its shape scales stay in pixels when it is scaled).
+    for (const int32_t slot : {EmiterSurfaceScaleX, EmiterSurfaceScaleY, EmiterSurfaceScaleZ})
+    {
+        for (float& sample : flames->emitters.front()->curves.samples[slot].samples)
+            sample = 0.2f;
+    }
+    effects.clicks[32].particles = SetupCursorParticles(*flames, 640);
+    auto selection = std::make_unique<CParticles>();
+    ASSERT_EQ(selection->SetupFromMesh(nullptr, fire), 1);
+    effects.globals[GlobalEffectSelection] = std::move(selection);
+    CMeshCache::Release(flames);
+    CMeshCache::Release(fire);
+    ASSERT_NE(effects.clicks[32].particles, nullptr);
+    for (int32_t i = 0; i < 30; ++i)
+        effects.clicks[32].particles->Step();
+    for (int32_t i = 0; i < 30; ++i)
+        effects.globals[GlobalEffectSelection]->Step();
+
+    // The banners, loaded from their files into images 0 to 3.
+    GetFrameResources().banner.Adopt(TextureCreate(32, 32, 16, 0, "Textures\\Banner.tex", -1));
+    for (int32_t i = 0; i < 16; ++i)
+        GraphClearBanner(i);
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const std::string name = "Textures\\Banner" + std::to_string(side) + ".tex";
+        std::string error;
+        ASSERT_TRUE(SaveTexFile(name.c_str(), BannerFile(side), error)) << error;
+        ASSERT_EQ(GraphLoadBanner(name.c_str(), side), 1) << name;
+    }
+    FrameGridSwitch() = 1;
+
+    // A selected tank near the camera's target.
+    CW* world = CGame::GetCurrentWorld();
+    ASSERT_NE(world, nullptr);
+    auto* unit = new SelectedTank(64, 64);
+    unit->SetSelected(1, 0);
+    world->AddObjectToGrid(unit);
+    unit->Release();
+    EXPECT_TRUE(ShowsSelectionEffect(unit));
+    GraphDrawFrame(0);
+    EXPECT_EQ(effects.clicks[32].life, ClickEffectDrawnLife) << "the cursor pass drew the click effect";
+    EXPECT_TRUE(testsupport::MatchesGolden("frame-effects", 640, 480, ReadBack()));
 }

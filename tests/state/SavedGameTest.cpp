@@ -11,6 +11,8 @@
 #include "core/NewGuid.h"
 #include "core/TService.h"
 #include "core/Translation.h"
+#include "graphics/services/CRenderHooks.h"
+#include "graphics/services/RendererEffectsRecord.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
 #include "objects/units/CMoveable.h"
@@ -256,6 +258,73 @@ TEST_F(SavedGame, RoundTripKeepsTheGameAndSavesTheSameBytesAgain)
     const CStr second = MakeSaveName(2);
     ASSERT_EQ(CGame::SaveGame(second, u"Evening", 1, 1, &m_id, 0), 1);
     EXPECT_EQ(ReadBytes(Physical(second)), bytes);
+}
+
+// The renderer's record at the end of a save: an older save that ends at the empty effect list loads, a record that
+// names the game's objects loads, and a damaged count fails the load cleanly.
+class RendererRecordHooks : public CRenderHooks
+{
+public:
+    enum Form
+    {
+        Empty,
+        Older,
+        Naming,
+        Damaged,
+    };
+    void RendererEffectsSave(CObjectArchive& archive) override
+    {
+        CRendererEffectsRecord record;
+        switch (form)
+        {
+            case Older:
+                archive.WriteInt(0);
+                return;
+            case Naming:
+                record.selection = {CGame::GetPlayer(0), CGame::GetWorld(0)};
+                record.followed = {CGame::GetPlayer(0)};
+                record.picked = CGame::GetPlayer(0);
+                break;
+            case Damaged:
+                archive.WriteInt(1).WriteInt(-1).WriteInt(0x10000000);
+                return;
+            default:
+                break;
+        }
+        WriteRendererEffects(archive, record);
+    }
+    Form form = Empty;
+};
+
+TEST_F(SavedGame, TheRenderersRecordLoadsInEveryForm)
+{
+    RendererRecordHooks hooks;
+    TServiceInstall<CRenderHooks> install(&hooks);
+    struct Case
+    {
+        RendererRecordHooks::Form form;
+        int32_t loads;
+    };
+    for (const Case c : {Case{RendererRecordHooks::Empty, 1}, Case{RendererRecordHooks::Older, 1},
+                         Case{RendererRecordHooks::Naming, 1}, Case{RendererRecordHooks::Damaged, 0}})
+    {
+        if (CGame::GetPlayer(0) == nullptr)
+        {
+            ASSERT_EQ(StartMissionByName("m1"), 1);
+        }
+        hooks.form = c.form;
+        const CStr name = MakeSaveName(30 + c.form);
+        ASSERT_EQ(CGame::SaveGame(name, u"Record", 0, 0, &m_id, 0), 1) << c.form;
+        CGame::CloseGame();
+        EXPECT_EQ(CGame::LoadGame(name, 0, 0, 0), c.loads) << c.form;
+        if (c.loads == 0)
+        {
+            EXPECT_EQ(CGame::GetPlayer(0), nullptr) << "the failed load leaves no game";
+            continue;
+        }
+        ASSERT_NE(CGame::GetPlayer(0), nullptr) << c.form;
+        ASSERT_NE(CGame::GetWorld(0), nullptr) << c.form;
+    }
 }
 
 // The computer side of slot 14 that every start makes owns the wild animals; a save holds no word of it, so a

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_renderer_state RendererStateFuzz.cpp LINK tarnhelve_graphics)
