@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_script_run ScriptRunFuzz.cpp LINK tarnhelve_logic tarnhelve_test_support)
