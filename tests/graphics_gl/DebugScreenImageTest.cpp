@@ -28,17 +28,14 @@ namespace
 
 constexpr float CalibratedUv = 0.0156402587890625f;
 
-class DebugText : public gltest::GlGraphics
+class DebugText : public gltest::GlTextures
 {
 protected:
     void SetUp() override
     {
-        GlGraphics::SetUp();
+        GlTextures::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fs.SetOutputFolder(folder.Path().string().c_str());
-        CSWDFileSystem::SetInstance(&fs);
-        manager = std::make_unique<CTextureManager>();
         std::fill(std::begin(GraphSetupData().adjust), std::end(GraphSetupData().adjust), 0.0f);
     }
     void TearDown() override
@@ -47,13 +44,8 @@ protected:
         CDebugScreen::Shown() = 0;
         TextureCalibration::SetPause(nullptr);
         std::fill(std::begin(GraphSetupData().adjust), std::end(GraphSetupData().adjust), 0.0f);
-        manager.reset();
-        CSWDFileSystem::SetInstance(nullptr);
-        GlGraphics::TearDown();
+        GlTextures::TearDown();
     }
-
-    CSWDFileSystem fs;
-    std::unique_ptr<CTextureManager> manager;
 };
 
 TEST_F(DebugText, TextOfBothGlyphHalvesOverAGreyFrame)

@@ -53,6 +53,23 @@ std::vector<uint32_t> GlGraphics::ReadBack()
     return pixels;
 }
 
+void GlTextures::SetUp()
+{
+    GlGraphics::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fs.SetOutputFolder(folder.Path().string().c_str());
+    CSWDFileSystem::SetInstance(&fs);
+    manager = std::make_unique<CTextureManager>();
+}
+
+void GlTextures::TearDown()
+{
+    manager.reset();
+    CSWDFileSystem::SetInstance(nullptr);
+    GlGraphics::TearDown();
+}
+
 void LookDownAtCell16()
 {
     const Mat4 view = MatrixLookAtLH({16.0f, 36.0f, 24.0f}, {16.0f, 16.0f, 0.0f}, {0.0f, 0.0f, 1.0f});

@@ -20,17 +20,14 @@ namespace
 
 constexpr uint32_t Background = 0x806020; // red 0x20, green 0x60, blue 0x80
 
-class Textures : public gltest::GlGraphics
+class Textures : public gltest::GlTextures
 {
 protected:
     void SetUp() override
     {
-        GlGraphics::SetUp();
+        GlTextures::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fs.SetOutputFolder(folder.Path().string().c_str());
-        CSWDFileSystem::SetInstance(&fs);
-        manager = std::make_unique<CTextureManager>();
         platform::GfxDevice* device = GetGfxDevice();
         quad = device->CreateBuffer(platform::GfxBufferKind::Vertex, 4 * sizeof(ScreenVertex),
                                     platform::GfxBufferUsage::Dynamic);
@@ -41,9 +38,7 @@ protected:
             device->ReleaseBuffer(quad);
         for (CTexture* texture : loaded)
             TextureRelease(texture);
-        manager.reset();
-        CSWDFileSystem::SetInstance(nullptr);
-        GlGraphics::TearDown();
+        GlTextures::TearDown();
     }
 
     CTexture* Load(const char* name, const TexWriterFile& file)
@@ -79,8 +74,6 @@ protected:
         device->Draw(platform::GfxPrimitive::TriangleStrip, platform::GfxVertexFormat::Screen, quad, 0, 4);
     }
 
-    CSWDFileSystem fs;
-    std::unique_ptr<CTextureManager> manager;
     std::vector<CTexture*> loaded;
     platform::GfxId quad = 0;
 };
