@@ -3,6 +3,8 @@
 #include "core/INTERFACE3/CIfControl.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/CTextBlock.h"
+#include "core/INTERFACE3/CTextItem.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/TextWrap.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -217,6 +220,16 @@ int32_t CTextWindow::Create(const CWStr& text, CIfWindow* owner, uint32_t flags,
     return 1;
 }
 
+int32_t CTextWindow::Close()
+{
+    if ((m_flags & OpenFlag) == 0)
+        return 1;
+    // The desktop closes the window again while taking it off its list; the cleared bit ends that.
+    m_flags &= ~OpenFlag;
+    CIfDesktop::RemoveWindow(this);
+    return 1;
+}
+
 int32_t CTextWindow::SetText(const CWStr& text)
 {
     m_text = text;
@@ -318,7 +331,18 @@ void CTextWindow::LayoutTextObjects(CTextBlock& block, CTextBlock* textSibling)
     }
     ::LayoutTextObjects(*this, block, textSibling, this);
     if (textSibling == nullptr)
-        m_height = std::max(0, layoutBottom - layoutTop);
+        m_height = LaidOutHeight(block, m_text, layoutTop, layoutBottom);
+}
+
+int32_t CTextWindow::LaidOutHeight(const CTextBlock& block, const CWStr& text, int32_t top, int32_t bottom)
+{
+    // After a closing "<p/>" the line's end goes on a row of its own below the paragraph, which shows nothing.
+    const std::u16string_view chars(text.c_str());
+    const size_t end = chars.find_last_not_of(u" \n");
+    const bool paragraphLast = end != std::u16string_view::npos && end >= 3 && chars.substr(end - 3, 4) == u"<p/>";
+    if (paragraphLast && !block.glyphItems.empty())
+        bottom = std::min(bottom, block.glyphItems.back()->rect.top);
+    return std::max(0, bottom - top);
 }
 
 void CTextWindow::ShowAt(int32_t x, int32_t y)

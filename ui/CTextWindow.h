@@ -74,7 +74,7 @@ public:
     int32_t GetTextHeight() const { return m_height; }
 
     // Closing takes the window off the desktop.
-    int32_t Close() override { return RemoveFromDesktop(); }
+    int32_t Close() override;
     uint32_t GetCaptionFormat() override;
     void LayoutTextObjects(CTextBlock& block, CTextBlock* textSibling) override;
     int32_t OnTimer(uint32_t tick) override;
@@ -87,6 +87,8 @@ public:
     // The horizontal and vertical frame thickness of a look (0 without one).
     static int32_t FrameWidth(const CIfStyleSet* set);
     static int32_t FrameHeight(const CIfStyleSet* set);
+    // The height of a text laid out line by line from top to bottom (the top of the next line) into the block.
+    static int32_t LaidOutHeight(const CTextBlock& block, const CWStr& text, int32_t top, int32_t bottom);
     // The font of a look's first state, or null.
     static CIfFont* StyleFont(const CIfStyleSet* set);
 

@@ -66,7 +66,7 @@ void CMessageLineWindow::LayoutTextObjects(CTextBlock& block, CTextBlock* textSi
     {
         ::LayoutTextObjects(*this, block, textSibling, this);
         if (textSibling == nullptr)
-            m_textHeight = std::max(0, layoutBottom - layoutTop);
+            m_textHeight = CTextWindow::LaidOutHeight(block, m_strText, layoutTop, layoutBottom);
         return;
     }
     const CIfStyleState* state = m_styleSet != nullptr ? m_styleSet->GetState(0) : nullptr;

@@ -48,8 +48,9 @@ CWStr CTalkChoiceWindow::BuildMarkup(const CWStr& text, int32_t designWidth, int
             continue;
         }
         markup += CWStr(copy.substr(cut, at - cut).c_str());
+        // Each answer is a line of the layout of its own, so that it gets a rectangle of its own.
         if (at > 0)
-            markup += u"<p/>";
+            markup += u"<p/>\n";
         if (end)
             markup += u"<pe,f=0,r=0,i=0><choiceend>";
         else
