@@ -32,14 +32,6 @@ protected:
                   1);
         return window;
     }
-    // Rests the mouse at a point from the present tick on for `steps` further ticks.
-    void Rest(int32_t x, int32_t y, int32_t steps)
-    {
-        SetMousePosition(x, y);
-        ui->RunTimers();
-        for (int32_t k = 0; k < steps; ++k)
-            ui->NextTick();
-    }
 };
 
 // "<d=N>" gives N design pixels times the scale, held to the width limit and to 10000 design pixels; a directive
@@ -101,15 +93,9 @@ TEST_F(TextWindowTest, AFixedWidthShrinksToAShortTextAndALongTextWrapsInIt)
 TEST_F(TextWindowTest, TheWindowOpensAfterTheMouseRestsAndClosesWhenItLeaves)
 {
     Scale(1.5f);
-    auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
-    testsupport::StyleSetBuilder plain;
-    plain.State(0);
-    ASSERT_EQ(dialog->Create(0x10000001, {0, 0, 640, 480}, plain.Get()), 1);
-    ASSERT_EQ(dialog->Open(nullptr, 0, 0, 0), 1);
-    auto control = CRefCountedPtr<CIfControl>::Adopted(new CIfControl);
-    control->Create(0, {100, 100, 200, 140}, plain.Get(), dialog.Get(), 5, CIfControl::PixelRect);
+    CIfControl* control = MakeOwner({100, 100, 200, 140});
     auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
-    ASSERT_EQ(tip->Create(CWStr(u"Attack"), control.Get(), CTextWindow::MarkupFlag,
+    ASSERT_EQ(tip->Create(CWStr(u"Attack"), control, CTextWindow::MarkupFlag,
                           GetStyleSet(CTextWindow::RightBelowStyleSet), nullptr),
               1);
     EXPECT_EQ(control->GetToolTip(), tip.Get());
