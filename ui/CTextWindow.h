@@ -50,9 +50,8 @@ public:
     // hover look, and the placement follows the room around the hover rectangle. position null: the hover
     // rectangle's top-left corner. anchored: the width is cut to the room on one side of the anchor (side 1 the
     // right) and the window is not kept on the screen. 1, or 0 when the window base refuses the rectangle.
-    int32_t CreateText(const CWStr& text, const SIfRect& hover, int32_t visible, uint32_t flags,
-                       CIfStyleSet* styleSet, const SPoint* position, CIfWindow* owner, int32_t widthLimit,
-                       int32_t anchored, int32_t side);
+    int32_t CreateText(const CWStr& text, const SIfRect& hover, int32_t visible, uint32_t flags, CIfStyleSet* styleSet,
+                       const SPoint* position, CIfWindow* owner, int32_t widthLimit, int32_t anchored, int32_t side);
     // The hover window of an owner (null: none) over the owner's rectangle; a control owner keeps it as its
     // tooltip.
     int32_t Create(const CWStr& text, CIfWindow* owner, uint32_t flags, CIfStyleSet* styleSet, const SPoint* position,

@@ -75,9 +75,9 @@ TEST_F(HudText, ADescriptionABubbleATalkChoiceAndTwoMessageLines)
     ASSERT_EQ(description->IsStill(), 1);
 
     bubble = CRefCountedPtr<CSpeechBubbleWindow>::Adopted(new CSpeechBubbleWindow);
-    ASSERT_EQ(bubble->ShowText(CWStr(u"Welcome to the valley. The river floods in spring; build on the hills."), 360,
-                               160, 1),
-              1);
+    ASSERT_EQ(
+        bubble->ShowText(CWStr(u"Welcome to the valley. The river floods in spring; build on the hills."), 360, 160, 1),
+        1);
     choice = CRefCountedPtr<CTalkChoiceWindow>::Adopted(new CTalkChoiceWindow);
     ASSERT_EQ(choice->ShowText(CWStr(u"Which way?\n<choice>North\n<choice>South"), 300, 330, 1), 1);
     ASSERT_EQ(choice->GetChoices().size(), 2u);

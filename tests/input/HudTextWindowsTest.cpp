@@ -58,11 +58,8 @@ TEST_F(HudTextWindowsTest, ADescriptionShowsItsShortTextAfterTheDelayAndItsExten
         int32_t shownAfter;
         int32_t extendedAfter; // -1: never
     } cases[] = {
-        {1, 0, u"Long text", 51, 92},
-        {0, 0, u"Long text", 11, 52},
-        {1, 1, u"Long text", 1, 1},
-        {0, 0, nullptr, 11, -1},
-        {1, 1, u"", 1, -1},
+        {1, 0, u"Long text", 51, 92}, {0, 0, u"Long text", 11, 52}, {1, 1, u"Long text", 1, 1},
+        {0, 0, nullptr, 11, -1},      {1, 1, u"", 1, -1},
     };
     CIfControl* control = MakeOwner({100, 100, 200, 140});
     for (const auto& c : cases)
@@ -103,12 +100,8 @@ TEST(MoveParagraphEndToEnd, TheFirstParagraphEndGoesToTheEndUnlessItIsThere)
         const char16_t* text;
         const char16_t* result;
     } cases[] = {
-        {u"Text<p/>", u"Text<p/>"},
-        {u"A<p/>B", u"AB<p/>"},
-        {u"A<p/> ", u"A <p/>"},
-        {u"A<p/>B<p/>", u"AB<p/><p/>"},
-        {u"No end", u"No end"},
-        {u"<p/>", u"<p/>"},
+        {u"Text<p/>", u"Text<p/>"},     {u"A<p/>B", u"AB<p/>"}, {u"A<p/> ", u"A <p/>"},
+        {u"A<p/>B<p/>", u"AB<p/><p/>"}, {u"No end", u"No end"}, {u"<p/>", u"<p/>"},
     };
     for (const auto& c : cases)
     {
@@ -124,8 +117,8 @@ TEST_F(HudTextWindowsTest, APointWindowSitsByItsPointAsItsModeSays)
     const struct
     {
         int32_t mode;
-        int32_t left;   // -1: the right edge is at the point
-        int32_t top;    // -1: the bottom edge is at the point
+        int32_t left; // -1: the right edge is at the point
+        int32_t top;  // -1: the bottom edge is at the point
     } cases[] = {
         {CPointTextWindow::BelowPoint, 200, 200 + 24},
         {CPointTextWindow::AboveRight, 200, -1},
@@ -135,9 +128,9 @@ TEST_F(HudTextWindowsTest, APointWindowSitsByItsPointAsItsModeSays)
     {
         SCOPED_TRACE(c.mode);
         auto window = CRefCountedPtr<CPointTextWindow>::Adopted(new CPointTextWindow);
-        ASSERT_EQ(window->CreateAt(CWStr(u"Point"), GetStyleSet(CTextWindow::RightBelowStyleSet), 200, 200, c.mode,
-                                   1, -1, 0),
-                  1);
+        ASSERT_EQ(
+            window->CreateAt(CWStr(u"Point"), GetStyleSet(CTextWindow::RightBelowStyleSet), 200, 200, c.mode, 1, -1, 0),
+            1);
         const SIfRect& rect = window->GetRect();
         EXPECT_EQ(c.left >= 0 ? rect.left : rect.right, c.left >= 0 ? c.left : 200);
         EXPECT_EQ(c.top >= 0 ? rect.top : rect.bottom, c.top >= 0 ? c.top : 200);
@@ -188,8 +181,7 @@ TEST(TalkChoiceMarkup, EachAnswerIsAParagraphOfItsOwn)
         {u"<choice>Yes", u"<d=90><pe,f=0,r=16,i=0><choice>Yes<p/>"},
         {u"Which?<choice>Yes <choice>No",
          u"<d=90><pe,f=0,r=0,i=0>Which?<p/>\n<pe,f=0,r=16,i=0><choice>Yes <p/>\n<pe,f=0,r=16,i=0><choice>No<p/>"},
-        {u"<choice>A<choiceend>after",
-         u"<d=90><pe,f=0,r=16,i=0><choice>A<p/>\n<pe,f=0,r=0,i=0><choiceend>after<p/>"},
+        {u"<choice>A<choiceend>after", u"<d=90><pe,f=0,r=16,i=0><choice>A<p/>\n<pe,f=0,r=0,i=0><choiceend>after<p/>"},
         {u"Plain", u"<d=90><pe,f=0,r=0,i=0>Plain<p/>"},
     };
     for (const auto& c : cases)

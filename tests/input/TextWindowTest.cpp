@@ -59,8 +59,7 @@ TEST_F(TextWindowTest, TheWidthDirectiveSetsAFixedWidthWithinTheLimits)
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         CRefCountedPtr<CTextWindow> window = Make(c.text, {100, 300, 150, 320}, c.widthLimit);
         EXPECT_EQ(window->HasFixedWidth(), c.fixed);
-        const int32_t textWidth =
-            TextSizeWidth(MeasureMarkupText(c.text.c_str(), CaptionFormat::Tags, font, 0));
+        const int32_t textWidth = TextSizeWidth(MeasureMarkupText(c.text.c_str(), CaptionFormat::Tags, font, 0));
         EXPECT_EQ(window->GetTextWidth(), c.width >= 0 ? c.width : textWidth);
         EXPECT_EQ(window->GetRect().Width(), window->GetTextWidth() + 2 * Frame);
         window->Close();
@@ -220,7 +219,8 @@ TEST_F(TextWindowTest, ANewTextKeepsTheCornerFacingTheAnchor)
         const SIfRect after = window->GetRect();
         EXPECT_EQ(after.Height(), 2 * LineHeight + 2 * Frame);
         const std::u16string text = u"A longer text\nin two lines";
-        EXPECT_EQ(after.Width(), TextSizeWidth(MeasureMarkupText(text.c_str(), CaptionFormat::Tags, font, 0)) + 2 * Frame);
+        EXPECT_EQ(after.Width(),
+                  TextSizeWidth(MeasureMarkupText(text.c_str(), CaptionFormat::Tags, font, 0)) + 2 * Frame);
         EXPECT_EQ(c.keepsLeft ? after.left : after.right, c.keepsLeft ? before.left : before.right);
         EXPECT_EQ(c.keepsTop ? after.top : after.bottom, c.keepsTop ? before.top : before.bottom);
         window->Close();

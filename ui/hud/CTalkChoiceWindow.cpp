@@ -91,8 +91,8 @@ int32_t CTalkChoiceWindow::ShowText(const CWStr& text, int32_t x, int32_t y, int
     }
     const int32_t design = CSpeechBubbleWindow::BubbleDesignWidth(CWStr(working.c_str()), x, y, side);
     const CWStr markup = BuildMarkup(LineFeedsToBlanks(CWStr(working.c_str())), design, bulletWidth);
-    CIfStyleSet* look = ::GetStyleSet(side == 1 ? CSpeechBubbleWindow::RightBubbleStyleSet
-                                                : CSpeechBubbleWindow::LeftBubbleStyleSet);
+    CIfStyleSet* look =
+        ::GetStyleSet(side == 1 ? CSpeechBubbleWindow::RightBubbleStyleSet : CSpeechBubbleWindow::LeftBubbleStyleSet);
     const auto limit = static_cast<int32_t>(static_cast<float>(design) * InterfaceStyleData().unitX);
     if (CreateAt(markup, look, x, y, side == 1 ? AboveRight : AboveLeft, 1, limit, 0) == 0)
         return 0;
