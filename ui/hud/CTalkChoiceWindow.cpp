@@ -127,7 +127,9 @@ int32_t CTalkChoiceWindow::MoveBy(int32_t dx, int32_t dy)
 
 void CTalkChoiceWindow::OnBeginLayout()
 {
+    // A new layout has every piece in its normal colour again: no answer is highlighted.
     m_choices.clear();
+    m_hovered = -1;
 }
 
 void CTalkChoiceWindow::OnLineLaidOut(const char16_t* line, int32_t left, int32_t top, int32_t right, int32_t bottom,
