@@ -1,5 +1,6 @@
 // Marked-up text: MeasureMarkupText and the caption layout (LayoutTextObjects through the window's Update) of a
-// 200-character tooltip with tags and of a 20 KB credits text, in characters per second, with the allocations
+// 200-character tooltip with tags and of a 20 KB credits text, and the same tooltip given to a fixed-width text
+// window (CTextWindow::SetText: measuring, laying out and resizing), in characters per second, with the allocations
 // made after warm-up counted. Laid-out captions are cached by their windows, so no frame waits on this: the
 // figures are reported without a goal.
 #include "bench/BenchSupport.h"
@@ -16,6 +17,7 @@
 #include "core/INTERFACE3/TextWrap.h"
 #include "core/Memory.h"
 #include "graphics/device/GraphDevice.h"
+#include "ui/CTextWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,6 +162,31 @@ void BM_Credits(benchmark::State& state)
     RunText(state, Credits(), CreditsFormat, {0, 0, 1024, 768});
 }
 BENCHMARK(BM_Credits)->Unit(benchmark::kMillisecond);
+
+void BM_FixedWidthTextWindow(benchmark::State& state)
+{
+    Context& context = TheContext();
+    const CWStr text((u"<d=300>" + Tooltip()).c_str());
+    auto window = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+    if (window->CreateText(text, {100, 100, 110, 110}, 1, CTextWindow::MarkupFlag, context.look, nullptr, nullptr, -1,
+                           0, -1) == 0)
+    {
+        state.SkipWithError("the window could not be made");
+        return;
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        window->SetText(text);
+    const auto before = static_cast<int64_t>(AllocationsOnThisThread());
+    for (auto _ : state)
+        window->SetText(text);
+    const auto made = static_cast<double>(static_cast<int64_t>(AllocationsOnThisThread()) - before);
+    const auto iterations = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["allocations/text"] = benchmark::Counter(made / iterations);
+    state.counters["chars/s"] =
+        benchmark::Counter(static_cast<double>(text.GetLength()) * iterations, benchmark::Counter::kIsRate);
+    window->Close();
+}
+BENCHMARK(BM_FixedWidthTextWindow)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

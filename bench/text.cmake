@@ -1,1 +1,1 @@
-tarnhelve_benchmark(bench_text SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/TextBench.cpp LINK tarnhelve_interface)
+tarnhelve_benchmark(bench_text SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/TextBench.cpp LINK tarnhelve_ui)

@@ -150,10 +150,11 @@ using namespace tooltiprules;
 
 void MoveParagraphEndToEnd(CWStr& text)
 {
+    // The markup's paragraph end; one that starts within the last four characters is the end already.
+    const std::u16string tag = u"<p/>";
     std::u16string chars(text.c_str());
-    const std::u16string tag = u"</p>";
     const size_t at = chars.find(tag);
-    if (at == std::u16string::npos || at + tag.size() == chars.size())
+    if (at == std::u16string::npos || at + tag.size() >= chars.size())
         return;
     chars.erase(at, tag.size());
     chars += tag;

@@ -1346,6 +1346,7 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateDialog2PlayersNeutral", "<%0> and <%1> are now neutral."},
         {"translateDialog2PlayersEnemies", "<%0> and <%1> are now enemies."},
         {"translateTalkChoiceTip", "Click an answer to choose it."},
+        {"translateTalkChoicePoint", "- "},
         {"translateCursorObjectTooltipNameFormat", "%s"},
         {"translateUnitsHPFormat", "Hit points: %d/%d"},
         {"translateUnitsMagicFormat", "Magic: %d/%d"},

@@ -38,7 +38,11 @@ std::vector<std::u16string> SplitAtBlanks(const std::u16string& text)
 
 int32_t FitTextToWidth(CWStr& text, int32_t width, int32_t styleSet, int32_t maxLines, int32_t measureTags)
 {
-    const CIfStyleSet* set = GetStyleSet(styleSet);
+    return FitTextToWidth(text, width, GetStyleSet(styleSet), maxLines, measureTags);
+}
+
+int32_t FitTextToWidth(CWStr& text, int32_t width, const CIfStyleSet* set, int32_t maxLines, int32_t measureTags)
+{
     CIfFont* font = set != nullptr ? GetStateFont(set->GetState(0)) : nullptr;
     const uint32_t format = measureTags != 0 ? CaptionFormat::Tags : 0u;
     const std::u16string whole(text.c_str());

@@ -23,7 +23,9 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
 #include "ui/RPGScreens.h"
-#include "ui/SpeechWindow.h"
+#include "ui/hud/CPointTextWindow.h"
+#include "ui/hud/CSpeechBubbleWindow.h"
+#include "ui/hud/CTalkChoiceWindow.h"
 
 #include <algorithm>
 
@@ -230,11 +232,16 @@ void CGameInterfaceService::SetWindowTooltip(int32_t window, const CWStr& text)
     tip->Create(text, control, CTextWindow::MarkupFlag, nullptr, nullptr);
 }
 
-int32_t CGameInterfaceService::OpenSpeechWindow(const CWStr& text, int32_t x, int32_t y, int32_t, int32_t choice,
+int32_t CGameInterfaceService::OpenSpeechWindow(const CWStr& text, int32_t x, int32_t y, int32_t flags, int32_t choice,
                                                 int32_t)
 {
-    auto window = CRefCountedPtr<CSpeechWindow>::Adopted(new CSpeechWindow);
-    if (window->Open(text, x, y, choice) == 0)
+    CRefCountedPtr<CPointTextWindow> window;
+    if (choice != 0)
+        window = CRefCountedPtr<CPointTextWindow>::Adopted(new CTalkChoiceWindow);
+    else
+        window = CRefCountedPtr<CPointTextWindow>::Adopted(new CSpeechBubbleWindow);
+    // The speaker's facing: 1 puts the bubble on its right.
+    if (window->ShowText(text, x, y, flags == 1 ? 1 : 0) == 0)
         return 0;
     // Handles stay above 0 and are not reused while a window holds one.
     do
@@ -245,7 +252,7 @@ int32_t CGameInterfaceService::OpenSpeechWindow(const CWStr& text, int32_t x, in
     return m_nextHandle;
 }
 
-CSpeechWindow* CGameInterfaceService::GetSpeechWindow(int32_t handle) const
+CPointTextWindow* CGameInterfaceService::GetSpeechWindow(int32_t handle) const
 {
     const auto found = m_speech.find(handle);
     return found != m_speech.end() ? found->second : nullptr;
@@ -253,8 +260,8 @@ CSpeechWindow* CGameInterfaceService::GetSpeechWindow(int32_t handle) const
 
 void CGameInterfaceService::MoveSpeechWindow(int32_t handle, int32_t x, int32_t y)
 {
-    if (CSpeechWindow* window = GetSpeechWindow(handle))
-        window->MoveTo(x, y);
+    if (CPointTextWindow* window = GetSpeechWindow(handle))
+        window->MoveTo(x, y, -1, 0);
 }
 
 void CGameInterfaceService::CloseSpeechWindow(int32_t handle)
@@ -262,10 +269,9 @@ void CGameInterfaceService::CloseSpeechWindow(int32_t handle)
     const auto found = m_speech.find(handle);
     if (found == m_speech.end())
         return;
-    CSpeechWindow* window = found->second;
+    CPointTextWindow* window = found->second;
     m_speech.erase(found);
-    window->ModifyFlags(CIfToolTip::HiddenFlag, 1);
-    window->RemoveFromDesktop();
+    window->Close();
     window->Release();
 }
 
@@ -283,17 +289,11 @@ int32_t CGameInterfaceService::OpenTooltipWindow(const CWStr& text)
 {
     if (text.IsEmpty())
         return 0;
-    // Below and right of the pointer, where the pointer does not cover it.
-    const int32_t offset = static_cast<int32_t>(16.0f * GetScreenScale());
-    const int32_t x = GetMouseX() + offset;
-    const int32_t y = GetMouseY() + offset;
-    auto window = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
-    if (window->CreateText(text, {x, y, x + 1, y + 1}, 1, nullptr, 0, 0, 0, -1, 0, -1) == 0)
+    // Below the mouse, where the cursor does not cover it, in the hover look.
+    auto window = CRefCountedPtr<CPointTextWindow>::Adopted(new CPointTextWindow);
+    if (window->CreateAt(text, ::GetStyleSet(CTextWindow::RightBelowStyleSet), CPointTextWindow::AtMouse, 0,
+                         CPointTextWindow::BelowPoint, 1, -1, 0) == 0)
         return 0;
-    window->SetText(text);
-    window->Enable(1);
-    window->ModifyFlags(CIfToolTip::HiddenFlag, 0);
-    window->Update();
     do
         m_nextTooltip = m_nextTooltip >= 0x7FFFFFF ? 1 : m_nextTooltip + 1;
     while (m_tooltips.count(m_nextTooltip) != 0);
@@ -326,9 +326,9 @@ void CGameInterfaceService::CloseSpeechWindows()
 
 int32_t CGameInterfaceService::GetSpeechChoiceAt(int32_t handle, int32_t x, int32_t y)
 {
-    CSpeechWindow* window = GetSpeechWindow(handle);
+    auto* window = dynamic_cast<CTalkChoiceWindow*>(GetSpeechWindow(handle));
     // The controller asks in units of 8 pixels; the middle of that square is the point.
-    return window != nullptr ? window->ChoiceAt(x * 8 + 4, y * 8 + 4) : -1;
+    return window != nullptr ? window->ChoiceFromPoint(x * 8 + 4, y * 8 + 4) : -1;
 }
 
 void CGameInterfaceService::SetTalkModeBit(int32_t on)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-class CSpeechWindow;
+class CPointTextWindow;
 class CTextWindow;
 
 // What the game logic tells the human player, shown by the in-game interface: the message and console texts in
@@ -57,12 +57,12 @@ public:
     void SetTunnelView(int32_t on) override;
 
     // The open speech window of a handle (null: none).
-    CSpeechWindow* GetSpeechWindow(int32_t handle) const;
+    CPointTextWindow* GetSpeechWindow(int32_t handle) const;
     // Closes every speech window (the interface is reset).
     void CloseSpeechWindows();
 
 private:
-    std::map<int32_t, CSpeechWindow*> m_speech; // counted
+    std::map<int32_t, CPointTextWindow*> m_speech; // counted
     int32_t m_nextHandle = 0;
     std::map<int32_t, CTextWindow*> m_tooltips; // counted
     int32_t m_nextTooltip = 0;

@@ -1278,7 +1278,8 @@ void CGameSetupScreen::ShowLockedLevelHint(size_t line)
     const int32_t x = GetMouseX();
     const int32_t y = GetMouseY();
     auto* window = new CTextWindow;
-    if (window->CreateText(text, {x, y, x + 1, y + 1}, 1, nullptr, 0, 0, 0, -1, 0, -1) == 0)
+    if (window->CreateText(text, {x, y, x + 1, y + 1}, 1, CTextWindow::MarkupFlag, nullptr, nullptr, nullptr, -1, 0,
+                           -1) == 0)
     {
         window->Release();
         return;
@@ -1726,13 +1727,12 @@ void CGameSetupScreen::ShowCharacterInfo(CIfDialog* dialog, int32_t slot)
     const CIfControl* field = combo->GetEdit();
     const SIfRect rect = field != nullptr ? field->GetRect() : combo->GetRect();
     window = new CTextWindow;
-    if (window->CreateText(text, rect, 0, nullptr, 0, 0, 0, -1, 0, -1) == 0)
+    if (window->CreateText(text, rect, 0, CTextWindow::MarkupFlag, nullptr, nullptr, nullptr, -1, 0, -1) == 0)
     {
         window->Release();
         window = nullptr;
         return;
     }
-    window->SetStyle(4);
 }
 
 void CGameSetupScreen::OpenCharacterDialog(CIfDialog* dialog, int32_t flags)

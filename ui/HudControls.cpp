@@ -195,7 +195,7 @@ int32_t CCursorObjectTooltip::SetObject(CGeneric* object)
     const int32_t y = GetMouseY();
     CWStr text;
     m_info.Build(object, text);
-    return CreateText(text, SIfRect{x, y, x, y}, 0, nullptr, 0, 0, 0, 0, 0, 0);
+    return CreateText(text, SIfRect{x, y, x, y}, 0, MarkupFlag, nullptr, nullptr, nullptr, -1, 0, -1);
 }
 
 int32_t CCursorObjectTooltip::OnTimer(uint32_t tick)

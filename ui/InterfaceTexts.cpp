@@ -13,6 +13,7 @@
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
+#include "ui/hud/CMessageLineWindow.h"
 
 #include <algorithm>
 
@@ -24,18 +25,19 @@ CIfStatic* TextControlOf(CIfDialog* window)
     return window != nullptr ? dynamic_cast<CIfStatic*>(window->GetControl(MessageTextId)) : nullptr;
 }
 
-// Replaces the window's control 8485 by a new one over `rect`.
-CIfStatic* MakeTextControl(CIfDialog* window, const SIfRect& rect)
+// Replaces the window's control 8485 by a new message line over `rect`; the first window's line pulses.
+CIfStatic* MakeTextControl(CIfDialog* window, const SIfRect& rect, int32_t pulse)
 {
     if (window == nullptr)
         return nullptr;
     if (CIfStatic* old = TextControlOf(window))
         old->Destroy();
-    auto control = CRefCountedPtr<CIfStatic>::Adopted(new CIfStatic);
+    auto control = CRefCountedPtr<CMessageLineWindow>::Adopted(new CMessageLineWindow);
     if (control->Create(CWStr(), MessageTextStyle, rect, window, MessageTextId, GetStyleSet(ScreenMessageStyleSet)) ==
         0)
         return nullptr;
     control->ModifyFlags(CIfStatic::NotifyFlag, 1);
+    control->SetPulse(pulse);
     return control.Get();
 }
 
@@ -89,7 +91,7 @@ void RefreshInterfaceTexts()
 {
     if (CIfDialog* message = GetMessageWindow())
     {
-        MakeTextControl(message, message->GetRect());
+        MakeTextControl(message, message->GetRect(), 1);
         ShowMessageText(GetMessageWindowText());
     }
     CLocalPlayer* controller = CGame::GetLocalController();
@@ -97,7 +99,7 @@ void RefreshInterfaceTexts()
     if (second != nullptr)
     {
         const SIfRect& window = second->GetRect();
-        MakeTextControl(second, SIfRect{window.left, window.bottom, window.right, window.bottom + 1});
+        MakeTextControl(second, SIfRect{window.left, window.bottom, window.right, window.bottom + 1}, 0);
     }
     ShowConsoleText(controller != nullptr ? controller->GetConsoleText() : CWStr());
 }

@@ -643,9 +643,8 @@ int32_t CreateMessageWindows()
         text->ModifyFlags(CIfStatic::NotifyFlag, 1);
     }
     SetMessageWindow(message);
-    CLocalPlayer* controller = CGame::GetLocalController();
-    if (controller != nullptr && controller->GetPlayer() != nullptr)
-        RefreshInterfaceTexts();
+    // The message lines come with the interface, with or without a controller to write into them.
+    RefreshInterfaceTexts();
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/SpeechWindow.h"
 
 #include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
 
 #include <algorithm>
 #include <string_view>
@@ -72,9 +73,9 @@ int32_t CSpeechWindow::Open(const CWStr& text, int32_t x, int32_t y, int32_t cho
     m_choice = choice != 0 ? 1 : 0;
     m_answers.clear();
     const CWStr shown = m_choice != 0 ? ShownText(text, m_answers) : text;
-    ModifyFlags(TagsFlag, 1);
-    ModifyFlags(CentreFlag | RightFlag, 0);
-    if (CreateText(shown, SIfRect{x, y, x, y}, 0, nullptr, 0, 0, 0, 0, 0, 0) == 0)
+    // The tooltips' look, at the point itself.
+    if (CreateText(shown, SIfRect{x, y, x, y}, 0, MarkupFlag, ::GetStyleSet(LookStyleSet), nullptr, nullptr, -1, 0,
+                   -1) == 0)
         return 0;
     Enable(1);
     ModifyFlags(HiddenFlag, 0);

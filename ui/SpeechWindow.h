@@ -17,6 +17,7 @@ public:
     inline static constexpr const char16_t* ChoiceMark = u"<choice>";
     inline static constexpr const char16_t* ChoiceEndMark = u"<choiceend>";
     inline static constexpr const char16_t* Bullet = u"- ";
+    inline static constexpr int32_t LookStyleSet = 19;
 
     ~CSpeechWindow() override;
     // Makes the window with its top-left corner at (x, y), shown at once. 1, or 0 when it cannot be made.

@@ -103,6 +103,11 @@ void ListEarlierLines(CTextBlock& block, const std::vector<int32_t>& lineStarts,
 
 int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cached)
 {
+    return LayoutTextObjects(window, block, cached, nullptr);
+}
+
+int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cached, CCaptionLineObserver* observer)
+{
     const CWStr* captionPtr = window.GetCaption();
     const CWStr caption = captionPtr != nullptr ? *captionPtr : CWStr();
     const uint32_t format = window.GetCaptionFormat();
@@ -153,6 +158,11 @@ int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cach
     if (edit)
         block.textTop = y;
     y += window.m_textOffsetY;
+    if (observer != nullptr)
+    {
+        observer->layoutTop = y;
+        observer->OnBeginLayout();
+    }
 
     CParagraphLayout& paragraph = CaptionParagraph();
     paragraph.Attach(&window, &block);
@@ -202,13 +212,20 @@ int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cach
         line.lineInfo = edit ? &info : nullptr;
         line.state = &text;
         line.paragraph = &paragraph;
+        const int32_t lineTop = y;
+        const auto firstItem = static_cast<int32_t>(block.glyphItems.size());
         LayoutTextLine(line);
+        if (observer != nullptr)
+            observer->OnLineLaidOut(scratch.line.data(), client.left, lineTop, client.right, line.y, firstItem,
+                                    static_cast<int32_t>(block.glyphItems.size()) - 1);
         if (!listedBefore && switchLine == scratch.spans.size() && window.IsTextRevealing() != 0)
             switchLine = scratch.lineStarts.size() - 1;
         y = line.y;
         if (edit)
             block.lineInfo.push_back(info);
     }
+    if (observer != nullptr)
+        observer->layoutBottom = y;
     if (switchLine < scratch.spans.size())
         ListEarlierLines(block, scratch.lineStarts, switchLine);
     window.m_clipDirty = 1;

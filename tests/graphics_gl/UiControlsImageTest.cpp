@@ -82,7 +82,7 @@ TEST_F(UiControls, ATemplateDialogWithEveryControlKindAndATooltipInOnePicture)
     ASSERT_NE(static_cast<CIfButton*>(dialog->GetControl(20))->GetCaptionControl(), nullptr);
     ASSERT_NE(static_cast<CIfButton*>(dialog->GetControl(30))->GetEdge(2), nullptr);
 
-    // The tooltip of the first button, shown at the first tick after the pointer came to rest on it.
+    // The tooltip of the first button, shown once the pointer has rested on it for the hover delay.
     CIfControl* normal = dialog->GetControl(10);
     tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
     ASSERT_EQ(tip->Create(CWStr(u"Starts <0xFFFFE080>now<*>"), normal, CTextWindow::MarkupFlag, nullptr, nullptr), 1);
@@ -90,7 +90,8 @@ TEST_F(UiControls, ATemplateDialogWithEveryControlKindAndATooltipInOnePicture)
     SetMousePosition((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     ui->SetTick(3);
     CIfDesktop::BroadcastTimer();
-    ui->NextTick();
+    for (int32_t step = 0; step <= tip->GetDelay(); ++step)
+        ui->NextTick();
     ASSERT_EQ(tip->GetVisualState(), 0);
 
     const std::vector<uint32_t> pixels = testsupport::DrawDesktopToImage(640, 480);

@@ -31,6 +31,9 @@
 #include "ui/ScreenMessages.h"
 #include "ui/RPGScreens.h"
 #include "ui/SpeechWindow.h"
+#include "ui/hud/CPointTextWindow.h"
+#include "ui/hud/CSpeechBubbleWindow.h"
+#include "ui/hud/CTalkChoiceWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +68,10 @@ protected:
         StartInGameScreen();
         if (HasFatalFailure())
             return;
-        styles.Add(CTextWindow::TooltipStyleSet).State(0, 0);
+        for (const int32_t look : {CSpeechWindow::LookStyleSet, CSpeechBubbleWindow::RightBubbleStyleSet,
+                                   CSpeechBubbleWindow::LeftBubbleStyleSet, CTextWindow::RightBelowStyleSet,
+                                   CTextWindow::LeftAboveStyleSet})
+            styles.Add(look).State(0, 0);
         styles.InstallAll();
         PlacePanels(
             {{0, {0, 10, 100, 100}}, {1, {100, 20, 300, 100}}, {2, {300, 20, 400, 100}}, {4, {450, 0, 600, 100}}});
@@ -120,7 +126,10 @@ TEST_F(GameInterfaceServiceTest, TheControllersTextsShowInBothMessageWindowsAndW
     for (const auto& c : cases)
     {
         controller.SetConsoleText(CWStr(c.text.c_str()));
-        EXPECT_EQ(ShownString(console->GetText()), c.text);
+        // The message line wraps the text to its width.
+        std::u16string shown = ShownString(console->GetText());
+        std::replace(shown.begin(), shown.end(), u'\n', u' ');
+        EXPECT_EQ(shown, c.text);
         EXPECT_EQ(controller.GetConsoleTextHeight(), c.height) << c.text.size();
         EXPECT_EQ(console->GetRect().top, second.bottom);
         EXPECT_EQ(console->GetRect().bottom, second.bottom + std::max(c.height, 1));
@@ -278,46 +287,39 @@ TEST(SpeechWindowText, AnswersGetABulletAndTheirIndexAndTheEndMarkEndsThem)
     }
 }
 
-// Speech windows stay shown where the talk puts them, move with the speaker and go when closed; a choice window
-// answers the answer under a point given in units of 8 pixels.
-TEST_F(GameInterfaceServiceTest, SpeechWindowsOpenMoveCloseAndAChoiceWindowFindsTheAnswerUnderAPoint)
+// A talk line's bubble stands above its speaker (on the speaker's right for facing 1), stays shown whatever the
+// pointer does, moves with the speaker and goes when closed; a choice window answers the answer under a point given
+// in units of 8 pixels.
+TEST_F(GameInterfaceServiceTest, SpeechBubblesStandAboveTheirSpeakerAndAChoiceWindowFindsTheAnswerUnderAPoint)
 {
-    const int32_t plain = service->OpenSpeechWindow(CWStr(u"Hello there"), 40, 80, 0, 0, 1);
-    const int32_t choice = service->OpenSpeechWindow(CWStr(u"Which?\n<choice>Yes\n<choice>No"), 160, 200, 0, 1, 1);
+    const int32_t plain = service->OpenSpeechWindow(CWStr(u"Hello there"), 40, 200, 1, 0, 1);
+    const int32_t choice = service->OpenSpeechWindow(CWStr(u"Which?\n<choice>Yes\n<choice>No"), 160, 300, 1, 1, 1);
     ASSERT_GT(plain, 0);
     ASSERT_GT(choice, 0);
     EXPECT_NE(plain, choice);
-    CSpeechWindow* window = service->GetSpeechWindow(plain);
-    ASSERT_NE(window, nullptr);
+    CPointTextWindow* window = service->GetSpeechWindow(plain);
+    ASSERT_NE(dynamic_cast<CSpeechBubbleWindow*>(window), nullptr);
     ui->Move(600, 460);
     ui->NextTick();
     ui->RunTimers();
     EXPECT_EQ(window->GetVisualState(), 0) << "shown whatever the pointer does";
     EXPECT_EQ(window->GetRect().left, 40);
-    EXPECT_EQ(window->GetRect().top, 80);
-    service->MoveSpeechWindow(plain, 48, 96);
+    EXPECT_EQ(window->GetRect().bottom, 200);
+    EXPECT_LT(window->GetRect().Height(), 2 * SpeechLineHeight) << "one line";
+    service->MoveSpeechWindow(plain, 48, 216);
     EXPECT_EQ(window->GetRect().left, 48);
-    EXPECT_EQ(window->GetRect().top, 96);
+    EXPECT_EQ(window->GetRect().bottom, 216);
     EXPECT_EQ(service->GetSpeechChoiceAt(plain, 7, 13), -1) << "no choice window";
 
-    CSpeechWindow* chooser = service->GetSpeechWindow(choice);
+    auto* chooser = dynamic_cast<CTalkChoiceWindow*>(service->GetSpeechWindow(choice));
     ASSERT_NE(chooser, nullptr);
-    SIfRect client;
-    chooser->GetClientRect(client);
-    ASSERT_EQ(client.Height(), 3 * SpeechLineHeight);
-    const struct
+    ASSERT_EQ(chooser->GetChoices().size(), 2u);
+    for (int32_t answer = 0; answer < 2; ++answer)
     {
-        int32_t line;
-        int32_t answer;
-    } lines[] = {{0, -1}, {1, 0}, {2, 1}};
-    for (const auto& c : lines)
-    {
-        const int32_t y = client.top + c.line * SpeechLineHeight + SpeechLineHeight / 2;
-        EXPECT_EQ(chooser->ChoiceAt(client.left + 2, y), c.answer) << c.line;
+        const CTalkChoiceWindow::ChoiceRecord& line = chooser->GetChoices()[static_cast<size_t>(answer)];
+        EXPECT_EQ(service->GetSpeechChoiceAt(choice, (line.left + 8) / 8, (line.top + 8) / 8), answer);
     }
-    EXPECT_EQ(chooser->ChoiceAt(client.left - 1, client.top + SpeechLineHeight + 1), -1) << "left of the text";
-    EXPECT_EQ(service->GetSpeechChoiceAt(choice, (client.left + 8) / 8, (client.top + 2 * SpeechLineHeight + 4) / 8),
-              1);
+    EXPECT_EQ(service->GetSpeechChoiceAt(choice, 0, 0), -1);
 
     service->CloseSpeechWindow(plain);
     EXPECT_EQ(service->GetSpeechWindow(plain), nullptr);

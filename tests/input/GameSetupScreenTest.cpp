@@ -998,11 +998,11 @@ TEST_F(GameSetupScreenTest, HeroesShowTheirNextThresholdAndALockedLevelAHintAtTh
         const std::string tail = "0/" + std::to_string(thresholds[k]);
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << text;
     }
-    // The info lies over the combo's field, not over the whole combo with the room of its drop-down list.
+    // The info hovers over the combo's field, not over the whole combo with the room of its drop-down list.
     const CIfComboBox* combo = Combo(SetupControl::FirstSlotChoice);
     ASSERT_NE(combo->GetEdit(), nullptr);
     EXPECT_NE(combo->GetEdit()->GetRect(), combo->GetRect());
-    EXPECT_EQ(GetGameSetupScreen().GetInfoWindow(0)->GetRect(), combo->GetEdit()->GetRect());
+    EXPECT_EQ(GetGameSetupScreen().GetInfoWindow(0)->GetHoverArea(), combo->GetEdit()->GetRect());
 
     // None of the heroes finished "Prev": "Next" is greyed.
     EXPECT_EQ(Lines(), (std::vector<std::string>{"<0xFF808080>Next", "Prev"}));

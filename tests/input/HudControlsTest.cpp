@@ -255,7 +255,8 @@ TEST_F(HudControlsDrawing, ADisabledCommandButtonShowsItsTooltipButTakesNoClick)
         SetMousePosition(120, 120);
         ui.SetTick(100);
         ui.RunTimers();
-        ui.NextTick();
+        for (int32_t step = 0; step <= tip->GetDelay(); ++step)
+            ui.NextTick();
         EXPECT_EQ(tip->GetVisualState(), c.tooltipState) << c.command;
         EXPECT_FALSE(CIfToolTip::IsHoverTesting());
         button->Destroy();

@@ -761,7 +761,10 @@ TEST_F(InGameInterfaceTest, TheMessageAndConsoleTextsShowInTheirControlsAndTheCo
         controller.SetConsoleText(CWStr(c.text.c_str()));
         EXPECT_EQ(ShowConsoleText(controller.GetConsoleText()), c.height) << c.text.size();
         EXPECT_EQ(controller.GetConsoleTextHeight(), c.height);
-        EXPECT_EQ(Text(console->GetText()), c.text);
+        // The message line wraps the text to its width.
+        std::u16string shown = Text(console->GetText());
+        std::replace(shown.begin(), shown.end(), u'\n', u' ');
+        EXPECT_EQ(shown, c.text);
         EXPECT_EQ(console->GetRect().top, second.bottom);
         if (c.height > 0)
         {
