@@ -13,7 +13,10 @@
 #include "app/DemoParticles.h"
 #include "app/DemoPreviews.h"
 #include "app/DemoScene.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/particles/CParticles.h"
 #include "graphics/particles/CParticlesEmiter.h"
+#include "graphics/particles/CursorParticles.h"
 #include "graphics/particles/ParticleDraw.h"
 #include "tools/meshtext/EmiterGenerators.h"
 #include "graphics/effects/CMeshEffect.h"
@@ -33,6 +36,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
@@ -452,6 +456,29 @@ int main(int argc, char** argv)
                     gathered, Share(selection, "GraphSelectScreen"), Share(selection, "GraphDrawCursor"),
                     Share(all, "GraphDrawCursor"), selection.framesPerSecond / all.framesPerSecond);
         selectionMet = selection.framesPerSecond >= GoalFramesPerSecond;
+    }
+    // A click effect at the cursor (the fire, scaled to the screen as the graphics start scales the cursor's
+    // emitters) against the cursor's own shape, in the same run; reported, no goal of its own.
+    if (CParticlesEmiter* flames = LoadEmiterText(MakeEmiterText("fire"), "Particles\\Cursor32"))
+    {
+        const GraphicsHooks saved = GetGraphicsHooks();
+        GraphicsHooks hooks = saved;
+        hooks.getMousePosition = &FrameCornerMouse;
+        hooks.getInterfaceCursor = []() -> int32_t { return 32; };
+        SetGraphicsHooks(hooks);
+        const Run plain = Measure();
+        GetFrameEffects().clicks[32].particles = SetupCursorParticles(*flames, 640);
+        CMeshCache::Release(flames);
+        for (int32_t i = 0; i < 30 && GetClickEffect(32) != nullptr; ++i)
+            GetClickEffect(32)->Step();
+        const Run clicked = Measure();
+        ReleaseFrameEffects();
+        SetGraphicsHooks(saved);
+        Print("a click effect at the cursor", clicked);
+        std::printf("click effect: GraphDrawCursor %.2f %% of the frame with it, %.2f %% with the cursor's shape; it "
+                    "costs %.3f ms a frame\n",
+                    Share(clicked, "GraphDrawCursor"), Share(plain, "GraphDrawCursor"),
+                    1000.0 / clicked.framesPerSecond - 1000.0 / plain.framesPerSecond);
     }
     // Rain and snow under a cloud over the western half, the surface boxes of a raised block and the status bars of
     // the bar units, then the same with the bars switched off; reported, no goal of their own.

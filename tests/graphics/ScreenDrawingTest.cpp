@@ -34,7 +34,12 @@ class ScreenDrawing : public RecordingGraphics
 {
 protected:
     void SetUp() override { ASSERT_EQ(Start(), 1); }
-    void TearDown() override { CGraphQuads::Instance().Clear(); }
+    void TearDown() override
+    {
+        CGraphQuads::Instance().Clear();
+        // The device's whole depth range again for the tests that follow.
+        GraphSetDepthRange(0.0f, 1.0f);
+    }
     int32_t Batched() const { return CGraphQuads::Instance().GetVertexCount(); }
     const ScreenVertex& Vertex(int32_t i) const { return CGraphQuads::Instance().GetVertices()[i]; }
 };
