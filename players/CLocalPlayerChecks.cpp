@@ -55,18 +55,15 @@ bool IsMagicOnObject(int32_t command)
     return command == 52 || command == 55 || (command >= 62 && command <= 65) || command == 69;
 }
 
-// The refusal told for a command no selected object can carry out (null: none). Each text is looked up once.
-const CWStr* RefusalText(int32_t command)
+// The refusal told for a command no selected object can carry out (null: none).
+const char* RefusalKey(int32_t command)
 {
-    static const CWStr attack = Translate("translateCantMakeAttack");
-    static const CWStr magicObject = Translate("translateCantMakeMagicObject");
-    static const CWStr magicPoint = Translate("translateCantMakeMagicPoint");
     if (command == AttackCommand)
-        return &attack;
+        return "translateCantMakeAttack";
     if (command == 52 || command == 55 || command == 65 || command == 69)
-        return &magicObject;
+        return "translateCantMakeMagicObject";
     if (command == MagicPointCommand)
-        return &magicPoint;
+        return "translateCantMakeMagicPoint";
     return nullptr;
 }
 
@@ -118,8 +115,8 @@ int32_t CLocalPlayer::CheckCommandBeforeSend(CCommand* command, CGeneric* unit)
                 return 1;
         }
     }
-    if (const CWStr* text = RefusalText(number))
-        SetRefusalText(*text);
+    if (const char* key = RefusalKey(number))
+        SetRefusalText(CWStr(Translate(key)));
     return 0;
 }
 
@@ -226,9 +223,8 @@ int32_t CLocalPlayer::AnyOtherHumanInPlay() const
 void CLocalPlayer::OnGameEnd()
 {
     CheckMoneyAllyButton();
-    static const CWStr observerEnd = Translate("translateObserverEndOfGame");
     if (m_bObserver != 0 && AnyOtherHumanInPlay() == 0)
-        InterfaceService().ShowGameEndMessageBox(observerEnd);
+        InterfaceService().ShowGameEndMessageBox(CWStr(Translate("translateObserverEndOfGame")));
 }
 
 CGeneric* CLocalPlayer::FindSelectedRPGUnitFor(int32_t typeId)

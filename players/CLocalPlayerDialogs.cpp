@@ -224,8 +224,7 @@ void CLocalPlayer::QuickSave()
     }
     if (CGame::QuickSave(nullptr, nullptr) == 0)
         return;
-    static const CWStr message = Translate("translateConsoleQuickSaveMessage");
-    InterfaceService().ShowScreenMessage(message);
+    InterfaceService().ShowScreenMessage(CWStr(Translate("translateConsoleQuickSaveMessage")));
 }
 
 void CLocalPlayer::ShowMissionDialogs()
