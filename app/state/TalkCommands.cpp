@@ -88,7 +88,7 @@ int32_t ConsolePlayTalk(const char* text)
 }
 
 // "Game.BecomeObserver": the side played here watches from now on; in a network game every peer hears it.
-int32_t ConsoleBecomeObserver(const char*)
+int32_t ConsoleBecomeObserver()
 {
     CLocalPlayer* controller = CGame::GetLocalController();
     if (controller == nullptr || controller->GetPlayer() == nullptr)
@@ -116,7 +116,7 @@ void RegisterTalkCommands()
     RegisterConsoleVar(assistant);
 
     CConsoleVar observer;
-    observer.InitCommandRetIntStr(ConsoleNames::GameBecomeObserver, ConsoleBecomeObserver)
+    observer.InitCommandRetInt(ConsoleNames::GameBecomeObserver, ConsoleBecomeObserver)
         .SetHelp("The side played here stops playing and watches the game on.");
     RegisterConsoleVar(observer);
 }
