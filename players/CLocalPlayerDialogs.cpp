@@ -21,7 +21,7 @@
 namespace localdialogs
 {
 
-using UI = CInterfaceService;
+using DialogUI = CInterfaceService;
 
 constexpr int32_t MagicModeCommand = 73;
 // Unit flag bits: new skill points, new inventory items (each lights its button), the changed-commands request.
@@ -61,13 +61,13 @@ enum : int32_t
 // Whether the controller's current dialog (or any game dialog) shows.
 bool IsDialogShown()
 {
-    UI& ui = InterfaceService();
+    DialogUI& ui = InterfaceService();
     return ui.IsGameDialogShown() || (ui.GetCurrentDialogKind() != -1 && ui.IsCurrentDialogVisible());
 }
 
 void Open(int32_t kind, int32_t resource, CGeneric* subject, CGeneric* other, int32_t argument)
 {
-    UI::SGameDialog dialog;
+    DialogUI::SGameDialog dialog;
     dialog.kind = kind;
     dialog.resource = resource;
     dialog.subject = subject;
@@ -78,7 +78,7 @@ void Open(int32_t kind, int32_t resource, CGeneric* subject, CGeneric* other, in
 
 bool IsCharacterPrompt(int32_t kind)
 {
-    return kind == UI::DialogKindRecreateCharacter || kind == UI::DialogKindCharacterChoice;
+    return kind == DialogUI::DialogKindRecreateCharacter || kind == DialogUI::DialogKindCharacterChoice;
 }
 
 // A live object whose second timed state (a limited life) does not run.
@@ -121,7 +121,7 @@ void CLocalPlayer::ShowSkillsDialog()
     }
     if (m_nPendingCommand == MagicModeCommand)
         CancelMode(1);
-    Open(0, UI::DialogSkills, unit, nullptr, 0);
+    Open(0, DialogUI::DialogSkills, unit, nullptr, 0);
 }
 
 void CLocalPlayer::ShowInventoryDialog()
@@ -136,14 +136,14 @@ void CLocalPlayer::ShowInventoryDialog()
     }
     if (m_nPendingCommand == MagicModeCommand)
         CancelMode(1);
-    Open(0, UI::DialogInventory, unit, nullptr, 0);
+    Open(0, DialogUI::DialogInventory, unit, nullptr, 0);
 }
 
 void CLocalPlayer::ShowDepotDialog(CGeneric* unit, CGeneric* depot)
 {
     if (!IsFreeToTalk(unit) || depot == nullptr || !IsA(depot->GetClassId(), ClassIds::Passive))
         return;
-    UI& ui = InterfaceService();
+    DialogUI& ui = InterfaceService();
     if (IsDialogShown() || ui.IsInputHeldExclusively())
         return;
     if (m_nPendingCommand == MagicModeCommand)
@@ -155,7 +155,7 @@ void CLocalPlayer::ShowHireDialog(CGeneric* unit, CGeneric* character)
 {
     if (!IsFreeToTalk(unit) || character == nullptr || !character->IsActive())
         return;
-    UI& ui = InterfaceService();
+    DialogUI& ui = InterfaceService();
     if (IsDialogShown() || ui.IsInputHeldExclusively())
         return;
     ui.OpenHireDialog(unit, character);
@@ -163,7 +163,7 @@ void CLocalPlayer::ShowHireDialog(CGeneric* unit, CGeneric* character)
 
 void CLocalPlayer::ShowRecreateRPGCharacterDialog()
 {
-    UI& ui = InterfaceService();
+    DialogUI& ui = InterfaceService();
     const int32_t kind = ui.GetCurrentDialogKind();
     if (kind != -1 && ui.IsCurrentDialogVisible())
     {
@@ -172,7 +172,7 @@ void CLocalPlayer::ShowRecreateRPGCharacterDialog()
         ui.ReleaseCurrentDialog(1);
     }
     // The network form says the character was killed and offers to stay on as an observer.
-    Open(UI::DialogKindRecreateCharacter, UI::DialogRecreateCharacter, nullptr, nullptr, IsNetGame() != 0 ? 1 : 0);
+    Open(DialogUI::DialogKindRecreateCharacter, DialogUI::DialogRecreateCharacter, nullptr, nullptr, IsNetGame() != 0 ? 1 : 0);
 }
 
 void CLocalPlayer::ShowGameMenu()
@@ -192,7 +192,7 @@ void CLocalPlayer::ShowGameMenu()
         menu = LocalGameMenu;
     else if (GameSwitches().networkSaving != 0)
         menu = SavingNetworkGameMenu;
-    UI& ui = InterfaceService();
+    DialogUI& ui = InterfaceService();
     int32_t state = 0;
     if ((ui.GetInterfaceFlags() & MenuStateFlag) != 0)
     {
@@ -204,7 +204,7 @@ void CLocalPlayer::ShowGameMenu()
 
 void CLocalPlayer::CloseGameDialog(int32_t force)
 {
-    UI& ui = InterfaceService();
+    DialogUI& ui = InterfaceService();
     const int32_t kind = ui.GetCurrentDialogKind();
     if (kind == -1 || (force == 0 && IsCharacterPrompt(kind)))
         return;
@@ -268,19 +268,19 @@ void CLocalPlayer::ShowMissionDialogs()
 void CLocalPlayer::ShowGoalsDialog(int32_t argument)
 {
     m_nDialogTab = TabGoals;
-    Open(0, UI::DialogGoals, nullptr, nullptr, argument);
+    Open(0, DialogUI::DialogGoals, nullptr, nullptr, argument);
 }
 
 void CLocalPlayer::ShowTalkDialogs(int32_t argument)
 {
     m_nDialogTab = TabTalkDialogs;
-    Open(0, UI::DialogTalkDialogs, nullptr, nullptr, argument);
+    Open(0, DialogUI::DialogTalkDialogs, nullptr, nullptr, argument);
 }
 
 void CLocalPlayer::ShowTextsDialog(int32_t argument)
 {
     m_nDialogTab = TabTexts;
-    Open(0, UI::DialogTexts, nullptr, nullptr, argument);
+    Open(0, DialogUI::DialogTexts, nullptr, nullptr, argument);
 }
 
 // The game flow opens the talk dialogs again when a replayed talk scene ends.
@@ -304,7 +304,7 @@ void CLocalPlayer::ShowGiveUnitsDialog()
     HideDescriptionTooltip();
     HideCursorObjectTooltip();
     InterfaceService().ReleaseCurrentDialog(0);
-    Open(UI::DialogKindGive, UI::DialogGive, nullptr, nullptr, GiveUnitsPage);
+    Open(DialogUI::DialogKindGive, DialogUI::DialogGive, nullptr, nullptr, GiveUnitsPage);
 }
 
 void CLocalPlayer::ShowGiveMoneyDialog()
@@ -319,7 +319,7 @@ void CLocalPlayer::ShowGiveMoneyDialog()
     HideDescriptionTooltip();
     HideCursorObjectTooltip();
     InterfaceService().ReleaseCurrentDialog(0);
-    Open(UI::DialogKindGive, UI::DialogGive, nullptr, nullptr, GiveMoneyPage);
+    Open(DialogUI::DialogKindGive, DialogUI::DialogGive, nullptr, nullptr, GiveMoneyPage);
 }
 
 int32_t CLocalPlayer::CanGiveToAlly() const
@@ -358,5 +358,5 @@ void CLocalPlayer::ShowResearchUpdateDialog()
         (building->GetTypeFlags() & ResearchTypeFlag) == 0)
         return;
     InterfaceService().ReleaseCurrentDialog(0);
-    Open(0, UI::DialogResearchUpdates, building, nullptr, 0);
+    Open(0, DialogUI::DialogResearchUpdates, building, nullptr, 0);
 }

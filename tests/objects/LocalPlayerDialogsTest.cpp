@@ -67,6 +67,8 @@ public:
         current = SGameDialog();
     }
     int32_t GetMissionFlags(const CW*) override { return missionFlags; }
+    uint32_t GetInterfaceFlags() override { return interfaceFlags; }
+    void ClearInterfaceFlags(uint32_t bits) override { interfaceFlags &= ~bits; }
     bool StopObjectivesBlinking() override
     {
         log.push_back("stop blinking");
@@ -109,6 +111,7 @@ public:
     void (*answer)(int32_t) = nullptr;
     bool questionOpen = false;
     int32_t missionFlags = 0;
+    uint32_t interfaceFlags = 0;
     bool blinking = false;
 };
 
@@ -238,6 +241,48 @@ TEST_F(LocalPlayerDialogs, TheCharacterPromptsStayUnlessTheCloseIsForced)
     m_controller.ShowRecreateRPGCharacterDialog();
     EXPECT_EQ(m_ui.log, (std::vector<std::string>{"close", "close", "close"}));
     EXPECT_EQ(m_ui.current.kind, UI::DialogKindRecreateCharacter);
+}
+
+TEST_F(LocalPlayerDialogs, TheGameMenuFollowsTheKindOfGame)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        int32_t campaign;
+        int32_t networkSaving;
+        int32_t menu;
+    };
+    const Case cases[] = {
+        {"a game on this machine", GameStateSingle, -1, 1, 8193},
+        {"a network game that saves", GameStateNetwork, -1, 1, 8197},
+        {"a network game that does not", GameStateNetwork, -1, 0, 8194},
+        {"a campaign of file group 11", GameStateCampaign, 11, 1, 8192},
+        {"a campaign of file group 12", GameStateCampaign, 12, 1, 8195},
+        {"the level editor", GameStateEditor, 11, 1, 126},
+    };
+    FakeSession session;
+    TServiceInstall<CNetSession> install(&session);
+    for (const Case& c : cases)
+    {
+        g_nGameState = c.state;
+        session.flags = c.state == GameStateNetwork ? CNetSession::SessionClient : 0;
+        CGame::SetCampaignKind(c.campaign);
+        GameSwitches().networkSaving = c.networkSaving;
+        m_controller.ShowGameMenu();
+        EXPECT_EQ(m_ui.opened, std::vector<int32_t>{c.menu}) << c.what;
+        EXPECT_EQ(m_ui.current.argument, 0) << c.what;
+        // While a dialog shows, the menu key does nothing.
+        m_controller.ShowGameMenu();
+        EXPECT_EQ(m_ui.opened.size(), 1u) << c.what;
+        m_ui.ReleaseCurrentDialog(1);
+    }
+    GameSwitches().networkSaving = 1;
+    // The interface's flag opens the next menu in its second state, once.
+    m_ui.interfaceFlags = 0x4000;
+    m_controller.ShowGameMenu();
+    EXPECT_EQ(m_ui.current.argument, 2);
+    EXPECT_EQ(m_ui.interfaceFlags, 0u);
 }
 
 TEST_F(LocalPlayerDialogs, TheSkillsKeyOpensTheCharactersScreenOnce)
