@@ -266,7 +266,7 @@ TEST_F(LocalPlayerDialogs, TheGameMenuFollowsTheKindOfGame)
     for (const Case& c : cases)
     {
         g_nGameState = c.state;
-        session.flags = c.state == GameStateNetwork ? CNetSession::SessionClient : 0;
+        session.flags = c.state == GameStateNetwork ? uint32_t{CNetSession::SessionClient} : 0u;
         CGame::SetCampaignKind(c.campaign);
         GameSwitches().networkSaving = c.networkSaving;
         m_controller.ShowGameMenu();
