@@ -9,6 +9,7 @@
 #include "lobby/services/LobbyCommandText.h"
 #include "lobby/services/LobbyServices.h"
 #include "objects/CCommand.h"
+#include "objects/CRPGCharacterData.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/CRPGUnit.h"
@@ -100,6 +101,11 @@ public:
         log.push_back("add " + Utf16ToUtf8(name.c_str()) + " " + std::to_string(id));
     }
     void RemoveJoinStatusClient(uint32_t id) override { log.push_back("remove " + std::to_string(id)); }
+    int32_t GetRPGCharacterCount() override { return static_cast<int32_t>(characters.size()); }
+    const CRPGCharacterData* GetRPGCharacter(int32_t index) override
+    {
+        return index >= 0 && index < GetRPGCharacterCount() ? &characters[static_cast<size_t>(index)] : nullptr;
+    }
 
     SGameDialog current;
     bool visible = false;
@@ -110,6 +116,7 @@ public:
     std::vector<std::string> questions;
     void (*answer)(int32_t) = nullptr;
     bool questionOpen = false;
+    std::vector<CRPGCharacterData> characters;
     int32_t missionFlags = 0;
     uint32_t interfaceFlags = 0;
     bool blinking = false;
@@ -553,6 +560,29 @@ TEST_F(LocalPlayerDialogs, AJoinRequestShowsTheNameAsTypedAndTheAnswerGoesToTheN
     m_controller.ShowDynamicConnectionStatus(CWStr(u"Cy"), 43);
     m_controller.EndDynamicConnectionRequest(42, 1);
     EXPECT_EQ(m_ui.log, (std::vector<std::string>{"status", "add Bo 42", "add Cy 43", "remove 42"}));
+}
+
+TEST_F(LocalPlayerDialogs, AJoiningCharacterGoesToThePeersAndTheLobbyUnlessTheSessionSaysNo)
+{
+    FakeSession session;
+    TServiceInstall<CNetSession> installSession(&session);
+    FakeLobby lobby;
+    TServiceInstall<CLobbyService> installLobby(&lobby);
+    CRPGCharacterData character;
+    character.m_sName = CWStr(u"Ragna \"the Bold\"");
+    character.m_nLevel = 4;
+    m_ui.characters.push_back(character);
+
+    session.flags |= CNetSession::SessionNoJoinCharacter;
+    EXPECT_EQ(m_controller.SendJoinCharacter(0), 0);
+    EXPECT_TRUE(session.sent.empty());
+    EXPECT_TRUE(lobby.lines.empty());
+
+    session.flags &= ~uint32_t{CNetSession::SessionNoJoinCharacter};
+    EXPECT_EQ(m_controller.SendJoinCharacter(0), 1);
+    ASSERT_EQ(session.sent.size(), 1u);
+    EXPECT_EQ(session.sent[0][0], netpacket::DynConnCharPacket);
+    EXPECT_EQ(lobby.lines, std::vector<std::string>{"/characterinfo \"Ragna \\\"the Bold\\\"\" \"4\""});
 }
 
 TEST(LobbyCommandText, CharacterNamesAreQuotedOrRefused)
