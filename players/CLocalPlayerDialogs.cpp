@@ -172,7 +172,8 @@ void CLocalPlayer::ShowRecreateRPGCharacterDialog()
         ui.ReleaseCurrentDialog(1);
     }
     // The network form says the character was killed and offers to stay on as an observer.
-    Open(DialogUI::DialogKindRecreateCharacter, DialogUI::DialogRecreateCharacter, nullptr, nullptr, IsNetGame() != 0 ? 1 : 0);
+    Open(DialogUI::DialogKindRecreateCharacter, DialogUI::DialogRecreateCharacter, nullptr, nullptr,
+         IsNetGame() != 0 ? 1 : 0);
 }
 
 void CLocalPlayer::ShowGameMenu()
@@ -354,8 +355,8 @@ void CLocalPlayer::ShowResearchUpdateDialog()
         return;
     auto* building = dynamic_cast<CBuilding*>(GetFirstSelected());
     const CPlayer* owner = building != nullptr ? building->GetPlayer() : nullptr;
-    if (building == nullptr || m_pPlayer == nullptr || owner == nullptr || owner->GetNumber() != m_pPlayer->GetNumber() ||
-        (building->GetTypeFlags() & ResearchTypeFlag) == 0)
+    if (building == nullptr || m_pPlayer == nullptr || owner == nullptr ||
+        owner->GetNumber() != m_pPlayer->GetNumber() || (building->GetTypeFlags() & ResearchTypeFlag) == 0)
         return;
     InterfaceService().ReleaseCurrentDialog(0);
     Open(0, DialogUI::DialogResearchUpdates, building, nullptr, 0);
