@@ -17,9 +17,11 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/LocalPlayerPackets.h"
+#include "script/mission/CAIW.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/TranslationTexts.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/CW.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,55 @@ TEST_F(LocalPlayerDialogs, TheBriefingKeyWithNothingToShowOnlyStopsTheBlinking)
     m_ui.missionFlags = 0x1000;
     m_controller.ShowMissionDialogs();
     EXPECT_EQ(m_ui.log, std::vector<std::string>{});
+}
+
+TEST_F(LocalPlayerDialogs, TheBriefingKeyOpensTheLastTabOrTheNextThatHasSomething)
+{
+    CAIW* mission = m_world->m_script;
+    ASSERT_NE(mission, nullptr);
+    struct Case
+    {
+        int32_t tab;
+        bool goals;
+        bool talks;
+        bool texts;
+        int32_t opened; // 0: nothing
+        int32_t tabAfter;
+    };
+    const Case cases[] = {
+        {0, true, true, true, UI::DialogGoals, 0},   {0, false, true, true, UI::DialogTalkDialogs, 1},
+        {1, true, false, true, UI::DialogTexts, 2},  {1, true, false, false, UI::DialogGoals, 0},
+        {2, true, true, false, UI::DialogGoals, 0},  {2, false, true, false, UI::DialogTalkDialogs, 1},
+        {2, false, false, true, UI::DialogTexts, 2}, {3, true, true, true, 0, 3},
+    };
+    for (const Case& c : cases)
+    {
+        m_own->m_aGoals.SetSize(c.goals ? 1 : 0, -1, 1);
+        if (c.goals)
+            m_own->m_aGoals[0].enabled = 1;
+        mission->m_aSaveTalkDialogs.SetSize(0, -1, 1);
+        if (c.talks)
+            mission->m_aSaveTalkDialogs.Add(CGuid());
+        mission->m_aDialogsTexts.SetSize(0, -1, 1);
+        if (c.texts)
+            mission->m_aDialogsTexts.Add(CWStr(u"A text"));
+        m_controller.m_nDialogTab = c.tab;
+        m_ui.opened.clear();
+        m_controller.ShowMissionDialogs();
+        const std::string what = "tab " + std::to_string(c.tab) + (c.goals ? " goals" : "") +
+                                 (c.talks ? " talks" : "") + (c.texts ? " texts" : "");
+        EXPECT_EQ(m_ui.opened, c.opened != 0 ? std::vector<int32_t>{c.opened} : std::vector<int32_t>{}) << what;
+        EXPECT_EQ(m_controller.m_nDialogTab, c.tabAfter) << what;
+        if (c.opened != 0)
+        {
+            // Opened by the key.
+            EXPECT_EQ(m_ui.current.argument, 1) << what;
+        }
+        m_ui.ReleaseCurrentDialog(0);
+    }
+    m_own->m_aGoals.SetSize(0, -1, 1);
+    mission->m_aSaveTalkDialogs.SetSize(0, -1, 1);
+    mission->m_aDialogsTexts.SetSize(0, -1, 1);
 }
 
 TEST_F(LocalPlayerDialogs, GivingUnitsNeedsAnOwnUnitFirstAndAnAllyInPlay)
