@@ -51,6 +51,9 @@ inline constexpr char GameReplayTalk[] = "Game.ReplayTalk";
 inline constexpr char GamePlayTalk[] = "Game.PlayTalk";
 // The in-game assistant's global switch (1 at start; 0 freezes every hint). Not open to scripts.
 inline constexpr char GameAssistant[] = "Game.Assistant";
+// The side played here stops playing and watches the game on: "Game.BecomeObserver" (as the prompt after a lost
+// character offers). Not open to scripts.
+inline constexpr char GameBecomeObserver[] = "Game.BecomeObserver";
 // The game thread runs ticks one after the other without waiting for their time (0 or 1).
 inline constexpr char GameUnpaced[] = "Game.Unpaced";
 // Developers' repeatable time. "Game.FixedFrameTime MS": the main loop's clock moves exactly MS milliseconds per

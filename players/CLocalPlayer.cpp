@@ -375,26 +375,6 @@ void CLocalPlayer::RunValidationBlock()
         CancelMode(1);
 }
 
-void CLocalPlayer::TakeOverPlayer(int32_t playerIndex)
-{
-    CGamePlayer* gamePlayer = CGame::GetPlayer(playerIndex);
-    if (gamePlayer == nullptr || gamePlayer->GetPlayer(0) == nullptr)
-        return;
-    SetPlayer(gamePlayer->GetPlayer(0), playerIndex);
-    MiniMapSetPlayer(gamePlayer);
-    RecordStubCall("CLocalPlayer::TakeOverPlayer %d", playerIndex);
-}
-
-void CLocalPlayer::OpenGameDialog(int32_t dialog)
-{
-    RecordStubCall("CLocalPlayer::OpenGameDialog %d", dialog);
-}
-
-void CLocalPlayer::ShowRecreateRPGCharacterDialog()
-{
-    RecordStubCall("CLocalPlayer::ShowRecreateRPGCharacterDialog");
-}
-
 void CLocalPlayer::ShowTradeDialog(CGeneric* unit, CGeneric* other)
 {
     if (unit == nullptr || other == nullptr || !unit->IsActive() || !other->IsActive())
@@ -408,11 +388,6 @@ void CLocalPlayer::ShowTradeDialog(CGeneric* unit, CGeneric* other)
     if (m_nPendingCommand == TradeCommand)
         CancelMode(1);
     ui.OpenTradeDialog(unit, other);
-}
-
-void CLocalPlayer::OnGameEnd()
-{
-    RecordStubCall("CLocalPlayer::OnGameEnd");
 }
 
 void CLocalPlayer::RestartAttackAlert()

@@ -615,6 +615,64 @@ public:
     void SendVoiceSwitch(int32_t on);
     void SendPlayerLeft(int32_t player);
 
+    // ---- Game dialogs (CLocalPlayerDialogs.cpp) ------------------------------------------------------------
+    // The interface holds the controller's current dialog; at most one belongs to the controller, and opening one
+    // releases the one before. Every opener does nothing when its conditions fail.
+    // The skills and inventory screens of the one selected character (a building stands for its tower unit).
+    void ShowSkillsDialog();
+    void ShowInventoryDialog();
+    // The depot screen between the player's character and a depot, the hire screen for another side's character.
+    void ShowDepotDialog(CGeneric* unit, CGeneric* depot);
+    void ShowHireDialog(CGeneric* unit, CGeneric* character);
+    // The in-game menu of the game kind (the editor's own in the level editor).
+    void ShowGameMenu();
+    // Closes the current dialog; without force the prompts for a new RPG character and for choosing one stay.
+    void CloseGameDialog(int32_t force);
+    // In a network game every peer saves (only where the game allows saving); else the quick save of this machine.
+    void QuickSave();
+    // The mission's goals, talk dialogs or texts: the kind shown last, else the next kind that has something.
+    void ShowMissionDialogs();
+    void ShowGoalsDialog(int32_t argument);
+    void ShowTalkDialogs(int32_t argument);
+    void ShowTextsDialog(int32_t argument);
+    // The give dialog in its units form (an own unit selected first) or its money form.
+    void ShowGiveUnitsDialog();
+    void ShowGiveMoneyDialog();
+    // 1 when the player may give money to an ally in play in the same world.
+    int32_t CanGiveToAlly() const;
+    // The research updates of the one selected own building whose type offers them.
+    void ShowResearchUpdateDialog();
+
+    // ---- Command checks, observer mode and joining a running game (CLocalPlayerChecks.cpp) -------------------
+    // Before an attack (12) or a magic (50 to 74) goes out: 1 when the unit given, or some selected object, can
+    // carry it out; else the player is told why (attack and some magic) and the answer is 0. The command goes out
+    // in either case.
+    int32_t CheckCommandBeforeSend(CCommand* command, CGeneric* unit);
+    // Whether the object (a tower building by its tower unit) can carry out an attack or magic command.
+    int32_t CanObjectExecute(CGeneric* object, CCommand* command);
+    // The research-update screen's orders: research (338) or cancel (339) an update type; the second choice of the
+    // prompt after the player's character died in a network game (356).
+    void SendCommand338(int32_t type);
+    void SendCommand339(int32_t type);
+    void SendCommand356();
+    // The player watches from now on: the observer flag first, then command 354 for the own side.
+    void BecomeObserver();
+    // 1 while nobody has won in the player's world and another human side there is in play.
+    int32_t AnyOtherHumanInPlay() const;
+    // The first selected character that can use an item type (-1: none), or null.
+    CGeneric* FindSelectedRPGUnitFor(int32_t typeId);
+    // On the host: a player asks to join the running game (one question at a time; further requests wait at the
+    // network layer), the status of the joining clients, a request that ended (keepBox: its question stays).
+    void ShowDynamicConnectionRequest(const CWStr& name, uint32_t id);
+    void ShowDynamicConnectionStatus(const CWStr& name, uint32_t id);
+    void EndDynamicConnectionRequest(uint32_t id, int32_t keepBox);
+    // A joining client's chosen RPG character goes to every peer (and the lobby); 0 when this machine sends none.
+    int32_t SendJoinCharacter(int32_t index);
+    // Every peer: the players of the mask finished loading after joining.
+    void OnDynamicConnectionReady(uint32_t mask);
+    // The open join question (a handle of the interface; 0 none).
+    int32_t m_nRequestBox = 0;
+
     // Fields, in the order of the controller's record.
     CPlayer* m_pPlayer = nullptr;
     int32_t m_nSlot = 0;
@@ -795,3 +853,6 @@ private:
     std::array<CNetNumList, 16> m_aPeerSelections;
     CSelectionList* m_pReceivedUnits = nullptr;
 };
+
+// The settings menu over a running game (the end-of-mission questions of the interface open it).
+void ShowSettingsFromGame();

@@ -617,29 +617,7 @@ void CLocalPlayer::SetAdvancedMode(int32_t mode)
 
 int32_t CLocalPlayer::HasMoneyAlly() const
 {
-    constexpr int32_t NoGiveMoney = 0x2;
-    const CGamePlayer* own = m_pPlayer != nullptr ? m_pPlayer->GetGamePlayer() : nullptr;
-    CW* world = m_pPlayer != nullptr ? m_pPlayer->GetWorld() : nullptr;
-    if (own == nullptr || world == nullptr || TestMissionFlags(NoGiveMoney) != 0 || m_bObserver != 0 ||
-        own->m_allies == 0)
-        return 0;
-    const bool campaignAllies = CGame::IsCampaignSource11() != 0 || CGame::IsCampaignSource12() != 0;
-    for (int32_t number = 0; number < 16; ++number)
-    {
-        if ((own->m_allies & (1u << number)) == 0)
-            continue;
-        const CGamePlayer* ally = CGame::GetPlayer(number);
-        if (ally == nullptr || ally == own || (!campaignAllies && ally->m_number >= 8 && ally->m_number <= 12))
-            continue;
-        for (int32_t slot = 0; slot < Worlds; ++slot)
-        {
-            const CPlayer* player = ally->GetPlayer(slot);
-            if (player != nullptr && player->GetWorld() == world && player->GetAI() != nullptr &&
-                player->GetAI()->IsInGame())
-                return 1;
-        }
-    }
-    return 0;
+    return CanGiveToAlly();
 }
 
 void CLocalPlayer::CheckMoneyAllyButton()

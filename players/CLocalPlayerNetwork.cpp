@@ -189,6 +189,8 @@ int32_t CLocalPlayer::SendCommand(CCommand* command, CGeneric* unit)
 {
     if (IsNetGame() == 0 && GameSwitches().commandEndsPause != 0)
         m_nPauseCountdown = 0;
+    // The check only tells the player; the command goes out whatever it answers.
+    CheckCommandBeforeSend(command, unit);
     if (IsNetGame() == 0)
     {
         if (command == nullptr || m_pPlayer == nullptr)

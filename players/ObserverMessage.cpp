@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "core/CWStr.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/Translation.h"
 #include "players/CGamePlayer.h"
 #include "ui/services/CInterfaceService.h"
@@ -17,4 +18,6 @@ void ShowPlayerBecameObserver(int32_t number)
     CWStr text;
     TranslateFormat(text, "translateDialogPlayerBecomeObserver", ui.WrapPlayerColourName(name, side->m_position));
     ui.ShowScreenMessage(text);
+    if (NetSession().GetVoiceSwitch() != 0)
+        NetSession().RebuildVoiceTargets(0);
 }

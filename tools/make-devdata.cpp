@@ -1380,6 +1380,41 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     for (const auto& [key, text] : toldTexts)
         addText(key, text);
+    // The game dialogs of the controller, the checks before a command goes out, observers and joining players.
+    const std::pair<const char*, const char*> dialogTexts[] = {
+        {"translateCantMakeMagicObject", "No selected unit can cast that spell on it."},
+        {"translateCantMakeMagicPoint", "No selected unit can cast that spell there."},
+        {"translateDialogPlayerBecomeObserver", "<%0> now watches the game."},
+        {"translateObserverEndOfGame", "No other player is left in the game. The game is over."},
+        {"translateDynamicConnectionRequestMessage", "%s wants to join the game. Let them in?"},
+        {"translateDynamicConnectionMessageJoinReady", "%s has joined the game."},
+        {"translateConsoleQuickSaveMessage", "Game saved."},
+        {"translateQuickSaveNamePrefix", "Quick save "},
+        {"translateRPGLevel", "Level"},
+        {"translateRPGExperience", "Experience"},
+        {"translateRPGGoldLeft", "Gold left"},
+        {"translateRPGInventoryWeight", "Weight"},
+        {"translateRPGInventory", "Inventory"},
+        {"translateRPGDepotToInventory", "Take into the inventory"},
+        {"translateRPGHireCharacter", "Hire this character?"},
+        {"translateRPGHireYes", "Hire"},
+        {"translateRPGHireNo", "Not now"},
+        {"translateRPGHireClose", "Close"},
+        {"translateRPGCharacterKilled", "Your character was killed."},
+        {"translateRPGCharacterKilledNetwork", "Your character was killed. Make a new one, or watch the game."},
+        {"translateRecreateRPGCharacter", "New character"},
+        {"translateRPGLoad", "Load a game"},
+        {"translateRPGEndGame", "End the game"},
+        {"translateRPGStayObserver", "Watch the game"},
+        {"translateDialogGoals", "Objectives"},
+        {"translateDialogTalkDialogs", "Talks"},
+        {"translateDialogTalkDialogsPlay", "Play the talk"},
+        {"translateResearchUpdates", "Research"},
+        {"translateResearchUpdate", "Research this"},
+        {"translateCancelResearchUpdate", "Stop the research"},
+    };
+    for (const auto& [key, text] : dialogTexts)
+        addText(key, text);
     AddDescriptionTexts(file, addText);
     CArchiveWriter::Entry entry;
     entry.name = "Language\\Demo.lan";

@@ -16,8 +16,10 @@
 #include "players/ObjectDescriptions.h"
 #include "ui/CTextWindow.h"
 #include "ui/GameViews.h"
+#include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
@@ -200,6 +202,18 @@ void CGameInterfaceService::BlinkObjectivesButton(uint32_t)
 {
     // The blinking counts interface ticks, not the game tick the controller passes.
     StartObjectivesBlink();
+}
+
+bool CGameInterfaceService::StopObjectivesBlinking()
+{
+    const bool blinking = GetInterfaceSavedValues().objectivesBlinkStamp != 0;
+    StopObjectivesBlink();
+    return blinking;
+}
+
+void CGameInterfaceService::ShowGameEndMessageBox(const CWStr& text)
+{
+    ::ShowGameEndMessageBox(text.IsEmpty() ? nullptr : text.c_str());
 }
 
 bool CGameInterfaceService::HasAllianceButton()

@@ -31,6 +31,9 @@ public:
     int32_t SetStatusText(const CWStr& text) override;
     void PrintMessageLines(const CWStr& text) override;
     void BlinkObjectivesButton(uint32_t tick) override;
+    bool StopObjectivesBlinking() override;
+    // The end-of-game box of the in-game menu's routine (once a game).
+    void ShowGameEndMessageBox(const CWStr& text) override;
     bool HasAllianceButton() override;
     void RefreshInterfaceBar() override;
     CWStr GetWindowTooltip(int32_t window) override;

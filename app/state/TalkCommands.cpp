@@ -87,6 +87,20 @@ int32_t ConsolePlayTalk(const char* text)
     return 1;
 }
 
+// "Game.BecomeObserver": the side played here watches from now on; in a network game every peer hears it.
+int32_t ConsoleBecomeObserver()
+{
+    CLocalPlayer* controller = CGame::GetLocalController();
+    if (controller == nullptr || controller->GetPlayer() == nullptr)
+    {
+        TraceLog("%s: no side is played here\n", ConsoleNames::GameBecomeObserver);
+        return 0;
+    }
+    TraceLog("%s: side %d watches\n", ConsoleNames::GameBecomeObserver, controller->GetPlayer()->GetNumber());
+    controller->BecomeObserver();
+    return 1;
+}
+
 } // namespace
 
 void RegisterTalkCommands()
@@ -100,4 +114,9 @@ void RegisterTalkCommands()
     assistant.InitInt(ConsoleNames::GameAssistant, &CAssistant::GlobalSwitch())
         .SetHelp("The in-game assistant's hints: 1 on, 0 frozen.");
     RegisterConsoleVar(assistant);
+
+    CConsoleVar observer;
+    observer.InitCommandRetInt(ConsoleNames::GameBecomeObserver, ConsoleBecomeObserver)
+        .SetHelp("The side played here stops playing and watches the game on.");
+    RegisterConsoleVar(observer);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
-// The developers' console entries of talks and hints: "Game.PlayTalk NAME" plays a talk of the language table, and
-// the assistant's global switch (ConsoleNames::GamePlayTalk, ConsoleNames::GameAssistant). Neither is open to scripts.
+// The developers' console entries of talks, hints and watching: "Game.PlayTalk NAME" plays a talk of the language
+// table, the assistant's global switch, and "Game.BecomeObserver" (ConsoleNames::GamePlayTalk, GameAssistant,
+// GameBecomeObserver). None is open to scripts.
 void RegisterTalkCommands();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CWStr.h"
+#include "core/INTERFACE3/services/MarkupEscape.h"
 
 #include <cstdint>
 
@@ -73,7 +74,3 @@ bool IsParagraphTag(const char16_t* text, const char16_t* end);
 // Removes every bracketed run of a text that a user typed; "<<>" leaves one '<', a '<' without '>' drops the rest.
 void StripMarkup(CWStr& text);
 
-// Text from outside this machine (a peer's chat line or name, the lobby, a saved network game) shown where tags are
-// read: every '<' becomes "<<>", so the text shows as typed and its brackets can neither load pictures and sounds
-// nor change colours. StripMarkup of the result gives the text back.
-CWStr EscapeMarkup(const CWStr& text);

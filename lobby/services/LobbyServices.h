@@ -31,6 +31,13 @@ public:
         (void)line;
         return 0;
     }
+    // A lobby game is set (the game was started from the lobby), and a command line sent to the lobby as typed.
+    virtual int32_t IsLobbyGameSet() { return 0; }
+    virtual int32_t SendLobbyLine(const CStr& line)
+    {
+        (void)line;
+        return 0;
+    }
     // Asks for a player-data item of the account; the reply arrives through OnLobbyPlayerData.
     virtual int32_t RequestPlayerData(const CStr& account, const char* item)
     {

@@ -838,9 +838,10 @@ int32_t CRPGUnit::OpenDepot(CGeneric* depot)
     if (DepotCapacity(depot) <= 0 || HasLimitedLife() != 0)
         return 0;
     CPlayer* owner = GetPlayer();
-    if (owner == nullptr || owner->GetLocalPlayer() == nullptr || MissionAllowsTalk(depot) == 0)
+    CLocalPlayer* local = owner != nullptr ? owner->GetLocalPlayer() : nullptr;
+    if (local == nullptr || MissionAllowsTalk(depot) == 0)
         return 0;
-    InterfaceService().OpenDepotDialog(this, depot);
+    local->ShowDepotDialog(this, depot);
     return 1;
 }
 

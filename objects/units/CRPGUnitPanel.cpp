@@ -152,5 +152,5 @@ void CRPGUnit::OfferHire(CGeneric* other)
     const CGamePlayer* seller = theirs != nullptr ? theirs->GetGamePlayer() : nullptr;
     if (theirs == mine || seller == nullptr || seller->m_control != CGamePlayer::ControlComputer)
         return;
-    InterfaceService().OpenHireDialog(this, unit);
+    local->ShowHireDialog(this, unit);
 }

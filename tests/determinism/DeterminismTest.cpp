@@ -563,4 +563,44 @@ TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
     EXPECT_EQ(FirstDifferentLine(commandsA, talkCommands(NetLog("b", "Net3"))), "");
 }
 
+// Side 1's player stops playing at +1,500 and watches: its command 354 goes through the exchange like any other,
+// every peer's side 1 becomes an observer at the same tick, and the states stay equal.
+TEST_F(Determinism, TwoPeersAgreeWhenOnePlayerBecomesAnObserver)
+{
+    constexpr uint32_t ObserverTick = 1500;
+    const auto peer = [](int32_t side)
+    {
+        const std::string watch =
+            side == 1 ? "Game.AtTick +" + std::to_string(ObserverTick) + " Game.BecomeObserver\n" : "";
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + watch +
+               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+    };
+    RunTwoPeers(peer);
+    if (HasFatalFailure())
+        return;
+
+    const std::string traceA = Trace("a");
+    if (traceA.find("Net-sim game: host") == std::string::npos)
+        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+    EXPECT_NE(Trace("b").find("Game.BecomeObserver: side 1 watches"), std::string::npos) << Trace("b");
+    const auto [mine, theirs] = SharedHashes(ReadHashes(traceA), ReadHashes(Trace("b")));
+    ASSERT_FALSE(theirs.regular.empty());
+    EXPECT_GE(mine.regular.rbegin()->first, mine.regular.begin()->first + ObserverTick);
+    EXPECT_EQ(FirstDifference(mine, theirs), "");
+    const auto observerCommands = [](const std::string& log)
+    {
+        std::string lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.find("Recv command") != std::string::npos && line.find("num=354,") != std::string::npos)
+                lines += line + "\n";
+        }
+        return lines;
+    };
+    const std::string commandsA = observerCommands(NetLog("a", "Net3"));
+    EXPECT_NE(commandsA, "") << "the observer's command came back";
+    EXPECT_EQ(FirstDifferentLine(commandsA, observerCommands(NetLog("b", "Net3"))), "");
+}
+
 } // namespace

@@ -67,7 +67,7 @@ protected:
         }
         return unit;
     }
-    size_t Asked() const { return calls.Matching("CLocalPlayer::ShowRecreateRPGCharacterDialog").size(); }
+    size_t Asked() const { return calls.Matching("GameDialog open 15560").size(); }
 
     CPlayer* own = nullptr;
     CPlayer* other = nullptr;

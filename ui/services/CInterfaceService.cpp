@@ -1,6 +1,7 @@
 #include "ui/services/CInterfaceService.h"
 
 #include "app/state/GameFlowValues.h"
+#include "app/state/StubCalls.h"
 #include "core/Format.h"
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
@@ -183,4 +184,47 @@ int32_t CInterfaceService::OpenSpeechWindow(const CWStr& text, int32_t, int32_t,
         TraceLog("UI message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
     s_nextSpeechHandle = s_nextSpeechHandle >= 0x7FFFFFF ? 1 : s_nextSpeechHandle + 1;
     return s_nextSpeechHandle;
+}
+
+void CInterfaceService::OpenGameDialog(const SGameDialog& dialog)
+{
+    TraceLog("Game dialog %d (kind 0x%X, argument %d) opened\n", dialog.resource, static_cast<uint32_t>(dialog.kind),
+             dialog.argument);
+    RecordStubCall("GameDialog open %d %d", dialog.resource, dialog.argument);
+}
+
+void CInterfaceService::OpenSettingsMenu()
+{
+    TraceLog("Settings menu opened\n");
+    RecordStubCall("GameDialog settings");
+}
+
+void CInterfaceService::ShowGameEndMessageBox(const CWStr& text)
+{
+    TraceLog("Game end message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+    RecordStubCall("GameDialog end %s", Utf16ToUtf8(text.c_str()));
+}
+
+void CInterfaceService::AddJoinStatusClient(const CWStr& name, uint32_t id)
+{
+    TraceLog("Join status: client %s (%u) added\n", Utf16ToUtf8(name.c_str()).c_str(), id);
+}
+
+void CInterfaceService::RemoveJoinStatusClient(uint32_t id)
+{
+    TraceLog("Join status: client %u removed\n", id);
+}
+
+int32_t CInterfaceService::OpenQuestionBox(const CWStr& text, void (*onButton)(int32_t button))
+{
+    (void)onButton;
+    TraceLog("Question: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+    RecordStubCall("GameDialog question %s", Utf16ToUtf8(text.c_str()));
+    return 0;
+}
+
+void CInterfaceService::CloseQuestionBox(int32_t handle)
+{
+    if (handle > 0)
+        TraceLog("Question %d closed\n", handle);
 }

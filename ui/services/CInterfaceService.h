@@ -179,6 +179,65 @@ public:
     virtual bool IsCurrentDialogVisible() { return false; }
     virtual int32_t GetCurrentDialogMode() { return 0; }
     virtual void ReleaseCurrentDialog(int32_t close) { (void)close; }
+    // ---- The controller's game dialogs. Until the dialogs are built, each opening and closing is one trace line
+    // and one recorded call; nothing is shown, so no dialog is ever current. -----------------------------------
+    // The kinds the dialogs answer, and the templates and menus the controller opens.
+    enum : int32_t
+    {
+        DialogKindAlliances = 9,
+        DialogKindAllianceOffer = 10,
+        DialogKindGive = 11,
+        DialogKindStatistics = 13,
+        DialogKindLoadSave = 15,
+        DialogKindCharacterChoice = 0x100022,
+        DialogKindRecreateCharacter = 0x100028,
+        DialogKindJoinStatus = 0x10002B,
+        DialogGoals = 15549,
+        DialogTexts = 15550,
+        DialogSkills = 15555,
+        DialogResearchUpdates = 15556,
+        DialogTrade = 15559,
+        DialogRecreateCharacter = 15560,
+        DialogHire = 15561,
+        DialogInventory = 15564,
+        DialogDepot = 15577,
+        DialogTalkDialogs = 136,
+        DialogGive = 152,
+    };
+    // A dialog the controller makes its current one (the previous one is released, not closed): the kind it answers
+    // (0 when its kind means nothing to the controller), its template or menu resource, its subjects (not counted
+    // here) and its argument: the give dialog's page, a mission dialog's argument, a menu's state word, the RPG
+    // character choice's full-screen form (1).
+    struct SGameDialog
+    {
+        int32_t kind = 0;
+        int32_t resource = 0;
+        CGeneric* subject = nullptr;
+        CGeneric* other = nullptr;
+        int32_t argument = 0;
+    };
+    virtual void OpenGameDialog(const SGameDialog& dialog);
+    // The settings menu over the game.
+    virtual void OpenSettingsMenu();
+    // The end-of-game message box, whose answer ends the game (empty text: the game ends at once); nothing when the
+    // controller has shown it already.
+    virtual void ShowGameEndMessageBox(const CWStr& text);
+    // Stops the objectives button's blinking; true when it was blinking (new goals).
+    virtual bool StopObjectivesBlinking() { return false; }
+    // Clears bits of the interface's flag word.
+    virtual void ClearInterfaceFlags(uint32_t bits) { (void)bits; }
+    // The current dialog, when it is the join status dialog, adds or removes a client (by its session id).
+    virtual void AddJoinStatusClient(const CWStr& name, uint32_t id);
+    virtual void RemoveJoinStatusClient(uint32_t id);
+    // A system-modal yes/no message box (button 6 yes, 7 no); onButton hears the pressed button before the box
+    // closes. A handle above 0, or 0 when none was made; a box closed by the user is no longer open.
+    virtual int32_t OpenQuestionBox(const CWStr& text, void (*onButton)(int32_t button));
+    virtual bool IsQuestionBoxOpen(int32_t handle)
+    {
+        (void)handle;
+        return false;
+    }
+    virtual void CloseQuestionBox(int32_t handle);
     // What the mission scripts ask of the interface's visibility and the talk layout (delays in interface ticks, 0:
     // at once): the interface windows hidden (hide 1) or shown, the panels shown or hidden, the talk borders (on,
     // heights in percent of the screen, colours, the ticks before they move and the ticks they take), and entering

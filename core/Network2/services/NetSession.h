@@ -35,6 +35,8 @@ public:
     {
         SessionHost = 0x2,
         SessionClient = 0x4,
+        // While set, this machine sends no join character.
+        SessionNoJoinCharacter = 0x8,
         SessionStarted = 0x400,
         SessionEnded = 0x40000,
     };
@@ -65,6 +67,11 @@ public:
     virtual uint32_t GetStoredOptions() { return 0; }
     // On the host: players of the mask that joined a running game are no longer joining.
     virtual void ClearDynamicJoinFlags(uint32_t mask) { (void)mask; }
+    // On the host: the pending join request of a session player (its id) is accepted or refused; the join step of
+    // network play acts on it.
+    virtual void AnswerJoinRequest(uint32_t id, int32_t accept) { (void)id, (void)accept; }
+    // The voice transmit targets are made again (mode 0: a player became an observer).
+    virtual void RebuildVoiceTargets(int32_t mode) { (void)mode; }
     // The network game being set up; false when there is none.
     virtual bool GetGameDescription(SNetGameDescription& out)
     {
