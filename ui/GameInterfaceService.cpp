@@ -16,6 +16,7 @@
 #include "players/ObjectDescriptions.h"
 #include "ui/CTextWindow.h"
 #include "ui/GameViews.h"
+#include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceTexts.h"
@@ -365,4 +366,9 @@ int32_t CGameInterfaceService::IsTunnelView()
 void CGameInterfaceService::SetTunnelView(int32_t on)
 {
     SetGameViewMode(on != 0 ? 0 : 1, -1);
+}
+
+void CGameInterfaceService::ToggleLockedCameraMode()
+{
+    ::ToggleLockedCameraMode();
 }

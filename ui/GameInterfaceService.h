@@ -55,6 +55,7 @@ public:
                             int32_t mode) override;
     int32_t IsTunnelView() override;
     void SetTunnelView(int32_t on) override;
+    void ToggleLockedCameraMode() override;
 
     // The open speech window of a handle (null: none).
     CSpeechWindow* GetSpeechWindow(int32_t handle) const;
