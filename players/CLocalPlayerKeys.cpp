@@ -510,11 +510,13 @@ void CLocalPlayer::ShowLastEvent()
         return;
     constexpr int32_t Ring = CGamePlayer::Markers;
     const auto same = [](const CShort3& a, const CShort3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    // A press while the event shown last is still in its slot goes one event further back (past empty slots);
-    // otherwise the newest event shows.
-    int32_t index = (side->GetMarkerNext() + Ring - 1) % Ring;
+    // A press goes one event further back (past empty slots) while the event shown last is still in its slot and
+    // no newer one came; otherwise the newest event shows.
+    const int32_t newest = (side->GetMarkerNext() + Ring - 1) % Ring;
+    const CShort3 newestPosition = side->GetMarker(newest).position;
+    int32_t index = newest;
     if (m_nLastEventIndex >= 0 && m_nLastEventIndex < Ring &&
-        same(m_ptLastEvent, side->GetMarker(m_nLastEventIndex).position))
+        same(m_ptLastEvent, side->GetMarker(m_nLastEventIndex).position) && same(m_ptNewestEvent, newestPosition))
     {
         index = m_nLastEventIndex;
         for (int32_t tries = 0; tries < Ring; ++tries)
@@ -527,6 +529,7 @@ void CLocalPlayer::ShowLastEvent()
     const CGamePlayer::SMarker& event = side->GetMarker(index);
     m_nLastEventIndex = index;
     m_ptLastEvent = event.position;
+    m_ptNewestEvent = newestPosition;
     if (event.position.z == NoEventLevel)
         return;
     const bool alive = event.object != nullptr && (event.object->GetFlags() & CGeneric::FlagActive) != 0;
