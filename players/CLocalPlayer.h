@@ -535,6 +535,8 @@ public:
     // The recording keys (233 record, 234 quick record, 235 repeat, 236 execute).
     void RecordKey(int32_t id, int32_t down);
     int32_t GetRecordMode() const { return m_nRecordMode; }
+    // The command the last key or button of the dispatch sent (0: none yet; not saved).
+    int32_t m_nLastKeyCommand = 0;
     // The newest of the side's recent events when the last-event key was pressed last (not saved).
     CShort3 m_ptNewestEvent{0, 0, -1};
     // Forgets what the controller keeps for world w (every world with -1): selections, world texts, groups,

@@ -349,17 +349,22 @@ void CLocalPlayer::PauseOrResume()
 
 void CLocalPlayer::RecordKey(int32_t id, int32_t down)
 {
+    const auto send = [this](int32_t number)
+    {
+        m_nLastKeyCommand = number;
+        SendPlainCommand(number);
+    };
     switch (id)
     {
         case KeyRecord:
             if (m_nRecordMode != RecordOff)
             {
-                SendPlainCommand(EndRecording);
+                send(EndRecording);
                 m_nRecordMode = RecordOff;
             }
             else if (IsOwnUnitSelected() != 0)
             {
-                SendPlainCommand(StartRecording);
+                send(StartRecording);
                 m_nRecordMode = RecordList;
             }
             break;
@@ -368,25 +373,25 @@ void CLocalPlayer::RecordKey(int32_t id, int32_t down)
             {
                 if (m_nRecordMode != RecordOff)
                 {
-                    SendPlainCommand(EndQuickRecording);
+                    send(EndQuickRecording);
                     m_nRecordMode = RecordOff;
                 }
             }
             else if (IsOwnUnitSelected() != 0)
             {
-                SendPlainCommand(StartQuickRecording);
+                send(StartQuickRecording);
                 m_nRecordMode = RecordQuick;
             }
             break;
         case KeyRepeat:
             if (m_nRecordMode != RecordOff)
             {
-                SendPlainCommand(RepeatList);
+                send(RepeatList);
                 m_nRecordMode = RecordOff;
             }
             break;
         case KeyExecute:
-            SendPlainCommand(ExecuteList);
+            send(ExecuteList);
             m_nRecordMode = RecordOff;
             break;
         default:
