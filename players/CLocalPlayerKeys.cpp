@@ -91,12 +91,12 @@ constexpr int32_t MenuSave = 8194;
 constexpr int32_t MenuAlliances = 8199;
 
 // Command-list recording commands.
-constexpr int32_t StartRecording = 326;
-constexpr int32_t EndRecording = 327;
-constexpr int32_t ExecuteList = 328;
-constexpr int32_t StartQuickRecording = 329;
-constexpr int32_t EndQuickRecording = 330;
-constexpr int32_t RepeatList = 331;
+constexpr int32_t KeysStartRecording = 326;
+constexpr int32_t KeysEndRecording = 327;
+constexpr int32_t KeysExecuteList = 328;
+constexpr int32_t KeysStartQuickRecording = 329;
+constexpr int32_t KeysEndQuickRecording = 330;
+constexpr int32_t KeysRepeatList = 331;
 
 // The filters of the select-visible keys.
 constexpr int32_t FilterAll = 0;
@@ -119,8 +119,8 @@ constexpr float NorthYaw = 0.0f;
 // A marker ring slot without an event.
 constexpr int16_t NoEventLevel = -1;
 // Building kinds whose entrance a key jumps to; gates only when their type shows the entrance.
-constexpr int32_t GateKind = 3;
-constexpr int32_t BridgeGateKind = 4;
+constexpr int32_t KeysGateKind = 3;
+constexpr int32_t KeysBridgeGateKind = 4;
 constexpr uint32_t NoEntranceFlag = BuildingTypeFields::FlagUnmannedGate;
 
 bool KeyHasEntrance(const CBuilding& building)
@@ -128,7 +128,7 @@ bool KeyHasEntrance(const CBuilding& building)
     const int32_t kind = building.GetKind();
     if (kind == 1 || kind == 2 || kind == 5)
         return true;
-    if (kind != GateKind && kind != BridgeGateKind)
+    if (kind != KeysGateKind && kind != KeysBridgeGateKind)
         return false;
     const CParRecord* record = building.GetTypeRecord();
     const auto flags = record != nullptr ? static_cast<uint32_t>(record->GetInt(BuildingTypeFields::TypeFlags)) : 0u;
@@ -359,12 +359,12 @@ void CLocalPlayer::RecordKey(int32_t id, int32_t down)
         case KeyRecord:
             if (m_nRecordMode != RecordOff)
             {
-                send(EndRecording);
+                send(KeysEndRecording);
                 m_nRecordMode = RecordOff;
             }
             else if (IsOwnUnitSelected() != 0)
             {
-                send(StartRecording);
+                send(KeysStartRecording);
                 m_nRecordMode = RecordList;
             }
             break;
@@ -373,25 +373,25 @@ void CLocalPlayer::RecordKey(int32_t id, int32_t down)
             {
                 if (m_nRecordMode != RecordOff)
                 {
-                    send(EndQuickRecording);
+                    send(KeysEndQuickRecording);
                     m_nRecordMode = RecordOff;
                 }
             }
             else if (IsOwnUnitSelected() != 0)
             {
-                send(StartQuickRecording);
+                send(KeysStartQuickRecording);
                 m_nRecordMode = RecordQuick;
             }
             break;
         case KeyRepeat:
             if (m_nRecordMode != RecordOff)
             {
-                send(RepeatList);
+                send(KeysRepeatList);
                 m_nRecordMode = RecordOff;
             }
             break;
         case KeyExecute:
-            send(ExecuteList);
+            send(KeysExecuteList);
             m_nRecordMode = RecordOff;
             break;
         default:
