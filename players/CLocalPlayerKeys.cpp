@@ -1,8 +1,6 @@
 // The dispatch of interface ids (keys, the interface bar, the minimap and the command panel), the small commands it
 // runs itself (pause, recording keys, selection of what is on screen, the last event, the last magic, the tunnel
 // view) and what the controller forgets of a world.
-#include "players/CLocalPlayer.h"
-
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
@@ -17,6 +15,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
@@ -514,7 +513,10 @@ void CLocalPlayer::ShowLastEvent()
     if (side == nullptr)
         return;
     constexpr int32_t Ring = CGamePlayer::Markers;
-    const auto same = [](const CShort3& a, const CShort3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const auto same = [](const CShort3& a, const CShort3& b)
+    {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
     // A press goes one event further back (past empty slots) while the event shown last is still in its slot and
     // no newer one came; otherwise the newest event shows.
     const int32_t newest = (side->GetMarkerNext() + Ring - 1) % Ring;

@@ -624,7 +624,9 @@ int32_t IsEdgeGridKeyHeld()
     const KeyBinding& binding = T().rows[static_cast<size_t>(ShowEdgeGridBinding)];
     const std::array<uint8_t, 256>& keys = GetInputState().keyState;
     const auto held = [&keys](int32_t code)
-    { return code > 0 && code < 256 && (keys[static_cast<size_t>(code)] & 0x80) != 0; };
+    {
+        return code > 0 && code < 256 && (keys[static_cast<size_t>(code)] & 0x80) != 0;
+    };
     return held(binding.key) && (binding.modifier == 0 || held(binding.modifier)) ? 1 : 0;
 }
 

@@ -311,14 +311,14 @@ TEST(SkirmishInputScript, GroupRotateMarkerRecordAndPauseKeysReachTheController)
     ASSERT_GE(units, 2) << trace;
     // paused, record, selected, group 1, markers, stored markers, last command of a key.
     const std::vector<std::vector<int32_t>> expected = {
-        {0, 0, units, 0, 0, 0x000, 0},   // the drag selected the units
-        {0, 0, units, units, 0, 0x000, 0}, // Ctrl+1: group 1
-        {0, 0, units, units, 0, 0x000, 191}, // the formation turns
-        {0, 0, units, units, 10, 0x204, 191}, // markers 3 and 10; the list grew to ten
-        {0, 2, units, units, 10, 0x204, 329}, // quick recording while the key is held
-        {0, 0, units, units, 10, 0x204, 330}, // and its end when it goes up
-        {1, 0, units, units, 10, 0x204, 330}, // paused
-        {0, 0, units, units, 10, 0x204, 330}, // running again
+        {0, 0, units, 0, 0, 0x000, 0},         // the drag selected the units
+        {0, 0, units, units, 0, 0x000, 0},     // Ctrl+1: group 1
+        {0, 0, units, units, 0, 0x000, 191},   // the formation turns
+        {0, 0, units, units, 10, 0x204, 191},  // markers 3 and 10; the list grew to ten
+        {0, 2, units, units, 10, 0x204, 329},  // quick recording while the key is held
+        {0, 0, units, units, 10, 0x204, 330},  // and its end when it goes up
+        {1, 0, units, units, 10, 0x204, 330},  // paused
+        {0, 0, units, units, 10, 0x204, 330},  // running again
     };
     for (size_t i = 0; i < lines.size(); ++i)
     {

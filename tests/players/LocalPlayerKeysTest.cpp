@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -141,10 +142,8 @@ protected:
         ViewWorld(0);
         side = CreateGamePlayer(3, 3, 0, 16, 0, 0, nullptr);
         controller.SetPlayer(side->GetPlayer(0), 3);
-        ui.bindings = {{PauseKey, 225, Down},
-                       {MenuKey, 207, Down},
-                       {QuickRecordKey, 234, Down | Up},
-                       {GroupKey, 247, Down}};
+        ui.bindings = {
+            {PauseKey, 225, Down}, {MenuKey, 207, Down}, {QuickRecordKey, 234, Down | Up}, {GroupKey, 247, Down}};
     }
     ~Keys() override
     {
@@ -421,7 +420,9 @@ TEST_F(Keys, TheDispatchRoutesTheSwitchesAndTabs)
 TEST_F(Keys, TheLastEventKeyStepsBackThroughTheSidesRecentEvents)
 {
     const auto at = [](int32_t x, int32_t y)
-    { return CShort3(static_cast<int16_t>(x * 256), static_cast<int16_t>(y * 256), 0); };
+    {
+        return CShort3(static_cast<int16_t>(x * 256), static_cast<int16_t>(y * 256), 0);
+    };
     const auto cameraCell = [this]
     {
         CCameraView camera;
