@@ -1,6 +1,7 @@
 #include "app/ShellConsole.h"
 
 #include "app/CMainWnd.h"
+#include "app/ControllerConsole.h"
 #include "app/DemoScene.h"
 #include "app/ShellState.h"
 #include "app/SideCommands.h"
@@ -78,6 +79,7 @@ void RegisterShellConsoleEntries()
     RegisterConsoleVar(mouse);
 
     RegisterSideCommands();
+    RegisterControllerConsole();
 
     RegisterEditorConsoleEntries();
 

@@ -64,6 +64,9 @@ inline constexpr char GameFixedFrameTime[] = "Game.FixedFrameTime";
 inline constexpr char GameFrameLockedTicks[] = "Game.FrameLockedTicks";
 // Puts the mouse point over the main window at "X Y" (pixels from its top left), as a motion of the mouse would.
 inline constexpr char GameMousePoint[] = "Game.MousePoint";
+// Traces the human player's controller as its keys left it: pause, recording, selection, groups, camera markers,
+// the preview's angle and the last command a key sent.
+inline constexpr char GameController[] = "Game.Controller";
 // Dialog templates come first from the resource pack "Interface\NAME.rpk": "Interface.LoadResources NAME"; without
 // a name only the program's own templates are used.
 inline constexpr char InterfaceLoadResources[] = "Interface.LoadResources";

@@ -46,6 +46,8 @@ public:
     static constexpr int32_t BuildBuildingsHint = 6;
     static constexpr int32_t GroupHint = 9;
     static constexpr int32_t AddToGroupHint = 11;
+    // How to jump to the last event: done once the player did.
+    static constexpr int32_t LastEventHint = 12;
     static constexpr int32_t CenterGroupHint = 13;
     static constexpr int32_t HoldPositionHint = 19;
 

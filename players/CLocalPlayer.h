@@ -246,7 +246,8 @@ public:
     int32_t HasMoneyAlly() const;
     // The interface bar is made again when its GiveMoney button no longer matches HasMoneyAlly.
     void CheckMoneyAllyButton();
-    // An interface command of the shortcut table (191 to 325; others are ignored): 1 when one was carried out.
+    // An interface command of keys, the interface bar, the minimap and the command panel: the same entry as
+    // DoInterfaceCommand (a: the key went down). 1 when the controller owns the command.
     int32_t ExecuteInterfaceCommand(int32_t command, int32_t a = 0, int32_t b = 0);
     // The popup menu's commands: 8193 load, 8194 save, 8196 restart, 8199 alliances. Always 1.
     virtual int32_t OnWindowCommand(int32_t id);
@@ -300,7 +301,6 @@ public:
     std::array<CPeerSlotState, 16> m_aSlotState;
 
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
-    virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
     virtual void StepTalk();
     virtual void CloseTalkWindow();
     // ---- Delayed tooltips and magic cursors (CLocalPlayerTooltips.cpp) ----------------------------------------
@@ -488,6 +488,71 @@ public:
     int32_t IsPlacing() const;
     // The camera of the current view moved: the placement's valid-cell overlay follows the view.
     void OnViewMoved();
+
+    // ---- Keys and interface commands (CLocalPlayerKeys.cpp) ------------------------------------------------
+    // Interface ids: what keys, the interface bar, the minimap and the command panel ask of the controller.
+    enum : int32_t
+    {
+        FirstInterfaceId = 191,
+        LastInterfaceId = 325,
+        PauseInterfaceId = 225,
+        MenuInterfaceId = 207,
+        BriefingInterfaceId = 213,
+        // Command-list recording: 0 off, 1 a list is being recorded, 2 a quick list while its key is held.
+        RecordOff = 0,
+        RecordList = 1,
+        RecordQuick = 2,
+    };
+    // The dispatch of an interface id (down: the key went down; only the quick-record key looks at it). 1 when the
+    // id is one of the controller's, which then did what the id asks (or nothing when its conditions fail); 0 for
+    // an id that belongs to the interface itself (the camera keys, the edge grid), which the key walk passes on.
+    int32_t DoInterfaceCommand(int32_t id, int32_t down);
+    // A dialog that shows lets the pause key through: outside network games the key pauses or resumes the game
+    // (handled 1, answer 1); any other key, or in a network game, answers 0 with handled 0.
+    int32_t PauseKey(int32_t key, int32_t& handled);
+    // The pause key: on this machine pause or resume (a resume ends the pause countdown); in a network game a
+    // pause request to the host, unless the host holds the game paused.
+    void PauseOrResume();
+    // Casts again the last magic of the first selected unit that still has it usable, through the panel's button.
+    void RepeatLastMagic();
+    // The camera goes to the assistant's hint position, else through the side's three recent events, newest
+    // first, one further back on each press.
+    void ShowLastEvent();
+    // The camera of the current view to an event's cell: its world first, then its level.
+    void MoveCameraToEvent(const CShort3& position);
+    // Puts a view (0..2, -1 the current one) on the tunnel level (flag 1) or the surface (flag 0), as the
+    // interface's SetWorldViewMode does; 1, or 0 for a view index outside -1..2, without a current view or without
+    // that view.
+    static int32_t SetViewTunnelMode(int32_t flag, int32_t view);
+    // Selects the own units on screen by a filter (0 all, 3 military, 6 damaged): Ctrl or Shift add, Alt removes.
+    void SelectVisibleByKey(int32_t filter);
+    // The production screen's previous (step -1) or next tab, wrapping around.
+    void StepPanelTab(int32_t step);
+    // The camera to the entrance of the one selected own building (when its state has one).
+    void JumpToSelectedEntrance();
+    // The current view's camera turns to the north; position, distance and pitch stay.
+    static void TurnCameraNorth();
+    // The recording keys (233 record, 234 quick record, 235 repeat, 236 execute).
+    void RecordKey(int32_t id, int32_t down);
+    int32_t GetRecordMode() const { return m_nRecordMode; }
+    // The command the last key or button of the dispatch sent (0: none yet; not saved).
+    int32_t m_nLastKeyCommand = 0;
+    // The newest of the side's recent events when the last-event key was pressed last (not saved).
+    CShort3 m_ptNewestEvent{0, 0, -1};
+    // Forgets what the controller keeps for world w (every world with -1): selections, world texts, groups,
+    // automatic group assignments; whole also resets the placement and refreshes the panels.
+    virtual void ClearWorldState(int32_t worldIndex, int32_t whole);
+
+    // ---- dialog openers ----------------------------------------------------------------------------------
+    // The in-game dialogs that the interface ids open (CLocalPlayerDialogOpeners.cpp).
+    void ShowSkillsDialog();
+    void ShowInventoryDialog();
+    void ShowGameMenu();
+    void QuickSave();
+    void ShowGiveUnitsDialog();
+    void ShowMissionDialogs();
+    void ShowGiveMoneyDialog();
+    void ShowResearchUpdateDialog();
 
     // The selection's command buttons (CLocalPlayerButtons.cpp).
     // Rebuilds the list from the selection; answers whether an object reported a change of its buttons.

@@ -326,7 +326,7 @@ int32_t CLocalPlayer::HandleKey(int32_t key, int32_t down)
         // the interface's own) leaves the key to the next binding and then to the interface.
         if (command >= FirstInterfaceCommand && command <= LastInterfaceCommand)
         {
-            if (ExecuteInterfaceCommand(command, down, 0) != 0)
+            if (DoInterfaceCommand(command, down) != 0)
                 return 1;
             continue;
         }
@@ -350,7 +350,7 @@ int32_t CLocalPlayer::PressCommandButton(const CCommandButton& button, int32_t i
     // is the interface's own.
     if (number >= FirstInterfaceCommand && number <= LastInterfaceCommand)
     {
-        if (ExecuteInterfaceCommand(number, 1, 0) != 0)
+        if (DoInterfaceCommand(number, 1) != 0)
             return 1;
         return InterfaceService().PressCommandPanelButton(number);
     }

@@ -1,7 +1,7 @@
 // What the interface commands of keys and buttons do: the formation button, game speed, the numbered groups, the
 // camera's following, the next-unit jump and the saved camera positions, pings, the minimap zoom, the restart
-// prompt, the panel modes, the map-sign filter, the world display and the network notices of the voice switch and
-// of a player who left.
+// prompt, the map-sign filter, the world display and the network notices of the voice switch and of a player who
+// left. Their dispatch is CLocalPlayerKeys.cpp.
 #include "players/CLocalPlayer.h"
 
 #include "app/state/CGame.h"
@@ -29,33 +29,12 @@ namespace
 
 enum : int32_t
 {
-    InterfaceRotateNext = 191,
-    InterfaceRotatePrev = 192,
-    InterfaceMenu = 207,
-    InterfaceFormation = 196,
-    InterfaceToggleMarkers = 217,
-    InterfaceHelpMode = 223,
     InterfaceSpeedUp = 226,
     InterfaceSpeedDown = 227,
     InterfaceSpeedDefault = 228,
     InterfaceVoiceSwitch = 231,
     InterfacePlayerLeft = 232,
-    InterfaceAssignFirst = 237,
-    InterfaceRecallFirst = 247,
-    InterfaceAppendFirst = 257,
-    InterfaceRemoveFirst = 267,
-    InterfaceFollow = 220,
-    InterfaceTunnels = 282,
-    InterfaceShowSelected = 221,
-    InterfaceMinimapZoomIn = 283,
-    InterfaceMinimapZoomOut = 284,
-    InterfaceWorldDisplay = 285,
-    InterfaceNextUnit = 298,
-    InterfaceStoreCameraFirst = 299,
-    InterfaceSavedCameraFirst = 309,
     InterfacePing = 319,
-    InterfaceMapSigns = 324,
-    InterfaceAdvancedMode = 325,
     GroupKeys = 10,
 };
 
@@ -372,17 +351,6 @@ void CLocalPlayer::JumpToNextUnit()
     JumpToCell(found->GetCellX(), found->GetCellY(), found->GetLevel());
 }
 
-void CLocalPlayer::ToggleTunnelView()
-{
-    if (TestMissionFlags(CameraLevelLockFlags) != 0)
-        return;
-    const int32_t shown = InterfaceService().GetShownLevel() != 0 ? 1 : 0;
-    const CW* world = GetWorld();
-    if (shown == 0 && (world == nullptr || world->m_bHasTunnels == 0))
-        return;
-    InterfaceService().SetWorldViewMode(shown != 0 ? 0 : 1, -1);
-}
-
 void CLocalPlayer::StoreCameraMarker(int32_t n)
 {
     if (n < 0 || n >= CameraMarkers)
@@ -562,104 +530,4 @@ void CLocalPlayer::SendPlayerLeft(int32_t player)
     command->m_pos1.x = static_cast<uint8_t>(player);
     SendCommand(command);
     command->Release();
-}
-
-int32_t CLocalPlayer::ExecuteInterfaceCommand(int32_t command, int32_t /*a*/, int32_t /*b*/)
-{
-    constexpr int32_t First = 191;
-    constexpr int32_t Last = 325;
-    if (command < First || command > Last)
-        return 0;
-    if (command >= InterfaceAssignFirst && command < InterfaceAssignFirst + GroupKeys)
-    {
-        AssignGroup(command - InterfaceAssignFirst, 1);
-        return 1;
-    }
-    if (command >= InterfaceRecallFirst && command < InterfaceRecallFirst + GroupKeys)
-    {
-        RecallGroup(command - InterfaceRecallFirst, 0, 0);
-        return 1;
-    }
-    if (command >= InterfaceAppendFirst && command < InterfaceAppendFirst + GroupKeys)
-    {
-        AppendSelectionToGroup(command - InterfaceAppendFirst);
-        return 1;
-    }
-    if (command >= InterfaceRemoveFirst && command < InterfaceRemoveFirst + GroupKeys)
-    {
-        RemoveSelectionFromGroup(command - InterfaceRemoveFirst);
-        return 1;
-    }
-    if (command >= InterfaceStoreCameraFirst && command < InterfaceStoreCameraFirst + CameraMarkers)
-    {
-        StoreCameraMarker(command - InterfaceStoreCameraFirst);
-        return 1;
-    }
-    if (command >= InterfaceSavedCameraFirst && command < InterfaceSavedCameraFirst + CameraMarkers)
-    {
-        JumpToSavedCamera(command - InterfaceSavedCameraFirst);
-        return 1;
-    }
-    switch (command)
-    {
-        case InterfaceRotateNext:
-            RotateNext();
-            return 1;
-        case InterfaceRotatePrev:
-            RotatePrev();
-            return 1;
-        case InterfaceFormation:
-            CycleFormation();
-            return 1;
-        case InterfaceHelpMode:
-            SetHelpMode(GetHelpMode() != 0 ? 0 : 1);
-            return 1;
-        case InterfaceToggleMarkers:
-            m_placement.ToggleMarkers();
-            return 1;
-        case InterfaceSpeedUp:
-            GameSpeedUpCommand();
-            return 1;
-        case InterfaceSpeedDown:
-            GameSpeedDownCommand();
-            return 1;
-        case InterfaceSpeedDefault:
-            GameSpeedDefaultCommand();
-            return 1;
-        case InterfaceFollow:
-            FollowSelected();
-            return 1;
-        case InterfaceShowSelected:
-            JumpToSelection();
-            return 1;
-        case InterfaceNextUnit:
-            JumpToNextUnit();
-            return 1;
-        case InterfaceTunnels:
-            ToggleTunnelView();
-            return 1;
-        case InterfaceWorldDisplay:
-            ToggleWorldDisplayFlag();
-            return 1;
-        case InterfaceMinimapZoomIn:
-            MinimapZoomIn();
-            return 1;
-        case InterfaceMinimapZoomOut:
-            MinimapZoomOut();
-            return 1;
-        case InterfacePing:
-            PingMap();
-            return 1;
-        case InterfaceMapSigns:
-            m_bShowMapSigns = m_bShowMapSigns != 0 ? 0u : 1u;
-            return 1;
-        case InterfaceAdvancedMode:
-            SetAdvancedMode(GetAdvancedMode() != 0 ? 0 : 1);
-            return 1;
-        case InterfaceMenu:
-            // The in-game popup menu belongs to the interface; it opens it from its own key handling.
-            return 0;
-        default:
-            return 0;
-    }
 }

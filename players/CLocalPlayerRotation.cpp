@@ -97,6 +97,7 @@ void CLocalPlayer::RotateNext()
         return;
     auto* command = new CCommand(static_cast<uint16_t>(RotateNextCommand));
     command->m_dwParam = m_nFormation;
+    m_nLastKeyCommand = RotateNextCommand;
     IssueCommand(command, nullptr);
     command->Release();
 }
@@ -107,6 +108,7 @@ void CLocalPlayer::RotatePrev()
         return;
     auto* command = new CCommand(static_cast<uint16_t>(RotatePrevCommand));
     command->m_dwParam = m_nFormation;
+    m_nLastKeyCommand = RotatePrevCommand;
     IssueCommand(command, nullptr);
     command->Release();
 }

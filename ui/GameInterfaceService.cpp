@@ -380,3 +380,8 @@ void CGameInterfaceService::SetTunnelView(int32_t on)
 {
     SetGameViewMode(on != 0 ? 0 : 1, -1);
 }
+
+void CGameInterfaceService::ToggleLockedCameraMode()
+{
+    ::ToggleLockedCameraMode();
+}

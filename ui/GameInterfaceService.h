@@ -58,6 +58,7 @@ public:
                             int32_t mode) override;
     int32_t IsTunnelView() override;
     void SetTunnelView(int32_t on) override;
+    void ToggleLockedCameraMode() override;
 
     // The open speech window of a handle (null: none).
     CPointTextWindow* GetSpeechWindow(int32_t handle) const;

@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "core/CWStr.h"
+#include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "core/Translation.h"
 #include "ui/ShortcutText.h"
@@ -601,6 +602,39 @@ int32_t IsBindingKey(int32_t row, int32_t code)
                    ? 1
                    : 0;
     return GetPressedModifierKey(keys) == 0 ? 1 : 0;
+}
+
+bool BindingMatches(const KeyBinding& binding, int32_t code)
+{
+    return KeyBindingMatches(binding, code, false, CurrentShortcutContext()) ||
+           KeyBindingMatches(binding, code, true, CurrentShortcutContext());
+}
+
+int32_t IsBindingHeld(int32_t command)
+{
+    if (CIfDesktop::GetFocusWindow() != nullptr)
+        return 0;
+    return IsCommandKeyDown(command);
+}
+
+int32_t IsEdgeGridKeyHeld()
+{
+    if (CGame::GetState() != CGame::StateEditor)
+        return 0;
+    const KeyBinding& binding = T().rows[static_cast<size_t>(ShowEdgeGridBinding)];
+    const std::array<uint8_t, 256>& keys = GetInputState().keyState;
+    const auto held = [&keys](int32_t code)
+    {
+        return code > 0 && code < 256 && (keys[static_cast<size_t>(code)] & 0x80) != 0;
+    };
+    return held(binding.key) && (binding.modifier == 0 || held(binding.modifier)) ? 1 : 0;
+}
+
+int32_t IsBriefingKey(int32_t code)
+{
+    constexpr int32_t BriefingCommand = 213;
+    const int32_t row = ShortcutIndex(BriefingCommand);
+    return row >= 0 && BindingMatches(T().rows[static_cast<size_t>(row)], code) ? 1 : 0;
 }
 
 int32_t IsCommandKeyDown(int32_t command)

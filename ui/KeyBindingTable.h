@@ -83,6 +83,16 @@ bool KeyBindingMatches(const KeyBinding& binding, int32_t code, bool release, ui
 bool KeyBindingMatches(const KeyBinding& binding, int32_t code, bool release, uint32_t context);
 // 1 when the key and the modifier held match the binding of the row.
 int32_t IsBindingKey(int32_t row, int32_t code);
+// Whether a binding takes the key in the present situation, on press or release alike: its key, the row active in
+// the current context, and its very modifier held or, without one, none held (HideModifier rows ignore them).
+bool BindingMatches(const KeyBinding& binding, int32_t code);
+// 1 while the key bound to the command is held, in game states 0 to 3 and while no window holds the focus (the
+// camera keys).
+int32_t IsBindingHeld(int32_t command);
+// 1 in the level editor while the key bound to the edge grid and its modifier are held.
+int32_t IsEdgeGridKeyHeld();
+// 1 when the key matches the briefing's binding (the mission dialogs close with the key that opened them).
+int32_t IsBriefingKey(int32_t code);
 // 1 while the key bound to the command is down (0 above the editor's game states).
 int32_t IsCommandKeyDown(int32_t command);
 // The shortcut text of a command ("prefix modifier + key"): 1, or 0 and the empty text when unbound.

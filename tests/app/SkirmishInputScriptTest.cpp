@@ -267,4 +267,67 @@ TEST(SkirmishInputScript, StartOnTheSetUpScreenPlaysTheLevelWithItsSidesUnits)
     EXPECT_EQ(fromSetup.find("no side takes the script"), std::string::npos) << fromSetup;
 }
 
+// The controller's lines of Game.Controller: pause, record mode, selection, group 1's members, markers, the markers
+// stored, and the last command a key sent.
+struct ControllerLine
+{
+    int32_t paused = 0;
+    int32_t record = 0;
+    int32_t selected = 0;
+    int32_t group1 = 0;
+    int32_t markers = 0;
+    int32_t used = 0;
+    int32_t lastCommand = 0;
+};
+
+std::vector<ControllerLine> ControllerLines(const std::string& trace)
+{
+    static const std::regex pattern(R"(Controller: paused=(\d) record=(\d) selected=(\d+) groups=(\d+),\S* )"
+                                    R"(markers=(\d+) used=0x([0-9A-F]+) angle=\d+ formation=\d+ lastcommand=(\d+))");
+    std::vector<ControllerLine> lines;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+        lines.push_back({std::stoi(it->str(1)), std::stoi(it->str(2)), std::stoi(it->str(3)), std::stoi(it->str(4)),
+                         std::stoi(it->str(5)), std::stoi(it->str(6), nullptr, 16), std::stoi(it->str(7))});
+    return lines;
+}
+
+TEST(SkirmishInputScript, GroupRotateMarkerRecordAndPauseKeysReachTheController)
+{
+    // The side's units are selected by a drag (the demo profile selects with the left button); then Ctrl+1 makes
+    // them group 1, the numeric Enter turns their formation, right Ctrl with 3 and 0 stores camera markers 3 and
+    // 10, Caps Lock held records a quick list, and Pause pauses and resumes. After each step the controller's line.
+    const std::string trace = RunSkirmishScript(
+        "until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\n"
+        "drag 20 50 620 430 left 20\nframes 30\nconsole Game.Controller\n"
+        "keydown LCONTROL\nkey 1\nkeyup LCONTROL\nframes 5\nconsole Game.Controller\n"
+        "key NUMPADENTER\nframes 5\nconsole Game.Controller\n"
+        "keydown RCONTROL\nkey 3\nkeyup RCONTROL\nkeydown RCONTROL\nkey 0\nkeyup RCONTROL\nframes 5\n"
+        "console Game.Controller\n"
+        "keydown CAPITAL\nframes 3\nconsole Game.Controller\nkeyup CAPITAL\nframes 3\nconsole Game.Controller\n"
+        "key PAUSE\nframes 3\nconsole Game.Controller\nkey PAUSE\nframes 3\nconsole Game.Controller\nquit\n");
+    const std::vector<ControllerLine> lines = ControllerLines(trace);
+    ASSERT_EQ(lines.size(), 8u) << trace;
+    const int32_t units = lines[0].selected;
+    ASSERT_GE(units, 2) << trace;
+    // paused, record, selected, group 1, markers, stored markers, last command of a key.
+    const std::vector<std::vector<int32_t>> expected = {
+        {0, 0, units, 0, 0, 0x000, 0},         // the drag selected the units
+        {0, 0, units, units, 0, 0x000, 0},     // Ctrl+1: group 1
+        {0, 0, units, units, 0, 0x000, 191},   // the formation turns
+        {0, 0, units, units, 10, 0x204, 191},  // markers 3 and 10; the list grew to ten
+        {0, 2, units, units, 10, 0x204, 329},  // quick recording while the key is held
+        {0, 0, units, units, 10, 0x204, 330},  // and its end when it goes up
+        {1, 0, units, units, 10, 0x204, 330},  // paused
+        {0, 0, units, units, 10, 0x204, 330},  // running again
+    };
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const ControllerLine& l = lines[i];
+        EXPECT_EQ((std::vector<int32_t>{l.paused, l.record, l.selected, l.group1, l.markers, l.used, l.lastCommand}),
+                  expected[i])
+            << "line " << i << "\n"
+            << trace;
+    }
+}
+
 } // namespace skirmish_input_script

@@ -146,6 +146,41 @@ TEST_F(KeyBindings, ModifiersReservedKeysAndHeldCommandKeys)
     CGame::WriteState(saved);
 }
 
+TEST_F(KeyBindings, TheBriefingEdgeGridAndHeldBindingQueries)
+{
+    BuildShortcutIndex();
+    const int32_t saved = CGame::GetState();
+    CGame::WriteState(CGame::StateSingle);
+    // The briefing's key is F2 without a modifier, on press and release alike.
+    EXPECT_EQ(IsBriefingKey(F2), 1);
+    EXPECT_EQ(IsBriefingKey(0x3D), 0);
+    GetInputState().keyState[LeftAlt] = 0x80;
+    EXPECT_EQ(IsBriefingKey(F2), 0);
+    GetInputState().keyState[LeftAlt] = 0;
+    const KeyBinding* table = GetKeyBindingTable();
+    const KeyBinding& pause = table[ShortcutIndex(225)];
+    EXPECT_TRUE(BindingMatches(pause, pause.key));
+    // Bindings of the editor do not act in a game.
+    const KeyBinding& edgeGrid = table[ShowEdgeGridBinding];
+    GetInputState().keyState[static_cast<size_t>(edgeGrid.modifier)] = 0x80;
+    EXPECT_FALSE(BindingMatches(edgeGrid, edgeGrid.key));
+
+    // The edge grid shows in the editor while its key and modifier are held.
+    GetInputState().keyState[static_cast<size_t>(edgeGrid.key)] = 0x80;
+    EXPECT_EQ(IsEdgeGridKeyHeld(), 0);
+    CGame::WriteState(CGame::StateEditor);
+    EXPECT_EQ(IsEdgeGridKeyHeld(), 1);
+    GetInputState().keyState[static_cast<size_t>(edgeGrid.modifier)] = 0;
+    EXPECT_EQ(IsEdgeGridKeyHeld(), 0);
+
+    // A held key counts in the game states 0 to 3 without a focused window.
+    GetInputState().keyState[F2] = 0x80;
+    EXPECT_EQ(IsBindingHeld(213), 1);
+    CGame::WriteState(CGame::StateFrontEnd);
+    EXPECT_EQ(IsBindingHeld(213), 0);
+    CGame::WriteState(saved);
+}
+
 TEST_F(KeyBindings, KeyNamesAndLocalNames)
 {
     EXPECT_EQ(GetKeyName(0x54), nullptr);

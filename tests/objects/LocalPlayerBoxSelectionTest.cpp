@@ -1,15 +1,18 @@
 // The human player's box selections over the object grid and the 16-tick re-validation of its selections.
 #include "core/MathTables.h"
+#include "core/TService.h"
 #include "objects/CBuilding.h"
 #include "objects/CMoveable.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/FakeRenderHooks.h"
+#include "ui/services/CInterfaceService.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,50 @@ TEST_F(BoxSelection, VisibleUnitsBelowSeventyPercent)
     EXPECT_EQ(m_controller.SelectVisible(6, 0, nullptr), 1);
     EXPECT_EQ(Selected(), (std::vector<CGeneric*>{hurt}));
     EXPECT_EQ(m_controller.SelectVisible(0, 0, nullptr), 2);
+}
+
+TEST_F(BoxSelection, TheSelectVisibleKeyAddsWithCtrlRemovesWithAltAndAddsWithBoth)
+{
+    struct Modifiers : CInterfaceService
+    {
+        bool IsCtrlOrShiftDown() override { return ctrl; }
+        bool IsAltDown() override { return alt; }
+        bool ctrl = false;
+        bool alt = false;
+    } keys;
+    TServiceInstall<CInterfaceService> install(&keys);
+    m_render.SetVisibleCells(CVisibleCells{0, 40, 0, 40});
+    BoxUnit* a = Place(m_own, 5, 5);
+    BoxUnit* b = Place(m_own, 6, 5);
+    BoxUnit* offScreen = Place(m_own, 60, 60);
+    const struct
+    {
+        const char* what;
+        bool ctrl;
+        bool alt;
+        std::vector<CGeneric*> before;
+        std::vector<CGeneric*> after;
+    } cases[] = {
+        {"no modifier replaces", false, false, {offScreen}, {a, b}},
+        {"Ctrl adds", true, false, {offScreen}, {offScreen, a, b}},
+        {"Alt removes", false, true, {offScreen, a}, {offScreen}},
+        {"Ctrl and Alt add", true, true, {offScreen}, {offScreen, a, b}},
+    };
+    const auto sorted = [](std::vector<CGeneric*> list)
+    {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    for (const auto& c : cases)
+    {
+        m_controller.ClearSelection(0);
+        for (CGeneric* object : c.before)
+            m_controller.AddToSelection(object);
+        keys.ctrl = c.ctrl;
+        keys.alt = c.alt;
+        EXPECT_EQ(m_controller.DoInterfaceCommand(277, 1), 1) << c.what;
+        EXPECT_EQ(sorted(Selected()), sorted(c.after)) << c.what;
+    }
 }
 
 TEST_F(BoxSelection, ValidationDropsWhatThePlayerLost)

@@ -597,6 +597,11 @@ TEST_F(Groups, TheTunnelsKeySwitchesTheViewOnlyWhereTunnelsExist)
     EXPECT_EQ(controller.ExecuteInterfaceCommand(282), 1);
     EXPECT_TRUE(screen.calls.empty());
     CGame::GetWorld(0)->m_bHasTunnels = 1;
+    // Without a current view there is nothing to switch.
+    controller.ExecuteInterfaceCommand(282);
+    EXPECT_TRUE(screen.calls.empty());
+    render.SetCurrentView(0);
+    render.SetCamera(0, CCameraView{});
     controller.ExecuteInterfaceCommand(282);
     controller.ExecuteInterfaceCommand(282);
     EXPECT_EQ(screen.calls, (std::vector<std::string>{"view mode 1 -1", "view mode 0 -1"}));

@@ -667,7 +667,8 @@ TEST_F(LocalPlayerMouse, PressingButtonsSendsOrWaitsForATarget)
     EXPECT_TRUE(controller.sent.empty());
     controller.CancelMode(0);
 
-    // The assembly point pressed twice presses the selection's button 215 instead.
+    // The assembly point pressed twice presses the selection's button 215 instead: the controller's own jump to the
+    // building's entrance, not a button of the panel.
     CCommandButton assembly;
     assembly.words[CCommandButton::CommandWord] = 332;
     CCommandButton follow;
@@ -677,8 +678,8 @@ TEST_F(LocalPlayerMouse, PressingButtonsSendsOrWaitsForATarget)
     EXPECT_EQ(controller.m_nMouseMode, CLocalPlayer::MousePlacement);
     EXPECT_EQ(controller.m_nPendingCommand, 332);
     EXPECT_TRUE(ui.panelPresses.empty());
-    controller.PressCommandButton(assembly, 0, nullptr);
-    EXPECT_EQ(ui.panelPresses, (std::vector<int32_t>{215}));
+    EXPECT_EQ(controller.PressCommandButton(assembly, 0, nullptr), 1);
+    EXPECT_TRUE(ui.panelPresses.empty());
     EXPECT_EQ(controller.m_nMouseMode, CLocalPlayer::MouseNormal);
 }
 

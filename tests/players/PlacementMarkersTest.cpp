@@ -134,7 +134,7 @@ protected:
         m_meshes.Register(row);
         for (int32_t slot = 0; slot < CPlacementController::MarkerMeshCount; ++slot)
             m_meshes.Register(Mesh(("Marker" + std::to_string(slot)).c_str(), {1, 0, 0, 0}));
-        SetUpSides(kTypes);
+        SetUpSides(placementmarkerstest::kTypes);
         // The state hash leaves this machine's controller out.
         Module().localController = &m_controller;
         m_controller.SetPlayer(m_owner, 1);

@@ -104,6 +104,10 @@ public:
     // first type of the player's production list whose group is the category (upper 16 bits of a type id), or -1.
     virtual int32_t GetTabScreenTabCount() { return 0; }
     virtual void SelectTabScreenTab(int32_t index) { (void)index; }
+    // The tab the tab screen shows (-1: none).
+    virtual int32_t GetTabScreenCurrentTab() { return -1; }
+    // The locked-camera switch of the interface bar changes over (the flag and its button).
+    virtual void ToggleLockedCameraMode() {}
     // The object type of the tab screen's selected item, or -1 when none is selected.
     virtual int32_t GetTabScreenSelectedItem() { return -1; }
     // The tab screen shows the automatic group of a type (-1: none); the main screen's group buttons refresh.

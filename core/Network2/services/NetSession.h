@@ -45,6 +45,8 @@ public:
     virtual uint32_t GetSessionFlags() { return 0; }
     // True while the session holds the game (a peer's pause or a missing turn).
     virtual bool IsPaused() { return false; }
+    // True while the host holds the game paused (the other peers' pause requests do not change it then).
+    virtual bool IsHostPaused() { return false; }
 
     // The game stream of a network game: a copy of the packet goes into the send ring toward the host; 1 queued, 0
     // when 20 packets already wait. Without network play (the local mode) nothing is queued and the answer is 1.
