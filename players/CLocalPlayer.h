@@ -543,17 +543,6 @@ public:
     // automatic group assignments; whole also resets the placement and refreshes the panels.
     virtual void ClearWorldState(int32_t worldIndex, int32_t whole);
 
-    // ---- dialog openers ----------------------------------------------------------------------------------
-    // The in-game dialogs that the interface ids open (CLocalPlayerDialogOpeners.cpp).
-    void ShowSkillsDialog();
-    void ShowInventoryDialog();
-    void ShowGameMenu();
-    void QuickSave();
-    void ShowGiveUnitsDialog();
-    void ShowMissionDialogs();
-    void ShowGiveMoneyDialog();
-    void ShowResearchUpdateDialog();
-
     // The selection's command buttons (CLocalPlayerButtons.cpp).
     // Rebuilds the list from the selection; answers whether an object reported a change of its buttons.
     int32_t BuildCommandButtons(CCommandButtonList& list, CSelectionList*& selection, int32_t takeChanges);
