@@ -761,23 +761,8 @@ TEST_F(TerrainImage, ClickAndSelectionEffectsBannersAndATurnedPicture)
             std::copy(seeds, seeds + GameSeedCount, g_gameSeeds);
         }
     } restore{seeds};
-    for (const DemoEffectPicture& picture : EmiterPictures())
-    {
-        std::string error;
-        ASSERT_TRUE(SaveTexFile(picture.path.c_str(), picture.file, error)) << error;
-    }
-    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get), 1);
-    CLevelEnvironment::Instance().LoadEnvironmentWith(
-        DemoSceneTerrain,
-        [](const char*) -> std::unique_ptr<CStream>
-        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
-    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
-    SetFixedTimeOfDay(100);
-    DrawDistanceSettings& d = GetDrawDistance();
-    d.distance = 50.0f;
-    d.maxDistance = 50.0f;
-    d.minDistance = 143.5f;
-    d.lock = 1;
+    ASSERT_NO_FATAL_FAILURE(WritePictures(EmiterPictures()));
+    ASSERT_NO_FATAL_FAILURE(EnterScene(&testsupport::DemoSceneMeshes::Get));
     ASSERT_TRUE(LoadOverlayTextures());
     GraphicsHooks hooks;
     hooks.getMousePosition = [](int32_t& x, int32_t& y)
