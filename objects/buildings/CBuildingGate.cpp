@@ -183,7 +183,8 @@ bool CBuilding::BridgeAreaRect(CInt4& rect, int32_t& level)
     if (rect.left >= rect.right)
         rect = CInt4(dx, dy, dx + 1, dy + 1);
     level = m_ptLoc.GetLevel();
-    return true;
+    // A building standing on a level the cell layers lack (a damaged saved game) has no area to block or test.
+    return level >= 0 && level < CCellLayers::Levels;
 }
 
 void CBuilding::BlockBridgeArea(int32_t block)
