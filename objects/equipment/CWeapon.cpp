@@ -348,9 +348,10 @@ int32_t CWeapon::CheckRange(CGeneric* object)
 
 int32_t CWeapon::CheckRangePoint(int32_t x, int32_t y, int32_t level)
 {
+    // A script may name any point: the cell's centre is taken modulo the 16-bit position, without overflowing.
     CShort3 aim;
-    aim.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
-             static_cast<uint16_t>((level & 7) << 13));
+    aim.SetU(static_cast<uint16_t>(static_cast<uint32_t>(x) * 256u + 128u),
+             static_cast<uint16_t>(static_cast<uint32_t>(y) * 256u + 128u), static_cast<uint16_t>((level & 7) << 13));
     return CheckAt(aim);
 }
 
