@@ -13,24 +13,18 @@
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfEdit.h"
-#include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfImeContext.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
-#include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/StyleSetNumbers.h"
 #include "core/INTERFACE3/services/InputState.h"
-#include "core/TraceLog.h"
 #include "platform/Clipboard.h"
-#include "tests/support/ui/StyleSetBuilder.h"
-#include "tests/support/ui/UiHarness.h"
+#include "tests/fuzz/FuzzUiWorld.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -39,43 +33,19 @@ constexpr int32_t FieldLook = 40;
 constexpr int32_t ThumbLook = 41;
 constexpr SIfRect FieldRect = {40, 40, 200, 100};
 
-std::unique_ptr<IFontGlyphSource> BoxGlyphs(const CIfFont& font, std::string&)
-{
-    return std::make_unique<BoxFont>(7, font.pixelHeight);
-}
-
 // The harness, the looks and the clipboard live for the whole run.
-struct SEditWorld
+struct SEditWorld : fuzzsupport::UiWorld
 {
-    testsupport::UiHarness ui;
-    std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> looks;
     platform::MemoryClipboard clipboard;
-
-    testsupport::StyleSetBuilder& Look()
-    {
-        looks.push_back(std::make_unique<testsupport::StyleSetBuilder>());
-        return *looks.back();
-    }
 };
 
 SEditWorld* volatile g_world = nullptr;
-// The font lives for the whole run; this keeps it reachable after the style data's lists are gone at exit.
-CIfFont* volatile g_font = nullptr;
 
 void SetUp()
 {
-    DiscardTraceLog();
-    SetFontGlyphSourceFactory(&BoxGlyphs);
     auto* world = new SEditWorld;
     g_world = world;
-    auto* font = new CIfFont;
-    g_font = font;
-    font->faceName = "Box7";
-    font->height = 10;
-    font->pixelHeight = 10;
-    if (!font->MakeWidths())
-        std::abort();
-    InterfaceStyleData().fonts.push_back(font);
+    fuzzsupport::InstallBoxFont(10);
     SetStyleSetCount(64);
     world->Look().Frame(2, 2, 2, 2).State(0, 0).Install(FieldLook);
     world->Look().State(0, -1, -1, 10, 10).Install(ThumbLook);

@@ -7,12 +7,8 @@
 #include "core/CRefCountedPtr.h"
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfDialog.h"
-#include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
-#include "core/INTERFACE3/FontGlyphSource.h"
-#include "core/TraceLog.h"
-#include "tests/support/ui/StyleSetBuilder.h"
-#include "tests/support/ui/UiHarness.h"
+#include "tests/fuzz/FuzzUiWorld.h"
 #include "ui/CTextWindow.h"
 #include "ui/hud/CMessageLineWindow.h"
 #include "ui/hud/CSpeechBubbleWindow.h"
@@ -21,49 +17,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace
 {
 
-std::unique_ptr<IFontGlyphSource> BoxGlyphs(const CIfFont& font, std::string&)
-{
-    return std::make_unique<BoxFont>(7, font.pixelHeight);
-}
-
 // The harness, the looks and a dialog for the message line live for the whole run.
-struct SHudWorld
+struct SHudWorld : fuzzsupport::UiWorld
 {
-    testsupport::UiHarness ui;
-    std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> looks;
     CRefCountedPtr<CIfDialog> dialog;
 };
 
 SHudWorld* volatile g_world = nullptr;
-// The font lives for the whole run; this keeps it reachable after the style data's lists are gone at exit.
-CIfFont* volatile g_font = nullptr;
 
 void SetUp()
 {
-    DiscardTraceLog();
-    SetFontGlyphSourceFactory(&BoxGlyphs);
     auto* world = new SHudWorld;
     g_world = world;
-    auto* font = new CIfFont;
-    g_font = font;
-    font->faceName = "Box7";
-    font->height = 12;
-    font->pixelHeight = 12;
-    if (!font->MakeWidths())
-        std::abort();
-    InterfaceStyleData().fonts.push_back(font);
+    fuzzsupport::InstallBoxFont(12);
     for (int32_t set = 84; set <= 89; ++set)
-    {
-        world->looks.push_back(std::make_unique<testsupport::StyleSetBuilder>());
-        world->looks.back()->Frame(2, 2, 2, 2).State(0, 0).Install(set);
-    }
+        world->Look().Frame(2, 2, 2, 2).State(0, 0).Install(set);
     world->dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
     if (world->dialog->Create(0x10000001, {0, 0, 640, 480}, GetStyleSet(84)) == 0)
         std::abort();
