@@ -150,18 +150,15 @@ TEST_F(NativeProbes, TwoPeersInLockStepWriteTheSameSections)
         return "Game.StartMission " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
                "\nGame.Unpaced 1\n" + Ending();
     };
-    RunTwoPeers(peer);
-    if (HasFatalFailure())
+    std::string skip;
+    if (!PlayTwoPeersAlike(peer, skip))
+    {
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
         return;
-    const std::string traceA = Trace("a");
-    if (traceA.find("Net-sim game: host") == std::string::npos)
-        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
-    ExpectProbeSections(traceA, "a");
+    }
+    ExpectProbeSections(Trace("a"), "a");
     ExpectProbeSections(Trace("b"), "b");
-    const auto [mine, theirs] = testsupport::SharedHashes(ReadHashes(traceA), ReadHashes(Trace("b")));
-    ASSERT_FALSE(mine.regular.empty()) << traceA;
-    ASSERT_FALSE(theirs.regular.empty());
-    EXPECT_EQ(FirstDifference(mine, theirs), "");
 }
 
 } // namespace

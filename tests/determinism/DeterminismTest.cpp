@@ -25,7 +25,7 @@ using testsupport::GameRun;
 using testsupport::Hashes;
 using testsupport::ReadHashes;
 using testsupport::ReadText;
-using testsupport::SharedHashes;
+using testsupport::ReceivedCommandLines;
 
 // What is played: the four-side skirmish of make-devdata, in every way: twice, across a save and a load, and as two
 // peers (each plays one of its first two sides; the other two are computer sides on both).
@@ -484,31 +484,19 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) +
                placing + AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
-    RunTwoPeers(peer);
-    if (HasFatalFailure())
+    std::string skip;
+    Hashes mine;
+    if (!PlayTwoPeersAlike(peer, skip, &mine))
+    {
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
         return;
-
+    }
     const std::string traceA = Trace("a");
-    if (traceA.find("Net-sim game: host") == std::string::npos)
-        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
     EXPECT_NE(traceA.find("Game.BeginPlacement: DevFactory placing"), std::string::npos) << traceA;
     const Hashes a = ReadHashes(traceA);
     ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;
-    const auto [mine, theirs] = SharedHashes(a, ReadHashes(Trace("b")));
-    ASSERT_FALSE(theirs.regular.empty());
-    EXPECT_EQ(FirstDifference(mine, theirs), "");
     EXPECT_GE(mine.regular.rbegin()->first, a.regular.begin()->first + Length - 2 * HashPeriod);
-    const auto received = [](const std::string& log)
-    {
-        std::string lines;
-        std::istringstream in(log);
-        for (std::string line; std::getline(in, line);)
-        {
-            if (line.find("Recv command") != std::string::npos)
-                lines += line + "\n";
-        }
-        return lines;
-    };
     // The computer's sides take the script's orders on both peers; the other peer's side refuses them on both.
     for (const std::string& trace : {traceA, Trace("b")})
     {
@@ -516,9 +504,9 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
         EXPECT_EQ(trace.find("Game.OrderSide: side 2"), std::string::npos);
         EXPECT_NE(trace.find("Game.OrderSide: side 1 is played by a person"), std::string::npos);
     }
-    const std::string receivedA = received(NetLog("a", "Net3"));
+    const std::string receivedA = ReceivedCommandLines(NetLog("a", "Net3"));
     EXPECT_NE(receivedA, "");
-    EXPECT_EQ(FirstDifferentLine(receivedA, received(NetLog("b", "Net3"))), "");
+    EXPECT_EQ(FirstDifferentLine(receivedA, ReceivedCommandLines(NetLog("b", "Net3"))), "");
 }
 
 // A talk played on one peer: its spoken line starts when its talk command (25) comes back through the exchange,
@@ -533,34 +521,18 @@ TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + talk +
                "Game.AtTick +" + std::to_string(TalkLength) + " Game.Quit\n";
     };
-    RunTwoPeers(peer);
-    if (HasFatalFailure())
-        return;
-
-    const std::string traceA = Trace("a");
-    if (traceA.find("Net-sim game: host") == std::string::npos)
-        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
-    EXPECT_EQ(traceA.find("Game.PlayTalk:"), std::string::npos) << "the talk did not start";
-    const auto [mine, theirs] = SharedHashes(ReadHashes(traceA), ReadHashes(Trace("b")));
-    ASSERT_FALSE(mine.regular.empty()) << traceA;
-    ASSERT_FALSE(theirs.regular.empty());
-    EXPECT_EQ(FirstDifference(mine, theirs), "");
-    const auto talkCommands = [](const std::string& log)
+    std::string skip;
+    if (!PlayTwoPeersAlike(peer, skip))
     {
-        std::string lines;
-        std::istringstream in(log);
-        for (std::string line; std::getline(in, line);)
-        {
-            if (line.find("Recv command") != std::string::npos &&
-                (line.find("num=25,") != std::string::npos || line.find("num=26,") != std::string::npos))
-                lines += line + "\n";
-        }
-        return lines;
-    };
-    const std::string commandsA = talkCommands(NetLog("a", "Net3"));
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        return;
+    }
+    EXPECT_EQ(Trace("a").find("Game.PlayTalk:"), std::string::npos) << "the talk did not start";
+    const std::string commandsA = ReceivedCommandLines(NetLog("a", "Net3"), {25, 26});
     EXPECT_NE(commandsA.find("num=25,"), std::string::npos) << "the spoken line's command came back";
     EXPECT_NE(commandsA.find("num=26,"), std::string::npos) << "the speaker was told to stop";
-    EXPECT_EQ(FirstDifferentLine(commandsA, talkCommands(NetLog("b", "Net3"))), "");
+    EXPECT_EQ(FirstDifferentLine(commandsA, ReceivedCommandLines(NetLog("b", "Net3"), {25, 26})), "");
 }
 
 // Side 1's player stops playing at +1,500 and watches: its command 354 goes through the exchange like any other,
@@ -575,32 +547,19 @@ TEST_F(Determinism, TwoPeersAgreeWhenOnePlayerBecomesAnObserver)
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + watch +
                AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
-    RunTwoPeers(peer);
-    if (HasFatalFailure())
-        return;
-
-    const std::string traceA = Trace("a");
-    if (traceA.find("Net-sim game: host") == std::string::npos)
-        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
-    EXPECT_NE(Trace("b").find("Game.BecomeObserver: side 1 watches"), std::string::npos) << Trace("b");
-    const auto [mine, theirs] = SharedHashes(ReadHashes(traceA), ReadHashes(Trace("b")));
-    ASSERT_FALSE(theirs.regular.empty());
-    EXPECT_GE(mine.regular.rbegin()->first, mine.regular.begin()->first + ObserverTick);
-    EXPECT_EQ(FirstDifference(mine, theirs), "");
-    const auto observerCommands = [](const std::string& log)
+    std::string skip;
+    Hashes mine;
+    if (!PlayTwoPeersAlike(peer, skip, &mine))
     {
-        std::string lines;
-        std::istringstream in(log);
-        for (std::string line; std::getline(in, line);)
-        {
-            if (line.find("Recv command") != std::string::npos && line.find("num=354,") != std::string::npos)
-                lines += line + "\n";
-        }
-        return lines;
-    };
-    const std::string commandsA = observerCommands(NetLog("a", "Net3"));
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        return;
+    }
+    EXPECT_NE(Trace("b").find("Game.BecomeObserver: side 1 watches"), std::string::npos) << Trace("b");
+    EXPECT_GE(mine.regular.rbegin()->first, mine.regular.begin()->first + ObserverTick);
+    const std::string commandsA = ReceivedCommandLines(NetLog("a", "Net3"), {354});
     EXPECT_NE(commandsA, "") << "the observer's command came back";
-    EXPECT_EQ(FirstDifferentLine(commandsA, observerCommands(NetLog("b", "Net3"))), "");
+    EXPECT_EQ(FirstDifferentLine(commandsA, ReceivedCommandLines(NetLog("b", "Net3"), {354})), "");
 }
 
 } // namespace

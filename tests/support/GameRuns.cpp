@@ -88,6 +88,22 @@ std::string FirstDifferentLine(const std::string& a, const std::string& b)
     }
 }
 
+std::string ReceivedCommandLines(const std::string& log, const std::vector<int32_t>& numbers)
+{
+    std::string lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.find("Recv command") == std::string::npos)
+            continue;
+        const bool named = std::any_of(numbers.begin(), numbers.end(), [&line](int32_t number)
+                                       { return line.find("num=" + std::to_string(number) + ",") != std::string::npos; });
+        if (numbers.empty() || named)
+            lines += line + "\n";
+    }
+    return lines;
+}
+
 std::pair<Hashes, Hashes> SharedHashes(Hashes a, Hashes b)
 {
     if (a.regular.empty() || b.regular.empty())
@@ -179,6 +195,30 @@ void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script) co
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+}
+
+bool GameRuns::PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip,
+                                 Hashes* shared) const
+{
+    RunTwoPeers(script);
+    if (::testing::Test::HasFatalFailure())
+        return false;
+    const std::string traceA = Trace("a");
+    if (traceA.find("Net-sim game: host") == std::string::npos)
+    {
+        skip = "the mission does not start as a net-sim game: " + traceA;
+        return false;
+    }
+    const auto [mine, theirs] = SharedHashes(ReadHashes(traceA), ReadHashes(Trace("b")));
+    if (mine.regular.empty() || theirs.regular.empty())
+    {
+        ADD_FAILURE() << "a peer wrote no hashes: " << traceA;
+        return false;
+    }
+    EXPECT_EQ(FirstDifference(mine, theirs), "");
+    if (shared != nullptr)
+        *shared = mine;
+    return true;
 }
 
 } // namespace testsupport

@@ -32,6 +32,8 @@ std::string FirstDifferentLine(const std::string& a, const std::string& b);
 // gone); as they are when either wrote none.
 std::pair<Hashes, Hashes> SharedHashes(Hashes a, Hashes b);
 std::string ReadText(const std::filesystem::path& path);
+// The lines of a network trace log that record a received command; given numbers, only those of these commands.
+std::string ReceivedCommandLines(const std::string& log, const std::vector<int32_t>& numbers = {});
 
 // One run of the game: its own settings, lock and output folders, and the console script it plays.
 struct GameRun
@@ -65,6 +67,11 @@ public:
     // Plays two net-sim peers over a socket pair: A (side 0) hosts, B (side 1) joins, each with the script that
     // script(side) gives. Each process keeps only its own end, so that it sees the other end close.
     void RunTwoPeers(const std::function<std::string(int32_t)>& script) const;
+    // Plays two peers as RunTwoPeers does and expects their hashes to agree up to the last tick both wrote; `shared`
+    // gets A's hashes up to there. False when the test ends here: on a failure, or when the mission did not start
+    // as a net-sim game (`skip` then says so and the test skips).
+    bool PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip,
+                           Hashes* shared = nullptr) const;
 
     // A run that hangs is ended after this many seconds.
     static constexpr int RunLimitSeconds = 150;
