@@ -360,37 +360,7 @@ int32_t CTextWindow::OnTimer(uint32_t tick)
     const int32_t x = GetMouseX();
     const int32_t y = GetMouseY();
     const bool hovered = !HoverSuppressed() && PointerOver(x, y);
-    if (!hovered)
-    {
-        if (m_hoverStart != NoHover)
-        {
-            m_hoverStart = NoHover;
-            if ((m_flags & HiddenFlag) == 0)
-            {
-                m_flags |= HiddenFlag;
-                Update();
-            }
-        }
-        return 1;
-    }
-    if (m_hoverStart == NoHover)
-    {
-        m_hoverStart = tick;
-        m_lastX = x;
-        m_lastY = y;
-        return 1;
-    }
-    if (static_cast<int64_t>(m_hoverStart) + m_delay < static_cast<int64_t>(tick))
-    {
-        if ((m_flags & HiddenFlag) != 0)
-            ShowAt(x, y);
-        return 1;
-    }
-    if (x != m_lastX || y != m_lastY)
-    {
-        m_hoverStart = tick;
-        m_lastX = x;
-        m_lastY = y;
-    }
+    if (StepHover(hovered, x, y, tick, m_delay) == HoverStep::Due && (m_flags & HiddenFlag) != 0)
+        ShowAt(x, y);
     return 1;
 }

@@ -64,53 +64,54 @@ bool CIfToolTip::PointerOver(int32_t x, int32_t y)
     return over;
 }
 
+CIfToolTip::HoverStep CIfToolTip::StepHover(bool over, int32_t x, int32_t y, uint32_t tick, int32_t delay)
+{
+    if (!over)
+    {
+        if (m_hoverStart == NoHover)
+            return HoverStep::Away;
+        m_hoverStart = NoHover;
+        if ((m_flags & HiddenFlag) != 0)
+            return HoverStep::Away;
+        m_flags |= HiddenFlag;
+        Update();
+        return HoverStep::Hidden;
+    }
+    if (m_hoverStart == NoHover)
+    {
+        m_hoverStart = tick;
+        m_lastX = x;
+        m_lastY = y;
+        return HoverStep::Waiting;
+    }
+    if (static_cast<int64_t>(m_hoverStart) + delay < static_cast<int64_t>(tick))
+        return HoverStep::Due;
+    if (x != m_lastX || y != m_lastY)
+    {
+        m_hoverStart = tick;
+        m_lastX = x;
+        m_lastY = y;
+    }
+    return HoverStep::Waiting;
+}
+
 int32_t CIfToolTip::OnTimer(uint32_t tick)
 {
     const int32_t x = GetMouseX();
     const int32_t y = GetMouseY();
-    if (!PointerOver(x, y))
-    {
-        if (m_hoverStart != NoHover)
-        {
-            m_hoverStart = NoHover;
-            if ((m_flags & HiddenFlag) == 0)
-            {
-                m_flags |= HiddenFlag;
-                Update();
-            }
-        }
+    if (StepHover(PointerOver(x, y), x, y, tick, 0) != HoverStep::Due || (m_flags & HiddenFlag) == 0)
         return 1;
-    }
-    if (m_hoverStart == NoHover)
-    {
-        m_lastX = x;
-        m_lastY = y;
-        m_hoverStart = tick;
-        return 1;
-    }
-    if (m_hoverStart < tick)
-    {
-        if ((m_flags & HiddenFlag) == 0)
-            return 1;
-        m_flags &= ~HiddenFlag;
-        const auto offset = static_cast<int32_t>(InterfaceStyleData().unitY * PointerGap);
-        const int32_t width = m_rect.Width();
-        const int32_t height = m_rect.Height();
-        int32_t top = y + offset;
-        if (top + height > InterfaceScreenHeight())
-            top = y - height;
-        int32_t left = x;
-        if (left + width > InterfaceScreenWidth())
-            left = InterfaceScreenWidth() - width;
-        MoveBy(left - m_rect.left, top - m_rect.top);
-        Update();
-        return 1;
-    }
-    if (x != m_lastX || y != m_lastY)
-    {
-        m_lastX = x;
-        m_lastY = y;
-        m_hoverStart = tick;
-    }
+    m_flags &= ~HiddenFlag;
+    const auto offset = static_cast<int32_t>(InterfaceStyleData().unitY * PointerGap);
+    const int32_t width = m_rect.Width();
+    const int32_t height = m_rect.Height();
+    int32_t top = y + offset;
+    if (top + height > InterfaceScreenHeight())
+        top = y - height;
+    int32_t left = x;
+    if (left + width > InterfaceScreenWidth())
+        left = InterfaceScreenWidth() - width;
+    MoveBy(left - m_rect.left, top - m_rect.top);
+    Update();
     return 1;
 }

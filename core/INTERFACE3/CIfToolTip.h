@@ -59,6 +59,18 @@ public:
     bool PointerOver(int32_t x, int32_t y);
 
 protected:
+    // One timer pass of the wait before showing. Away: the pointer is not over the window (a shown window is
+    // hidden: Hidden). Waiting: the wait starts, goes on, or starts again because the pointer moved. Due: the pointer
+    // has rested longer than `delay` ticks.
+    enum class HoverStep
+    {
+        Away,
+        Hidden,
+        Waiting,
+        Due,
+    };
+    HoverStep StepHover(bool over, int32_t x, int32_t y, uint32_t tick, int32_t delay);
+
     uint32_t m_flags = 0xFFFFFFFFu;
     CWStr m_text;
     SIfRect m_hoverArea;

@@ -49,50 +49,24 @@ int32_t CDescriptionWindow::OnTimer(uint32_t tick)
         m_hoverArea = m_owner->GetRect();
         hovered = !HoverSuppressed() && PointerOver(x, y);
     }
-    if (!hovered)
-    {
-        if (m_hoverStart != NoHover)
-        {
-            m_hoverStart = NoHover;
-            if ((m_flags & HiddenFlag) == 0)
-            {
-                m_shownFrame = -1;
-                m_flags |= HiddenFlag;
-                Update();
-            }
-        }
-        return 1;
-    }
-    const bool help = InHelpMode();
+    const bool help = hovered && InHelpMode();
     const int32_t delay = help ? 0 : m_delay + (m_hasData != 0 ? DataDelay : 0);
-    if (m_hoverStart == NoHover)
-    {
-        m_hoverStart = tick;
-        m_lastX = x;
-        m_lastY = y;
+    const HoverStep step = StepHover(hovered, x, y, tick, delay);
+    if (step == HoverStep::Hidden)
+        m_shownFrame = -1;
+    if (step != HoverStep::Due)
         return 1;
-    }
-    if (static_cast<int64_t>(m_hoverStart) + delay < static_cast<int64_t>(tick))
+    if ((m_flags & HiddenFlag) != 0)
     {
-        if ((m_flags & HiddenFlag) != 0)
-        {
-            if (help && !m_extendedText.IsEmpty() && m_showingExtended == 0)
-                ShowTextOf(1);
-            else if (!help && m_showingExtended != 0)
-                ShowTextOf(0);
-            m_shownFrame = tick;
-            ShowAt(x, y);
-        }
-        else if (m_showingExtended == 0 && !m_extendedText.IsEmpty() &&
-                 (m_shownFrame + ExtendedDelay < static_cast<int64_t>(tick) || help))
+        if (help && !m_extendedText.IsEmpty() && m_showingExtended == 0)
             ShowTextOf(1);
-        return 1;
+        else if (!help && m_showingExtended != 0)
+            ShowTextOf(0);
+        m_shownFrame = tick;
+        ShowAt(x, y);
     }
-    if (x != m_lastX || y != m_lastY)
-    {
-        m_hoverStart = tick;
-        m_lastX = x;
-        m_lastY = y;
-    }
+    else if (m_showingExtended == 0 && !m_extendedText.IsEmpty() &&
+             (m_shownFrame + ExtendedDelay < static_cast<int64_t>(tick) || help))
+        ShowTextOf(1);
     return 1;
 }
