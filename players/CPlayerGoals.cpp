@@ -1,8 +1,7 @@
 // The mission goals of a side: registered, enabled and given states by the mission scripts, read by the goals
 // dialog, announced by the controller that plays the side.
-#include "players/CPlayer.h"
-
 #include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 
 namespace

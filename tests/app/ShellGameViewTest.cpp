@@ -1,6 +1,7 @@
 // The stand-in view the shell makes for a running game: made once for a game, made again for the next game while it
 // is the only view, and never where other code made the views.
 #include "app/ShellGameView.h"
+
 #include "app/ShellServices.h"
 #include "graphics/camera/CProjection.h"
 #include "tests/skirmish/DemoSkirmishFixture.h"

@@ -33,8 +33,7 @@ int32_t FakeMissionInterface::GetCameraWorldSlot(int32_t camera)
 
 bool FakeMissionInterface::SwitchToWorld(CW* world, int32_t force)
 {
-    m_switches.push_back("SwitchToWorld " + std::to_string(CGame::FindWorldSlot(world)) + " " +
-                         std::to_string(force));
+    m_switches.push_back("SwitchToWorld " + std::to_string(CGame::FindWorldSlot(world)) + " " + std::to_string(force));
     return switchResult;
 }
 

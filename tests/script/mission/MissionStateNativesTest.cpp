@@ -69,8 +69,12 @@ TEST_F(MissionStateNatives, SetTimerStoresPeriodsAndRefusesBadTimersAndPeriods)
         bool reported;
     };
     const Case cases[] = {
-        {3, 0, CAIW::TimerOff, false}, {3, 45, 45, false}, {7, 2147483647, 2147483647, false},
-        {8, 10, 0, true},              {-1, 10, 0, true},  {0, -5, 0, true},
+        {3, 0, CAIW::TimerOff, false},
+        {3, 45, 45, false},
+        {7, 2147483647, 2147483647, false},
+        {8, 10, 0, true},
+        {-1, 10, 0, true},
+        {0, -5, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -112,8 +116,7 @@ TEST_F(MissionStateNatives, NumbersTimeAndRectangleOfTheHostWorld)
     // A host outside the world table answers -1; a host without a world 0.
     std::unique_ptr<CW> outside(MakeWorld("outside", 0, 0, 64, 64));
     CAIW* loose = new CAIW(outside.get());
-    EXPECT_EQ(static_cast<int32_t>(CallNative(Mission, "GetWorldNum", "", {static_cast<uint32_t>(Handle(loose))})),
-              -1);
+    EXPECT_EQ(static_cast<int32_t>(CallNative(Mission, "GetWorldNum", "", {static_cast<uint32_t>(Handle(loose))})), -1);
     loose->Release();
     CAIW* bare = new CAIW();
     EXPECT_EQ(CallNative(Mission, "GetWorldNum", "", {static_cast<uint32_t>(Handle(bare))}), 0u);
