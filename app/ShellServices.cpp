@@ -382,6 +382,27 @@ bool CShellServices::Interface::SwitchToWorld(CW* world, int32_t force)
     return GetGameView(view) != nullptr && ::SwitchToWorld(world, view, force) != 0;
 }
 
+int32_t CShellServices::Interface::GetInterfaceLayout(int32_t index)
+{
+    const int32_t view = index == -1 ? CProjection::GetCurrentViewIndex() : index;
+    return view >= 0 && view < GameViewCount && GetGameView(view) != nullptr ? view : -1;
+}
+
+int32_t CShellServices::Interface::GetInterfaceLayoutEntry(int32_t view, int32_t index)
+{
+    const CGameView* shown = view >= 0 && view < GameViewCount ? GetGameView(view) : nullptr;
+    if (shown == nullptr || index < -1 || index >= GameWorldSlots)
+        return -1;
+    const CViewWorldEntry* entry = index == -1 ? shown->GetCurrentEntry() : shown->GetEntry(index);
+    return entry != nullptr ? entry->GetCamera() : -1;
+}
+
+int32_t CShellServices::Interface::GetCameraWorldSlot(int32_t camera)
+{
+    const CCamera* shown = CProjection::GetCamera(camera);
+    return shown != nullptr ? shown->world : -1;
+}
+
 int32_t CShellServices::Interface::GetShownLevel()
 {
     return ::GetShownLevel();

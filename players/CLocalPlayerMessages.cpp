@@ -116,6 +116,7 @@ void CLocalPlayer::SetConsoleText2(CW* world, const CWStr& text)
     if (world == nullptr || CGame::FindWorldSlot(world) != m_nWorld)
         return;
     m_astrConsole[SlotConsoleLine] = text;
+    InterfaceService().OnConsoleText(text);
     bool changed = false;
     if (!text.IsEmpty())
     {
@@ -213,6 +214,7 @@ CWStr CLocalPlayer::SetConsoleText(const CWStr& text)
 {
     m_strPinned = text;
     CInterfaceService& ui = InterfaceService();
+    ui.OnConsoleText(text);
     CWStr measuring;
     int32_t measured = 0;
     const int32_t font = ContainsText(text, u"<p/>") ? -1 : FontMarkNumber(text);

@@ -316,10 +316,32 @@ public:
     static constexpr uint32_t MissionMutesAnnouncements = 0x8;
     // A construction site was lost before its building stood: the order of that type at the cell is gone.
     void OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction);
-    // The goal table: entries, the enabled ones, one entry (no bounds check).
+
+    // Mission goals: a table indexed by goal number (each entry a text, a state 0..2 and an enabled word) and the
+    // goal touched last. Writing or reading goal n grows the table to n + 1 entries with empty, disabled goals of
+    // state 0; numbers below 0 or above MaxGoalNumber are ignored and read as 0, so a script cannot grow the table
+    // without bound. The list is announced only by the controller that plays this side.
+    static constexpr int32_t MaxGoalNumber = 1023;
+    // Sets the goal's text (a copy) and makes it the current goal; neither enables it nor announces it.
+    void RegisterGoal(int32_t goal, const CWStr& text);
+    // Stores the enabled word; non-zero makes the goal current. A goal that turns from disabled to enabled is
+    // announced (the Ex form only when notify is not 0; it answers notify).
+    void EnableGoal(int32_t goal, int32_t enabled);
+    int32_t EnableGoalEx(int32_t goal, int32_t enabled, int32_t notify);
+    // Stores a state of 0..2 (others are ignored) and makes the goal current; an enabled goal is announced (the Ex
+    // form only when notify is not 0).
+    void SetGoalState(int32_t goal, int32_t state);
+    void SetGoalStateEx(int32_t goal, int32_t state, int32_t notify);
+    int32_t GetGoalState(int32_t goal);
+    int32_t IsGoalEnabled(int32_t goal);
+    int32_t GetCurrentGoal() const { return m_currentGoal; }
+    // The table's entries, the enabled ones, one entry (no bounds check) and one entry or null outside the table.
     int32_t GetGoalsCount() const;
     int32_t GetNumberOfEnabledGoals() const;
     CPlayerGoal* GetGoalEntry(int32_t index);
+    const CPlayerGoal* GetGoal(int32_t index) const;
+    // Empties the table; no goal is current.
+    void ClearGoals();
 
     void SetDropSubObjectsOnKill(int32_t value) { m_bDropSubObjects = value; }
     int32_t GetDropSubObjectsOnKill() const { return m_bDropSubObjects; }
@@ -555,6 +577,11 @@ private:
     void PlayAnnouncementEffects(int32_t kind, const CShort3& position, CGeneric* object, bool marked);
     // The mission script host of the side's world, or null.
     CAIW* MissionHost() const;
+    // The goal of that number, the table grown to hold it; null for a number outside 0..MaxGoalNumber.
+    CPlayerGoal* GoalAt(int32_t goal);
+    // A goal changed: the interface hears of it and, with announce, the controller playing this side (if any)
+    // shows the updated goal list.
+    void GoalChanged(int32_t goal, bool announce);
 
     CGamePlayer* m_pGamePlayer = nullptr;
     CW* m_pWorld = nullptr;

@@ -166,8 +166,7 @@ void CPlayer::ResetSides(uint16_t mask)
         {
             if (CAIPlayer* ai = player.GetAI())
                 ai->m_dwState |= CAIPlayer::StateInGame;
-            player.m_aGoals.SetSize(0, -1, 1);
-            player.m_currentGoal = -1;
+            player.ClearGoals();
             side.m_observer = 0;
         });
     const CInt4 blocks = WorldBlocks(*m_pWorld);

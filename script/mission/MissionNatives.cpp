@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
+#include "script/mission/MissionStateNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -42,5 +43,6 @@ void RaiseCustomEvent(int32_t n, int32_t a, int32_t b, int32_t c, int32_t d)
 void BindMissionNatives(CNativeTable& table)
 {
     BindNative<&EndMission>(table, "ScriptMission", "EndMission", "int");
+    BindMissionStateNatives(table);
     BindNative<&RaiseCustomEvent>(table, "ScriptGlobal", "RaiseCustomEvent", "int,int,int,int,int");
 }

@@ -161,6 +161,9 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     // lines went to the network trace of channel 5.
     EXPECT_NE(trace.find("Demo game type: the mission starts"), std::string::npos) << trace;
     EXPECT_NE(trace.find("Demo game type: the level is read"), std::string::npos) << trace;
+    // Its first step enabled the human player's two goals, which a run without an interface traces.
+    EXPECT_NE(trace.find("UI goal 0: state 0, enabled 1"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("UI goal 1: state 0, enabled 1"), std::string::npos) << trace;
     const std::string mission = ReadText(output / (platform::GetComputerName() + "-Net5.txt"));
     EXPECT_NE(mission.find("AIW::SCIL: d="), std::string::npos) << mission;
 

@@ -1,10 +1,13 @@
 // The stand-in view the shell makes for a running game: made once for a game, made again for the next game while it
 // is the only view, and never where other code made the views.
 #include "app/ShellGameView.h"
+
+#include "app/ShellServices.h"
 #include "graphics/camera/CProjection.h"
 #include "tests/skirmish/DemoSkirmishFixture.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
+#include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,31 @@ TEST_F(ShellGameView, StepsAsideOnceTheInterfaceMadeItsViews)
     ASSERT_TRUE(CProjection::GetCameraView(x, y, distance, yaw, pitch, 0));
     EXPECT_NEAR(x, Starts[0].x, 1.0f);
     EXPECT_NEAR(y, Starts[0].y, 1.0f);
+    DestroyGameViews();
+    ReleaseCameraHolders();
+    ResetInterfaceState();
+}
+
+// What the mission scripts ask of the views through the shell's interface service: the views by index, their camera
+// entries by world slot and the world a camera shows.
+TEST_F(ShellGameView, TheInterfaceServiceAnswersTheViewsAndTheirCameraEntries)
+{
+    CShellServices services;
+    CInterfaceService& ui = InterfaceService();
+    EXPECT_EQ(ui.GetInterfaceLayout(0), -1) << "no views before the interface makes them";
+    EXPECT_EQ(ui.GetInterfaceLayoutEntry(0, -1), -1);
+    SetInterfaceMode(CGame::GetState(), 0, 0);
+    EXPECT_EQ(ui.GetInterfaceLayout(-1), CProjection::GetCurrentViewIndex());
+    for (const int32_t view : {0, 1, 2})
+        EXPECT_EQ(ui.GetInterfaceLayout(view), view);
+    EXPECT_EQ(ui.GetInterfaceLayout(3), -1);
+    const int32_t camera = ui.GetInterfaceLayoutEntry(0, -1);
+    ASSERT_GE(camera, 0);
+    EXPECT_EQ(ui.GetInterfaceLayoutEntry(0, 0), camera);
+    EXPECT_EQ(ui.GetCameraWorldSlot(camera), 0);
+    EXPECT_EQ(ui.GetInterfaceLayoutEntry(0, 2), -1) << "no world in slot 2";
+    EXPECT_EQ(ui.GetInterfaceLayoutEntry(3, -1), -1);
+    EXPECT_EQ(ui.GetCameraWorldSlot(-1), -1);
     DestroyGameViews();
     ReleaseCameraHolders();
     ResetInterfaceState();

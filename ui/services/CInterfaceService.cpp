@@ -1,5 +1,6 @@
 #include "ui/services/CInterfaceService.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
 #include "core/Format.h"
@@ -7,6 +8,7 @@
 #include "core/Utf8Text.h"
 #include "lobby/services/LobbyServices.h"
 #include "objects/RPGCharacterStore.h"
+#include "script/natives/CampaignNatives.h"
 
 #include <chrono>
 
@@ -91,6 +93,27 @@ bool CInterfaceService::SwitchToWorld(CW*, int32_t)
     return false;
 }
 
+int32_t CInterfaceService::GetInterfaceLayout(int32_t index)
+{
+    return index == -1 || index == 0 ? 0 : -1;
+}
+
+int32_t CInterfaceService::GetInterfaceLayoutEntry(int32_t view, int32_t index)
+{
+    if (view != 0)
+        return -1;
+    const int32_t slot = index == -1 ? CGame::FindWorldSlot(CGame::GetCurrentWorld()) : index;
+    if (slot < 0 || slot >= CGame::MaxWorlds || CGame::GetWorld(slot) == nullptr ||
+        (GetActiveWorldsMask() & (1u << slot)) == 0)
+        return -1;
+    return slot;
+}
+
+int32_t CInterfaceService::GetCameraWorldSlot(int32_t camera)
+{
+    return camera >= 0 && camera < CGame::MaxWorlds ? camera : -1;
+}
+
 uint32_t CInterfaceService::GetInterfaceFlags()
 {
     return 0;
@@ -162,6 +185,17 @@ int32_t CInterfaceService::SetMessageText(int32_t, const CWStr& text)
     if (!text.IsEmpty())
         TraceLog("UI message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
     return GetConsoleLineHeight();
+}
+
+void CInterfaceService::OnConsoleText(const CWStr& text)
+{
+    if (!text.IsEmpty())
+        TraceLog("UI console text: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+}
+
+void CInterfaceService::OnGoalChanged(int32_t goal, int32_t state, int32_t enabled)
+{
+    TraceLog("UI goal %d: state %d, enabled %d\n", goal, state, enabled);
 }
 
 int32_t CInterfaceService::SetStatusText(const CWStr& text)

@@ -138,6 +138,15 @@ public:
     virtual int32_t GetMissionFlags(const CW* world) { (void)world; return 0; }
     // Switches the current interface view to a world; false when there is no current view.
     virtual bool SwitchToWorld(CW* world, int32_t force);
+    // The game views and their camera entries, as numbers: GetInterfaceLayout answers the view of an index (0 to 2,
+    // -1 the current view) or -1 when it does not exist; GetInterfaceLayoutEntry answers the camera of a view's entry
+    // for a world slot (-1 its current entry) or -1 when there is none. Without an interface there is one view (0)
+    // with an entry for each world of the game whose slot is in the active-worlds mask, camera n showing slot n,
+    // the current world's entry current.
+    virtual int32_t GetInterfaceLayout(int32_t index);
+    virtual int32_t GetInterfaceLayoutEntry(int32_t view, int32_t index);
+    // The world slot (0 to 3) a camera shows, -1 for no such camera.
+    virtual int32_t GetCameraWorldSlot(int32_t camera);
     // The map position under the mouse cursor in the game view, in cells; false without a game view.
     virtual bool GetCursorCell(float& x, float& y);
     // The object under the mouse cursor in the game view, or null.
@@ -298,6 +307,11 @@ public:
     virtual int32_t SetStatusText(const CWStr& text);
     // Lines for the on-screen message lines (the console), also announcements' texts.
     virtual void PrintMessageLines(const CWStr& text);
+    // The human player's console text changed (the pinned text or the console line, not empty) and one of its
+    // side's goals changed (registered, enabled or given a state). The interface's windows show them; without an
+    // interface each is one trace line.
+    virtual void OnConsoleText(const CWStr& text);
+    virtual void OnGoalChanged(int32_t goal, int32_t state, int32_t enabled);
     // The objectives button starts blinking from the tick.
     virtual void BlinkObjectivesButton(uint32_t tick) { (void)tick; }
     // The alliance button of the interface bar exists; the bar is built again.

@@ -22,30 +22,10 @@ namespace missiontest
 namespace
 {
 
-std::vector<std::string> g_endReports;
-
-void CollectEndReport(const char* text)
-{
-    g_endReports.emplace_back(text);
-}
-
-uint32_t CallNative(const char* className, const char* name, const char* parameters, std::vector<uint32_t> arguments)
-{
-    CNativeTable& table = CNativeTable::Instance();
-    const int32_t index = table.Find(className, name, parameters);
-    EXPECT_GE(index, 0) << name;
-    return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), nullptr});
-}
-
 class MissionEnd : public MissionHost
 {
 protected:
-    MissionEnd()
-    {
-        g_endReports.clear();
-        SetScriptReportSink(&CollectEndReport);
-    }
-    ~MissionEnd() override { SetScriptReportSink(nullptr); }
+    ScriptReportCollector reports;
 
     // The world gets a probe host in place of its own.
     CAIW* GiveProbeHost(CW* target)
@@ -90,7 +70,7 @@ TEST_F(MissionEnd, EndMissionClosesTheWorldOnTheNextCampaignStep)
 TEST_F(MissionEnd, AnEndForNoHostOrAWorldOutsideTheTableChangesNothing)
 {
     CallNative("ScriptMission", "EndMission", "int", {0, 2});
-    EXPECT_EQ(g_endReports, std::vector<std::string>{"\nError in script -> (00000000)->EndMission(2)"});
+    EXPECT_EQ(reports.Take(), std::vector<std::string>{"\nError in script -> (00000000)->EndMission(2)"});
     std::unique_ptr<CW> outside(MakeWorld("outside", 200, 0, 264, 64));
     RequestWorldEnd(outside.get());
     RequestWorldEnd(nullptr);

@@ -5,8 +5,10 @@
 #include "objects/CGeneric.h"
 #include "script/mission/CAIW.h"
 #include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
+#include "script/runtime/ScriptReports.h"
 #include "tests/script/natives/ScriptInstanceFixture.h"
 #include "tests/state/GameFixture.h"
 #include "tests/support/TraceCapture.h"
@@ -96,6 +98,51 @@ inline void ClearProbeLog(CScriptInstance* script)
 {
     std::memset(script->GetHostData() + 8, 0, 4);
 }
+
+// Calls a native of a script class by name and parameter list; the object's handle (or 0) comes first among the
+// arguments.
+inline uint32_t CallNative(const char* className, const char* name, const char* parameters,
+                           std::vector<uint32_t> arguments)
+{
+    CNativeTable& table = CNativeTable::Instance();
+    const int32_t index = table.Find(className, name, parameters);
+    EXPECT_GE(index, 0) << name << "(" << parameters << ")";
+    return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), nullptr});
+}
+
+// Collects the natives' script error reports while it lives.
+class ScriptReportCollector
+{
+public:
+    ScriptReportCollector()
+    {
+        Reports().clear();
+        SetScriptReportSink(&Collect);
+    }
+    ~ScriptReportCollector()
+    {
+        SetScriptReportSink(nullptr);
+        Reports().clear();
+    }
+    ScriptReportCollector(const ScriptReportCollector&) = delete;
+    ScriptReportCollector& operator=(const ScriptReportCollector&) = delete;
+
+    // The reports so far, emptied.
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(Reports());
+        return taken;
+    }
+
+private:
+    static std::vector<std::string>& Reports()
+    {
+        static std::vector<std::string> reports;
+        return reports;
+    }
+    static void Collect(const char* text) { Reports().emplace_back(text); }
+};
 
 // A plain game object at a map position.
 class CPlaced : public CGeneric

@@ -1,0 +1,19 @@
+#include "script/mission/MissionHumanPlayer.h"
+
+#include "app/state/CGame.h"
+#include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
+
+CPlayer* FindMissionHumanPlayer(CAIW* host)
+{
+    if (host == nullptr)
+        return nullptr;
+    const CLocalPlayer* controller = CGame::GetLocalController();
+    if (controller == nullptr)
+        return nullptr;
+    const CPlayer* played = controller->GetPlayer();
+    if (played == nullptr)
+        return nullptr;
+    return host->GetPlayerEntry(played->GetNumber());
+}
