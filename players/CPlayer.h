@@ -321,6 +321,11 @@ public:
     int32_t GetNumberOfEnabledGoals() const;
     CPlayerGoal* GetGoalEntry(int32_t index);
 
+    // Mission goals
+    // Sets a goal's text (the table grows to it) and makes it the current goal; goals below 0 or above 1023 are
+    // ignored. The goal is neither enabled nor announced.
+    void RegisterGoal(int32_t goal, const CWStr& text);
+
     void SetDropSubObjectsOnKill(int32_t value) { m_bDropSubObjects = value; }
     int32_t GetDropSubObjectsOnKill() const { return m_bDropSubObjects; }
     int32_t NextBuildingSerial() { return m_buildingSerial++; }
