@@ -4,6 +4,7 @@
 #include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
 #include "script/mission/MissionStateNatives.h"
+#include "script/mission/MissionTextNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -45,4 +46,5 @@ void BindMissionNatives(CNativeTable& table)
     BindNative<&EndMission>(table, "ScriptMission", "EndMission", "int");
     BindMissionStateNatives(table);
     BindNative<&RaiseCustomEvent>(table, "ScriptGlobal", "RaiseCustomEvent", "int,int,int,int,int");
+    BindMissionTextNatives(table);
 }

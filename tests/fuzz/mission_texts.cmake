@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_mission_texts MissionTextsFuzz.cpp LINK tarnhelve_logic)
