@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (g_pages == 0 || g_natives.empty())
         return 0;
     std::vector<uint8_t> page(PageSize, 0);
-    std::memcpy(page.data(), data, std::min<size_t>(size, PageSize));
+    if (size > 0)
+        std::memcpy(page.data(), data, std::min<size_t>(size, PageSize));
     g_memory->Write(g_pages, page.data(), PageSize);
 
     auto* host = new CAIW(nullptr);
