@@ -1,6 +1,6 @@
 #include "app/state/CGame.h"
 #include "app/state/DebugSwitches.h"
-
+#include "app/state/GameFlowValues.h"
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
 #include "app/state/ShellHooks.h"
@@ -307,6 +307,7 @@ int32_t CGame::CloseGame()
     module.areaSceneEndRequest = 0;
     module.sceneSource = nullptr;
     module.talkOrigin = nullptr;
+    module.talkReplayEndRequest = 0;
     LoadDefaultParamDatabase();
     SetExperienceTable(-1);
     return 1;
@@ -605,6 +606,12 @@ void SetDeferredFlag()
 void RequestAreaSceneEnd()
 {
     Module().areaSceneEndRequest = 1;
+}
+
+void RequestTalkReplayEnd()
+{
+    if (g_bTalkReplay != 0)
+        Module().talkReplayEndRequest = 1;
 }
 
 int32_t AddWorld(CW* world, int32_t slot)

@@ -75,6 +75,7 @@ int32_t CGame::StartTalkReplay(CW* world, const CGuid& guid)
 int32_t CGame::EndTalkReplay()
 {
     GameModule& module = Module();
+    module.talkReplayEndRequest = 0;
     if (g_bTalkReplay == 0)
         return 0;
     if (CW* temporary = module.worlds[SceneSlot])
