@@ -1,6 +1,6 @@
 #include "app/state/CGame.h"
 #include "app/state/DebugSwitches.h"
-#include "app/state/GameFlowValues.h"
+
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
 #include "app/state/ShellHooks.h"
@@ -606,12 +606,6 @@ void SetDeferredFlag()
 void RequestAreaSceneEnd()
 {
     Module().areaSceneEndRequest = 1;
-}
-
-void RequestTalkReplayEnd()
-{
-    if (g_bTalkReplay != 0)
-        Module().talkReplayEndRequest = 1;
 }
 
 int32_t AddWorld(CW* world, int32_t slot)

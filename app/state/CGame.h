@@ -213,9 +213,6 @@ void SetExperienceTable(int32_t typeId);
 void RequestFullMiniMapRedraw();
 void SetDeferredFlag();
 void RequestAreaSceneEnd();
-// Asks the game step to end the running talk-scene replay once the worlds have ticked (the replayed script asks it
-// from inside its own world's tick).
-void RequestTalkReplayEnd();
 
 // Adds a world to a slot: 1, or 0 when the slot is taken or the rectangle is not inside the grid on 16-cell edges.
 int32_t AddWorld(CW* world, int32_t slot);

@@ -103,6 +103,12 @@ bool CGame::IsTalkReplayRunning()
     return g_bTalkReplay != 0;
 }
 
+void RequestTalkReplayEnd()
+{
+    if (g_bTalkReplay != 0)
+        Module().talkReplayEndRequest = 1;
+}
+
 namespace
 {
 

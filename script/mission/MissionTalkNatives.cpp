@@ -5,6 +5,7 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/TalkReplay.h"
 #include "core/CStr.h"
 #include "core/CWStr.h"
 #include "core/Format.h"

@@ -4,6 +4,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameModule.h"
+#include "app/state/TalkReplay.h"
 #include "core/CGuid.h"
 #include "core/NewGuid.h"
 #include "core/CSWDFileSystem.h"
