@@ -20,12 +20,12 @@ constexpr const char* EndParagraphKey = "translateDialogsTextsEndParagraph";
 // A choice in a talk line; the recorded line breaks before it and names the choice point after it.
 constexpr const char16_t* ChoiceTag = u"<choice>";
 
-bool IsReplaying()
+bool IsTalkReplaying()
 {
     return g_bTalkReplay != 0;
 }
 
-CWStr TranslatedText(const char* key)
+CWStr TranslatedTalkText(const char* key)
 {
     CWStr text;
     TranslateHook(text, key);
@@ -49,7 +49,7 @@ CWStr CAIW::GetDialogsSpeakerName(CGeneric* speaker)
 
 void CAIW::ClearDialogsParagraph()
 {
-    if (IsReplaying())
+    if (IsTalkReplaying())
         return;
     m_dialogsParagraph.Empty();
     m_bDialogsTextOpen = 0;
@@ -57,7 +57,7 @@ void CAIW::ClearDialogsParagraph()
 
 void CAIW::EndDialogsParagraph()
 {
-    if (IsReplaying())
+    if (IsTalkReplaying())
         return;
     AddDialogsText(nullptr, nullptr, 1);
     ClearDialogsParagraph();
@@ -65,7 +65,7 @@ void CAIW::EndDialogsParagraph()
 
 void CAIW::SaveDialogsTexts(const char16_t* title)
 {
-    if (IsReplaying())
+    if (IsTalkReplaying())
         return;
     if (title != nullptr)
         m_aDialogsTitles.Add(CWStr(title));
@@ -75,7 +75,7 @@ void CAIW::SaveDialogsTexts(const char16_t* title)
 
 void CAIW::SaveTalkDialogTexts(const CGuid& scene, const CWStr& title)
 {
-    if (IsReplaying())
+    if (IsTalkReplaying())
         return;
     m_aSaveTalkDialogs.Add(scene);
     m_aDialogsTitles.Add(title);
@@ -86,7 +86,7 @@ void CAIW::SaveTalkDialogTexts(const CGuid& scene, const CWStr& title)
 
 void CAIW::AddDialogsText(CGeneric* speaker, const char16_t* text, int32_t end)
 {
-    if (IsReplaying())
+    if (IsTalkReplaying())
         return;
     if (end == 0 && (speaker == nullptr || text == nullptr || text[0] == 0))
         return;
@@ -102,11 +102,11 @@ void CAIW::AddDialogsText(CGeneric* speaker, const char16_t* text, int32_t end)
     if (end != 0)
     {
         if (!open->IsEmpty())
-            *open += TranslatedText(EndParagraphKey);
+            *open += TranslatedTalkText(EndParagraphKey);
         return;
     }
     if (open->IsEmpty())
-        *open = TranslatedText(StartParagraphKey);
+        *open = TranslatedTalkText(StartParagraphKey);
     if (IsA(speaker->GetClassId(), ClassIds::Building))
     {
         if (CGeneric* towerUnit = static_cast<CBuilding*>(speaker)->GetTowerUnit())
@@ -115,7 +115,7 @@ void CAIW::AddDialogsText(CGeneric* speaker, const char16_t* text, int32_t end)
     const CWStr name = GetDialogsSpeakerName(speaker);
     CWStr choice(u"<br>");
     choice += ChoiceTag;
-    choice += TranslatedText(ChoicePointKey);
+    choice += TranslatedTalkText(ChoicePointKey);
     const CWStr words = CWStr(text).Replace(ChoiceTag, choice.c_str());
     CWStr line;
     TranslateFormatF(line, TalkFormatKey, name, words);

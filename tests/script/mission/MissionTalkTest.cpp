@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -49,10 +50,11 @@ void CollectTalkReport(const char* text)
     g_talkReports.emplace_back(text);
 }
 
-std::string Report(const char* name, const CScriptHandleTarget* host)
+// The line a talk native reports with the host (null: none).
+std::string TalkReportLine(const char* name, CAIW* host)
 {
     char head[32];
-    std::snprintf(head, sizeof(head), "(%08X)->", host != nullptr ? Handle(const_cast<CScriptHandleTarget*>(host)) : 0);
+    std::snprintf(head, sizeof(head), "(%08X)->", host != nullptr ? static_cast<uint32_t>(Handle(host)) : 0u);
     return std::string("\nError in script -> ") + head + name + "()";
 }
 
@@ -87,7 +89,7 @@ public:
 };
 
 // What the host records, for whole comparisons.
-struct SRecorded
+struct STalkRecord
 {
     std::vector<CGuid> scenes;
     std::vector<std::u16string> titles;
@@ -95,10 +97,10 @@ struct SRecorded
     CGuid current;
     std::u16string paragraph;
     int32_t open = 0;
-    bool operator==(const SRecorded&) const = default;
+    bool operator==(const STalkRecord&) const = default;
 };
 
-void PrintTo(const SRecorded& r, std::ostream* out)
+void PrintTo(const STalkRecord& r, std::ostream* out)
 {
     auto text = [](const std::u16string& s) { return std::string(CWStr(s.c_str()).ToStr().c_str()); };
     *out << "{scenes " << r.scenes.size() << ", titles";
@@ -111,9 +113,9 @@ void PrintTo(const SRecorded& r, std::ostream* out)
          << "', open " << r.open << "}";
 }
 
-SRecorded Recorded(const CAIW* host)
+STalkRecord TalkRecord(const CAIW* host)
 {
-    SRecorded r;
+    STalkRecord r;
     for (int32_t i = 0; i < host->m_aSaveTalkDialogs.GetSize(); ++i)
         r.scenes.push_back(host->m_aSaveTalkDialogs[i]);
     for (int32_t i = 0; i < host->m_aDialogsTitles.GetSize(); ++i)
@@ -202,9 +204,9 @@ protected:
     CGuestMemory memory{0x02000000};
 };
 
-constexpr const char* kKeyLine = "ScriptUnit,int,int,int,string,int,string";
-constexpr const char* kOneLine = "ScriptUnit,int,int,int,string,int,string,int";
-constexpr const char* kTwoLine = "ScriptUnit,int,int,int,string,int,string,int,int";
+constexpr const char* kTalkKeyLine = "ScriptUnit,int,int,int,string,int,string";
+constexpr const char* kTalkOneLine = "ScriptUnit,int,int,int,string,int,string,int";
+constexpr const char* kTalkTwoLine = "ScriptUnit,int,int,int,string,int,string,int,int";
 
 // ---- Recorded texts --------------------------------------------------------------------------------------------
 
@@ -212,14 +214,14 @@ TEST_F(MissionTalk, LinesGoToTheParagraphUntilSavedThenToTheSavedTextWhichTheEnd
 {
     host->ClearDialogsParagraph();
     host->AddDialogsText(knight, u"Halt", 0);
-    EXPECT_EQ(Recorded(host).paragraph, u"<p>Sir: Halt|");
+    EXPECT_EQ(TalkRecord(host).paragraph, u"<p>Sir: Halt|");
     host->SaveDialogsTexts(u"Gate");
     host->AddDialogsText(squire, u"Who goes", 0);
     host->EndDialogsParagraph();
-    SRecorded expected;
+    STalkRecord expected;
     expected.titles = {u"Gate"};
     expected.texts = {u"<p>Sir: Halt|Foot: Who goes|</p>"};
-    EXPECT_EQ(Recorded(host), expected);
+    EXPECT_EQ(TalkRecord(host), expected);
     EXPECT_EQ(host->HasDialogsTexts(), 1);
 }
 
@@ -246,14 +248,14 @@ TEST_F(MissionTalk, WhatHasNoOpenTextOrNoWordsIsDropped)
     {
         host->m_bDialogsTextOpen = c.open;
         host->m_dialogsParagraph = c.paragraph;
-        const SRecorded before = Recorded(host);
+        const STalkRecord before = TalkRecord(host);
         host->AddDialogsText(c.speaker, c.text, c.end);
-        EXPECT_EQ(Recorded(host), before) << c.what;
+        EXPECT_EQ(TalkRecord(host), before) << c.what;
     }
     // A talk without lines records nothing.
     host->ClearDialogsParagraph();
     host->EndDialogsParagraph();
-    EXPECT_EQ(Recorded(host), SRecorded());
+    EXPECT_EQ(TalkRecord(host), STalkRecord());
 }
 
 TEST_F(MissionTalk, ChoiceTagsBreakTheLineAndNameTheChoicePoint)
@@ -267,7 +269,7 @@ TEST_F(MissionTalk, ChoiceTagsBreakTheLineAndNameTheChoicePoint)
     {
         host->ClearDialogsParagraph();
         host->AddDialogsText(knight, text, 0);
-        EXPECT_EQ(Recorded(host).paragraph, recorded) << std::string(CWStr(text).ToStr().c_str());
+        EXPECT_EQ(TalkRecord(host).paragraph, recorded) << std::string(CWStr(text).ToStr().c_str());
     }
 }
 
@@ -289,12 +291,12 @@ TEST_F(MissionTalk, TheSpeakersNameComesFromItsOwnNameOrItsType)
     {
         host->ClearDialogsParagraph();
         host->AddDialogsText(speaker, u"Hi", 0);
-        EXPECT_EQ(Recorded(host).paragraph, recorded);
+        EXPECT_EQ(TalkRecord(host).paragraph, recorded);
     }
     // A building without a tower unit speaks for itself (its type is none here).
     host->ClearDialogsParagraph();
     host->AddDialogsText(emptyTower, u"Hi", 0);
-    EXPECT_EQ(Recorded(host).paragraph, u"<p>: Hi|");
+    EXPECT_EQ(TalkRecord(host).paragraph, u"<p>: Hi|");
     for (CGeneric* object : std::initializer_list<CGeneric*>{named, unnamed, beyond, untyped, tower, emptyTower})
         object->Release();
 }
@@ -304,7 +306,7 @@ TEST_F(MissionTalk, AReplayChangesNothingRecorded)
     host->AddDialogsText(knight, u"Before", 0);
     host->SaveDialogsTexts(u"Kept");
     host->m_currSaveTalkDialog = NewGuid();
-    const SRecorded before = Recorded(host);
+    const STalkRecord before = TalkRecord(host);
     g_bTalkReplay = 1;
     host->ClearDialogsParagraph();
     host->AddDialogsText(knight, u"During", 0);
@@ -312,7 +314,7 @@ TEST_F(MissionTalk, AReplayChangesNothingRecorded)
     host->SaveTalkDialogTexts(NewGuid(), CWStr(u"Lost"));
     host->AddDialogsText(nullptr, nullptr, 1);
     host->EndDialogsParagraph();
-    EXPECT_EQ(Recorded(host), before);
+    EXPECT_EQ(TalkRecord(host), before);
 }
 
 TEST_F(MissionTalk, ASaveWithoutTitleBreaksThePairingByIndex)
@@ -322,12 +324,12 @@ TEST_F(MissionTalk, ASaveWithoutTitleBreaksThePairingByIndex)
     host->ClearDialogsParagraph();
     host->AddDialogsText(knight, u"Two", 0);
     host->SaveDialogsTexts(u"Second");
-    SRecorded expected;
+    STalkRecord expected;
     expected.titles = {u"Second"};
     expected.texts = {u"<p>Sir: One|", u"<p>Sir: Two|"};
     expected.paragraph = u"<p>Sir: Two|";
     expected.open = 1;
-    EXPECT_EQ(Recorded(host), expected);
+    EXPECT_EQ(TalkRecord(host), expected);
 }
 
 // ---- Talk natives --------------------------------------------------------------------------------------------
@@ -340,11 +342,11 @@ TEST_F(MissionTalk, TalkLinesReachTheControllerAndTheRecordedTextWithNumbersAsDe
     const uint32_t voice = Text("Knight01.wav");
     host->m_dialogsParagraph = u"stale";
     Call("StartTalkDefinition", "", {h});
-    EXPECT_EQ(Recorded(host), SRecorded());
-    Call("AddTalk", kKeyLine, {h, k, 1, 2, 3, voice, 4, Text("translateLinePlain")});
-    Call("AddTalk", kOneLine, {h, k, 1, 2, 3, voice, 4, Text("translateLineOne"), static_cast<uint32_t>(-3)});
-    Call("AddTalk", kTwoLine, {h, k, 1, 2, 3, voice, 4, Text("translateLineTwo"), static_cast<uint32_t>(-3), 12});
-    Call("AddTalk", kOneLine, {h, k, 1, 2, 3, voice, 4, Text("translateLineOne"), 0});
+    EXPECT_EQ(TalkRecord(host), STalkRecord());
+    Call("AddTalk", kTalkKeyLine, {h, k, 1, 2, 3, voice, 4, Text("translateLinePlain")});
+    Call("AddTalk", kTalkOneLine, {h, k, 1, 2, 3, voice, 4, Text("translateLineOne"), static_cast<uint32_t>(-3)});
+    Call("AddTalk", kTalkTwoLine, {h, k, 1, 2, 3, voice, 4, Text("translateLineTwo"), static_cast<uint32_t>(-3), 12});
+    Call("AddTalk", kTalkOneLine, {h, k, 1, 2, 3, voice, 4, Text("translateLineOne"), 0});
     const std::u16string lines[] = {u"Hello", u"Count -3", u"From -3 to 12", u"Count 0"};
     const CTalkQueue& talk = controller->GetTalk();
     ASSERT_EQ(talk.GetSize(), 4);
@@ -357,12 +359,12 @@ TEST_F(MissionTalk, TalkLinesReachTheControllerAndTheRecordedTextWithNumbersAsDe
         EXPECT_STREQ(talk[i].voice.c_str(), "Knight01.wav");
         EXPECT_EQ(std::u16string(talk[i].text.c_str()), lines[i]);
     }
-    EXPECT_EQ(Recorded(host).paragraph, u"<p>Sir: Hello|Sir: Count -3|Sir: From -3 to 12|Sir: Count 0|");
+    EXPECT_EQ(TalkRecord(host).paragraph, u"<p>Sir: Hello|Sir: Count -3|Sir: From -3 to 12|Sir: Count 0|");
     EXPECT_TRUE(g_talkReports.empty());
     // Playing an unsaved talk closes its text and forgets it.
     Call("PlayTalkDefinition", "", {h});
     EXPECT_EQ(controller->IsTalkPlaying(), 1);
-    EXPECT_EQ(Recorded(host), SRecorded());
+    EXPECT_EQ(TalkRecord(host), STalkRecord());
 }
 
 TEST_F(MissionTalk, EntriesWithoutTextReachTheControllerUnchanged)
@@ -388,7 +390,7 @@ TEST_F(MissionTalk, EntriesWithoutTextReachTheControllerUnchanged)
     EXPECT_EQ(talk[4].kind, CLocalPlayer::TalkDelayedLookAt);
     EXPECT_EQ(talk[4].tail, (std::array<int32_t, 8>{1, 2, 3, 4, 5, 6, 7, -8}));
     // Nothing of these is recorded.
-    EXPECT_EQ(Recorded(host), SRecorded());
+    EXPECT_EQ(TalkRecord(host), STalkRecord());
     EXPECT_TRUE(g_talkReports.empty());
 }
 
@@ -399,10 +401,10 @@ TEST_F(MissionTalk, PlayingWithoutAStartStillClosesAndEmptiesTheParagraph)
     host->SaveDialogsTexts(u"T");
     host->AddDialogsText(knight, u"More", 0);
     Call("PlayTalkDefinition", "", {HostHandle()});
-    SRecorded expected;
+    STalkRecord expected;
     expected.titles = {u"T"};
     expected.texts = {u"<p>Sir: Hi|Sir: More|</p>"};
-    EXPECT_EQ(Recorded(host), expected);
+    EXPECT_EQ(TalkRecord(host), expected);
 }
 
 TEST_F(MissionTalk, WhatCannotBeAddedIsReportedUnderTheNativesName)
@@ -421,7 +423,7 @@ TEST_F(MissionTalk, WhatCannotBeAddedIsReportedUnderTheNativesName)
         const char* report;              // null: no report
     };
     const std::vector<Case> cases = {
-        {"no controller: key line", false, "AddTalk", kKeyLine, {k, 1, 2, 3, voice, 4, key}, true, "AddTalk"},
+        {"no controller: key line", false, "AddTalk", kTalkKeyLine, {k, 1, 2, 3, voice, 4, key}, true, "AddTalk"},
         {"no controller: start", false, "StartTalkDefinition", "", {}, true, "StartTalkDefinition"},
         {"no controller: pause", false, "AddTalkPause", "int", {3}, true, "AddTalkPause"},
         {"no controller: look-at", false, "AddTalkLookAt", "int,int,int,int,int,int", {1, 2, 3, 4, 5, 6}, true,
@@ -432,13 +434,13 @@ TEST_F(MissionTalk, WhatCannotBeAddedIsReportedUnderTheNativesName)
         {"no controller: short line", false, "AddTalk", "ScriptUnit,int,int,int,int", {k, 1, 2, 3, 4}, true, nullptr},
         {"no controller: synchronised line", false, "AddTalkSyncPrev", "ScriptUnit,int,int,int", {k, 1, 2, 3}, true,
          nullptr},
-        {"null speaker", true, "AddTalk", kKeyLine, {0, 1, 2, 3, voice, 4, key}, true, "AddTalk"},
-        {"a stale speaker", true, "AddTalk", kKeyLine, {0x80012345u, 1, 2, 3, voice, 4, key}, true, "AddTalk"},
-        {"null voice", true, "AddTalk", kOneLine, {k, 1, 2, 3, 0, 4, key, 7}, true, "AddTalk"},
-        {"null key", true, "AddTalk", kKeyLine, {k, 1, 2, 3, voice, 4, 0}, true, "AddTalk"},
-        {"null key, one number", true, "AddTalk", kOneLine, {k, 1, 2, 3, voice, 4, 0, 7}, true, nullptr},
-        {"null key, two numbers", true, "AddTalk", kTwoLine, {k, 1, 2, 3, voice, 4, 0, 7, 8}, true, nullptr},
-        {"no host: key line", true, "AddTalk", kKeyLine, {k, 1, 2, 3, voice, 4, key}, false, "AddTalk"},
+        {"null speaker", true, "AddTalk", kTalkKeyLine, {0, 1, 2, 3, voice, 4, key}, true, "AddTalk"},
+        {"a stale speaker", true, "AddTalk", kTalkKeyLine, {0x80012345u, 1, 2, 3, voice, 4, key}, true, "AddTalk"},
+        {"null voice", true, "AddTalk", kTalkOneLine, {k, 1, 2, 3, 0, 4, key, 7}, true, "AddTalk"},
+        {"null key", true, "AddTalk", kTalkKeyLine, {k, 1, 2, 3, voice, 4, 0}, true, "AddTalk"},
+        {"null key, one number", true, "AddTalk", kTalkOneLine, {k, 1, 2, 3, voice, 4, 0, 7}, true, nullptr},
+        {"null key, two numbers", true, "AddTalk", kTalkTwoLine, {k, 1, 2, 3, voice, 4, 0, 7, 8}, true, nullptr},
+        {"no host: key line", true, "AddTalk", kTalkKeyLine, {k, 1, 2, 3, voice, 4, key}, false, "AddTalk"},
         {"no host: start", true, "StartTalkDefinition", "", {}, false, "StartTalkDefinition"},
         {"no host: short line", true, "AddTalk", "ScriptUnit,int,int,int,int", {k, 1, 2, 3, 4}, false, nullptr},
         {"no host: save", true, "SaveTalkDialog", "int,int,int,int,string", {0, 0, 16, 16, 0}, false,
@@ -458,14 +460,14 @@ TEST_F(MissionTalk, WhatCannotBeAddedIsReportedUnderTheNativesName)
         arguments.insert(arguments.begin(), c.hosted ? HostHandle() : 0u);
         Call(c.name, c.parameters, arguments);
         const std::vector<std::string> expected =
-            c.report != nullptr ? std::vector<std::string>{Report(c.report, c.hosted ? host : nullptr)}
+            c.report != nullptr ? std::vector<std::string>{TalkReportLine(c.report, c.hosted ? host : nullptr)}
                                 : std::vector<std::string>{};
         EXPECT_EQ(g_talkReports, expected) << c.what;
         if (controller != nullptr)
         {
             EXPECT_EQ(controller->GetTalk().GetSize(), 0) << c.what;
         }
-        EXPECT_EQ(Recorded(host), SRecorded()) << c.what;
+        EXPECT_EQ(TalkRecord(host), STalkRecord()) << c.what;
     }
 }
 
@@ -529,15 +531,15 @@ TEST_F(MissionTalkScenes, EachSaveStoresASceneAndTakesTheTextRecordedBeforeTheFi
     const uint32_t k = static_cast<uint32_t>(Handle(knight));
     const uint32_t voice = Text("v.wav");
     Call("StartTalkDefinition", "", {h});
-    Call("AddTalk", kKeyLine, {h, k, 0, 0, 0, voice, 0, Text("translateLinePlain")});
+    Call("AddTalk", kTalkKeyLine, {h, k, 0, 0, 0, voice, 0, Text("translateLinePlain")});
     Call("SaveTalkDialog", "int,int,int,int,string", {h, 70, 4, 90, 20, 0});
-    Call("AddTalk", kOneLine, {h, k, 0, 0, 0, voice, 0, Text("translateLineOne"), 1});
+    Call("AddTalk", kTalkOneLine, {h, k, 0, 0, 0, voice, 0, Text("translateLineOne"), 1});
     Call("SaveTalkDialog", "int,int,int,int,string", {h, 80, 10, 100, 30, Text("translateSceneBridge")});
-    Call("AddTalk", kOneLine, {h, k, 0, 0, 0, voice, 0, Text("translateLineOne"), 2});
+    Call("AddTalk", kTalkOneLine, {h, k, 0, 0, 0, voice, 0, Text("translateLineOne"), 2});
     Call("PlayTalkDefinition", "", {h});
     EXPECT_TRUE(g_talkReports.empty());
 
-    const SRecorded recorded = Recorded(host);
+    const STalkRecord recorded = TalkRecord(host);
     ASSERT_EQ(recorded.scenes.size(), 2u);
     EXPECT_NE(recorded.scenes[0], recorded.scenes[1]);
     EXPECT_EQ(recorded.current, recorded.scenes[1]);
@@ -554,10 +556,10 @@ TEST_F(MissionTalkScenes, EachSaveStoresASceneAndTakesTheTextRecordedBeforeTheFi
 TEST_F(MissionTalkScenes, AnAreaOutsideTheWorldIsReportedAndRecordsNothing)
 {
     host->AddDialogsText(knight, u"Hi", 0);
-    const SRecorded before = Recorded(host);
+    const STalkRecord before = TalkRecord(host);
     Call("SaveTalkDialog", "int,int,int,int,string", {HostHandle(), 200, 200, 220, 220, 0});
-    EXPECT_EQ(g_talkReports, std::vector<std::string>{Report("SaveTalkDialog", host)});
-    EXPECT_EQ(Recorded(host), before);
+    EXPECT_EQ(g_talkReports, std::vector<std::string>{TalkReportLine("SaveTalkDialog", host)});
+    EXPECT_EQ(TalkRecord(host), before);
     EXPECT_EQ(DialogFiles(), 0u);
 }
 
@@ -598,14 +600,14 @@ TEST_F(MissionTalkScenes, DuringAReplayNothingIsSavedAndTheEndOfTheSceneEndsTheR
     const uint32_t h = HostHandle();
     host->AddDialogsText(knight, u"Hi", 0);
     host->m_currSaveTalkDialog = NewGuid();
-    const SRecorded before = Recorded(host);
+    const STalkRecord before = TalkRecord(host);
     g_bTalkReplay = 1;
     render.ClearCalls();
     Call("SaveTalkDialog", "int,int,int,int,string", {h, 70, 4, 90, 20, Text("translateSceneBridge")});
     Call("MakeCurrSaveTalkDialogScreenShoot", "int,int,int,int", {h, 0, 0, 100, 100});
     EXPECT_EQ(Module().talkReplayEndRequest, 0);
     Call("EndCurrSaveTalkDialog", "", {h});
-    EXPECT_EQ(Recorded(host), before);
+    EXPECT_EQ(TalkRecord(host), before);
     EXPECT_EQ(DialogFiles(), 0u);
     EXPECT_TRUE(render.Calls().empty());
     EXPECT_EQ(Module().talkReplayEndRequest, 1);
