@@ -307,6 +307,7 @@ int32_t CGame::CloseGame()
     module.areaSceneEndRequest = 0;
     module.sceneSource = nullptr;
     module.talkOrigin = nullptr;
+    module.talkReplayEndRequest = 0;
     LoadDefaultParamDatabase();
     SetExperienceTable(-1);
     return 1;

@@ -224,6 +224,8 @@ int32_t CGame::Step(uint32_t worldStepFlags)
         if (world->m_script != nullptr)
             world->m_script->SRFE();
     }
+    if (module.talkReplayEndRequest != 0)
+        EndTalkReplay();
     NetTraceLog8("4 #%d\n", Tick());
     StepController(module, flags);
     NetTraceLog8("5 #%d\n", Tick());

@@ -59,6 +59,8 @@ struct GameModule
     CW* sceneSource = nullptr;
     // The world a dialog scene's replay runs over (it holds the snapshot of the cells).
     CW* talkOrigin = nullptr;
+    // The replayed scene's script has ended it; the game step ends the replay after the world ticks.
+    int32_t talkReplayEndRequest = 0;
     // The campaign that "-benchmark" named (empty when none): nothing is saved while it is named.
     CStr benchmarkCampaign;
     // Loads under way (a saved game counts its worlds); the level load runs.

@@ -75,6 +75,7 @@ int32_t CGame::StartTalkReplay(CW* world, const CGuid& guid)
 int32_t CGame::EndTalkReplay()
 {
     GameModule& module = Module();
+    module.talkReplayEndRequest = 0;
     if (g_bTalkReplay == 0)
         return 0;
     if (CW* temporary = module.worlds[SceneSlot])
@@ -100,6 +101,12 @@ int32_t CGame::EndTalkReplay()
 bool CGame::IsTalkReplayRunning()
 {
     return g_bTalkReplay != 0;
+}
+
+void RequestTalkReplayEnd()
+{
+    if (g_bTalkReplay != 0)
+        Module().talkReplayEndRequest = 1;
 }
 
 namespace

@@ -131,6 +131,30 @@ public:
     // a host without a mission script; one it has is kept.
     int32_t CheckRPGLevel();
 
+    // ---- Recorded talk texts (CAIWTalkTexts.cpp) ------------------------------------------------------------------
+    // While a talk is defined its lines are written down as marked-up text: the start text, one formatted line per
+    // talk line ("translateDialogsTextsTalkFormat" with the speaker's name and the line) and the end text. The text
+    // collects in the paragraph until a dialog is saved; from then on it goes to the last saved text (the open
+    // text). The dialogs screen pairs titles, texts and saved scenes by index. None of these does anything while a
+    // talk scene is replayed.
+    // A talk definition starts: the paragraph is emptied and no saved text is open.
+    void ClearDialogsParagraph();
+    // A talk definition is played: the end text closes the open text, then the paragraph is emptied.
+    void EndDialogsParagraph();
+    // Saves the paragraph as a dialog text without a scene: the title (none when null) and a copy of the
+    // paragraph are appended, and the new text is the open one.
+    void SaveDialogsTexts(const char16_t* title);
+    // Saves the paragraph as the text of a talk scene stored under the GUID: the GUID, the title and a copy of the
+    // paragraph are appended, the scene becomes the current one and the new text the open one.
+    void SaveTalkDialogTexts(const CGuid& scene, const CWStr& title);
+    // Appends one talk line of the speaker (a building's tower unit speaks for it) to the open text; nothing for a
+    // null speaker or a null or empty text. With the end flag the end text is appended instead (to an open text
+    // that is not empty), and speaker and text are not read.
+    void AddDialogsText(CGeneric* speaker, const char16_t* text, int32_t end);
+    // The speaker's name in a recorded line: a scripted unit's own name, else the translation of "translate" and
+    // its type's name (its category's first type's when that key has no text); empty for a type the database lacks.
+    static CWStr GetDialogsSpeakerName(CGeneric* speaker);
+
     // ---- Mission events -------------------------------------------------------------------------------------------
     // A unit stepped onto a script-handled artefact: event 13, whose result is the pick-up's outcome.
     int32_t NA(int32_t value, CGeneric* unit, int32_t playerNumber);

@@ -5,6 +5,7 @@
 #include "script/mission/CAIW.h"
 #include "script/mission/MissionStateNatives.h"
 #include "script/mission/MissionTextNatives.h"
+#include "script/mission/MissionTalkNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -47,4 +48,5 @@ void BindMissionNatives(CNativeTable& table)
     BindMissionStateNatives(table);
     BindNative<&RaiseCustomEvent>(table, "ScriptGlobal", "RaiseCustomEvent", "int,int,int,int,int");
     BindMissionTextNatives(table);
+    BindMissionTalkNatives(table);
 }

@@ -156,6 +156,25 @@ TEST_F(TalkReplay, TheSceneRunsInSlotThreeAndTheWorldGetsItsCellsBack)
     EXPECT_EQ(CGame::EndTalkReplay(), 0);
 }
 
+TEST_F(TalkReplay, TheReplayedScriptsEndOfSceneEndsTheReplayAfterTheWorldsTick)
+{
+    const std::vector<uint16_t> live = Heights();
+    ASSERT_EQ(CGame::StartTalkReplay(world, guid), 1);
+    CGame::WriteState(CGame::StateSingle);
+    CGame::Step(0);
+    EXPECT_TRUE(CGame::IsTalkReplayRunning());
+    RequestTalkReplayEnd();
+    CGame::Step(0);
+    EXPECT_FALSE(CGame::IsTalkReplayRunning());
+    EXPECT_EQ(CGame::GetWorld(CGame::SceneSlot), nullptr);
+    EXPECT_EQ(Heights(), live);
+    // A request made with no replay running is not kept for the next one.
+    RequestTalkReplayEnd();
+    ASSERT_EQ(CGame::StartTalkReplay(world, guid), 1);
+    CGame::Step(0);
+    EXPECT_TRUE(CGame::IsTalkReplayRunning());
+}
+
 TEST_F(TalkReplay, ReplaysAreRefusedInNetworkGamesAndForMissingFiles)
 {
     const std::vector<uint16_t> live = Heights();
