@@ -26,7 +26,7 @@ constexpr int32_t SeePassives = 0x1;
 constexpr int32_t SeeBuildings = 0x2;
 constexpr int32_t SeeMoveables = 0x4;
 constexpr uint16_t OwnedSides = 0x7FFF;
-constexpr uint16_t UnownedSide = 0x8000;
+constexpr uint16_t UnownedObjects = 0x8000;
 
 bool LevelKnown(int32_t level)
 {
@@ -85,7 +85,7 @@ void RegisterSeenInBlock(int32_t bx, int32_t by, int32_t level, uint16_t mask, i
 {
     uint16_t wanted = (flags & (SeeBuildings | SeeMoveables)) != 0 ? OwnedSides : 0;
     if ((flags & SeePassives) != 0)
-        wanted = static_cast<uint16_t>(wanted | UnownedSide);
+        wanted = static_cast<uint16_t>(wanted | UnownedObjects);
     if ((CellLayers().blockPlayerMask[BlockIndex(bx, by)] & wanted) == 0 || GridBucket(bx, by) == nullptr)
         return;
     CRefArray dropped;
