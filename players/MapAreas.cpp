@@ -1,9 +1,9 @@
 #include "players/MapAreas.h"
 
 #include "ai/CAIPlayer.h"
-#include "core/CRefPtr.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CRefPtr.h"
 #include "objects/CActive.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"

@@ -181,8 +181,8 @@ void DamageArea(uint32_t host, uint32_t players, int32_t x, int32_t y, int32_t l
     DamageObjectsInArea(world, static_cast<uint16_t>(players), x, y, level, radius, static_cast<uint32_t>(damage));
 }
 
-void DamageArea3(uint32_t host, uint32_t players, int32_t x, int32_t y, int32_t level, int32_t radius,
-                 int32_t damage1, int32_t damage2, int32_t damage3)
+void DamageArea3(uint32_t host, uint32_t players, int32_t x, int32_t y, int32_t level, int32_t radius, int32_t damage1,
+                 int32_t damage2, int32_t damage3)
 {
     CAIW* aiw = nullptr;
     CW* world = AreaWorld(host, aiw, players, x, y, level);
@@ -192,8 +192,7 @@ void DamageArea3(uint32_t host, uint32_t players, int32_t x, int32_t y, int32_t 
                            damage3);
         return;
     }
-    DamageObjectsInAreaByType(world, static_cast<uint16_t>(players), x, y, level, radius, damage1, damage2,
-                              damage3);
+    DamageObjectsInAreaByType(world, static_cast<uint16_t>(players), x, y, level, radius, damage1, damage2, damage3);
 }
 
 void ShowAreaWithFlags(uint32_t host, uint32_t players, int32_t x, int32_t y, int32_t level, int32_t radius,

@@ -157,12 +157,21 @@ TEST_F(MissionAreaNatives, WeatherNativesPassTheirValuesToTheWorld)
         std::vector<int32_t> passed;
     };
     const Case cases[] = {
-        {"Rain", "int,int,int,int,int,int,int", {20, 21, 500, 0, 5, 6, 11}, SWeatherRequest::Rain,
+        {"Rain",
+         "int,int,int,int,int,int,int",
+         {20, 21, 500, 0, 5, 6, 11},
+         SWeatherRequest::Rain,
          {20, 21, 500, 0, 5, 6, 11}},
         {"Snow", "int,int,int,int,int,int,int", {1, 2, 3, 4, 5, 6, 7}, SWeatherRequest::Snow, {1, 2, 3, 4, 5, 6, 7}},
-        {"Storm", "int,int,int,int,int,int,int,int,int", {1, 2, 3, 4, 5, 6, 7, 8, 9}, SWeatherRequest::Storm,
+        {"Storm",
+         "int,int,int,int,int,int,int,int,int",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         SWeatherRequest::Storm,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, -1}},
-        {"MeteorRain", Eight, {1, 2, 3, 4, 5, 6, 7, 8}, SWeatherRequest::MeteorRain,
+        {"MeteorRain",
+         Eight,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         SWeatherRequest::MeteorRain,
          {1, 2, 3, 4, 5, 6, 7, 8, -1, -1, -1}},
         {"Wind", Five, {1, 2, 3, 4, 300}, SWeatherRequest::Wind, {1, 2, 3, 4, 300}},
         {"Meteor", "int,int,int", {10, 11, 5}, SWeatherRequest::Meteor, {10, 11, 5}},
@@ -197,8 +206,7 @@ TEST_F(MissionAreaNatives, WeatherNativesPassTheirValuesToTheWorld)
     EXPECT_EQ(g_areaReports,
               (std::vector<std::string>{head + "Rain(1,2,500,4,5,6,7)", head + "Storm(1,2,3,4,5,6,7,8,9)",
                                         head + "MeteorRain(1,2,3,4,5,6,7,8)", head + "Wind(1,2,3,4,5)",
-                                        head + "RemoveCloud(1,2)", head + "Lighting(1,2,3)",
-                                        head + "Meteor(1,2,3)"}));
+                                        head + "RemoveCloud(1,2)", head + "Lighting(1,2,3)", head + "Meteor(1,2,3)"}));
 }
 
 TEST_F(MissionAreaNatives, UnitsNearAPointLeaveEffectsOutAndKeepToTheWorld)
@@ -223,9 +231,15 @@ TEST_F(MissionAreaNatives, UnitsNearAPointLeaveEffectsOutAndKeepToTheWorld)
         uint32_t found;
     };
     const Case cases[] = {
-        {10, 10, 0, 3, 0x1, 1},          {10, 10, 0, 1, 0x1, 0},        {10, 10, 0, 3, 0x2, 0},
-        {10, 10, 1, 3, 0x1, 0},          {10, 10, 0, -5, 0x1, 0},       {12, 10, 0, 0, 0x10001, 1},
-        {-100000, 10, 0, 255, 0x1, 0},   {12, 2147483647, 0, 255, 0x1, 0}, {12, 10, 7, 2147483647, 0xFFFF, 0},
+        {10, 10, 0, 3, 0x1, 1},
+        {10, 10, 0, 1, 0x1, 0},
+        {10, 10, 0, 3, 0x2, 0},
+        {10, 10, 1, 3, 0x1, 0},
+        {10, 10, 0, -5, 0x1, 0},
+        {12, 10, 0, 0, 0x10001, 1},
+        {-100000, 10, 0, 255, 0x1, 0},
+        {12, 2147483647, 0, 255, 0x1, 0},
+        {12, 10, 7, 2147483647, 0xFFFF, 0},
         {-2147483647 - 1, 10, 0, 2147483647, 0x1, 0},
     };
     for (const Case& c : cases)
