@@ -41,6 +41,8 @@ uint32_t CAIPlayer::GetClassId() const
     return ClassIds::AIPlayer;
 }
 
+void CAIPlayer::OnEliminated(int32_t) {}
+
 int32_t CAIPlayer::Step(uint32_t)
 {
     return 1;

@@ -104,6 +104,8 @@ public:
 
     // Once per tick after the side's commands, with the tick's flag word; answers 1. Nothing thinks yet.
     virtual int32_t Step(uint32_t value);
+    // The side is taken out of play (its objects go next); with announce the game says so. Nothing is done yet.
+    virtual void OnEliminated(int32_t announce);
 
     CPlayer* GetPlayer() const { return m_pPlayer; }
     void SetPlayer(CPlayer* player) { m_pPlayer = player; }

@@ -15,6 +15,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "players/MapAreas.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -27,9 +28,11 @@
 namespace
 {
 
-// The disc around the cursor that the area commands act on, and the damage they deal.
+// The area around the cursor that the area commands act on, and the percentage of hit points they take.
 constexpr int32_t AreaRadius = 8;
-constexpr int32_t AreaDamage = 50;
+constexpr uint32_t AreaDamage = 50;
+// Every side's objects and the passive objects that areas reach.
+constexpr uint16_t EveryObject = 0xFFFF;
 // Player commands that the console switches are numbered from here.
 constexpr int32_t FirstConsoleCommand = 342;
 
@@ -84,9 +87,10 @@ private:
     CMapObject* m_object = nullptr;
 };
 
-uint32_t EveryPlayerBut(const CPlayer* player)
+// The other sides (not the passive objects).
+uint16_t EveryPlayerBut(const CPlayer* player)
 {
-    return 0xFFFFu & ~(1u << (player->GetNumber() & 15));
+    return static_cast<uint16_t>(0x7FFFu & ~(1u << (player->GetNumber() & 15)));
 }
 
 // An area command around the cursor cell on the shown level.

@@ -25,6 +25,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/LocalPlayerPackets.h"
+#include "players/MapAreas.h"
 #include "ui/services/CInterfaceService.h"
 #include "ui/services/CommandDesc.h"
 #include "world/CW.h"
@@ -573,7 +574,7 @@ void CLocalPlayer::ExecuteReceivedCommand(CPlayer* player, CCommand* command, in
             m_aSlotState[left].joined = 0;
             if (m_bSlotsReady == 0)
                 RecomputeSlotsReady();
-            RecordStubCall("RemovePlayerFromWorld %d %d %d", left, 0, 1);
+            RemovePlayerFromWorld(left, 0, 1);
             return;
         }
         case CommandMapPing:

@@ -225,6 +225,13 @@ public:
     // The side's building of a kind (1..7) nearest to a cell, completed buildings before construction sites; null
     // when it has none. The flag is taken and not used yet.
     CGeneric* FindNearestBuildingOfKind(int32_t kind, int32_t x, int32_t y, int32_t flag);
+    // One of the side's alive buildings of a kind, in turn by the pick counter, with a reference for the caller; null
+    // when there is none. With x -1 every one is a candidate; otherwise the first of the kind (a switched-on one
+    // before others) and those no farther from the cell than its distance and a half, only switched-on ones when it
+    // is.
+    CGeneric* PickBuildingOfKind(int32_t kind, int32_t x, int32_t y);
+    // The side was defeated by its mission; nothing more happens to it here.
+    void OnDefeat() {}
     // Queries over the side's buildings and research (CPlayerQueries.cpp). The alive building of the building list
     // whose kind (or, with byProductionKey, its type's production key) is the key: a ready one (placed on the map)
     // before one that is not, then the nearest to the cell (the longer axis and half the shorter, in cells), the

@@ -7,10 +7,14 @@ class CW;
 // What each player has discovered of the map: per level one 16-bit player mask for each block of 4 x 4 cells, bit n
 // set while player n has not yet discovered the block.
 
-// Discovers (or covers) a disc of the map for the players of the mask: every block with a cell of the world within
-// radius cells of (x, y) loses (or gains) their bits. Levels outside 0..1 are ignored. The current world's mission
-// script hears of the players whose bits a discovery cleared.
+// Reveals an area (see players/MapAreas.h) to the sides of the mask: its blocks lose their bits, the outer two blocks
+// of the world excepted. When the side the map is viewed by is among them, the blocks that changed are redrawn and the
+// current world's mission hears of the sides whose bits went; a reveal for other sides changes the bits alone. Flags
+// (bit 0 passive objects, bit 1 buildings, bit 2 moving units) also let the sides see those objects there. Levels
+// outside 0..1 and negative radii do nothing.
 void ShowMapArea(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius, int32_t flags);
+// Covers an area again for the sides of the mask, up to the world's edge; the minimap is redrawn over it when the
+// viewed side is among them.
 void HideMapArea(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius);
 // Every block of the world's rectangle, leaving a border of two blocks, is discovered by the players of the mask.
 void ShowWholeWorld(CW* world, uint16_t playerMask, int32_t level);

@@ -6,6 +6,7 @@
 #include "script/mission/MissionStateNatives.h"
 #include "script/mission/MissionTextNatives.h"
 #include "script/mission/MissionTalkNatives.h"
+#include "script/mission/MissionAreaNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -49,4 +50,5 @@ void BindMissionNatives(CNativeTable& table)
     BindNative<&RaiseCustomEvent>(table, "ScriptGlobal", "RaiseCustomEvent", "int,int,int,int,int");
     BindMissionTextNatives(table);
     BindMissionTalkNatives(table);
+    BindMissionAreaNatives(table);
 }

@@ -377,7 +377,7 @@ TEST_F(DebugObjectCommands, AreaCommandsAroundTheCursor)
     cursor.cellX = 20;
     cursor.cellY = 20;
     EXPECT_EQ(ConsoleDamageEnemiesAround(), 1);
-    EXPECT_EQ(near->GetHitPoints(), 30);
+    EXPECT_EQ(near->GetHitPoints(), 40) << "half of its hit points";
     EXPECT_EQ(far->GetHitPoints(), 80) << "beyond the radius of 8";
     EXPECT_EQ(mine->GetHitPoints(), 80);
     EXPECT_EQ(ConsoleKillEnemiesAround(), 1);

@@ -10,6 +10,7 @@
 #include "tests/script/mission/MissionHostFixture.h"
 #include "world/CellLayers.h"
 #include "world/MapVisibility.h"
+#include "world/MiniMap.h"
 
 #include <gtest/gtest.h>
 
@@ -226,9 +227,12 @@ TEST_F(MissionHost, MapRevealedForPlayersIsToldToTheCurrentWorldsMission)
     }
     CellLayers().hiddenMask[0][BlockIndex(10, 10)] = 0x4;
 
-    // Only the players whose bits a reveal clears count: the area is revealed for player 0, then for 1 and 3.
+    // The map is viewed by player 0. Only the players whose bits a reveal clears count, and only a reveal that the
+    // viewed player takes part in is told: the area is revealed for player 0, then for 1 and 3.
+    MiniMapSetPlayer(CreateGamePlayer(0, 0, 0, 2, 0, 0, u"zero"));
     ShowMapArea(world, 0x1, 10, 10, 0, 3, 0);
     ShowMapArea(world, 0xA, 10, 10, 0, 3, 0);
+    EXPECT_EQ(CellLayers().hiddenMask[0][BlockIndex(2, 2)], 0);
     world->m_script->SRFE();
     // A reveal of nothing new, then a unit's sight uncovering a block: sight tells the mission of every side it looks
     // for once it uncovers anything, and nothing when it uncovers nothing.
@@ -237,7 +241,8 @@ TEST_F(MissionHost, MapRevealedForPlayersIsToldToTheCurrentWorldsMission)
     ExploreBucket(10, 10, 0, 0x6);
     ExploreBucket(10, 10, 0, 0x6);
     world->m_script->SRFE();
-    EXPECT_EQ(ProbeLog(script), (Log{27, 0x9, 27, 0x6}));
+    EXPECT_EQ(ProbeLog(script), (Log{27, 0x1, 27, 0x6}));
+    MiniMapResetPlayer();
     ResetCellLayersForTests();
 }
 
