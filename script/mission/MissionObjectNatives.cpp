@@ -153,6 +153,9 @@ uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_
         }
         return HandleOf(PlacePassive(object, x, y, level, direction));
     }
+    // Like a passive object's placing, the effects refuse a level the map does not have (quietly).
+    if (level < 0 || level >= CCellLayers::Levels)
+        return 0;
     const CShort3 position = CellCentre(x, y, level);
     if (IsA(classId, ClassIds::Smoke) || IsA(classId, ClassIds::Expl))
     {

@@ -139,6 +139,12 @@ TEST_F(MissionObjects, CreateObjectMakesPassiveObjectsSmokeAndExplosionsAndRefus
             EXPECT_EQ(object->GetPlayerMask(), 0xFFFF);
         }
     }
+    // A level the map lacks makes nothing, as it does for a passive object.
+    Reports().clear();
+    for (const char* name : {"Rock", "Puff", "Bang", "Burst"})
+        EXPECT_EQ(CreateObject(50, 50, 3, 0, name), 0u) << name;
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(world->m_aAreaEffects.GetSize(), 0);
     // The effects carry the tags of their maker.
     EXPECT_EQ(static_cast<CSmoke*>(Object(CreateObject(40, 40, 0, 0, "Puff")))->GetTraceTag(), 1678);
     EXPECT_EQ(static_cast<CSmoke*>(Object(CreateObject(42, 40, 0, 0, "Burn")))->GetTraceTag(), 1674);
