@@ -120,11 +120,12 @@ int32_t GetTerrainType(uint32_t handle)
 void SetGameRect(uint32_t handle, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     CAIW* aiw = PointHost(handle);
-    if (aiw == nullptr || left < 0 || top < 0 || right < 0 || bottom < 0)
-    {
+    if (aiw == nullptr)
+        ReportScriptError0("SetGameRect", nullptr);
+    else if (left < 0 || top < 0 || right < 0 || bottom < 0)
         ReportScriptError4("SetGameRect", aiw, left, top, right, bottom);
+    if (aiw == nullptr || left < 0 || top < 0 || right < 0 || bottom < 0)
         return;
-    }
     aiw->m_rcGame = CInt4(left, top, right, bottom);
     aiw->GetWorld()->UpdateGameRectFrame();
 }
@@ -132,11 +133,12 @@ void SetGameRect(uint32_t handle, int32_t left, int32_t top, int32_t right, int3
 void SetLimitedStepRect(uint32_t handle, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t mask)
 {
     CAIW* aiw = PointHost(handle);
-    if (aiw == nullptr || left < 0 || top < 0 || right < 0 || bottom < 0)
-    {
+    if (aiw == nullptr)
+        ReportScriptError0("SetLimitedStepRect", nullptr);
+    else if (left < 0 || top < 0 || right < 0 || bottom < 0)
         ReportScriptError5("SetLimitedStepRect", aiw, left, top, right, bottom, mask);
+    if (aiw == nullptr || left < 0 || top < 0 || right < 0 || bottom < 0)
         return;
-    }
     aiw->m_rcLimitedStep = CInt4(left, top, right, bottom);
     aiw->m_wLimitedStep = static_cast<uint16_t>(mask);
 }

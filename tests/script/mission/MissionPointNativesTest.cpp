@@ -130,8 +130,14 @@ TEST_F(MissionPoints, RectanglesAreStoredOnlyWithoutNegativeValues)
     EXPECT_EQ(aiw->m_rcGame, CInt4(2, 3, 40, 50));
     EXPECT_EQ(aiw->m_rcLimitedStep, CInt4(4, 5, 20, 30));
     EXPECT_EQ(aiw->m_wLimitedStep, 0x3);
-    EXPECT_EQ(Reports(),
-              (std::vector<std::string>{Report("SetGameRect(0,0,-1,9)"), Report("SetLimitedStepRect(-2,0,9,9,1)")}));
+    std::vector<std::string> expected = {Report("SetGameRect(0,0,-1,9)"), Report("SetLimitedStepRect(-2,0,9,9,1)"),
+                                         "\nError in script -> (00000000)->SetGameRect()",
+                                         "\nError in script -> (00000000)->SetLimitedStepRect()"};
+    host = 0;
+    Mission("SetGameRect", "int,int,int,int", {host, 1, 1, 2, 2});
+    Mission("SetLimitedStepRect", "int,int,int,int,int", {host, 1, 1, 2, 2, 1});
+    EXPECT_EQ(aiw->m_rcGame, CInt4(2, 3, 40, 50));
+    EXPECT_EQ(Reports(), expected);
 }
 
 TEST_F(MissionPoints, BridgePiecesBecomeImmortalAndMortalAgain)
