@@ -1537,6 +1537,8 @@ SMissionSpec SkirmishMission()
     SMissionSpec mission;
     mission.name = "Skirmish4";
     mission.gameType = "Demo";
+    // The middle of the map, which the game type's script marks when the mission starts.
+    mission.points.push_back({"Centre", 0, SkirmishSize / 2, SkirmishSize / 2, 0, 0});
     for (int32_t side = 0; side < 4; ++side)
     {
         const SkirmishStart& start = SkirmishStarts[side];

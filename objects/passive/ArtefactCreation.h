@@ -11,3 +11,8 @@ class CGeneric;
 // already on the cell plus its owner's. Answers the object (the map holds it) or null when it cannot be made.
 CGeneric* CreateArtefactOfType(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t search, int32_t value,
                                int32_t player);
+
+// The artefact the mission scripts make by type name: CreateArtefactAt with the search taken as a flag and an owner
+// only for a player number 0 to 15 (anything else: none). Null for an unknown name or when it cannot be made.
+CGeneric* CreateArtefactByName(const char* typeName, int32_t x, int32_t y, int32_t level, int32_t search, int32_t value,
+                               int32_t owner);

@@ -437,6 +437,13 @@ CGeneric* CreateArtefactAt(const char* typeName, int32_t x, int32_t y, int32_t l
     return CreateArtefactOfType(typeId, x, y, level, search, value, player);
 }
 
+CGeneric* CreateArtefactByName(const char* typeName, int32_t x, int32_t y, int32_t level, int32_t search, int32_t value,
+                               int32_t owner)
+{
+    const int32_t player = owner >= 0 && owner < Sides ? owner : -1;
+    return CreateArtefactAt(typeName, x, y, level, search != 0 ? 1 : 0, value, player);
+}
+
 CGeneric* CreateArtefactOfType(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t search, int32_t value,
                                int32_t player)
 {

@@ -7,6 +7,8 @@
 #include "script/mission/MissionTextNatives.h"
 #include "script/mission/MissionTalkNatives.h"
 #include "script/mission/MissionAreaNatives.h"
+#include "script/mission/MissionObjectNatives.h"
+#include "script/mission/MissionPointNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -51,4 +53,6 @@ void BindMissionNatives(CNativeTable& table)
     BindMissionTextNatives(table);
     BindMissionTalkNatives(table);
     BindMissionAreaNatives(table);
+    BindMissionObjectNatives(table);
+    BindMissionPointNatives(table);
 }

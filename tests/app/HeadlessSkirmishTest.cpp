@@ -166,6 +166,8 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     EXPECT_NE(trace.find("UI goal 1: state 0, enabled 1"), std::string::npos) << trace;
     const std::string mission = ReadText(output / (platform::GetComputerName() + "-Net5.txt"));
     EXPECT_NE(mission.find("AIW::SCIL: d="), std::string::npos) << mission;
+    // The script found the level's named point in the middle of the map when its mission started.
+    EXPECT_NE(mission.find("AIW::KC_GPX: Centre, 0 - 64 t="), std::string::npos) << mission;
 
     // The mission's checksum pair, as the level tool gives it, went to the network trace of channel 4.
     const std::string net = ReadText(output / (platform::GetComputerName() + "-Net4.txt"));
