@@ -1,4 +1,5 @@
 #include "app/state/GameFlowValues.h"
+#include "app/state/StatisticsWindowSettings.h"
 
 #include "app/state/GameStateClock.h"
 #include "app/state/ShellHooks.h"
@@ -85,6 +86,7 @@ void ResetGameFlowValues()
     g_nGameTick = 0;
     gamestateclock::Reset();
     g_bRPGGame = 0;
+    ResetStatisticsWindowSettings();
     g_bTalkReplay = 0;
     g_bTalkOnlyTicks = 0;
     g_bTalkSceneWorld = 0;

@@ -3,6 +3,8 @@
 #include "app/state/CGame.h"
 #include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
+#include "script/mission/MissionInterfaceNatives.h"
+#include "script/mission/MissionStatisticsNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -43,4 +45,6 @@ void BindMissionNatives(CNativeTable& table)
 {
     BindNative<&EndMission>(table, "ScriptMission", "EndMission", "int");
     BindNative<&RaiseCustomEvent>(table, "ScriptGlobal", "RaiseCustomEvent", "int,int,int,int,int");
+    BindMissionStatisticsNatives(table);
+    BindMissionInterfaceNatives(table);
 }
