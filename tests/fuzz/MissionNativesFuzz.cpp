@@ -4,7 +4,9 @@
 // the handle of a host that is gone (stale), the handle of a side (foreign) or null. The input's first bytes fill
 // the data area, so texts are whatever they hold. Every call must answer or do nothing, never crash or hang.
 #include "app/state/CGame.h"
+#include "app/state/LevelTransfer.h"
 #include "app/state/LogicClasses.h"
+#include "app/state/StatisticsWindowSettings.h"
 #include "core/TraceLog.h"
 #include "objects/CClassRegistry.h"
 #include "players/CGamePlayer.h"
@@ -102,7 +104,8 @@ std::string PushArgument(CReader& reader, const SHandles& handles)
 // The module's command 3: the data area filled from the input, then the calls.
 std::string ModuleText(CReader& reader, const SHandles& handles)
 {
-    std::string text = "datasize " + std::to_string(kDataSize) + "\ncode\nrun: push ebx\n    mov ebx, [esp+8]\n";
+    std::string text =
+        "datasize " + std::to_string(kDataSize) + "\ncode\n    nop\nrun: push ebx\n    mov ebx, [esp+8]\n";
     for (int32_t i = 0; i < kDataWords; ++i)
         text += "    mov dword [ebx+" + std::to_string(4 * i) + "], " + std::to_string(reader.Word()) + "\n";
     CNativeTable& table = CNativeTable::Instance();
@@ -167,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCompiledScript::Release(module);
     }
 
+    // What the natives leave in the process for the statistics window goes with the input.
+    LevelTransfer().table.Clear();
+    ResetStatisticsWindowSettings();
     DestroyWorlds(nullptr, 0);
     RemoveGamePlayers(nullptr);
     ResetCellLayersForTests();
