@@ -1,6 +1,8 @@
 // The designers' console entries: the reloads of the mission, campaign and every script module, and the switch that
 // lifts the missions' game rectangles.
+#include "app/state/CGame.h"
 #include "core/CConsole.h"
+#include "core/CInt4.h"
 #include "core/ConsoleNames.h"
 #include "script/natives/ScriptConsoleCommands.h"
 #include "tests/script/mission/MissionHostFixture.h"

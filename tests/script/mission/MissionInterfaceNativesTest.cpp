@@ -6,6 +6,8 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameModule.h"
 #include "core/CSWDFileSystem.h"
+#include "objects/ClassIds.h"
+#include "players/CAssistant.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/script/mission/MissionNativesFixture.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CStr.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
