@@ -1,8 +1,8 @@
 #include "app/state/GameFlowValues.h"
-#include "app/state/StatisticsWindowSettings.h"
 
 #include "app/state/GameStateClock.h"
 #include "app/state/ShellHooks.h"
+#include "app/state/StatisticsWindowSettings.h"
 #include "core/Network2/services/NetSession.h"
 
 std::atomic<int32_t> g_nGameState{GameStateStartUp};
