@@ -6,6 +6,7 @@
 #include "app/DemoPreviews.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
+#include "app/state/CGame.h"
 #include "core/CObjectArchive.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
@@ -287,6 +288,14 @@ void CShellServices::Interface::PrepareInterfaceToTalk(int32_t enter, int32_t to
                                                        uint32_t colour)
 {
     ::PrepareToTalk(enter, topPercent, bottomPercent, colour);
+}
+
+void CShellServices::Interface::RebuildGameInterface(CW* world, uint32_t oldOptions, uint32_t newOptions)
+{
+    (void)world;
+    if (oldOptions == newOptions || CGame::GetLocalController() == nullptr || GetInterfaceBar() == nullptr)
+        return;
+    ::RebuildInterfaceWindows();
 }
 
 void CShellServices::Interface::SyncGiveMoneyButton(int32_t hasAlly)

@@ -101,6 +101,7 @@ private:
         void SetBlackBorders(int32_t on, int32_t topPercent, int32_t bottomPercent, uint32_t topColour,
                              uint32_t bottomColour, int32_t delay, int32_t duration) override;
         void PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour) override;
+        void RebuildGameInterface(CW* world, uint32_t oldOptions, uint32_t newOptions) override;
         void AskYesNo(const CWStr& text, void (*onYes)()) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.

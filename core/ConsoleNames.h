@@ -72,6 +72,16 @@ inline constexpr char GameController[] = "Game.Controller";
 inline constexpr char InterfaceLoadResources[] = "Interface.LoadResources";
 // Runs a script module from the console: "Script.Run NAME [STEPS]" (closed to level scripts).
 inline constexpr char ScriptRun[] = "Script.Run";
+// Reloads every loaded script module whose file changed; answers how many were reloaded (closed to level scripts).
+inline constexpr char ScriptReloadAll[] = "Script.ReloadAll";
+// Reloads the current world's mission script, or the campaign script, when its file changed; answers the reload's
+// code (1 reloaded, 111 unchanged, another code when the reload failed) or 0 when there is no such script (closed
+// to level scripts).
+inline constexpr char MissionReloadScript[] = "Mission.ReloadScript";
+inline constexpr char CampaignReloadScript[] = "Campaign.ReloadScript";
+// 1 lifts every mission's game rectangle: the rules read a rectangle that limits nothing (0 or 1, 0 at start;
+// closed to level scripts).
+inline constexpr char MissionNoGameRect[] = "Mission.NoGameRect";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".
 inline constexpr char EditorAltFolder[] = "Editor.AltFolder";
 // The editor's game rectangle, which the minimap frames in place of the mission's while the switch is on.

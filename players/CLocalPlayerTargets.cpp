@@ -308,7 +308,7 @@ int32_t GhostKindOf(CLocalPlayer& controller, CGhostObject& ghost)
 bool CursorOutsideActiveArea(CLocalPlayer& controller)
 {
     CW* world = controller.GetWorld();
-    CInt4 area = world != nullptr && world->m_script != nullptr ? world->m_script->m_rcGame : CInt4();
+    CInt4 area = world != nullptr && world->m_script != nullptr ? world->m_script->GetGameRect() : CInt4();
     CInt4 overridden;
     if (EditorService().GetGameRectOverride(overridden) != 0)
         area = overridden;
@@ -374,7 +374,7 @@ CInt4 CLocalPlayer::GetPlayableRect() const
     if (world == nullptr)
         return CInt4(0, 0, -1, -1);
     const int32_t border = g_nGameState.load() == GameStateEditor ? 0 : world->m_nBorder;
-    CInt4 limit = world->m_script != nullptr ? world->m_script->m_rcGame : CInt4();
+    CInt4 limit = world->m_script != nullptr ? world->m_script->GetGameRect() : CInt4();
     CInt4 overridden;
     if (EditorService().GetGameRectOverride(overridden) != 0)
         limit = overridden;

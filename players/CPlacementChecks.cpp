@@ -141,7 +141,7 @@ CInt4 CPlacementController::GetPlayableRect() const
     const CW* w = m_player != nullptr ? m_player->GetWorld() : CGame::GetCurrentWorld();
     const int32_t border = (g_nGameState == GameStateEditor || w == nullptr ? 0 : w->m_nBorder) + 1;
     // The mission's game rectangle (right and bottom exclusive, 0 no limit), or the editor's override of it.
-    CInt4 limit = w != nullptr && w->m_script != nullptr ? w->m_script->m_rcGame : CInt4();
+    CInt4 limit = w != nullptr && w->m_script != nullptr ? w->m_script->GetGameRect() : CInt4();
     CInt4 overridden;
     if (EditorService().GetGameRectOverride(overridden) != 0)
         limit = overridden;

@@ -317,10 +317,14 @@ public:
     void PlayObjectTalkAt(CGeneric* object, CSoundSet* set, int32_t kind, const CShort3& position, int32_t value);
     // 1 when the unit speech kind may play now (its time is then taken), else 0.
     int32_t CanObjectTalk(CGeneric* object, int32_t kind);
-    // The mission's speech switch word of the side's world: bit 2 silences object speech, bit 3 announcements.
+    // The mission's speech switch word of the side's world: bit 2 silences the speech of units, bit 3 that of
+    // buildings and the side's announcements.
     uint32_t GetMissionSpeechFlags() const;
     static constexpr uint32_t MissionMutesObjectSpeech = 0x4;
+    static constexpr uint32_t MissionMutesBuildingSpeech = 0x8;
     static constexpr uint32_t MissionMutesAnnouncements = 0x8;
+    // 1 when the mission silences the speech of that object (a building by bit 3, any other object by bit 2).
+    int32_t IsObjectSpeechMuted(const CGeneric* object) const;
     // A construction site was lost before its building stood: the order of that type at the cell is gone.
     void OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction);
 

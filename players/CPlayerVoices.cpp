@@ -2,6 +2,8 @@
 #include "players/CPlayer.h"
 
 #include "app/state/GameFlowValues.h"
+#include "objects/CGeneric.h"
+#include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "script/mission/CAIW.h"
@@ -58,6 +60,12 @@ void CPlayer::PlayUnitVoice(CGeneric* object, CSoundSet* set, int32_t kind, int3
 int32_t CPlayer::AcceptsPendingVoice(CGeneric* object, int32_t kind)
 {
     return CanObjectTalk(object, kind);
+}
+
+int32_t CPlayer::IsObjectSpeechMuted(const CGeneric* object) const
+{
+    const bool building = object != nullptr && IsA(object->GetClassId(), ClassIds::Building);
+    return (GetMissionSpeechFlags() & (building ? MissionMutesBuildingSpeech : MissionMutesObjectSpeech)) != 0 ? 1 : 0;
 }
 
 uint32_t CPlayer::GetMissionSpeechFlags() const
@@ -142,7 +150,7 @@ void CPlayer::PlayObjectTalk(CGeneric* object, CSoundSet* set, int32_t kind, int
 {
     if (g_bMenuScene.load() != 0 || kind == -1 || set == nullptr)
         return;
-    if (m_talk.MayAnnounce(object, kind) == 0 || (GetMissionSpeechFlags() & MissionMutesObjectSpeech) != 0)
+    if (m_talk.MayAnnounce(object, kind) == 0 || IsObjectSpeechMuted(object) != 0)
         return;
     SoundService().PlayVoice(set, kind, value, nullptr);
 }
@@ -152,7 +160,7 @@ void CPlayer::PlayObjectTalkAt(CGeneric* object, CSoundSet* set, int32_t kind, c
 {
     if (g_bMenuScene.load() != 0 || kind == -1 || set == nullptr)
         return;
-    if (m_talk.MayAnnounce(object, kind) == 0 || (GetMissionSpeechFlags() & MissionMutesObjectSpeech) != 0)
+    if (m_talk.MayAnnounce(object, kind) == 0 || IsObjectSpeechMuted(object) != 0)
         return;
     if (m_pGamePlayer != nullptr)
         m_pGamePlayer->AddMarker(position, AlertRingObject(object));

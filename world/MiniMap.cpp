@@ -186,7 +186,7 @@ CInt4 MiniMapTakeGameRect()
     if (EditorService().GetGameRectOverride(overridden) != 0)
         return overridden;
     const CW* world = s_miniMap.world;
-    return world != nullptr && world->m_script != nullptr ? world->m_script->m_rcGame : CInt4();
+    return world != nullptr && world->m_script != nullptr ? world->m_script->GetGameRect() : CInt4();
 }
 
 int32_t MiniMapLoadColours(int32_t legendString, int32_t sideColoursString)

@@ -5,6 +5,7 @@
 #include "app/state/GameModule.h"
 #include "app/state/SharedSearchResults.h"
 #include "app/state/LevelTransfer.h"
+#include "app/state/StatisticsWindowSettings.h"
 #include "app/state/ShellHooks.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CodePage.h"
@@ -221,6 +222,7 @@ int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuS
     WriteKind(StateCampaign);
     g_bRPGGame = 0;
     g_bReadingSnapshot = 0;
+    ResetStatisticsWindowSettings();
     module.joinOpen = 0;
     module.dynamicSave = 0;
     ClearRPGLists(module);

@@ -2,6 +2,7 @@
 
 #include "app/state/GameStateClock.h"
 #include "app/state/ShellHooks.h"
+#include "app/state/StatisticsWindowSettings.h"
 #include "core/Network2/services/NetSession.h"
 
 std::atomic<int32_t> g_nGameState{GameStateStartUp};
@@ -85,6 +86,7 @@ void ResetGameFlowValues()
     g_nGameTick = 0;
     gamestateclock::Reset();
     g_bRPGGame = 0;
+    ResetStatisticsWindowSettings();
     g_bTalkReplay = 0;
     g_bTalkOnlyTicks = 0;
     g_bTalkSceneWorld = 0;

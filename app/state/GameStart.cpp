@@ -7,6 +7,7 @@
 #include "app/state/SharedSearchResults.h"
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
+#include "app/state/StatisticsWindowSettings.h"
 #include "app/state/ShellHooks.h"
 #include "core/CSWDFileSystem.h"
 #include "core/GameRandom.h"
@@ -117,6 +118,7 @@ void ResetForNewGame(const CGameSetupInfo& setup, int32_t rpg)
     SetExperienceTable(-1);
     g_nArtefactRespawnDivisor = ArtefactDivisor;
     ClearLevelTransfer(1);
+    ResetStatisticsWindowSettings();
     ResetRouteRations();
     ClearSharedSearchResults();
 }

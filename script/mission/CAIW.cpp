@@ -265,6 +265,17 @@ int32_t CAIW::Shutdown(int32_t)
     return 1;
 }
 
+CInt4 CAIW::GetGameRect() const
+{
+    return NoGameRectSwitch() != 0 ? CInt4() : m_rcGame;
+}
+
+int32_t& CAIW::NoGameRectSwitch()
+{
+    static int32_t lifted = 0;
+    return lifted;
+}
+
 int32_t CAIW::HasDialogsTexts() const
 {
     for (int32_t i = 0; i < m_aDialogsTexts.GetSize(); ++i)

@@ -100,6 +100,11 @@ public:
     void RestoreFromTalkSnapshot(CScriptInstance* script, int32_t missionNum, const CInt4& game, const CInt4& limited,
                                  uint16_t limitedWord, uint32_t soundFlags, uint32_t interfaceOptions);
     CW* GetWorld() const { return m_pWorld; }
+    // The game rectangle as the game's rules read it: the mission's, or, while the designers' switch is on, the
+    // all-zero rectangle that limits nothing (the mission's own stays as it is).
+    CInt4 GetGameRect() const;
+    // The designers' console switch (0 or 1, 0 at start) that lifts every mission's game rectangle.
+    static int32_t& NoGameRectSwitch();
     // The mission's interface options word (bit 0x800000: no compass), as the mission set or a save restored it.
     uint32_t GetInterfaceOptions() const { return m_dwInterfaceOptions; }
 
@@ -190,7 +195,7 @@ public:
     // The mission's number in its campaign and its result (EndMission, Victory, Defeat).
     int32_t m_nMissionResult = 1;
     int32_t m_nMissionNum = -1;
-    // The mission's game rectangle, framed on the minimap.
+    // The mission's game rectangle, framed on the minimap. Its readers take it through GetGameRect.
     CInt4 m_rcGame;
     // The limited-step rectangle (cells: left, top, right, bottom; empty: the whole world steps) and the sides whose
     // objects step inside it; a mission sets them to run a part of the map alone.

@@ -9,6 +9,8 @@
 #include "script/mission/MissionAreaNatives.h"
 #include "script/mission/MissionObjectNatives.h"
 #include "script/mission/MissionPointNatives.h"
+#include "script/mission/MissionInterfaceNatives.h"
+#include "script/mission/MissionStatisticsNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -55,4 +57,6 @@ void BindMissionNatives(CNativeTable& table)
     BindMissionAreaNatives(table);
     BindMissionObjectNatives(table);
     BindMissionPointNatives(table);
+    BindMissionStatisticsNatives(table);
+    BindMissionInterfaceNatives(table);
 }

@@ -11,6 +11,7 @@
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
 #include "script/mission/CAIW.h"
+#include "script/natives/CampaignNatives.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "world/CW.h"
@@ -202,6 +203,25 @@ int32_t RunScriptCommand(const char* text)
     return 1;
 }
 
+int32_t ReloadMissionScriptCommand()
+{
+    CW* world = CGame::GetCurrentWorld();
+    CAIW* host = world != nullptr ? world->m_script : nullptr;
+    CScriptInstance* script = host != nullptr ? host->GetScriptInstance() : nullptr;
+    return script != nullptr ? script->ReloadScript() : 0;
+}
+
+int32_t ReloadCampaignScriptCommand()
+{
+    CScriptInstance* script = GetCampaignScript();
+    return script != nullptr ? script->ReloadScript() : 0;
+}
+
+int32_t ReloadAllScriptsCommand()
+{
+    return CCompiledScript::ReloadAll();
+}
+
 void RegisterScriptConsoleCommands()
 {
     CConsoleVar run;
@@ -210,4 +230,23 @@ void RegisterScriptConsoleCommands()
                  "makes its instance on the object named (none without), calls its command 3 and steps it STEPS times "
                  "(1).");
     RegisterConsoleVar(run);
+    CConsoleVar mission;
+    mission.InitCommandRetInt(ConsoleNames::MissionReloadScript, &ReloadMissionScriptCommand)
+        .SetHelp("Reloads the current world's mission script when its file changed: 1 reloaded, 111 unchanged, 0 no "
+                 "script.");
+    RegisterConsoleVar(mission);
+    CConsoleVar campaign;
+    campaign.InitCommandRetInt(ConsoleNames::CampaignReloadScript, &ReloadCampaignScriptCommand)
+        .SetHelp("Reloads the campaign script when its file changed: 1 reloaded, 111 unchanged, 0 no campaign.");
+    RegisterConsoleVar(campaign);
+    CConsoleVar all;
+    all.InitCommandRetInt(ConsoleNames::ScriptReloadAll, &ReloadAllScriptsCommand)
+        .SetHelp("Reloads every loaded script module whose file changed; answers how many were reloaded.");
+    RegisterConsoleVar(all);
+    CConsoleVar rect;
+    rect.InitInt(ConsoleNames::MissionNoGameRect, &CAIW::NoGameRectSwitch())
+        .SetRange(0, 1)
+        .SetDefault(0)
+        .SetHelp("1 lifts the missions' game rectangles: units and the cursor may go anywhere on the map.");
+    RegisterConsoleVar(rect);
 }

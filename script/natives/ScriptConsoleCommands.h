@@ -11,3 +11,8 @@ void RegisterScriptConsoleCommands();
 // (a side outside 0..15, a world outside 0..3, an index past the list, another keyword) print one line and run
 // nothing. 1, or 0 when the line names no module that loads or no object.
 int32_t RunScriptCommand(const char* text);
+// The designers' reloads: the current world's mission script and the campaign script answer their reload's code (0
+// when there is none), the reload of every module the number of modules reloaded.
+int32_t ReloadMissionScriptCommand();
+int32_t ReloadCampaignScriptCommand();
+int32_t ReloadAllScriptsCommand();

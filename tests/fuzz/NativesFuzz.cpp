@@ -22,6 +22,7 @@
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptClasses.h"
+#include "tests/fuzz/FuzzByteReader.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeMeshes.h"
 #include "tools/partext/ParText.h"
@@ -113,25 +114,7 @@ CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
     return object;
 }
 
-class CReader
-{
-public:
-    CReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool AtEnd() const { return m_at >= m_size; }
-    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t value = 0;
-        for (int32_t i = 0; i < 4; ++i)
-            value |= static_cast<uint32_t>(Byte()) << (8 * i);
-        return value;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
+using CReader = fuzzsupport::CByteReader;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/CTargetTable.h"
+#include "script/mission/CAIW.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/FakeRenderHooks.h"
 #include "ui/services/CInterfaceService.h"
@@ -700,6 +701,34 @@ TEST_F(LocalPlayerTargets, ObjectsOutsideTheActiveAreaAreNotPossible)
     EXPECT_EQ(m_controller.ClassifyObject(enemy), 1);
     // The playable rectangle ends one cell inside the override.
     EXPECT_EQ(m_controller.GetPlayableRect().right, 24);
+}
+
+// The mission's own rectangle limits the same readers; the designers' switch lifts it and leaves it as it was.
+TEST_F(LocalPlayerTargets, TheDesignersSwitchLiftsTheMissionsRectangle)
+{
+    Select("Swordsman", 20, 20);
+    ClickUnit* enemy = Place("Swordsman", m_foe, 22, 50);
+    CAIW host(m_world);
+    CAIW* const own = m_world->m_script;
+    m_world->m_script = &host;
+    host.m_rcGame = CInt4(0, 0, 25, 0);
+    m_input.cursorX = 25;
+    m_input.cursorY = 50;
+    struct Case
+    {
+        int32_t lifted;
+        int32_t classified;
+        int32_t playableRight;
+    };
+    for (const Case& c : {Case{0, 1, 24}, Case{1, 12, 60}, Case{0, 1, 24}})
+    {
+        CAIW::NoGameRectSwitch() = c.lifted;
+        EXPECT_EQ(m_controller.ClassifyObject(enemy), c.classified) << c.lifted;
+        EXPECT_EQ(m_controller.GetPlayableRect().right, c.playableRight) << c.lifted;
+        EXPECT_EQ(host.m_rcGame.right, 25);
+    }
+    CAIW::NoGameRectSwitch() = 0;
+    m_world->m_script = own;
 }
 
 TEST_F(LocalPlayerTargets, CellRules)

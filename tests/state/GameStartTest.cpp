@@ -1,5 +1,6 @@
 #include "app/state/CGameSetupInfo.h"
 #include "app/state/GameModule.h"
+#include "app/state/StatisticsWindowSettings.h"
 #include "core/GameRandom.h"
 #include "core/ResourcePath.h"
 #include "graphics/services/CBmpCodec.h"
@@ -368,7 +369,12 @@ TEST_F(GameStartTest, MissionStartsByName)
 {
     AddLevel("Demo", 1, 64, 64);
     Mount();
+    // What the last mission set for its statistics window does not outlive it.
+    GetStatisticsWindowSettings().showDelay = 40;
+    GetStatisticsWindowSettings().bitmapName = "Victory";
     ASSERT_EQ(StartMissionByName("Demo"), 1);
+    EXPECT_EQ(GetStatisticsWindowSettings().showDelay, 0);
+    EXPECT_TRUE(GetStatisticsWindowSettings().bitmapName.IsEmpty());
     EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
     ASSERT_NE(CGame::GetPlayer(0), nullptr);
     EXPECT_EQ(CGame::GetPlayer(0)->m_input, 1);

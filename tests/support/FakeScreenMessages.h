@@ -18,6 +18,8 @@ public:
 
     void ShowScreenMessage(const CWStr& text) override;
     void SetWorldViewMode(int32_t tunnel, int32_t view) override;
+    void RebuildGameInterface(CW* world, uint32_t oldOptions, uint32_t newOptions) override;
+    void PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour) override;
 
     const std::vector<std::string>& Messages() const { return m_messages; }
     const std::vector<std::string>& Calls() const { return m_calls; }

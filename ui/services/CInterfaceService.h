@@ -268,6 +268,13 @@ public:
     {
         (void)enter, (void)topPercent, (void)bottomPercent, (void)colour;
     }
+    // A mission changed the interface options of a world (old and new word): the in-game interface rebuilds its
+    // panels for the new options; nothing when they are equal, without the human player's controller or without an
+    // in-game interface, and a pending rebuild while the interface is in a state that forbids one.
+    virtual void RebuildGameInterface(CW* world, uint32_t oldOptions, uint32_t newOptions)
+    {
+        (void)world, (void)oldOptions, (void)newOptions;
+    }
     // The level the game view shows: 0 the surface, 1 the tunnels.
     virtual int32_t GetShownLevel();
     // The interface's flag word (bit 14: a benchmark runs; bits 30 and 31 hold the game step in the menu scene).

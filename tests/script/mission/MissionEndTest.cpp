@@ -26,16 +26,6 @@ class MissionEnd : public MissionHost
 {
 protected:
     ScriptReportCollector reports;
-
-    // The world gets a probe host in place of its own.
-    CAIW* GiveProbeHost(CW* target)
-    {
-        CAIW* previous = target->m_script;
-        CScriptInstance* script = CScriptInstance::Create(module, nullptr);
-        target->m_script = new CAIW(target, script);
-        previous->Release();
-        return target->m_script;
-    }
 };
 
 TEST_F(MissionEnd, EndMissionClosesTheWorldOnTheNextCampaignStep)

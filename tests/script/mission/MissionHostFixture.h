@@ -187,6 +187,16 @@ protected:
         return new CAIW(world, script);
     }
     std::vector<std::string> Lines() const { return trace.Channel(5); }
+    // The world gets a probe host in place of its own.
+    CAIW* GiveProbeHost(CW* target)
+    {
+        CAIW* previous = target->m_script;
+        CScriptInstance* script = CScriptInstance::Create(module, nullptr);
+        target->m_script = new CAIW(target, script);
+        if (previous != nullptr)
+            previous->Release();
+        return target->m_script;
+    }
 
     CW* world = nullptr;
     CCompiledScript* module = nullptr;

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_mission_natives MissionNativesFuzz.cpp LINK tarnhelve_logic tarnhelve_partext tarnhelve_test_fakes tarnhelve_test_support)
