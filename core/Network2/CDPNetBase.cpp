@@ -120,8 +120,11 @@ void CNetSemaphore::Release()
 
 void CNetSemaphore::Reset()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_count = 1;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_count = 1;
+    }
+    m_wake.notify_all();
 }
 
 void CDPNetBase::Lock()
@@ -302,6 +305,18 @@ int32_t CDPNetBase::CloseSession()
     peer = std::move(state.peer);
     Unlock();
 
+    // A close from inside the receive step (a packet handler's) still holds the lock of the step: it is given up
+    // here, as the semaphores go away below, so that the urgent-send thread can end.
+    if (lockState.exists)
+    {
+        lockState.guard.Acquire();
+        if (lockState.depth > 0 && lockState.owner == std::this_thread::get_id())
+        {
+            lockState.depth = 0;
+            lockState.main.Release();
+        }
+        lockState.guard.Release();
+    }
     // The urgent-send thread takes the lock for its work: it is joined only now.
     if (state.urgentThread.joinable())
         state.urgentThread.join();

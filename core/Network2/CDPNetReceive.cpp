@@ -153,6 +153,11 @@ void CDPNetBase::UrgentThreadProc()
             state.sendCompletedEvent = false;
         }
         dpnet::CScopedNetLock lock;
+        {
+            std::lock_guard<std::mutex> events(state.eventMutex);
+            if (state.stopEvent)
+                return;
+        }
         CTimerScope timer(dpnet::Timers().urgentThread);
         if (IsActive() && !state.urgent.empty())
         {

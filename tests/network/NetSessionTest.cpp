@@ -589,3 +589,40 @@ TEST(NetSessionClose, WithoutASessionItReturnsOneAndStillDeletesTheTemporaryFile
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(NetSession, AHandlerThatClosesTheSessionEndsTheStepAndTheRestIsDropped)
+{
+    Join(false);
+    constexpr uint32_t Word = uint32_t{NETPACKET_REGISTERED} | 0x10000u;
+    EXPECT_EQ(CDPNetBase::RegisterPacketHandler(Word,
+                                                [](int32_t, const uint8_t*, uint32_t)
+                                                {
+                                                    g_seen.push_back("closing");
+                                                    CDPNetBase::CloseSession();
+                                                }),
+              1);
+    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t) { SeeSlot("chat", slot, text); };
+    Receive(HostId, MakePacket(Word));
+    Receive(HostId, ChatPacket(u"after"));
+    CDPNetBase::ReceivePackets();
+    EXPECT_EQ(g_seen, std::vector<std::string>{"closing"});
+    EXPECT_EQ(CDPNetBase::GetSessionFlags(), 0u);
+    EXPECT_TRUE(Returned(1) && Returned(2));
+
+    // A new session works as before, on this thread and on another.
+    ASSERT_EQ(CDPNetBase::Init(), 1);
+    std::thread other(
+        []
+        {
+            CDPNetBase::Lock();
+            CDPNetBase::Unlock();
+        });
+    other.join();
+    CDPNetBase::Lock();
+    CDPNetBase::Unlock();
+}
+
+} // namespace
