@@ -178,6 +178,9 @@ public:
     static int32_t AddTask(CNetTask* task);
     static int32_t RemoveTask(CNetTask* task);
     static size_t GetPendingCount();
+    // Enters the receive handling's, the game-stream steps' and the urgent sends' timers in the profiler's table
+    // (start-up); a second call adds nothing.
+    static void RegisterTimers();
 
     // ---- Connect replies to joiners of a running game. ----
     struct SConnectReply

@@ -359,6 +359,17 @@ void CDPNetBase::Dispatch(CReceivedMessage& message)
     }
 }
 
+void CDPNetBase::RegisterTimers()
+{
+    CTimerTable& table = CTimerTable::Instance();
+    if (table.Find("NetReceivePackets") >= 0)
+        return;
+    dpnet::SNetTimers& timers = dpnet::Timers();
+    table.Register("NetReceivePackets", &timers.receivePackets);
+    table.Register("NetStepGameStreams", &timers.stepGameStreams);
+    table.Register("NetUrgentThread", &timers.urgentThread);
+}
+
 size_t CDPNetBase::GetPendingCount()
 {
     dpnet::CScopedNetLock lock;
