@@ -482,9 +482,18 @@ void CDPNetBase::SetSlotActive(int32_t slot, int32_t active)
     dpnet::SSessionState& state = dpnet::State();
     state.slotActive[static_cast<size_t>(slot)] = active;
     SSlotChoices& choices = state.choices;
-    const auto stale = [&](int32_t choice) { return choice == slot || state.slotActive[static_cast<size_t>(choice)] == 0; };
-    const auto lower = [](int32_t a, int32_t b) { return a < b; };
-    const auto higher = [](int32_t a, int32_t b) { return a > b; };
+    const auto stale = [&](int32_t choice)
+    {
+        return choice == slot || state.slotActive[static_cast<size_t>(choice)] == 0;
+    };
+    const auto lower = [](int32_t a, int32_t b)
+    {
+        return a < b;
+    };
+    const auto higher = [](int32_t a, int32_t b)
+    {
+        return a > b;
+    };
     if (stale(choices.oldestInput))
         choices.oldestInput = ChooseSlot(0, state.slotActive, state.lastInputTurn, lower);
     if (stale(choices.lowestClientTurn))
@@ -511,73 +520,73 @@ uint32_t CDPNetBase::MessageHandler(SessionEvent& event)
         return 0;
     switch (event.id)
     {
-    case MessageId::AsyncOpComplete:
-        if (event.handle != 0 && event.handle == m_hConnectOp &&
-            (GetSessionFlags() & CNetSession::SESSION_CONNECTED) == 0)
-        {
-            SetSessionFlags(CNetSession::SESSION_CONNECT_FAILED);
-            ClearSessionFlags(CNetSession::SESSION_CONNECTING | CNetSession::SESSION_JOINING_RUNNING_GAME);
-            m_hConnectOp = 0;
-            m_hEnumOp = 0;
-            if (Failed(event.result))
-                ReportDXError(SourcePath, __LINE__, event.result);
-        }
-        break;
-    case MessageId::ConnectComplete:
-        if (!Failed(event.result))
-        {
-            if ((GetSessionFlags() & CNetSession::SESSION_CONNECTING) != 0)
-                OnConnectSucceeded(event);
+        case MessageId::AsyncOpComplete:
+            if (event.handle != 0 && event.handle == m_hConnectOp &&
+                (GetSessionFlags() & CNetSession::SESSION_CONNECTED) == 0)
+            {
+                SetSessionFlags(CNetSession::SESSION_CONNECT_FAILED);
+                ClearSessionFlags(CNetSession::SESSION_CONNECTING | CNetSession::SESSION_JOINING_RUNNING_GAME);
+                m_hConnectOp = 0;
+                m_hEnumOp = 0;
+                if (Failed(event.result))
+                    ReportDXError(SourcePath, __LINE__, event.result);
+            }
             break;
-        }
-        ReportDXError(SourcePath, __LINE__, event.result);
-        if (event.result == DPNERR_INVALIDPASSWORD)
-            SetSessionFlags(CNetSession::SESSION_WRONG_PASSWORD);
-        else if (event.result == DPNERR_SESSIONFULL ||
-                 ((GetSessionFlags() & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0 &&
-                  event.size == MaxConnectReplyData && event.data != nullptr && ReadNetWord(event.data + 4) == 1))
-            SetSessionFlags(CNetSession::SESSION_FULL);
-        else
-            SetSessionFlags(CNetSession::SESSION_CONNECT_FAILED);
-        ClearSessionFlags(CNetSession::SESSION_CONNECTING | CNetSession::SESSION_JOINING_RUNNING_GAME);
-        break;
-    case MessageId::CreatePlayer:
-        OnCreatePlayer(event, result);
-        break;
-    case MessageId::DestroyPlayer:
-        OnDestroyPlayer(event);
-        break;
-    case MessageId::EnumHostsResponse:
-        OnEnumHostsResponse(event);
-        break;
-    case MessageId::HostMigrate:
-        dpnet::State().dpnidHost = event.player;
-        dpnet::OnHostMigration(event.player == GetLocalId() ? 1 : 0);
-        break;
-    case MessageId::IndicateConnect:
-        if ((GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0 &&
-            (GetSessionFlags() & CNetSession::SESSION_STARTING) != 0)
-            result = dpnet::DecideJoin(event);
-        break;
-    case MessageId::Receive:
-        OnReceive(event, result);
-        break;
-    case MessageId::SendComplete:
-        OnSendComplete(event);
-        break;
-    case MessageId::TerminateSession:
-        if ((GetSessionFlags() & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0 && event.size == 4 &&
-            event.data != nullptr)
-        {
-            const uint32_t datum = ReadNetWord(event.data);
-            if (datum == TerminateJoinRefused)
-                SetSessionFlags(CNetSession::SESSION_JOIN_REFUSED);
-            else if (datum == TerminateJoinCancelled)
-                SetSessionFlags(CNetSession::SESSION_JOIN_CANCELLED);
-        }
-        break;
-    default:
-        break;
+        case MessageId::ConnectComplete:
+            if (!Failed(event.result))
+            {
+                if ((GetSessionFlags() & CNetSession::SESSION_CONNECTING) != 0)
+                    OnConnectSucceeded(event);
+                break;
+            }
+            ReportDXError(SourcePath, __LINE__, event.result);
+            if (event.result == DPNERR_INVALIDPASSWORD)
+                SetSessionFlags(CNetSession::SESSION_WRONG_PASSWORD);
+            else if (event.result == DPNERR_SESSIONFULL ||
+                     ((GetSessionFlags() & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0 &&
+                      event.size == MaxConnectReplyData && event.data != nullptr && ReadNetWord(event.data + 4) == 1))
+                SetSessionFlags(CNetSession::SESSION_FULL);
+            else
+                SetSessionFlags(CNetSession::SESSION_CONNECT_FAILED);
+            ClearSessionFlags(CNetSession::SESSION_CONNECTING | CNetSession::SESSION_JOINING_RUNNING_GAME);
+            break;
+        case MessageId::CreatePlayer:
+            OnCreatePlayer(event, result);
+            break;
+        case MessageId::DestroyPlayer:
+            OnDestroyPlayer(event);
+            break;
+        case MessageId::EnumHostsResponse:
+            OnEnumHostsResponse(event);
+            break;
+        case MessageId::HostMigrate:
+            dpnet::State().dpnidHost = event.player;
+            dpnet::OnHostMigration(event.player == GetLocalId() ? 1 : 0);
+            break;
+        case MessageId::IndicateConnect:
+            if ((GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0 &&
+                (GetSessionFlags() & CNetSession::SESSION_STARTING) != 0)
+                result = dpnet::DecideJoin(event);
+            break;
+        case MessageId::Receive:
+            OnReceive(event, result);
+            break;
+        case MessageId::SendComplete:
+            OnSendComplete(event);
+            break;
+        case MessageId::TerminateSession:
+            if ((GetSessionFlags() & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0 && event.size == 4 &&
+                event.data != nullptr)
+            {
+                const uint32_t datum = ReadNetWord(event.data);
+                if (datum == TerminateJoinRefused)
+                    SetSessionFlags(CNetSession::SESSION_JOIN_REFUSED);
+                else if (datum == TerminateJoinCancelled)
+                    SetSessionFlags(CNetSession::SESSION_JOIN_CANCELLED);
+            }
+            break;
+        default:
+            break;
     }
     return result;
 }
@@ -586,8 +595,9 @@ void CDPNetBase::OnReturnBuffer(const SessionEvent& event)
 {
     dpnet::CScopedNetLock lock;
     auto& replies = dpnet::State().replies;
-    const auto found = std::find_if(replies.begin(), replies.end(), [&event](const SConnectReply& reply)
-                                    { return reply.replyId == event.userContext; });
+    const auto found =
+        std::find_if(replies.begin(), replies.end(),
+                     [&event](const SConnectReply& reply) { return reply.replyId == event.userContext; });
     if (found != replies.end())
         replies.erase(found);
 }
@@ -665,9 +675,11 @@ void CDPNetBase::OnCreatePlayer(const SessionEvent& event, uint32_t& result)
     state.playersChanged = true;
     if (hosting && running)
     {
-        const auto joiners = std::count_if(m_aPlayers.begin(), m_aPlayers.end(), [](const SPlayerSlot& each)
-                                           { return (each.dwFlags & SLOT_JOINER) != 0 &&
-                                                    (each.dwFlags & (SLOT_NEW | SLOT_ACTIVE)) != 0; });
+        const auto joiners = std::count_if(m_aPlayers.begin(), m_aPlayers.end(),
+                                           [](const SPlayerSlot& each) {
+                                               return (each.dwFlags & SLOT_JOINER) != 0 &&
+                                                      (each.dwFlags & (SLOT_NEW | SLOT_ACTIVE)) != 0;
+                                           });
         if (joiners == 1)
             SetSessionFlags(CNetSession::SESSION_JOIN_PAUSE_PENDING);
     }

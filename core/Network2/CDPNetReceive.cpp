@@ -48,27 +48,27 @@ uint32_t LeastSize(uint32_t type)
 {
     switch (type)
     {
-    case NETPACKET_CHAT:
-        return 6;
-    case NETPACKET_MIGRATION_TURN:
-        return MigrationTurnSize;
-    case NETPACKET_MIGRATION_DATA:
-        return MigrationDataHeader;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case NETPACKET_COMMANDS_TO_HOST:
-    case NETPACKET_TURN_FROM_HOST:
-    case NETPACKET_RESEND_REQUEST:
-    case NETPACKET_REGISTERED:
-    case NETPACKET_DYNAMIC_CONNECTION:
-        return 4;
-    default:
-        return 0;
+        case NETPACKET_CHAT:
+            return 6;
+        case NETPACKET_MIGRATION_TURN:
+            return MigrationTurnSize;
+        case NETPACKET_MIGRATION_DATA:
+            return MigrationDataHeader;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case NETPACKET_COMMANDS_TO_HOST:
+        case NETPACKET_TURN_FROM_HOST:
+        case NETPACKET_RESEND_REQUEST:
+        case NETPACKET_REGISTERED:
+        case NETPACKET_DYNAMIC_CONNECTION:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -297,65 +297,65 @@ void CDPNetBase::Dispatch(CReceivedMessage& message)
     }
     switch (type)
     {
-    case NETPACKET_CHAT:
-    {
-        std::u16string text;
-        if (!ReadChatText(packet, size, text))
+        case NETPACKET_CHAT:
         {
-            DropPacket(message, "a chat text without its end or too long");
-            return;
+            std::u16string text;
+            if (!ReadChatText(packet, size, text))
+            {
+                DropPacket(message, "a chat text without its end or too long");
+                return;
+            }
+            if (OnChatText.fn != nullptr)
+                OnChatText.fn(slot, text.c_str(), OnChatText.context);
+            break;
         }
-        if (OnChatText.fn != nullptr)
-            OnChatText.fn(slot, text.c_str(), OnChatText.context);
-        break;
-    }
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-        dpnet::ReceiveStreamPacket(sender, word, packet, size);
-        break;
-    case 6:
-    case 7:
-        dpnet::ReceiveStreamControl(sender, word, packet, size);
-        break;
-    case NETPACKET_TURN_FROM_HOST:
-        if ((GetSessionFlags() & CNetSession::SESSION_HOST_CHANGED) != 0)
-            dpnet::CompleteHostMigration();
-        dpnet::ReceiveGameStream(sender, slot, word, packet, size);
-        break;
-    case NETPACKET_COMMANDS_TO_HOST:
-        dpnet::ReceiveGameStream(sender, slot, word, packet, size);
-        break;
-    case NETPACKET_RESEND_REQUEST:
-        dpnet::ReceiveResendRequest(sender, word, packet, size);
-        break;
-    case NETPACKET_MIGRATION_TURN:
-        dpnet::ReceiveMigrationTurn((GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0 ? 1 : 0, slot, packet,
-                                    size);
-        break;
-    case NETPACKET_MIGRATION_DATA:
-        if (size < ReadNetHalf(packet + 4) + MigrationDataHeader)
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            dpnet::ReceiveStreamPacket(sender, word, packet, size);
+            break;
+        case 6:
+        case 7:
+            dpnet::ReceiveStreamControl(sender, word, packet, size);
+            break;
+        case NETPACKET_TURN_FROM_HOST:
+            if ((GetSessionFlags() & CNetSession::SESSION_HOST_CHANGED) != 0)
+                dpnet::CompleteHostMigration();
+            dpnet::ReceiveGameStream(sender, slot, word, packet, size);
+            break;
+        case NETPACKET_COMMANDS_TO_HOST:
+            dpnet::ReceiveGameStream(sender, slot, word, packet, size);
+            break;
+        case NETPACKET_RESEND_REQUEST:
+            dpnet::ReceiveResendRequest(sender, word, packet, size);
+            break;
+        case NETPACKET_MIGRATION_TURN:
+            dpnet::ReceiveMigrationTurn((GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0 ? 1 : 0, slot, packet,
+                                        size);
+            break;
+        case NETPACKET_MIGRATION_DATA:
+            if (size < ReadNetHalf(packet + 4) + MigrationDataHeader)
+            {
+                DropPacket(message, "shorter than its data");
+                return;
+            }
+            dpnet::ReceiveMigrationData(slot, packet, size);
+            break;
+        case NETPACKET_REGISTERED:
         {
-            DropPacket(message, "shorter than its data");
-            return;
+            const auto& handlers = dpnet::State().handlers;
+            const auto found = handlers.find(word);
+            if (found != handlers.end())
+                found->second(slot, packet, size);
+            break;
         }
-        dpnet::ReceiveMigrationData(slot, packet, size);
-        break;
-    case NETPACKET_REGISTERED:
-    {
-        const auto& handlers = dpnet::State().handlers;
-        const auto found = handlers.find(word);
-        if (found != handlers.end())
-            found->second(slot, packet, size);
-        break;
-    }
-    case NETPACKET_DYNAMIC_CONNECTION:
-        dpnet::ReceiveDynamicConnection(sender, word, packet, size);
-        break;
-    default:
-        break;
+        case NETPACKET_DYNAMIC_CONNECTION:
+            dpnet::ReceiveDynamicConnection(sender, word, packet, size);
+            break;
+        default:
+            break;
     }
 }
 
@@ -442,8 +442,8 @@ int32_t CDPNetBase::QueueLocalCommand(const void* data, int32_t size)
     return GetGameStream().Send(data, size);
 }
 
-int32_t CDPNetBase::QueueSpecialCommand(CGameStreamClient& stream, const void* data, int32_t size,
-                                        uint32_t /*sender*/, int32_t /*copy*/)
+int32_t CDPNetBase::QueueSpecialCommand(CGameStreamClient& stream, const void* data, int32_t size, uint32_t /*sender*/,
+                                        int32_t /*copy*/)
 {
     dpnet::CScopedNetLock lock;
     return stream.Send(data, size);

@@ -38,9 +38,7 @@ uint32_t DecideJoin(platform::net::SessionEvent& /*event*/)
     return 0;
 }
 void StepJoining() {}
-void ReceiveDynamicConnection(uint32_t /*sender*/, uint32_t /*word*/, const uint8_t* /*packet*/, uint32_t /*size*/)
-{
-}
+void ReceiveDynamicConnection(uint32_t /*sender*/, uint32_t /*word*/, const uint8_t* /*packet*/, uint32_t /*size*/) {}
 void LoadUploadedGame() {}
 
 void ShowWaitingScreen() {}

@@ -186,8 +186,14 @@ TEST_F(NetSession, PlayersAreAnnouncedJoinedAndLeftInSlotOrder)
         SeeSlot("entry", slot, name);
     };
     CDPNetBase::OnPlayerListEntry.context = 7;
-    CDPNetBase::OnPlayerJoined.fn = [](int32_t slot, const char16_t* name, uint32_t) { SeeSlot("joined", slot, name); };
-    CDPNetBase::OnPlayerLeft.fn = [](int32_t slot, const char16_t* name, uint32_t) { SeeSlot("left", slot, name); };
+    CDPNetBase::OnPlayerJoined.fn = [](int32_t slot, const char16_t* name, uint32_t)
+    {
+        SeeSlot("joined", slot, name);
+    };
+    CDPNetBase::OnPlayerLeft.fn = [](int32_t slot, const char16_t* name, uint32_t)
+    {
+        SeeSlot("left", slot, name);
+    };
     Join(false);
     EXPECT_EQ(g_seen, (std::vector<std::string>{"entry -1", "joined 0 Hal", "entry 0 Hal", "joined 1 Lou",
                                                 "entry 1 Lou", "joined 2 Oda", "entry 2 Oda"}));
@@ -242,7 +248,8 @@ TEST_F(NetSession, APlayerWithoutAFreeSlotIsDestroyedByTheHostAndIgnoredByAClien
         EXPECT_EQ(CDPNetBase::FindSlot(9), -1);
         EXPECT_EQ(m_peer->Destroyed().size(), hosting ? 1u : 0u);
         const std::vector<std::string> lines = trace.Lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line)
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [](const std::string& line)
                                 { return line.find("Player 9 arrived with no free slot") != std::string::npos; }));
     }
 }
@@ -282,7 +289,10 @@ TEST_F(NetSession, CommandsToTheHostAreFiledAtOnceUnlessAHostChangeIsPending)
 TEST_F(NetSession, AHostChangeHookAnsweringZeroEndsTheStepBeforeTheDispatch)
 {
     Join(false);
-    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t) { SeeSlot("chat", slot, text); };
+    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t)
+    {
+        SeeSlot("chat", slot, text);
+    };
     CDPNetBase::OnHostChange.fn = [](uint32_t hosting, uint32_t context)
     {
         g_seen.push_back("host change " + std::to_string(hosting));
@@ -307,7 +317,10 @@ TEST_F(NetSession, AHostChangeHookAnsweringZeroEndsTheStepBeforeTheDispatch)
 TEST_F(NetSession, APacketFromAnIdWithoutASlotIsDroppedAndTheIdStaysUnknown)
 {
     Join(true);
-    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t) { SeeSlot("chat", slot, text); };
+    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t)
+    {
+        SeeSlot("chat", slot, text);
+    };
     testsupport::TraceLogCapture trace;
     for (uint32_t type : {uint32_t{NETPACKET_CHAT}, uint32_t{NETPACKET_COMMANDS_TO_HOST}})
     {
@@ -325,7 +338,9 @@ TEST_F(NetSession, RegisteredHandlersGetTheExactPacketAndOthersAreDropped)
     Join(false);
     constexpr uint32_t Word = uint32_t{NETPACKET_REGISTERED} | 0x10000u;
     const CDPNetBase::PacketHandler handler = [](int32_t slot, const uint8_t* packet, uint32_t size)
-    { g_seen.push_back(std::to_string(slot) + ":" + std::to_string(size) + ":" + std::to_string(packet[4])); };
+    {
+        g_seen.push_back(std::to_string(slot) + ":" + std::to_string(size) + ":" + std::to_string(packet[4]));
+    };
     EXPECT_EQ(CDPNetBase::RegisterPacketHandler(Word, handler), 1);
     EXPECT_EQ(CDPNetBase::RegisterPacketHandler(Word, handler), 0);
     Receive(HostId, MakePacket(Word, {9, 8, 7}));
@@ -341,7 +356,10 @@ TEST_F(NetSession, RegisteredHandlersGetTheExactPacketAndOthersAreDropped)
 TEST_F(NetSession, ShortPacketsAreDroppedBeforeTheirHandlers)
 {
     Join(false);
-    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t) { SeeSlot("chat", slot, text); };
+    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t)
+    {
+        SeeSlot("chat", slot, text);
+    };
     struct Case
     {
         const char* what;
@@ -361,7 +379,8 @@ TEST_F(NetSession, ShortPacketsAreDroppedBeforeTheirHandlers)
         {"migration turn of 8 bytes", MakePacket(NETPACKET_MIGRATION_TURN, {1, 2, 3, 4}), false, false},
         {"migration data shorter than its length and 8", MakePacket(NETPACKET_MIGRATION_DATA, {3, 0, 1, 5, 6, 7}), true,
          false},
-        {"migration data of its length and 8", MakePacket(NETPACKET_MIGRATION_DATA, {3, 0, 1, 5, 6, 7, 8}), false, false},
+        {"migration data of its length and 8", MakePacket(NETPACKET_MIGRATION_DATA, {3, 0, 1, 5, 6, 7, 8}), false,
+         false},
         {"type 9", MakePacket(9, {1, 2, 3, 4}), false, false},
         {"unknown type", MakePacket(0x7777, {1, 2, 3, 4}), false, false},
     };
@@ -604,7 +623,10 @@ TEST_F(NetSession, AHandlerThatClosesTheSessionEndsTheStepAndTheRestIsDropped)
                                                     CDPNetBase::CloseSession();
                                                 }),
               1);
-    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t) { SeeSlot("chat", slot, text); };
+    CDPNetBase::OnChatText.fn = [](int32_t slot, const char16_t* text, uint32_t)
+    {
+        SeeSlot("chat", slot, text);
+    };
     Receive(HostId, MakePacket(Word));
     Receive(HostId, ChatPacket(u"after"));
     CDPNetBase::ReceivePackets();
