@@ -31,6 +31,18 @@ struct SLockState
 
 struct SSessionState
 {
+    // A process that ends with its session open still ends its urgent-send thread.
+    ~SSessionState()
+    {
+        {
+            std::lock_guard<std::mutex> events(eventMutex);
+            stopEvent = true;
+        }
+        eventWake.notify_all();
+        if (urgentThread.joinable())
+            urgentThread.join();
+    }
+
     std::shared_ptr<platform::net::PeerSession> peer;
     CDPNetBase::PeerFactory factory;
     std::map<uint32_t, int32_t> dpid2Slot;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -647,6 +648,20 @@ TEST_F(NetSession, AHandlerThatClosesTheSessionEndsTheStepAndTheRestIsDropped)
     other.join();
     CDPNetBase::Lock();
     CDPNetBase::Unlock();
+}
+
+// A program that ends while its session is open still ends normally: the urgent-send thread is ended with it.
+TEST(NetSessionDeathTest, AProgramEndingWithItsSessionOpenEndsNormally)
+{
+    EXPECT_EXIT(
+        {
+            auto peer = std::make_shared<testsupport::FakePeerSession>();
+            CDPNetBase::SetPeerFactory([peer] { return peer; });
+            if (CDPNetBase::Init() != 1)
+                std::_Exit(2);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
