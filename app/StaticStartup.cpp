@@ -16,6 +16,7 @@
 #include "core/ConsoleBuiltins.h"
 #include "core/CrashReport.h"
 #include "core/INTERFACE3/ResourceModule.h"
+#include "core/Network2/CDPNetBase.h"
 #include "core/InstallationCheck.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"
@@ -97,6 +98,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
     RegisterSoundTimers();
+    CDPNetBase::RegisterTimers();
 }
 
 } // namespace

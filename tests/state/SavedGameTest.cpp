@@ -8,6 +8,7 @@
 #include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
 #include "core/GameRandom.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/NewGuid.h"
 #include "core/TService.h"
 #include "core/Translation.h"
@@ -519,6 +520,47 @@ TEST_F(SavedGame, RingsAndNumbers)
     unit->ClearLinked();
     EXPECT_EQ(CGame::AutoSave(0, nullptr, nullptr), 0);
     EXPECT_FALSE(Exists(90001));
+    unit->Release();
+}
+
+// In a network session only the host saves; a session that is only being set up is none yet; the menus' scene
+// never saves.
+TEST_F(SavedGame, TheAutosaveCheckFollowsTheSessionWord)
+{
+    class SaveSessionWord : public CNetSession
+    {
+    public:
+        uint32_t GetSessionFlags() override { return flags; }
+        uint32_t flags = 0;
+    };
+    SaveSessionWord session;
+    TServiceInstall<CNetSession> install(&session);
+    CPlayer* side = CGame::GetLocalController()->GetPlayer();
+    auto* unit = new CMoveable();
+    side->OnUnitCreated(unit, 1, nullptr);
+    unit->SetLinked();
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        int32_t menuScene;
+        int32_t saved;
+    };
+    const Case cases[] = {
+        {"no session", 0, 0, 1},
+        {"set up, connecting", CNetSession::SESSION_INITIALISED | CNetSession::SESSION_CONNECTING, 0, 1},
+        {"host", CNetSession::SESSION_HOSTING | CNetSession::SESSION_GAME_RUNNING, 0, 1},
+        {"client", CNetSession::SESSION_CONNECTED | CNetSession::SESSION_GAME_RUNNING, 0, 0},
+        {"menus' scene", 0, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        session.flags = c.flags;
+        g_bMenuScene = c.menuScene;
+        EXPECT_EQ(CGame::AutoSave(0, nullptr, nullptr), c.saved) << c.what;
+    }
+    g_bMenuScene = 0;
+    unit->ClearLinked();
     unit->Release();
 }
 
