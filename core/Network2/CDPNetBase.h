@@ -104,10 +104,10 @@ public:
     static uint32_t GetEnumOp();
     // The session's answers: a search answer and a connect that succeeded (the message handler); the host list's
     // report and ageing and the connect results' report (the receive step); the list's end (closing).
-    static void HandleEnumHostsResponse(const platform::net::SessionEvent& event);
-    static void HandleConnectSuccess(const platform::net::SessionEvent& event);
+    static void OnEnumHostsResponse(const platform::net::SessionEvent& event);
+    static void OnConnectSucceeded(const platform::net::SessionEvent& event);
     static void StepHostList();
-    static void ReportConnectResult();
+    static void ReportConnectResults();
     static void ReleaseHostList();
 };
 

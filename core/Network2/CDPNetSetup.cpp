@@ -340,7 +340,7 @@ int32_t CDPNetBase::StopEnumHosts()
     return 1;
 }
 
-void CDPNetBase::HandleEnumHostsResponse(const SessionEvent& event)
+void CDPNetBase::OnEnumHostsResponse(const SessionEvent& event)
 {
     SSetupState& state = State();
     const SSetupLock lock;
@@ -399,7 +399,7 @@ int32_t CDPNetBase::Connect(CHostEntry* entry, const CWStr& playerName, const CW
     return 1;
 }
 
-void CDPNetBase::HandleConnectSuccess(const SessionEvent& event)
+void CDPNetBase::OnConnectSucceeded(const SessionEvent& event)
 {
     const SSetupLock lock;
     if ((Flags() & SESSION_CONNECTING) == 0)
@@ -422,7 +422,7 @@ void CDPNetBase::HandleConnectSuccess(const SessionEvent& event)
     CreateClientGameStreams();
 }
 
-void CDPNetBase::ReportConnectResult()
+void CDPNetBase::ReportConnectResults()
 {
     SSetupState& state = State();
     const uint8_t* data = state.hasConnectData ? state.connectData.data() : nullptr;
