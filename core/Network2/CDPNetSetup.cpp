@@ -491,8 +491,13 @@ void CDPNetBase::StepHostList()
 
 void CDPNetBase::ReleaseHostList()
 {
+    SSetupState& state = State();
     CancelSearch();
-    State().hostList.Clear();
+    state.hostList.Clear();
+    // The addresses go with the session: the next one starts from the provider alone.
+    state.hostAddress.reset();
+    state.deviceAddress = SNetAddress();
+    state.deviceAddress.serviceProvider = state.guidServiceProvider;
 }
 
 int32_t CDPNetBase::SetHostAddress(const CWStr& hostName, uint32_t port, const CWStr& playerName,
