@@ -178,7 +178,7 @@ void InstallInterfaceWorldHooks()
     ui.missionInterfaceOptions = &CurrentMissionInterfaceOptions;
     SetUiHooks(ui);
     InGameMenuHooks inGame;
-    inGame.closeNetworkSession = &CDPNetBase::CloseSession;
+    inGame.closeNetworkSession = [] { CDPNetBase::CloseSession(); };
     SetInGameMenuHooks(inGame);
     MenuFlowHooks menu = GetMenuFlowHooks();
     menu.isQuitRequested = [] { return IsQuitRequested() != 0; };

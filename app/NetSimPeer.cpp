@@ -35,7 +35,7 @@ class CNetSimSession : public CNetSession
 public:
     CNetSimSession(bool host, int32_t side) : m_host(host), m_stream(side) {}
 
-    uint32_t GetSessionFlags() override { return SessionStarted | (m_host ? SessionHost : SessionClient); }
+    uint32_t GetSessionFlags() override { return SESSION_GAME_RUNNING | (m_host ? SESSION_HOSTING : SESSION_CONNECTED); }
     int32_t SendGameStreamData(const void* data, int32_t size) override { return m_stream.Send(data, size); }
     bool IsHost() override { return m_host; }
     int32_t GetHostPlayerNumber() override { return m_host ? m_stream.GetPlayer() : 1 - m_stream.GetPlayer(); }

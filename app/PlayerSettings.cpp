@@ -65,9 +65,7 @@ bool MayApplyGameRate()
     if (CGame::GetState() == CGame::StateFrontEnd || g_bMenuScene != 0)
         return false;
     const uint32_t flags = NetSession().GetSessionFlags();
-    if ((flags & (CNetSession::SessionHost | CNetSession::SessionClient)) != 0)
-        return false;
-    return (flags & CNetSession::SessionStarted) == 0 || (flags & CNetSession::SessionEnded) != 0;
+    return (flags & (CNetSession::SESSION_ACTIVE | CNetSession::SESSION_GAME_RUNNING)) == 0;
 }
 
 void FillDisplayDefaults(CSettingsBlock& block)

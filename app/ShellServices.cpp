@@ -209,7 +209,13 @@ bool CShellServices::Interface::AreMouseButtonsSwapped()
 
 int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t size)
 {
-    return CDPNetBase::GetGameStream().Send(data, size);
+    return CDPNetBase::QueueLocalCommand(data, size);
+}
+
+void CShellServices::Session::SendChatMessage(const CWStr& text, uint32_t mask)
+{
+    CNetSession::SendChatMessage(text, mask);
+    CDPNetBase::SendChatToPlayers(text, mask);
 }
 
 int32_t CShellServices::Session::GetVoiceSwitch()

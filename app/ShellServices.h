@@ -54,6 +54,7 @@ private:
         uint32_t GetSessionFlags() override;
         bool IsPaused() override;
         int32_t SendGameStreamData(const void* data, int32_t size) override;
+        void SendChatMessage(const CWStr& text, uint32_t mask) override;
         int32_t GetVoiceSwitch() override;
         uint32_t GetVoiceTargets() override;
         void SetVoiceTargets(uint32_t mask) override;

@@ -3,6 +3,7 @@
 #include "app/CSplash.h"
 #include "app/DeterminismCommands.h"
 #include "app/DeveloperConsole.h"
+#include "app/NetCommands.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
@@ -16,6 +17,7 @@
 #include "core/ConsoleBuiltins.h"
 #include "core/CrashReport.h"
 #include "core/INTERFACE3/ResourceModule.h"
+#include "core/Network2/CDPNetBase.h"
 #include "core/InstallationCheck.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"
@@ -76,6 +78,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterSettingsConsoleEntries();
     RegisterDeveloperConsoleEntries();
     RegisterDeterminismConsoleEntries();
+    RegisterNetConsoleEntries();
     RegisterGameConsoleEntries();
     terrain::RegisterConsoleEntries();
     bridgelines::RegisterConsoleEntries();
@@ -97,6 +100,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
     RegisterSoundTimers();
+    CDPNetBase::RegisterTimers();
 }
 
 } // namespace

@@ -82,7 +82,7 @@ constexpr int32_t Steps = 64;
 class HostSession : public CNetSession
 {
 public:
-    uint32_t GetSessionFlags() override { return SessionHost; }
+    uint32_t GetSessionFlags() override { return SESSION_HOSTING; }
 };
 
 std::vector<int32_t> ShuffledNumbers()

@@ -328,7 +328,7 @@ void CLocalPlayer::TakeOverPlayer(int32_t playerIndex)
 
 int32_t CLocalPlayer::SendJoinCharacter(int32_t index)
 {
-    if ((NetSession().GetSessionFlags() & CNetSession::SessionNoJoinCharacter) != 0)
+    if ((NetSession().GetSessionFlags() & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0)
         return 0;
     SendDynConnChar(index);
     CInterfaceService& ui = InterfaceService();

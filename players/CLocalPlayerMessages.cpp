@@ -24,7 +24,7 @@ namespace
 // The mission flag that hides the money field.
 constexpr int32_t MissionHidesMoney = 0x10000;
 // The network session's state bit of a pause the server made.
-constexpr uint32_t SessionServerPause = 0x4;
+constexpr uint32_t SessionServerPause = CNetSession::SESSION_HOSTING;
 // Players 8 to 14 are the campaigns' own sides: their diplomacy is never announced.
 constexpr int32_t FirstQuietPlayer = 8;
 constexpr int32_t LastQuietPlayer = 14;

@@ -73,8 +73,7 @@ int32_t ExecuteCommand(int32_t command)
 bool NetworkSessionRuns()
 {
     const uint32_t flags = NetSession().GetSessionFlags();
-    return (flags & (CNetSession::SessionHost | CNetSession::SessionClient)) != 0 &&
-           (flags & CNetSession::SessionEnded) == 0;
+    return (flags & CNetSession::SESSION_ACTIVE) != 0;
 }
 
 bool NetworkGamePaused()

@@ -91,8 +91,7 @@ struct SCarried
 bool NetworkGameShown()
 {
     const uint32_t flags = NetSession().GetSessionFlags();
-    return (flags & (CNetSession::SessionHost | CNetSession::SessionClient)) != 0 ||
-           ((flags & CNetSession::SessionStarted) != 0 && (flags & CNetSession::SessionEnded) == 0);
+    return (flags & (CNetSession::SESSION_ACTIVE | CNetSession::SESSION_GAME_RUNNING)) != 0;
 }
 
 void ReleaseLine(CIfStatic*& line)

@@ -95,7 +95,7 @@ void Autosave(const GameModule& module)
     }
     CLocalPlayer* controller = module.localController;
     if (GameSwitches().networkSaving == 0 || ProfileAutosave().networkEnabled == 0 ||
-        (NetSession().GetSessionFlags() & 0x4) == 0 || controller == nullptr)
+        (NetSession().GetSessionFlags() & CNetSession::SESSION_HOSTING) == 0 || controller == nullptr)
         return;
     CWStr description(Translate("translateAutosaveName"));
     description += u": ";

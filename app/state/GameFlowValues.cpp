@@ -66,9 +66,7 @@ int32_t IsNetGame()
     if (g_bMenuScene != 0)
         return 0;
     const uint32_t flags = NetSession().GetSessionFlags();
-    if ((flags & (CNetSession::SessionHost | CNetSession::SessionClient)) != 0)
-        return 1;
-    return (flags & CNetSession::SessionStarted) != 0 && (flags & CNetSession::SessionEnded) == 0 ? 1 : 0;
+    return (flags & CNetSession::SESSION_ACTIVE) != 0 ? 1 : 0;
 }
 
 int32_t IsGamePaused()

@@ -82,7 +82,7 @@ bool AutoSaveAllowed()
 {
     if (g_bMenuScene != 0 || CGame::GetState() == CGame::StateEditor)
         return false;
-    if (IsNetGame() != 0 && (NetSession().GetSessionFlags() & CNetSession::SessionHost) == 0)
+    if (IsNetGame() != 0 && (NetSession().GetSessionFlags() & CNetSession::SESSION_HOSTING) == 0)
         return false;
     CLocalPlayer* controller = CGame::GetLocalController();
     CPlayer* player = controller != nullptr ? controller->GetPlayer() : nullptr;

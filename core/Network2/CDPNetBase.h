@@ -3,26 +3,200 @@
 #include "core/CWStr.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/CHostEntry.h"
-#include "platform/net/PeerSessionTypes.h"
+#include "core/Network2/CNetPacket.h"
+#include "core/Network2/CNetTask.h"
+#include "core/Network2/services/NetSession.h"
+#include "platform/net/PeerSession.h"
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class CStream;
 
-// The network session of a network game.
+// A semaphore of at most one count. A release beyond the maximum is refused, as the session's lock expects.
+class CNetSemaphore
+{
+public:
+    void Acquire();
+    void Release();
+    // Back to the count of a newly made semaphore (nobody may wait on it).
+    void Reset();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int32_t m_count = 1;
+};
+
+// The one network session of the process: the peer session, its state word, the eight player slots, the network's
+// recursive lock, the handler of the peer session's events, the packets waiting for the receive step, the tasks
+// stepped with it and the hooks through which the set-up screens learn what happened. Everything is static.
 class CDPNetBase
 {
 public:
-    // The network step: the main loop runs it outside network games, the game thread inside them.
-    static void Step();
-    static void CloseSession();
+    // ---- The player slots. ----
+    static constexpr int32_t MaxSlots = 8;
+    enum : uint32_t
+    {
+        SLOT_NEW = 0x1,
+        SLOT_LEFT = 0x2,
+        SLOT_HOST = 0x4,
+        SLOT_LOCAL = 0x8,
+        SLOT_CHANGED = 0x40,
+        SLOT_ACTIVE = 0x80,
+        SLOT_JOINER = 0x100,
+        SLOT_JOINER_CONNECTED = 0x200,
+        SLOT_JOIN_ACCEPTED = 0x400,
+        SLOT_JOIN_REFUSED = 0x800,
+        SLOT_GAME_SENT = 0x1000,
+        SLOT_GAME_LOADED = 0x2000,
+        SLOT_IN_SENT_MAP = 0x4000,
+        SLOT_ANNOUNCE_JOIN = 0x8000,
+        SLOT_JOIN_CANCELLED = 0x10000,
+        SLOT_JOIN_UNCONFIRMED = 0x20000,
+        // What a departed slot loses besides its presence: the join progress from the acceptance on.
+        SLOT_JOIN_PROGRESS_FROM_ACCEPTED = SLOT_JOIN_ACCEPTED | SLOT_JOIN_REFUSED | SLOT_GAME_SENT | SLOT_GAME_LOADED |
+                                           SLOT_IN_SENT_MAP | SLOT_ANNOUNCE_JOIN | SLOT_JOIN_CANCELLED |
+                                           SLOT_JOIN_UNCONFIRMED,
+    };
+    struct SPlayerSlot
+    {
+        // The peer session's id of the player; 0 while the slot is free.
+        std::atomic<uint32_t> dpnid{0};
+        std::atomic<uint32_t> dwFlags{0};
+        CWStr strName;
+        // The player number given to a joiner of a running game; -1 none.
+        int32_t iffJoin = -1;
+        // The player number of a departed player whose game player still exists; -1 none.
+        int32_t iffReserved = -1;
+    };
+    static std::array<SPlayerSlot, MaxSlots> m_aPlayers;
 
-    static bool IsPaused();
-    // The session's flag word (CNetSession's bits).
+    // ---- The hooks of the set-up screens and dialogs: each with the context its setter chose; null is skipped. ----
+    template <class F>
+    struct SHook
+    {
+        F fn = nullptr;
+        uint32_t context = 0;
+    };
+    static SHook<void (*)(CHostEntry* entry, uint32_t context)> OnHostListEntry;
+    // Once with -1 and a null name, then once per active slot.
+    static SHook<void (*)(int32_t slot, const char16_t* name, uint32_t context)> OnPlayerListEntry;
+    static SHook<void (*)(int32_t slot, const char16_t* name, uint32_t context)> OnPlayerJoined;
+    static SHook<void (*)(int32_t slot, const char16_t* name, uint32_t context)> OnPlayerLeft;
+    static SHook<void (*)(int32_t slot, const char16_t* text, uint32_t context)> OnChatText;
+    static SHook<void (*)(int32_t result, uint32_t context, const uint8_t* data, uint32_t size)> OnConnectResult;
+    // Called with the hosting bit (0 or SESSION_HOSTING); 0 ends the receive step at once.
+    static SHook<int32_t (*)(uint32_t hosting, uint32_t context)> OnHostChange;
+    static SHook<void (*)(int32_t isNewHost, uint32_t context)> OnHostMigrated;
+    // Forgets every hook (tests; the screens that set them are gone).
+    static void ClearHooks();
+
+    // ---- The session. ----
+    // Makes the session's peer session (the factory's; UDP unless a test gave another) and its lock, starts the
+    // urgent-send thread and resets the slots. 0 when no peer session could be made.
+    static int32_t Init();
+    // Ends the session and resets every member; the temporary files of joined games are deleted. Always 1.
+    static int32_t CloseSession();
+    // Who makes the peer session at Init (tests: a fake); an empty function restores the UDP session.
+    using PeerFactory = std::function<std::shared_ptr<platform::net::PeerSession>()>;
+    static void SetPeerFactory(PeerFactory factory);
+    // The peer session while one exists (under the lock).
+    static platform::net::PeerSession* GetPeer();
+
+    // The network's recursive lock: one thread may take it several times and holds it until as many Unlocks.
+    // Without a session (before Init, after CloseSession) both return at once.
+    static void Lock();
+    static void Unlock();
+
+    // The state word (CNetSession's SESSION_* bits); written under the lock, read without it.
     static uint32_t GetSessionFlags();
+    static void SetSessionFlags(uint32_t bits);
+    static void ClearSessionFlags(uint32_t bits);
+    static void SetSessionWord(uint32_t word);
+    // Connected or hosting.
+    static bool IsActive();
+
+    // The handler of the peer session's events; the answer the peer session expects.
+    static uint32_t MessageHandler(platform::net::SessionEvent& event);
+
+    // The slot of a session id; -1 when the id has none (a lookup never enters the id).
+    static int32_t FindSlot(uint32_t dpnid);
+    static uint32_t GetLocalId();
+    static int32_t GetLocalSlot();
+    // The host's id; -1 while there is none.
+    static uint32_t GetHostId();
+    // 1 while the id is a player of the session that has not left.
+    static int32_t IsPlayerConnected(uint32_t dpnid);
+    // Round trip to an active slot other than the local one in milliseconds; 0 otherwise.
+    static uint32_t GetLatency(int32_t slot);
+    // Session id to player number in the game (the set-up screens fill it when they prepare a game).
+    static void SetPlayerNumber(uint32_t dpnid, int32_t player);
+    static int32_t GetPlayerNumber(uint32_t dpnid);
+    // The activity of a slot in the game streams and the three slot choices made from it.
+    static void SetSlotActive(int32_t slot, int32_t active);
+    static int32_t IsSlotActive(int32_t slot);
+    struct SSlotChoices
+    {
+        int32_t oldestInput = 0;
+        int32_t lowestClientTurn = 0;
+        int32_t highestClientTurn = 0;
+    };
+    static SSlotChoices GetSlotChoices();
+    // The game streams' per-slot values the choices are made from: the server turn of the last input and the
+    // client turn each slot reported.
+    static void SetSlotTurns(int32_t slot, int32_t lastInputTurn, int32_t clientTurn);
+
+    // ---- Packets (the receive step and the ways to send). ----
+    // The receive step: the main loop runs it outside network games, the game thread inside them.
+    static void ReceivePackets();
+    static void Step() { ReceivePackets(); }
+    // One guaranteed high-priority packet to a player (0: everyone). 1 when the peer session took it.
+    static int32_t SendTo(const void* data, size_t size, uint32_t dpnid);
+    // A chat line (type 0) to a slot's player, or to everyone for -1. 0 for an empty text or no peer session.
+    static int32_t SendChat(int32_t slot, const CWStr& text);
+    // A chat line to every active slot whose player number is in the 16-bit mask. Always 1.
+    static int32_t SendChatToPlayers(const CWStr& text, uint32_t mask);
+    // A command of the local player into the local command stream's ring: 0 when 20 packets wait.
+    static int32_t QueueLocalCommand(const void* data, int32_t size);
+    // The same on a given game stream (one-byte special commands of the session, and the streams' own).
+    static int32_t QueueSpecialCommand(CGameStreamClient& stream, const void* data, int32_t size, uint32_t sender,
+                                       int32_t copy);
+    // Handlers of type-16 packets by the whole first word. Register: 0 when the word has one already.
+    using PacketHandler = void (*)(int32_t slot, const uint8_t* packet, uint32_t size);
+    static int32_t RegisterPacketHandler(uint32_t word, PacketHandler handler);
+    static int32_t UnregisterPacketHandler(uint32_t word);
+    // The network tasks stepped at the end of every receive step (not owned). Add: 0 when listed already.
+    static int32_t AddTask(CNetTask* task);
+    static int32_t RemoveTask(CNetTask* task);
+    static size_t GetPendingCount();
+    // Enters the receive handling's, the game-stream steps' and the urgent sends' timers in the profiler's table
+    // (start-up); a second call adds nothing.
+    static void RegisterTimers();
+
+    // ---- Connect replies to joiners of a running game. ----
+    struct SConnectReply
+    {
+        uint32_t replyId = 0;
+        uint32_t refused = 0;
+        std::array<uint8_t, 16> fileId = {};
+    };
+    // Keeps a reply until the peer session hands it back; its reply id.
+    static uint32_t AddConnectReply(uint32_t refused, const std::array<uint8_t, 16>& fileId);
+    static size_t GetConnectReplyCount();
+
+    // ---- Kept from before: pause, turn timing, game stream, peer checksum, downloads. ----
+    static bool IsPaused();
     // The turn-length setting and, derived from it and the game rate, the turn length in ticks.
     static uint32_t GetTurnLengthSetting();
     static uint32_t GetTurnLengthTicks();
@@ -42,6 +216,26 @@ public:
     // Whether a received file may replace a file of the same name (the wizard sets it for role-playing sessions).
     static void SetDownloadOverwrite(int32_t overwrite);
     static int32_t GetDownloadOverwrite();
+
+    // ---- Members the set-up operations share with the session (hosting, searching, connecting). ----
+    // The pending connect (or the search that leads to one) and the running search; 0 when none.
+    static std::atomic<uint32_t> m_hConnectOp;
+    static std::atomic<uint32_t> m_hEnumOp;
+    static CWStr m_strPassword;
+    // The host's session data of the last connect by name, handed to OnConnectResult.
+    static std::vector<uint8_t> m_connectData;
+
+    // ---- What the session asks of the set-up operations (their bodies live with hosting and searching). ----
+    // ENUM_HOSTS_RESPONSE, under the lock.
+    static void OnEnumHostsResponse(const platform::net::SessionEvent& event);
+    // CONNECT_COMPLETE with success while connecting, under the lock.
+    static void OnConnectSucceeded(const platform::net::SessionEvent& event);
+    // Receive step, first stage: the host list reported and aged.
+    static void StepHostList();
+    // Receive step, fifth stage: the connect results reported.
+    static void ReportConnectResults();
+    // CloseSession: the search cancelled and every host entry released.
+    static void ReleaseHostList();
 
     // Session set-up
     // The one service provider: UDP over the peer session, with a GUID of ours.
@@ -101,14 +295,17 @@ public:
     static const SNetAddress& GetDeviceAddress();
     static const std::optional<SNetAddress>& GetHostAddress();
     static CHostList& GetHostList();
-    static uint32_t GetEnumOp();
-    // The session's answers: a search answer and a connect that succeeded (the message handler); the host list's
-    // report and ageing and the connect results' report (the receive step); the list's end (closing).
-    static void OnEnumHostsResponse(const platform::net::SessionEvent& event);
-    static void OnConnectSucceeded(const platform::net::SessionEvent& event);
-    static void StepHostList();
-    static void ReportConnectResults();
-    static void ReleaseHostList();
+
+private:
+    static void OnCreatePlayer(const platform::net::SessionEvent& event, uint32_t& result);
+    static void OnDestroyPlayer(const platform::net::SessionEvent& event);
+    static void OnReceive(const platform::net::SessionEvent& event, uint32_t& result);
+    static void OnSendComplete(const platform::net::SessionEvent& event);
+    static void OnReturnBuffer(const platform::net::SessionEvent& event);
+    static void AnnouncePlayers();
+    static void Dispatch(CReceivedMessage& message);
+    static void UrgentThreadProc();
+    static void ResetSlots();
 };
 
 // The CRC-32 the peer checksum is made with.

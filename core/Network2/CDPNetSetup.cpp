@@ -9,7 +9,9 @@
 #include "core/CSettingsKey.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
+#include "core/Network2/CDPNetState.h"
 #include "core/Network2/DPNetTraceLog.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/StringTable.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
@@ -35,70 +37,60 @@ constexpr int32_t NetworkKeyString = 7970;
 constexpr int32_t KavrenNetKeyString = 7986;
 
 // ---- What the set-up takes from the session object. ----
-// (Until the session object is in, its state word, peer, lock and hooks are kept here.)
-std::atomic<uint32_t> g_setupFlags{0};
-platform::net::PeerSession* g_setupPeer = nullptr;
-uint32_t g_setupConnectOp = 0;
-CWStr g_setupPassword;
-CWStr g_setupSlot0Name;
+using CNetSession::SESSION_ACCEPT_ANY_HOST;
+using CNetSession::SESSION_CONNECT_FAILED;
+using CNetSession::SESSION_CONNECT_FIRST_HOST;
+using CNetSession::SESSION_CONNECTED;
+using CNetSession::SESSION_CONNECTING;
+using CNetSession::SESSION_FULL;
+using CNetSession::SESSION_GAME_FILE_MISSING;
+using CNetSession::SESSION_GAME_RUNNING;
+using CNetSession::SESSION_HOSTING;
+using CNetSession::SESSION_JOIN_CANCELLED;
+using CNetSession::SESSION_JOIN_HOST_LOST;
+using CNetSession::SESSION_JOIN_REFUSED;
+using CNetSession::SESSION_JOINING_RUNNING_GAME;
+using CNetSession::SESSION_WRONG_PASSWORD;
 
-constexpr uint32_t SESSION_CONNECTING = 0x1;
-constexpr uint32_t SESSION_CONNECTED = 0x2;
-constexpr uint32_t SESSION_HOSTING = 0x4;
-constexpr uint32_t SESSION_JOINING_RUNNING_GAME = 0x8;
-constexpr uint32_t SESSION_CONNECT_FAILED = 0x800;
-constexpr uint32_t SESSION_CONNECT_FIRST_HOST = 0x1000;
-constexpr uint32_t SESSION_WRONG_PASSWORD = 0x8000;
-constexpr uint32_t SESSION_FULL = 0x10000;
-constexpr uint32_t SESSION_GAME_FILE_MISSING = 0x20000;
-constexpr uint32_t SESSION_ACCEPT_ANY_HOST = 0x80000;
-constexpr uint32_t SESSION_JOIN_REFUSED = 0x100000;
-constexpr uint32_t SESSION_JOIN_CANCELLED = 0x200000;
-constexpr uint32_t SESSION_JOIN_HOST_LOST = 0x400000;
-constexpr uint32_t SESSION_GAME_RUNNING = 0x40000000;
-
-struct SSetupLock
-{
-    SSetupLock() {}
-    ~SSetupLock() {}
-    SSetupLock(const SSetupLock&) = delete;
-    SSetupLock& operator=(const SSetupLock&) = delete;
-};
+using SSetupLock = dpnet::CScopedNetLock;
 platform::net::PeerSession* Peer()
 {
-    return g_setupPeer;
+    return CDPNetBase::GetPeer();
 }
 uint32_t Flags()
 {
-    return g_setupFlags.load();
+    return CDPNetBase::GetSessionFlags();
 }
 void SetBits(uint32_t bits)
 {
-    g_setupFlags.fetch_or(bits);
+    CDPNetBase::SetSessionFlags(bits);
 }
 void ClearBits(uint32_t bits)
 {
-    g_setupFlags.fetch_and(~bits);
+    CDPNetBase::ClearSessionFlags(bits);
 }
-uint32_t& ConnectOp()
+std::atomic<uint32_t>& ConnectOp()
 {
-    return g_setupConnectOp;
+    return CDPNetBase::m_hConnectOp;
 }
 CWStr& Password()
 {
-    return g_setupPassword;
+    return CDPNetBase::m_strPassword;
 }
+// The player name a connect to the first host that answers uses.
 CWStr& Slot0Name()
 {
-    return g_setupSlot0Name;
+    return CDPNetBase::m_aPlayers[0].strName;
 }
 void CallOnHostListEntry(CHostEntry* entry)
 {
-    (void)entry;
+    if (CDPNetBase::OnHostListEntry.fn != nullptr)
+        CDPNetBase::OnHostListEntry.fn(entry, CDPNetBase::OnHostListEntry.context);
 }
 void CallOnConnectResult(int32_t result, const uint8_t* data, int32_t size)
 {
-    (void)result, (void)data, (void)size;
+    if (CDPNetBase::OnConnectResult.fn != nullptr)
+        CDPNetBase::OnConnectResult.fn(result, CDPNetBase::OnConnectResult.context, data, static_cast<uint32_t>(size));
 }
 
 // ---- Calls into the parts of network play that come later (their bodies follow with them). ----
@@ -128,9 +120,6 @@ struct SSetupState
     SNetAddress deviceAddress;
     std::optional<SNetAddress> hostAddress;
     CHostList hostList;
-    uint32_t enumOp = 0;
-    std::vector<uint8_t> connectData;
-    bool hasConnectData = false;
     std::atomic<uint32_t> addKNClientDeviceAddress{1};
 };
 
@@ -157,21 +146,20 @@ std::u16string Wide(const CWStr& text)
 
 void FreeConnectData()
 {
-    State().connectData.clear();
-    State().hasConnectData = false;
+    CDPNetBase::m_connectData.clear();
 }
 
 void CancelSearch()
 {
     SSetupState& state = State();
-    if ((state.hostList.GetFlags() & CHostList::Enumerating) != 0 && state.enumOp != 0 && Peer() != nullptr)
+    if ((state.hostList.GetFlags() & CHostList::Enumerating) != 0 && CDPNetBase::m_hEnumOp != 0 && Peer() != nullptr)
     {
-        const uint32_t result = Peer()->CancelAsyncOperation(state.enumOp);
+        const uint32_t result = Peer()->CancelAsyncOperation(CDPNetBase::m_hEnumOp);
         if (Failed(result))
             ReportDXError(SetupSource, __LINE__, result);
     }
     state.hostList.ClearFlags(CHostList::Enumerating);
-    state.enumOp = 0;
+    CDPNetBase::m_hEnumOp = 0;
 }
 
 // The port a connect or a host binds: the address's own, else none.
@@ -292,7 +280,7 @@ int32_t CDPNetBase::Host(const CWStr& sessionName, const CWStr& playerName, cons
 int32_t CDPNetBase::StartEnumHosts()
 {
     SSetupState& state = State();
-    if ((state.hostList.GetFlags() & CHostList::Enumerating) != 0 && state.enumOp != 0)
+    if ((state.hostList.GetFlags() & CHostList::Enumerating) != 0 && CDPNetBase::m_hEnumOp != 0)
         return 1;
     const SSetupLock lock;
     if (Peer() == nullptr)
@@ -326,7 +314,7 @@ int32_t CDPNetBase::StartEnumHosts()
         state.hostList.ClearFlags(CHostList::Enumerating);
         return 0;
     }
-    state.enumOp = handle;
+    CDPNetBase::m_hEnumOp = handle;
     if (firstHost)
         ConnectOp() = handle;
     return 1;
@@ -351,14 +339,13 @@ void CDPNetBase::OnEnumHostsResponse(const SessionEvent& event)
         if (event.desc.reservedData.empty() && (Flags() & SESSION_ACCEPT_ANY_HOST) == 0)
             return;
         CHostEntryPtr entry = state.hostList.Append(event, state.deviceAddress, NowMs());
-        state.connectData = event.desc.reservedData;
-        state.hasConnectData = true;
+        CDPNetBase::m_connectData = event.desc.reservedData;
         const CWStr name = Slot0Name();
         const CWStr password = Password();
         Connect(entry.Get(), name, password);
         ClearBits(SESSION_CONNECT_FIRST_HOST);
         state.hostList.Clear();
-        state.enumOp = 0;
+        CDPNetBase::m_hEnumOp = 0;
         return;
     }
     state.hostList.Answer(event, state.deviceAddress, NowMs());
@@ -395,7 +382,7 @@ int32_t CDPNetBase::Connect(CHostEntry* entry, const CWStr& playerName, const CW
     if (result != DPNSUCCESS_PENDING)
         return 0;
     ConnectOp() = handle;
-    SetBits(SESSION_CONNECTING | (joinsRunningGame ? SESSION_JOINING_RUNNING_GAME : 0));
+    SetBits(SESSION_CONNECTING | (joinsRunningGame ? static_cast<uint32_t>(SESSION_JOINING_RUNNING_GAME) : 0u));
     return 1;
 }
 
@@ -424,9 +411,9 @@ void CDPNetBase::OnConnectSucceeded(const SessionEvent& event)
 
 void CDPNetBase::ReportConnectResults()
 {
-    SSetupState& state = State();
-    const uint8_t* data = state.hasConnectData ? state.connectData.data() : nullptr;
-    const int32_t size = static_cast<int32_t>(state.connectData.size());
+    const std::vector<uint8_t> kept = CDPNetBase::m_connectData;
+    const uint8_t* data = kept.empty() ? nullptr : kept.data();
+    const int32_t size = static_cast<int32_t>(kept.size());
     const auto report = [&](int32_t code)
     {
         CallOnConnectResult(code, data, size);
@@ -523,7 +510,7 @@ int32_t CDPNetBase::SetHostAddress(const CWStr& hostName, uint32_t port, const C
         result = 1;
     }
     Slot0Name() = playerName;
-    SetBits(SESSION_CONNECT_FIRST_HOST | (acceptAnyHost ? SESSION_ACCEPT_ANY_HOST : 0));
+    SetBits(SESSION_CONNECT_FIRST_HOST | (acceptAnyHost ? static_cast<uint32_t>(SESSION_ACCEPT_ANY_HOST) : 0u));
     Password() = password;
     AddLocalPort(state.deviceAddress);
     return result;
@@ -605,7 +592,3 @@ CHostList& CDPNetBase::GetHostList()
     return State().hostList;
 }
 
-uint32_t CDPNetBase::GetEnumOp()
-{
-    return State().enumOp;
-}

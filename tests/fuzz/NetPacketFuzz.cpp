@@ -36,7 +36,7 @@ record "Anim" size 1
 class FuzzSession : public CNetSession
 {
 public:
-    uint32_t GetSessionFlags() override { return SessionClient; }
+    uint32_t GetSessionFlags() override { return SESSION_CONNECTED; }
     int32_t GetHostPlayerNumber() override { return 2; }
 };
 

@@ -809,7 +809,7 @@ TEST_F(GameSetupScreenTest, TheNetworkSetUpShowsTheChosenLevelAndSignsFromTheSlo
                4 * static_cast<int32_t>(control->GetSource()[2] * 4.0f + 0.5f);
     };
 
-    session.flags = CNetSession::SessionClient;
+    session.flags = CNetSession::SESSION_CONNECTED;
     session.game.levels = {TestGuid(2).ToBytes(), TestGuid(1).ToBytes()};
     session.game.chosenLevel = 1;
     session.game.localPlayerId = 5;
@@ -827,12 +827,12 @@ TEST_F(GameSetupScreenTest, TheNetworkSetUpShowsTheChosenLevelAndSignsFromTheSlo
     EXPECT_EQ((std::array<int32_t, 3>{sign(0), sign(1), sign(2)}), (std::array<int32_t, 3>{8, 8, 8}));
     EXPECT_NE(network->GetControl(SetupControl::MapPicture), nullptr);
 
-    // A started game counts as a session until it has ended.
-    session.flags = CNetSession::SessionStarted | CNetSession::SessionEnded;
+    // A running game counts as a session; a closed session (state word 0) does not.
+    session.flags = 0;
     session.game.chosenLevel = -1;
     RefreshNetworkMapPreview();
     EXPECT_NE(network->GetControl(SetupControl::MapPicture), nullptr) << "outside a session the shown level stays";
-    session.flags = CNetSession::SessionStarted;
+    session.flags = CNetSession::SESSION_GAME_RUNNING;
     RefreshNetworkMapPreview();
     EXPECT_EQ(network->GetControl(SetupControl::MapPicture), nullptr) << "no level chosen: no picture";
     EXPECT_EQ(sign(0), -1);

@@ -137,7 +137,7 @@ public:
     }
     void AnswerJoinRequest(uint32_t id, int32_t accept) override { answers.emplace_back(id, accept); }
 
-    uint32_t flags = CNetSession::SessionClient;
+    uint32_t flags = CNetSession::SESSION_CONNECTED;
     bool host = false;
     std::vector<std::vector<uint8_t>> sent;
     std::vector<std::pair<uint32_t, int32_t>> answers;
@@ -275,7 +275,7 @@ TEST_F(LocalPlayerDialogs, TheGameMenuFollowsTheKindOfGame)
     for (const Case& c : cases)
     {
         g_nGameState = c.state;
-        session.flags = c.state == GameStateNetwork ? uint32_t{CNetSession::SessionClient} : 0u;
+        session.flags = c.state == GameStateNetwork ? uint32_t{CNetSession::SESSION_CONNECTED} : 0u;
         CGame::SetCampaignKind(c.campaign);
         GameSwitches().networkSaving = c.networkSaving;
         m_controller.ShowGameMenu();
@@ -624,12 +624,12 @@ TEST_F(LocalPlayerDialogs, AJoiningCharacterGoesToThePeersAndTheLobbyUnlessTheSe
     character.m_nLevel = 4;
     m_ui.characters.push_back(character);
 
-    session.flags |= CNetSession::SessionNoJoinCharacter;
+    session.flags |= CNetSession::SESSION_JOINING_RUNNING_GAME;
     EXPECT_EQ(m_controller.SendJoinCharacter(0), 0);
     EXPECT_TRUE(session.sent.empty());
     EXPECT_TRUE(lobby.lines.empty());
 
-    session.flags &= ~uint32_t{CNetSession::SessionNoJoinCharacter};
+    session.flags &= ~uint32_t{CNetSession::SESSION_JOINING_RUNNING_GAME};
     EXPECT_EQ(m_controller.SendJoinCharacter(0), 1);
     ASSERT_EQ(session.sent.size(), 1u);
     EXPECT_EQ(session.sent[0][0], netpacket::DynConnCharPacket);

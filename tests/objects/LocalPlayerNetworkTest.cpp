@@ -51,7 +51,7 @@ public:
     bool IsHost() override { return host; }
     int32_t GetHostPlayerNumber() override { return hostNumber; }
 
-    uint32_t flags = CNetSession::SessionClient;
+    uint32_t flags = CNetSession::SESSION_CONNECTED;
     bool paused = false;
     bool host = false;
     int32_t hostNumber = kNetFoe;

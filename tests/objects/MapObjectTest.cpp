@@ -343,7 +343,7 @@ TEST_F(NetNumbers, NothingIsNumberedOutsideANetworkGame)
 
 TEST_F(NetNumbers, NumbersFollowTheOrderOfRegistration)
 {
-    m_session.flags = CNetSession::SessionHost;
+    m_session.flags = CNetSession::SESSION_HOSTING;
     ResetNetNumCounter();
     CMapObject* first = MakeMap("Post");
     CMapObject* second = MakeMap("Post");
@@ -381,7 +381,7 @@ TEST_F(NetNumbers, NumbersFollowTheOrderOfRegistration)
 
 TEST_F(NetNumbers, TableFreesItsBucketsWhenEmptied)
 {
-    m_session.flags = CNetSession::SessionStarted;
+    m_session.flags = CNetSession::SESSION_CONNECTED | CNetSession::SESSION_GAME_RUNNING;
     CMapObject* a = MakeMap("Post");
     CMapObject* b = MakeMap("Post");
     a->SetNetNum(17);
@@ -418,7 +418,7 @@ TEST_F(NetNumbers, TableFreesItsBucketsWhenEmptied)
 
 TEST_F(NetNumbers, CounterWrapsAsUnsigned)
 {
-    m_session.flags = CNetSession::SessionClient;
+    m_session.flags = CNetSession::SESSION_CONNECTED;
     SetNetNumCounter(INT32_MAX);
     CMapObject* post = MakeMap("Post");
     RegisterNet(post);

@@ -340,7 +340,7 @@ TEST_F(UnitIdleTalk, ATimedAnimationLastsItsSecondsOfGameTicksInANetworkGameAndO
     {
         SCOPED_TRACE(testing::Message() << c.rate << (c.network ? " network " : " single ") << c.realMsPerTick);
         g_nGameRate = c.rate;
-        session.flags = c.network ? uint32_t{CNetSession::SessionHost} : 0u;
+        session.flags = c.network ? uint32_t{CNetSession::SESSION_HOSTING} : 0u;
         CMoveable* unit = Talker(10, 10);
         int64_t real = 1000000;
         const auto feed = [&]

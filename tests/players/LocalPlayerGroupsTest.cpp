@@ -551,7 +551,7 @@ TEST_F(Groups, FormationButtonPingZoomAndRestartPrompt)
               (std::vector<int32_t>{12, 40, 1, 0, 1200, 4}));
     GroupSession session;
     TServiceInstall<CNetSession> installed(&session);
-    session.flags = CNetSession::SessionClient;
+    session.flags = CNetSession::SESSION_CONNECTED;
     controller.ExecuteInterfaceCommand(319);
     EXPECT_EQ(world->m_aMapSigns.GetSize(), 1);
     ASSERT_EQ(session.packets.size(), 1u);

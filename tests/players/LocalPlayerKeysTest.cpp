@@ -173,7 +173,7 @@ protected:
     }
     void NetworkGame(bool paused)
     {
-        session.flags = CNetSession::SessionClient;
+        session.flags = CNetSession::SESSION_CONNECTED;
         session.paused = paused;
         g_nGameState = GameStateNetwork;
     }

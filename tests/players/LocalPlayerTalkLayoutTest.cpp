@@ -42,7 +42,7 @@ public:
 class HostSession : public CNetSession
 {
 public:
-    uint32_t GetSessionFlags() override { return SessionHost; }
+    uint32_t GetSessionFlags() override { return SESSION_HOSTING; }
 };
 
 class LocalPlayerTalkLayout : public GameFixture

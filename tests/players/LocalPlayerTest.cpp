@@ -680,7 +680,7 @@ TEST_F(LocalPlayerWindow, LoadAndSaveCommandsFollowTheNetworkRules)
     EXPECT_EQ(run(8193), (std::vector<std::string>{"loadsave 1"}));
     EXPECT_EQ(run(8194), (std::vector<std::string>{"loadsave 0"}));
     EXPECT_EQ(run(8199), (std::vector<std::string>{"alliances"}));
-    session.flags = CNetSession::SessionHost;
+    session.flags = CNetSession::SESSION_HOSTING;
     EXPECT_TRUE(run(8193).empty());
     EXPECT_EQ(run(8194), (std::vector<std::string>{"loadsave 0"}));
     GameSwitches().networkSaving = 0;

@@ -278,7 +278,7 @@ TEST_F(Talks, AnEmptyDefinitionDoesNothing)
 class ExchangeSession : public CNetSession
 {
 public:
-    uint32_t GetSessionFlags() override { return CNetSession::SessionClient; }
+    uint32_t GetSessionFlags() override { return CNetSession::SESSION_CONNECTED; }
     int32_t SendGameStreamData(const void* data, int32_t size) override
     {
         const auto* bytes = static_cast<const uint8_t*>(data);

@@ -208,7 +208,7 @@ TEST_F(DemoSkirmish, MissionUnitsStandOnTheGroundFromTheStart)
 class HostSession : public CNetSession
 {
 public:
-    uint32_t GetSessionFlags() override { return CNetSession::SessionHost; }
+    uint32_t GetSessionFlags() override { return CNetSession::SESSION_HOSTING; }
 };
 
 // Started as a network game, every object the mission puts down takes a network number of its own.

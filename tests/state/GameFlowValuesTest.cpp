@@ -71,11 +71,15 @@ TEST_F(GameFlowValues, NetworkGameFollowsTheSessionButNeverTheMenuScene)
     };
     const Case cases[] = {
         {0, 0},
-        {CNetSession::SessionHost, 1},
-        {CNetSession::SessionClient, 1},
-        {CNetSession::SessionStarted, 1},
-        {CNetSession::SessionStarted | CNetSession::SessionEnded, 0},
-        {CNetSession::SessionHost | CNetSession::SessionEnded, 1},
+        {CNetSession::SESSION_HOSTING, 1},
+        {CNetSession::SESSION_CONNECTED, 1},
+        {CNetSession::SESSION_CONNECTED | CNetSession::SESSION_GAME_RUNNING, 1},
+        {CNetSession::SESSION_HOSTING | CNetSession::SESSION_GAME_RUNNING | CNetSession::SESSION_ALLOW_JOINING, 1},
+        // Set up but neither joined nor hosting: connecting, failed, or a running flag left without a session.
+        {CNetSession::SESSION_INITIALISED, 0},
+        {CNetSession::SESSION_CONNECTING | CNetSession::SESSION_INITIALISED, 0},
+        {CNetSession::SESSION_CONNECT_FAILED, 0},
+        {CNetSession::SESSION_GAME_RUNNING, 0},
     };
     for (const Case& c : cases)
     {
@@ -83,7 +87,7 @@ TEST_F(GameFlowValues, NetworkGameFollowsTheSessionButNeverTheMenuScene)
         EXPECT_EQ(IsNetGame(), c.expected) << c.flags;
     }
     g_bMenuScene = 1;
-    session.flags = CNetSession::SessionHost;
+    session.flags = CNetSession::SESSION_HOSTING;
     EXPECT_EQ(IsNetGame(), 0);
 }
 

@@ -1,5 +1,8 @@
+#include "app/state/GameFlowValues.h"
 #include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
+#include "core/Network2/services/NetSession.h"
+#include "core/TService.h"
 #include "core/TraceLog.h"
 #include "players/CLocalPlayer.h"
 #include "tests/state/GameFixture.h"
@@ -199,4 +202,51 @@ TEST_F(GameTick, TraceLinesCarryTheTick)
     SetNetTraceSwitch(8, 0);
     ResetNetTraceFiles();
     CloseTraceLog();
+}
+
+namespace
+{
+
+class SessionWord : public CNetSession
+{
+public:
+    uint32_t GetSessionFlags() override { return flags; }
+    uint32_t flags = 0;
+};
+
+} // namespace
+
+// Outside a network session (or in the menus' scene) the autosave is this machine's own; in a session only the
+// host saves, through the game stream, and a client never saves alone.
+TEST_F(GameTick, TheAutosaveFollowsTheSessionWord)
+{
+    SessionWord session;
+    TServiceInstall<CNetSession> install(&session);
+    CGame::WriteState(CGame::StateSingle);
+    GameSwitches().autosaveFixedInterval = 1;
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        int32_t menuScene;
+        bool ownSave;
+    };
+    const Case cases[] = {
+        {"no session", 0, 0, true},
+        {"set up, not joined", CNetSession::SESSION_INITIALISED | CNetSession::SESSION_CONNECTING, 0, true},
+        {"client", CNetSession::SESSION_CONNECTED | CNetSession::SESSION_GAME_RUNNING, 0, false},
+        {"host", CNetSession::SESSION_HOSTING | CNetSession::SESSION_GAME_RUNNING, 0, false},
+        {"host in the menus' scene", CNetSession::SESSION_HOSTING, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        session.flags = c.flags;
+        g_bMenuScene = c.menuScene;
+        EXPECT_EQ(IsNetGame(), c.ownSave ? 0 : 1) << c.what;
+        CGame::SetGameTick(600 - 1);
+        calls.Clear();
+        CGame::Step(0);
+        EXPECT_EQ(calls.Matching("CGame::AutoSave").size(), c.ownSave ? 1u : 0u) << c.what;
+    }
+    g_bMenuScene = 0;
 }

@@ -54,7 +54,7 @@ public:
 class NetworkSession : public CNetSession
 {
 public:
-    uint32_t GetSessionFlags() override { return SessionHost; }
+    uint32_t GetSessionFlags() override { return SESSION_HOSTING; }
 };
 
 // A 128 x 128 world in slot 0 and a dialog scene of its area (0, 0)-(64, 64) stored while its cells held pattern A;

@@ -31,14 +31,35 @@ struct SNetGameDescription
 class CNetSession
 {
 public:
+    // The session's state word; 0 while there is no session.
     enum : uint32_t
     {
-        SessionHost = 0x2,
-        SessionClient = 0x4,
-        // While set, this machine sends no join character.
-        SessionNoJoinCharacter = 0x8,
-        SessionStarted = 0x400,
-        SessionEnded = 0x40000,
+        SESSION_CONNECTING = 0x1,
+        // Joined a session as a client.
+        SESSION_CONNECTED = 0x2,
+        // This machine is the session's host.
+        SESSION_HOSTING = 0x4,
+        SESSION_JOINING_RUNNING_GAME = 0x8,
+        // A host change waits for the next receive step.
+        SESSION_HOST_CHANGED = 0x20,
+        SESSION_JOIN_PAUSE_PENDING = 0x80,
+        SESSION_SENDS_COMPLETED = 0x100,
+        SESSION_DATA_WAITING = 0x200,
+        SESSION_CONNECT_FAILED = 0x800,
+        SESSION_CONNECT_FIRST_HOST = 0x1000,
+        SESSION_WRONG_PASSWORD = 0x8000,
+        SESSION_FULL = 0x10000,
+        SESSION_GAME_FILE_MISSING = 0x20000,
+        SESSION_ACCEPT_ANY_HOST = 0x80000,
+        SESSION_JOIN_REFUSED = 0x100000,
+        SESSION_JOIN_CANCELLED = 0x200000,
+        SESSION_JOIN_HOST_LOST = 0x400000,
+        SESSION_ALLOW_JOINING = 0x10000000,
+        SESSION_STARTING = 0x20000000,
+        SESSION_GAME_RUNNING = 0x40000000,
+        SESSION_INITIALISED = 0x80000000,
+        // Connected or hosting: the session is active.
+        SESSION_ACTIVE = SESSION_CONNECTED | SESSION_HOSTING,
     };
 
     virtual ~CNetSession() = default;
@@ -84,8 +105,7 @@ public:
     bool InSession()
     {
         const uint32_t flags = GetSessionFlags();
-        return (flags & (SessionHost | SessionClient)) != 0 ||
-               ((flags & SessionStarted) != 0 && (flags & SessionEnded) == 0);
+        return (flags & (SESSION_ACTIVE | SESSION_GAME_RUNNING)) != 0;
     }
     // A chat line for every connected peer whose player number is in the mask. Until network play sends it, the
     // line is only kept here, newest last (the last 16).

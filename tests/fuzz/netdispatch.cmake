@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_netdispatch ${CMAKE_CURRENT_SOURCE_DIR}/NetDispatchFuzz.cpp LINK tarnhelve_network)
