@@ -23,6 +23,13 @@ class PeerSessions : public testing::Test, protected PeerHarness
 protected:
     void SetUp() override { MakeData(); }
 
+    static PeerSpec Peer(const std::string& script)
+    {
+        PeerSpec peer;
+        peer.script = script;
+        return peer;
+    }
+
     // Host first, the others join; each chats once everybody is there and quits a few seconds later.
     static std::vector<PeerSpec> ChattingPeers(size_t count)
     {
@@ -31,8 +38,8 @@ protected:
         for (size_t i = 0; i < count; ++i)
         {
             const std::string start = i == 0 ? "Net.Host game 0\n" : "Net.Join 127.0.0.1:{PORT}\n";
-            peers.push_back({"Game.Empty\n" + start + everybody + "Net.Chat hello from " + PeerName(i) + "\n" +
-                             everybody + "+150:Game.Quit\n"});
+            peers.push_back(Peer("Game.Empty\n" + start + everybody + "Net.Chat hello from " + PeerName(i) + "\n" +
+                                 everybody + "+150:Game.Quit\n"));
         }
         return peers;
     }
@@ -68,7 +75,7 @@ TEST_F(PeerSessions, EveryPeerListsTheSamePlayersAndGetsEveryChatLine)
     for (const size_t count : {2u, 4u})
     {
         SCOPED_TRACE(count);
-        const std::vector<PeerResult> results = Run(ChattingPeers(count), DeadlineSeconds);
+        const std::vector<PeerResult> results = RunPeers(ChattingPeers(count), DeadlineSeconds);
         ASSERT_NE(hostPort, 0) << results[0].trace;
         ExpectEndedInTime(results);
         std::set<std::string> everybody;
@@ -82,17 +89,21 @@ TEST_F(PeerSessions, EveryPeerListsTheSamePlayersAndGetsEveryChatLine)
             for (const std::string& chat : TraceLinesAfter(results[i].trace, "Net: chat "))
                 heard.insert(chat.substr(chat.find(' ') + 1));
             for (size_t from = 0; from < count; ++from)
+            {
                 if (from != i)
+                {
                     EXPECT_EQ(heard.count("hello from " + PeerName(from)), 1u) << results[i].trace;
+                }
+            }
         }
     }
 }
 
 TEST_F(PeerSessions, AWrongPasswordIsReportedToTheJoiner)
 {
-    const std::vector<PeerResult> results = Run(
-        {{"Game.Empty\nNet.Host game 0 secret\n+240:Game.Quit\n"},
-         {"Game.Empty\nNet.Join 127.0.0.1:{PORT} wrong\n+150:Game.Quit\n"}},
+    const std::vector<PeerResult> results = RunPeers(
+        {Peer("Game.Empty\nNet.Host game 0 secret\n+240:Game.Quit\n"),
+         Peer("Game.Empty\nNet.Join 127.0.0.1:{PORT} wrong\n+150:Game.Quit\n")},
         DeadlineSeconds);
     ExpectEndedInTime(results);
     const std::vector<std::string> reports = TraceLinesAfter(results[1].trace, "Net: connect result ");
@@ -107,7 +118,7 @@ TEST_F(PeerSessions, AClientThatClosesLeavesTheOthers)
     std::vector<PeerSpec> peers = ChattingPeers(Count);
     peers[1].script = "Game.Empty\nNet.Join 127.0.0.1:{PORT}\nNet.WhenPlayers 3 +30:Net.Close\n"
                       "Net.WhenPlayers 3 +150:Game.Quit\n";
-    const std::vector<PeerResult> results = Run(peers, DeadlineSeconds);
+    const std::vector<PeerResult> results = RunPeers(peers, DeadlineSeconds);
     ExpectEndedInTime(results);
     for (const size_t i : {size_t{0}, size_t{2}})
     {
@@ -122,7 +133,7 @@ TEST_F(PeerSessions, APeerKilledAtATraceLineEndsAtOnce)
 {
     std::vector<PeerSpec> peers = ChattingPeers(2);
     peers[1].killAtLine = "Net: chat ";
-    const std::vector<PeerResult> results = Run(peers, DeadlineSeconds);
+    const std::vector<PeerResult> results = RunPeers(peers, DeadlineSeconds);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(results[1].killed);
     EXPECT_EQ(results[0].exitCode, 0) << results[0].trace;

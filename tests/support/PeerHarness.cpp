@@ -58,7 +58,7 @@ std::vector<std::string> TraceLinesAfter(const std::string& trace, const std::st
     return lines;
 }
 
-std::vector<PeerResult> PeerHarness::Run(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds)
+std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds)
 {
     std::vector<PeerResult> results(peers.size());
     std::vector<Running> running(peers.size());

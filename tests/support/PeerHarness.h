@@ -42,7 +42,7 @@ public:
     // Runs the peers until every one has ended or the deadline (seconds from the start) has passed; their results in
     // order. Peer 0 starts first; the others start once its trace names its port (or never, when it does not before
     // the deadline).
-    std::vector<PeerResult> Run(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds);
+    std::vector<PeerResult> RunPeers(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds);
 
     // The host's port, 0 when its trace did not name one.
     uint16_t hostPort = 0;
