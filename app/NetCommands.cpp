@@ -92,7 +92,7 @@ void ReleaseWaitingLines()
     for (const std::string& line : due)
     {
         if (console != nullptr)
-            console->QueueTimed(0, 0, 0, 1, line.c_str());
+            console->QueueTimed(1, 0, 0, 1, line.c_str());
     }
 }
 
