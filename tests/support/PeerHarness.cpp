@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <csignal>
 #include <poll.h>
 #include <sstream>
@@ -74,6 +75,9 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
 
     hostPort = 0;
     timedOut = false;
+    // The traces of an earlier run must not be read as this run's.
+    for (size_t i = 0; i < peers.size(); ++i)
+        std::filesystem::remove_all(Output(PeerName(i)));
     const uint64_t deadline = NowSeconds() + deadlineSeconds;
     if (!peers.empty())
         start(0);
