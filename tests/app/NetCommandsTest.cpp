@@ -73,9 +73,11 @@ TEST_F(NetCommands, PasswordsStayOutOfTheHistoryAndTheTrace)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(console.ExecuteLine(c.line, 1, 1), 1) << c.line;
+        console.ExecuteLine(c.line, 1, 1);
         EXPECT_STREQ(console.GetHistoryEntry(console.GetHistoryCount() - 1), c.kept);
     }
+    EXPECT_NE(CDPNetBase::GetSessionFlags() & CNetSession::SESSION_CONNECT_FIRST_HOST, 0u) << "the join went on";
+    EXPECT_EQ(CDPNetBase::m_strPassword.ToStr(), "two words");
     EXPECT_EQ(stored.find("hunter2"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("two words"), std::string::npos) << stored;
     bool listening = false;
