@@ -124,8 +124,8 @@ void TraceChat(int32_t slot, const char16_t* text, uint32_t /*context*/)
 
 void TraceConnectResult(int32_t result, uint32_t /*context*/, const uint8_t* /*data*/, uint32_t /*size*/)
 {
-    static constexpr const char* Codes[] = {"connected",       "failed",          "full",     "game file missing",
-                                            "join refused",    "join cancelled",  "host lost"};
+    static constexpr const char* Codes[] = {"connected",    "failed",         "full",     "game file missing",
+                                            "join refused", "join cancelled", "host lost"};
     const char* name =
         result <= 0 && result >= -6 ? Codes[-result] : platform::net::ResultName(static_cast<uint32_t>(result));
     TraceLog("Net: connect result %d %s\n", result, name);
@@ -192,7 +192,8 @@ int32_t NetHostCommand(const char* text)
         return 0;
     }
     platform::net::PeerSession* peer = CDPNetBase::GetPeer();
-    TraceLog("Net.Host listening on 127.0.0.1:%u\n", peer != nullptr ? static_cast<uint32_t>(peer->GetLocalPort()) : 0u);
+    TraceLog("Net.Host listening on 127.0.0.1:%u\n",
+             peer != nullptr ? static_cast<uint32_t>(peer->GetLocalPort()) : 0u);
     return 1;
 }
 
@@ -218,8 +219,8 @@ int32_t NetJoinCommand(const char* text)
              password.empty() ? "" : " ***");
     if (!OpenSession())
         return 0;
-    if (CDPNetBase::SetHostAddress(CStr(address.c_str()).ToWStr(), port, PlayerName(),
-                                   CStr(password.c_str()).ToWStr(), true) == 0 ||
+    if (CDPNetBase::SetHostAddress(CStr(address.c_str()).ToWStr(), port, PlayerName(), CStr(password.c_str()).ToWStr(),
+                                   true) == 0 ||
         CDPNetBase::StartEnumHosts() == 0)
     {
         TraceLog("Net.Join: the search for the host could not start\n");

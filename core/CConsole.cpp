@@ -134,7 +134,10 @@ CStr CConsole::MaskSecrets(const char* line) const
     if (index < 0 || m_entries[index]->GetSecretFromWord() == 0)
         return CStr(line);
     // Words of the argument, counted from 1 (brackets around a command's argument are blanks here).
-    const auto isSeparator = [](char c) { return IsConsoleBlank(c) || c == '(' || c == ')' || c == '='; };
+    const auto isSeparator = [](char c)
+    {
+        return IsConsoleBlank(c) || c == '(' || c == ')' || c == '=';
+    };
     const char* at = start + nameLength;
     for (int32_t word = 1;; ++word)
     {

@@ -1,7 +1,5 @@
 // Setting a session up: the provider, the application GUID, hosting, the search for hosts with its host list,
 // joining, the session data that searching peers read, and the report of how a connect ended.
-#include "core/Network2/CDPNetBase.h"
-
 #include "core/CGuid.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileInfo.h"
@@ -9,6 +7,7 @@
 #include "core/CSettingsKey.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
+#include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/DPNetTraceLog.h"
 #include "core/Network2/services/NetSession.h"
@@ -374,9 +373,8 @@ int32_t CDPNetBase::Connect(CHostEntry* entry, const CWStr& playerName, const CW
     if (entry->hostAddress.hostName)
         address.assign(entry->hostAddress.hostName->begin(), entry->hostAddress.hostName->end());
     uint32_t handle = 0;
-    const uint32_t result =
-        Peer()->Connect(entry->desc.application, address, AddressPort(entry->hostAddress, 0), Wide(playerName),
-                        entry->desc.password, 0, &handle);
+    const uint32_t result = Peer()->Connect(entry->desc.application, address, AddressPort(entry->hostAddress, 0),
+                                            Wide(playerName), entry->desc.password, 0, &handle);
     if (Failed(result))
         ReportDXError(SetupSource, __LINE__, result);
     if (result != DPNSUCCESS_PENDING)
@@ -487,16 +485,17 @@ void CDPNetBase::ReleaseHostList()
     state.deviceAddress.serviceProvider = state.guidServiceProvider;
 }
 
-int32_t CDPNetBase::SetHostAddress(const CWStr& hostName, uint32_t port, const CWStr& playerName,
-                                   const CWStr& password, bool acceptAnyHost)
+int32_t CDPNetBase::SetHostAddress(const CWStr& hostName, uint32_t port, const CWStr& playerName, const CWStr& password,
+                                   bool acceptAnyHost)
 {
     SSetupState& state = State();
     FreeConnectData();
     state.hostAddress = SNetAddress();
     state.hostAddress->serviceProvider = state.deviceAddress.serviceProvider;
     // "Network\KavrenNet": read under the user's key, then the machine's; 1 is written when neither has it.
-    CSettingsKey key(CSettingsKey::Root(),
-                     (CStr(GetResourceString(NetworkKeyString)) + "\\" + GetResourceString(KavrenNetKeyString)).c_str());
+    CSettingsKey key(
+        CSettingsKey::Root(),
+        (CStr(GetResourceString(NetworkKeyString)) + "\\" + GetResourceString(KavrenNetKeyString)).c_str());
     state.addKNClientDeviceAddress = key.GetDword("AddKNClientDeviceAddress", 1);
     if (port != NoPort && state.addKNClientDeviceAddress != 0)
         state.deviceAddress.port = port;
@@ -591,4 +590,3 @@ CHostList& CDPNetBase::GetHostList()
 {
     return State().hostList;
 }
-

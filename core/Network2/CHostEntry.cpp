@@ -95,7 +95,10 @@ void CHostList::Age(uint64_t nowMs, uint32_t retryIntervalMs)
         else if (nowMs - entry->answeredAt > 3ull * retryIntervalMs)
             entry->flags &= ~CHostEntry::FlagValid;
     }
-    const auto invalid = [](const CHostEntryPtr& entry) { return (entry->flags & CHostEntry::FlagValid) == 0; };
+    const auto invalid = [](const CHostEntryPtr& entry)
+    {
+        return (entry->flags & CHostEntry::FlagValid) == 0;
+    };
     const auto removed = std::remove_if(m_entries.begin(), m_entries.end(), invalid);
     if (removed != m_entries.end())
     {

@@ -101,10 +101,10 @@ TEST_F(PeerSessions, EveryPeerListsTheSamePlayersAndGetsEveryChatLine)
 
 TEST_F(PeerSessions, AWrongPasswordIsReportedToTheJoiner)
 {
-    const std::vector<PeerResult> results = RunPeers(
-        {Peer("Game.Empty\nNet.Host game 0 secret\n+240:Game.Quit\n"),
-         Peer("Game.Empty\nNet.Join 127.0.0.1:{PORT} wrong\n+150:Game.Quit\n")},
-        DeadlineSeconds);
+    const std::vector<PeerResult> results =
+        RunPeers({Peer("Game.Empty\nNet.Host game 0 secret\n+240:Game.Quit\n"),
+                  Peer("Game.Empty\nNet.Join 127.0.0.1:{PORT} wrong\n+150:Game.Quit\n")},
+                 DeadlineSeconds);
     ExpectEndedInTime(results);
     const std::vector<std::string> reports = TraceLinesAfter(results[1].trace, "Net: connect result ");
     ASSERT_EQ(reports.size(), 1u) << results[1].trace;

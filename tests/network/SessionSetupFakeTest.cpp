@@ -199,13 +199,16 @@ TEST_F(SessionSetupFake, ConnectResultsAreReportedInTheirOrder)
         std::vector<int32_t> reports;
         uint32_t left;
     } cases[] = {
-        {"all failures", S::SESSION_CONNECT_FAILED | S::SESSION_WRONG_PASSWORD | S::SESSION_FULL |
-                             S::SESSION_GAME_FILE_MISSING | S::SESSION_JOIN_REFUSED | S::SESSION_JOIN_CANCELLED |
-                             S::SESSION_JOIN_HOST_LOST,
-         {-1, static_cast<int32_t>(platform::net::DPNERR_INVALIDPASSWORD), -2, -3, -4, -5, -6}, 0},
+        {"all failures",
+         S::SESSION_CONNECT_FAILED | S::SESSION_WRONG_PASSWORD | S::SESSION_FULL | S::SESSION_GAME_FILE_MISSING |
+             S::SESSION_JOIN_REFUSED | S::SESSION_JOIN_CANCELLED | S::SESSION_JOIN_HOST_LOST,
+         {-1, static_cast<int32_t>(platform::net::DPNERR_INVALIDPASSWORD), -2, -3, -4, -5, -6},
+         0},
         {"connected", S::SESSION_CONNECTING | S::SESSION_CONNECTED, {0}, S::SESSION_CONNECTED},
         {"full while connecting", S::SESSION_CONNECTING | S::SESSION_CONNECTED | S::SESSION_FULL, {-2}, 0},
-        {"host lost in a running game", S::SESSION_JOIN_HOST_LOST | S::SESSION_GAME_RUNNING, {},
+        {"host lost in a running game",
+         S::SESSION_JOIN_HOST_LOST | S::SESSION_GAME_RUNNING,
+         {},
          S::SESSION_GAME_RUNNING},
         {"first host failed", S::SESSION_CONNECT_FAILED | S::SESSION_CONNECT_FIRST_HOST, {-1}, 0},
     };

@@ -84,12 +84,12 @@ TEST(HostList, ASilentHostAgesOutAfterThreeRetryIntervals)
         size_t entries;
         bool changed;
     } steps[] = {
-        {10, false, 2, false},           // the answers since the last step keep both
-        {2000, true, 2, false},          // the second answers again
-        {2500, false, 2, false},         // its answer keeps it through this step
-        {3000, false, 2, false},         // three intervals exactly: not more
-        {3001, false, 1, true},          // the first leaves
-        {5000, false, 1, false},         // the second's last answer was at 2000
+        {10, false, 2, false},   // the answers since the last step keep both
+        {2000, true, 2, false},  // the second answers again
+        {2500, false, 2, false}, // its answer keeps it through this step
+        {3000, false, 2, false}, // three intervals exactly: not more
+        {3001, false, 1, true},  // the first leaves
+        {5000, false, 1, false}, // the second's last answer was at 2000
         {5001, false, 0, true},
     };
     for (const auto& step : steps)
@@ -148,10 +148,8 @@ TEST(NetAddress, SenderNamesSplitIntoHostAndPort)
         const char16_t* host;
         std::optional<uint32_t> port;
     } cases[] = {
-        {"127.0.0.1:6073", u"127.0.0.1", 6073},
-        {"10.1.2.3", u"10.1.2.3", std::nullopt},
-        {"host:", u"host", std::nullopt},
-        {"host:99999", u"host", std::nullopt},
+        {"127.0.0.1:6073", u"127.0.0.1", 6073}, {"10.1.2.3", u"10.1.2.3", std::nullopt},
+        {"host:", u"host", std::nullopt},       {"host:99999", u"host", std::nullopt},
         {"host:12x", u"host", std::nullopt},
     };
     for (const auto& c : cases)

@@ -218,8 +218,7 @@ TEST(PeerSessionSearch, TheHostReplacesTheDataItsAnswersCarry)
     desc.reservedData.assign(MaxReservedData + 1, 0);
     EXPECT_EQ(host.session->SetApplicationDesc(desc), DPNERR_INVALIDPARAM);
     SessionPeer searcher;
-    ASSERT_EQ(searcher.session->EnumHosts(TestApplication(), "127.0.0.1", port, 2, 20, 0, nullptr),
-              DPNSUCCESS_PENDING);
+    ASSERT_EQ(searcher.session->EnumHosts(TestApplication(), "127.0.0.1", port, 2, 20, 0, nullptr), DPNSUCCESS_PENDING);
     ASSERT_TRUE(searcher.WaitForCount(MessageId::AsyncOpComplete, 1));
     const std::vector<Seen> answers = searcher.Events(MessageId::EnumHostsResponse);
     ASSERT_FALSE(answers.empty());

@@ -127,13 +127,14 @@ std::string GameRuns::Command(const GameRun& run) const
     std::ofstream(home / "scripts" / "autoexec.con") << run.script;
     const std::string h = home.string();
     // The shell becomes `timeout`, which leads a process group of its own with the game in it.
-    return "exec env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=" + run.computerName + " HOME='" + h + "' XDG_CONFIG_HOME='" + h +
-           "/config' XDG_DATA_HOME='" + h + "' XDG_RUNTIME_DIR='" + h + "/run' TARNHELVE_LOCK_DIR='" + h +
-           "/lock' TARNHELVE_OUTPUT_DIR='" + h + "/output' TARNHELVE_USER_SETTINGS='" + h +
-           "/config/settings.ini' TARNHELVE_MACHINE_SETTINGS='" + (data / "machine-settings.ini").string() +
-           "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + run.environment + " timeout " +
-           std::to_string(RunLimitSeconds) + " '" + BinaryFolder() + "/tarnhelve' -outputdir '" + h +
-           "/output' -addfiles '" + h + "/scripts|*.con' > '" + h + "/stdout.txt' 2> '" + h + "/stderr.txt'";
+    return "exec env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=" + run.computerName + " HOME='" + h +
+           "' XDG_CONFIG_HOME='" + h + "/config' XDG_DATA_HOME='" + h + "' XDG_RUNTIME_DIR='" + h +
+           "/run' TARNHELVE_LOCK_DIR='" + h + "/lock' TARNHELVE_OUTPUT_DIR='" + h +
+           "/output' TARNHELVE_USER_SETTINGS='" + h + "/config/settings.ini' TARNHELVE_MACHINE_SETTINGS='" +
+           (data / "machine-settings.ini").string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+           run.environment + " timeout " + std::to_string(RunLimitSeconds) + " '" + BinaryFolder() +
+           "/tarnhelve' -outputdir '" + h + "/output' -addfiles '" + h + "/scripts|*.con' > '" + h +
+           "/stdout.txt' 2> '" + h + "/stderr.txt'";
 }
 
 bool GameRuns::RunAll(const std::vector<GameRun>& runs) const

@@ -3,8 +3,8 @@
 #include "platform/Clock.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -71,7 +71,10 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
         running[index].started = true;
         running[index].ended = running[index].pid < 0;
     };
-    const auto traceOf = [&](size_t index) { return Trace(PeerName(index), PeerName(index)); };
+    const auto traceOf = [&](size_t index)
+    {
+        return Trace(PeerName(index), PeerName(index));
+    };
 
     hostPort = 0;
     timedOut = false;
