@@ -298,7 +298,8 @@ bool CMainWnd::AwaitsLockedFrame(uint32_t generation) const
 
 bool CMainWnd::EndLoop()
 {
-    if (CGame::GetState() == CGame::StateNetwork)
+    // A session of the set-up screens or the console ends with the program as a network game does.
+    if (CGame::GetState() == CGame::StateNetwork || CDPNetBase::GetSessionFlags() != 0)
         CDPNetBase::CloseSession();
     RunGameThread(0);
     return false;

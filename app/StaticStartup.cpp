@@ -3,6 +3,7 @@
 #include "app/CSplash.h"
 #include "app/DeterminismCommands.h"
 #include "app/DeveloperConsole.h"
+#include "app/NetCommands.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
@@ -77,6 +78,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterSettingsConsoleEntries();
     RegisterDeveloperConsoleEntries();
     RegisterDeterminismConsoleEntries();
+    RegisterNetConsoleEntries();
     RegisterGameConsoleEntries();
     terrain::RegisterConsoleEntries();
     bridgelines::RegisterConsoleEntries();

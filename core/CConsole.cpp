@@ -124,6 +124,35 @@ int32_t CConsole::FindLineEntry(const char* buffer, int32_t& nameLength) const
     return -1;
 }
 
+CStr CConsole::MaskSecrets(const char* line) const
+{
+    const char* start = line;
+    while (IsConsoleBlank(*start))
+        ++start;
+    int32_t nameLength = 0;
+    const int32_t index = FindLineEntry(start, nameLength);
+    if (index < 0 || m_entries[index]->GetSecretFromWord() == 0)
+        return CStr(line);
+    // Words of the argument, counted from 1 (brackets around a command's argument are blanks here).
+    const auto isSeparator = [](char c)
+    {
+        return IsConsoleBlank(c) || c == '(' || c == ')' || c == '=';
+    };
+    const char* at = start + nameLength;
+    for (int32_t word = 1;; ++word)
+    {
+        while (*at != '\0' && isSeparator(*at))
+            ++at;
+        if (*at == '\0')
+            return CStr(line);
+        if (word == m_entries[index]->GetSecretFromWord())
+            break;
+        while (*at != '\0' && !isSeparator(*at))
+            ++at;
+    }
+    return CStr(line, static_cast<int32_t>(at - line)) + "***";
+}
+
 int32_t CConsole::ExecuteLine(const char* line, int addToHistory, int echo, bool restricted)
 {
     const char* start = line;
@@ -135,7 +164,7 @@ int32_t CConsole::ExecuteLine(const char* line, int addToHistory, int echo, bool
 
     if (addToHistory)
     {
-        m_history.Add(line);
+        m_history.Add(MaskSecrets(line).c_str());
         SaveHistory();
     }
 
@@ -177,7 +206,7 @@ int32_t CConsole::ExecuteLine(const char* line, int addToHistory, int echo, bool
     const CConsoleVar& entry = *m_entries[index];
     if (restricted && !entry.IsAllowedInScripts())
     {
-        TraceLog("Console line refused for a level script: %s\n", buffer.c_str());
+        TraceLog("Console line refused for a level script: %s\n", MaskSecrets(buffer.c_str()).c_str());
         if (echo)
             Print("Not allowed in scripts\n");
         return 0;

@@ -66,6 +66,10 @@ public:
     // cannot run console scripts; what they schedule runs restricted too.
     int32_t ExecuteLine(const char* line, int addToHistory, int echo, bool restricted = false);
 
+    // The line as the history and the trace log may show it: the secret words of its entry (a password) become
+    // "***". Lines of other entries stay as they are.
+    CStr MaskSecrets(const char* line) const;
+
     int32_t AddEntry(const CConsoleVar& entry);
     int32_t FindEntry(const char* name) const;
     int32_t GetEntryCount() const { return m_entries.GetSize(); }

@@ -136,6 +136,12 @@ CConsoleVar& CConsoleVar::AllowInScripts(bool allowed)
     return *this;
 }
 
+CConsoleVar& CConsoleVar::SetSecretFromWord(int32_t word)
+{
+    m_secretFromWord = word > 0 ? word : 0;
+    return *this;
+}
+
 const char* CConsoleVar::GetTypeName(uint32_t type)
 {
     return type < 6 ? kTypes[type].name : "";

@@ -135,6 +135,9 @@ public:
     CConsoleVar& SetHelp(const char* help);
     // Marks whether lines from level scripts may use the entry. Entries are closed to them unless marked.
     CConsoleVar& AllowInScripts(bool allowed = true);
+    // Marks the argument's word (counted from 1) from which on the rest of a line is a secret, such as a password:
+    // the history and trace lines show "***" in its place. 0: nothing is secret.
+    CConsoleVar& SetSecretFromWord(int32_t word);
 
     const CStr& GetName() const { return m_name; }
     const CStr& GetHelp() const { return m_help; }
@@ -143,6 +146,7 @@ public:
     uint32_t GetResultType() const { return (m_type & ResultTypeMask) >> ResultTypeShift; }
     bool IsCommand() const { return (m_type & FlagCommand) != 0; }
     bool IsAllowedInScripts() const { return m_allowedInScripts; }
+    int32_t GetSecretFromWord() const { return m_secretFromWord; }
     uint32_t GetMinimum() const { return m_minimum; }
     uint32_t GetMaximum() const { return m_maximum; }
     const CConsoleValue& GetDefault() const { return m_default; }
@@ -188,4 +192,5 @@ private:
     Target m_target;
     int32_t m_user = 0;
     bool m_allowedInScripts = false;
+    int32_t m_secretFromWord = 0;
 };

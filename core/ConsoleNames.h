@@ -462,6 +462,15 @@ inline constexpr char WorldRingPicture[] = "World.RingPicture";
 inline constexpr char WorldDiscPicture[] = "World.DiscPicture";
 inline constexpr char WorldPathTest[] = "World.PathTest";
 inline constexpr char WorldDigTunnel[] = "World.DigTunnel";
+// Network play for developers and tests (see app/NetCommands.h): hosting ("Net.Host NAME PORT [PASSWORD]"),
+// joining ("Net.Join ADDRESS[:PORT] [PASSWORD]"), a chat line, the session's state to the trace, leaving, and a line
+// run once the session has a number of players ("Net.WhenPlayers N LINE").
+inline constexpr char NetHost[] = "Net.Host";
+inline constexpr char NetJoin[] = "Net.Join";
+inline constexpr char NetChat[] = "Net.Chat";
+inline constexpr char NetStatus[] = "Net.Status";
+inline constexpr char NetClose[] = "Net.Close";
+inline constexpr char NetWhenPlayers[] = "Net.WhenPlayers";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";

@@ -2004,6 +2004,13 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     autoexec.data.assign(lines.begin(), lines.end());
     autoexec.text = true;
     archives[StrArchiveScripts].push_back(std::move(autoexec));
+    // "NetConfig.cfg": network play's local port. The demo line is commented out, so a session binds any port.
+    CArchiveWriter::Entry netConfig;
+    netConfig.name = "NetConfig.cfg";
+    const std::string netLines = "; The UDP port a joining computer uses (1024 to 65534):\r\n; LocalPort = 2300\r\n";
+    netConfig.data.assign(netLines.begin(), netLines.end());
+    netConfig.text = true;
+    archives[StrArchiveScripts].push_back(std::move(netConfig));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/CWStr.h"
 #include "core/Network2/CGameStream.h"
+#include "core/Network2/CHostEntry.h"
 #include "core/Network2/CNetPacket.h"
 #include "core/Network2/CNetTask.h"
 #include "core/Network2/services/NetSession.h"
@@ -16,10 +17,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
-class CHostEntry;
+class CStream;
 
 // A semaphore of at most one count. A release beyond the maximum is refused, as the session's lock expects.
 class CNetSemaphore
@@ -236,6 +238,63 @@ public:
     static void ReleaseHostList();
 
     // Session set-up
+    // The one service provider: UDP over the peer session, with a GUID of ours.
+    struct SServiceProvider
+    {
+        uint32_t flags = 0;
+        platform::net::SessionGuid guid = {};
+        const char16_t* name = u"";
+    };
+    // The chosen provider's capabilities (the enumeration defaults are what the host search uses).
+    struct SSPCaps
+    {
+        uint32_t size = 36;
+        uint32_t flags = 0;
+        uint32_t threads = 0;
+        uint32_t defaultEnumCount = 0;
+        uint32_t defaultEnumRetryInterval = 0;
+        uint32_t defaultEnumTimeout = 0;
+        uint32_t maxEnumPayloadSize = 0;
+        uint32_t buffersPerThread = 0;
+        uint32_t systemBufferSize = 0;
+    };
+    static constexpr uint32_t DefaultPort = 6073;
+    static constexpr uint32_t NoPort = 0xFFFF;
+    // Bits of the first byte of the session data that searching and joining peers read.
+    static constexpr uint8_t SessionDataStarted = 0x1;
+    static constexpr uint8_t SessionDataRolePlaying = 0x2;
+    static constexpr uint8_t SessionDataAcceptsJoiners = 0x4;
+
+    static const std::vector<SServiceProvider>& GetServiceProviders();
+    static void SelectServiceProvider(int32_t index);
+    static int32_t GetServiceProviderIndex();
+    static const SSPCaps& GetSPCaps();
+    // The application GUID: the two file ids combined byte by byte; peers whose program or parameter database
+    // differ do not meet.
+    static void SetApplicationGuid(const platform::net::SessionGuid& programId,
+                                   const platform::net::SessionGuid& dataId);
+    // The same from the file ids of the program file and the parameter database in the file system.
+    static void SetApplicationGuidFromFiles();
+    static const platform::net::SessionGuid& GetApplicationGuid();
+    // A port of -1 leaves the choice to the session layer.
+    static int32_t Host(const CWStr& sessionName, const CWStr& playerName, const CWStr& password, int32_t port);
+    static int32_t StartEnumHosts();
+    static int32_t StopEnumHosts();
+    static int32_t Connect(CHostEntry* entry, const CWStr& playerName, const CWStr& password);
+    // Prepares the connect to the first host that answers the next search at the host name (port NoPort: the
+    // default port).
+    static int32_t SetHostAddress(const CWStr& hostName, uint32_t port, const CWStr& playerName, const CWStr& password,
+                                  bool acceptAnyHost);
+    static int32_t ReleaseHostAddress();
+    static int32_t SetSessionData(const void* data, int32_t size);
+    // The setting "AddKNClientDeviceAddress" as last read (1 before the first read).
+    static uint32_t GetAddKNClientDeviceAddress();
+    // The local port of "NetConfig.cfg" (a line "LocalPort = N", N from 1024 to 65534); none without one.
+    static std::optional<uint32_t> ReadLocalPort(CStream& file);
+    static std::optional<uint32_t> ReadLocalPort();
+    static const SNetAddress& GetDeviceAddress();
+    static const std::optional<SNetAddress>& GetHostAddress();
+    static CHostList& GetHostList();
 
 private:
     static void OnCreatePlayer(const platform::net::SessionEvent& event, uint32_t& result);

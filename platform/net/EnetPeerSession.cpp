@@ -243,6 +243,13 @@ void EnetPeerSession::Execute(Command& command)
         case Command::Kind::Abandon:
             Leave(false);
             break;
+        case Command::Kind::SetDesc:
+            if (m_role == Role::Hosting)
+            {
+                m_desc.reservedData = command.desc.reservedData;
+                Publish();
+            }
+            break;
         case Command::Kind::Control:
         {
             const auto found = m_players.find(command.to);

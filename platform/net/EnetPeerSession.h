@@ -46,6 +46,7 @@ public:
     uint32_t GetPeerInfo(PlayerId player, PeerInfo& info) override;
     uint32_t GetPlayers(std::vector<PeerInfo>& players) override;
     uint32_t GetApplicationDesc(ApplicationDesc& desc) override;
+    uint32_t SetApplicationDesc(const ApplicationDesc& desc) override;
     PlayerId GetLocalPlayer() override;
     PlayerId GetHostPlayer() override;
     uint32_t DestroyPeer(PlayerId player, const void* terminateData, size_t size) override;
@@ -75,6 +76,7 @@ private:
             Close,
             Abandon,
             Control,
+            SetDesc,
         };
         Kind kind = Kind::Close;
         ApplicationDesc desc;

@@ -209,6 +209,24 @@ uint32_t EnetPeerSession::GetApplicationDesc(ApplicationDesc& desc)
     return DPN_OK;
 }
 
+uint32_t EnetPeerSession::SetApplicationDesc(const ApplicationDesc& desc)
+{
+    if (desc.reservedData.size() > MaxReservedData)
+        return DPNERR_INVALIDPARAM;
+    {
+        const std::lock_guard lock(m_snapshotMutex);
+        if (!m_snapshot.open)
+            return DPNERR_NOCONNECTION;
+        if (m_snapshot.host != m_snapshot.local)
+            return DPNERR_NOTHOST;
+    }
+    Command command;
+    command.kind = Command::Kind::SetDesc;
+    command.desc = desc;
+    Queue(std::move(command));
+    return DPN_OK;
+}
+
 PlayerId EnetPeerSession::GetLocalPlayer()
 {
     const std::lock_guard lock(m_snapshotMutex);

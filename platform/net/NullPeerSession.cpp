@@ -49,6 +49,7 @@ public:
         return DPNERR_NOCONNECTION;
     }
     uint32_t GetApplicationDesc(ApplicationDesc& /*desc*/) override { return DPNERR_NOCONNECTION; }
+    uint32_t SetApplicationDesc(const ApplicationDesc& /*desc*/) override { return DPNERR_NOCONNECTION; }
     PlayerId GetLocalPlayer() override { return 0; }
     PlayerId GetHostPlayer() override { return 0; }
     uint32_t DestroyPeer(PlayerId /*player*/, const void* /*terminateData*/, size_t /*size*/) override

@@ -64,6 +64,8 @@ public:
     // Every player of the session, by id.
     virtual uint32_t GetPlayers(std::vector<PeerInfo>& players) = 0;
     virtual uint32_t GetApplicationDesc(ApplicationDesc& desc) = 0;
+    // The host replaces the reserved data of the description its answers to searches carry.
+    virtual uint32_t SetApplicationDesc(const ApplicationDesc& desc) = 0;
     // This machine's player and the current host (0 while none).
     virtual PlayerId GetLocalPlayer() = 0;
     virtual PlayerId GetHostPlayer() = 0;

@@ -293,3 +293,43 @@ TEST_F(ConsoleLines, ARequestToEndStopsScripts)
     EXPECT_EQ(console.ExecuteLine("@two.con", 0, 0), 1);
     EXPECT_EQ(s_voidCalls, 2);
 }
+
+namespace
+{
+int32_t s_secretRuns = 0;
+void CountSecretRun(const char* /*text*/)
+{
+    ++s_secretRuns;
+}
+} // namespace
+
+// A password typed with a command neither stays in the history (kept in the settings) nor reaches the trace log.
+TEST(ConsoleHistory, KeepsSecretWordsOfALineMasked)
+{
+    std::string stored;
+    CConsole console(std::make_unique<MemoryHistoryStore>(stored));
+    console.AddEntry(CConsoleVar().InitCommandStr("Test.Login", CountSecretRun).SetSecretFromWord(3));
+    console.AddEntry(CConsoleVar().InitCommandStr("Test.Plain", CountSecretRun));
+    const struct
+    {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"Test.Login game 6073 hunter2", "Test.Login game 6073 ***"},
+        {"  test.login  game  0   two words", "  test.login  game  0   ***"},
+        {"Test.Login(game 0 secret)", "Test.Login(game 0 ***"},
+        {"Test.Login game 6073", "Test.Login game 6073"},
+        {"Test.Login", "Test.Login"},
+        {"Test.Plain a b c d", "Test.Plain a b c d"},
+        {"Unknown.Entry a b c", "Unknown.Entry a b c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(console.MaskSecrets(c.line).c_str()), c.shown) << c.line;
+
+    s_secretRuns = 0;
+    console.ExecuteLine("Test.Login game 6073 hunter2", 1, 0);
+    EXPECT_EQ(s_secretRuns, 1);
+    ASSERT_EQ(console.GetHistoryCount(), 1);
+    EXPECT_STREQ(console.GetHistoryEntry(0), "Test.Login game 6073 ***");
+    EXPECT_EQ(stored.find("hunter2"), std::string::npos) << stored;
+}

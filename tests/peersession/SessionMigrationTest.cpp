@@ -206,4 +206,30 @@ TEST(PeerSessionSearch, MalformedSearchDatagramsAreDropped)
 }
 
 } // namespace
+// The host replaces the data its answers carry; a member that does not host, or a session not open, cannot.
+TEST(PeerSessionSearch, TheHostReplacesTheDataItsAnswersCarry)
+{
+    SessionPeer host;
+    const uint16_t port = host.HostSession(u"Host");
+    ApplicationDesc desc;
+    ASSERT_EQ(host.session->GetApplicationDesc(desc), DPN_OK);
+    desc.reservedData = {0x4, 9, 8};
+    ASSERT_EQ(host.session->SetApplicationDesc(desc), DPN_OK);
+    desc.reservedData.assign(MaxReservedData + 1, 0);
+    EXPECT_EQ(host.session->SetApplicationDesc(desc), DPNERR_INVALIDPARAM);
+    SessionPeer searcher;
+    ASSERT_EQ(searcher.session->EnumHosts(TestApplication(), "127.0.0.1", port, 2, 20, 0, nullptr), DPNSUCCESS_PENDING);
+    ASSERT_TRUE(searcher.WaitForCount(MessageId::AsyncOpComplete, 1));
+    const std::vector<Seen> answers = searcher.Events(MessageId::EnumHostsResponse);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back().desc.reservedData, (std::vector<uint8_t>{0x4, 9, 8}));
+
+    SessionPeer member;
+    ASSERT_EQ(member.Join(port, u"Member"), DPN_OK);
+    ASSERT_EQ(member.session->GetApplicationDesc(desc), DPN_OK);
+    EXPECT_EQ(member.session->SetApplicationDesc(desc), DPNERR_NOTHOST);
+    EXPECT_EQ(SessionPeer().session->SetApplicationDesc(desc), DPNERR_NOCONNECTION);
+    EXPECT_EQ(CreateNullPeerSession()->SetApplicationDesc(desc), DPNERR_NOCONNECTION);
+}
+
 } // namespace peersessiontest

@@ -137,6 +137,13 @@ public:
         desc.password.clear();
         return platform::net::DPN_OK;
     }
+    uint32_t SetApplicationDesc(const platform::net::ApplicationDesc& desc) override
+    {
+        if (!m_hosting)
+            return platform::net::DPNERR_NOTHOST;
+        m_desc.reservedData = desc.reservedData;
+        return platform::net::DPN_OK;
+    }
     platform::net::PlayerId GetLocalPlayer() override { return m_local; }
     platform::net::PlayerId GetHostPlayer() override { return m_host; }
     uint32_t DestroyPeer(platform::net::PlayerId player, const void* terminateData, size_t size) override

@@ -125,9 +125,9 @@ std::string GameRuns::BinaryFolder()
     return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or(".");
 }
 
-std::string GameRuns::Trace(const std::string& name) const
+std::string GameRuns::Trace(const std::string& name, const std::string& computerName) const
 {
-    return ReadText(Output(name) / "testhost-Trace.txt");
+    return ReadText(Output(name) / (computerName + "-Trace.txt"));
 }
 
 std::string GameRuns::NetLog(const std::string& name, const char* log) const
@@ -142,13 +142,15 @@ std::string GameRuns::Command(const GameRun& run) const
         fs::create_directories(home / sub);
     std::ofstream(home / "scripts" / "autoexec.con") << run.script;
     const std::string h = home.string();
-    return "env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=testhost HOME='" + h + "' XDG_CONFIG_HOME='" + h +
-           "/config' XDG_DATA_HOME='" + h + "' XDG_RUNTIME_DIR='" + h + "/run' TARNHELVE_LOCK_DIR='" + h +
-           "/lock' TARNHELVE_OUTPUT_DIR='" + h + "/output' TARNHELVE_USER_SETTINGS='" + h +
-           "/config/settings.ini' TARNHELVE_MACHINE_SETTINGS='" + (data / "machine-settings.ini").string() +
-           "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + run.environment + " timeout " +
-           std::to_string(RunLimitSeconds) + " '" + BinaryFolder() + "/tarnhelve' -outputdir '" + h +
-           "/output' -addfiles '" + h + "/scripts|*.con' > '" + h + "/stdout.txt' 2> '" + h + "/stderr.txt'";
+    // The shell becomes `timeout`, which leads a process group of its own with the game in it.
+    return "exec env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=" + run.computerName + " HOME='" + h +
+           "' XDG_CONFIG_HOME='" + h + "/config' XDG_DATA_HOME='" + h + "' XDG_RUNTIME_DIR='" + h +
+           "/run' TARNHELVE_LOCK_DIR='" + h + "/lock' TARNHELVE_OUTPUT_DIR='" + h +
+           "/output' TARNHELVE_USER_SETTINGS='" + h + "/config/settings.ini' TARNHELVE_MACHINE_SETTINGS='" +
+           (data / "machine-settings.ini").string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+           run.environment + " timeout " + std::to_string(RunLimitSeconds) + " '" + BinaryFolder() +
+           "/tarnhelve' -outputdir '" + h + "/output' -addfiles '" + h + "/scripts|*.con' > '" + h +
+           "/stdout.txt' 2> '" + h + "/stderr.txt'";
 }
 
 bool GameRuns::RunAll(const std::vector<GameRun>& runs) const
@@ -166,6 +168,20 @@ bool GameRuns::RunAll(const std::vector<GameRun>& runs) const
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+pid_t GameRuns::Start(const GameRun& run, int drop) const
+{
+    const std::string command = Command(run);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (drop >= 0)
+            close(drop);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
 void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script) const
 {
     int sockets[2] = {-1, -1};
@@ -176,15 +192,8 @@ void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script) co
         const GameRun run{side == 0 ? "a" : "b", script(side),
                           "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
                               (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
-        const std::string command = Command(run);
-        const pid_t child = fork();
+        const pid_t child = Start(run, sockets[1 - side]);
         ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            close(sockets[1 - side]);
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
         children.push_back(child);
     }
     close(sockets[0]);

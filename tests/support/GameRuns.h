@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct GameRun
     std::string name;
     std::string script;
     std::string environment;
+    // The computer name the run's log files are named after.
+    std::string computerName = DefaultComputerName;
+    static constexpr const char* DefaultComputerName = "testhost";
 };
 
 // The runs of one test: a folder holding the development data (MakeData) and one folder per run by name.
@@ -53,15 +57,18 @@ public:
     static std::string BinaryFolder();
     std::filesystem::path Home(const std::string& name) const { return folder.Path() / name; }
     std::filesystem::path Output(const std::string& name) const { return Home(name) / "output"; }
-    std::string Trace(const std::string& name) const;
+    std::string Trace(const std::string& name, const std::string& computerName = GameRun::DefaultComputerName) const;
     std::string NetLog(const std::string& name, const char* log) const;
     std::filesystem::path SaveFolder(const std::string& name) const
     {
         return Output(name) / "Players" / "Default" / "Skirmish";
     }
 
-    // The shell command that plays a run (at most RunLimitSeconds).
+    // The shell command that plays a run (at most RunLimitSeconds) in a process group of its own.
     std::string Command(const GameRun& run) const;
+    // Starts the run in a process of its own; its id (-1 when it could not be started), which also names the process
+    // group of the run (killing the group ends the game). The process closes the descriptor `drop` (-1: none).
+    pid_t Start(const GameRun& run, int drop = -1) const;
     // Runs the games side by side and waits for all; true when every one ended with code 0.
     bool RunAll(const std::vector<GameRun>& runs) const;
     // Plays two net-sim peers over a socket pair: A (side 0) hosts, B (side 1) joins, each with the script that

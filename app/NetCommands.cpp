@@ -1,0 +1,313 @@
+#include "app/NetCommands.h"
+
+#include "core/CConsole.h"
+#include "core/CConsoleVar.h"
+#include "core/CStr.h"
+#include "core/CWStr.h"
+#include "core/ConsoleNames.h"
+#include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CHostEntry.h"
+#include "core/Network2/services/NetSession.h"
+#include "core/TraceLog.h"
+#include "platform/ComputerName.h"
+#include "platform/net/PeerSession.h"
+#include "platform/net/PeerSessionTypes.h"
+
+#include <charconv>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// Lines waiting for a number of players.
+struct SWaitingLine
+{
+    int32_t players = 0;
+    std::string line;
+};
+std::mutex g_waitingMutex;
+std::vector<SWaitingLine> g_waitingLines;
+
+std::string Narrow(const char16_t* text)
+{
+    return text != nullptr ? CWStr(text).ToStr().c_str() : "";
+}
+
+// Splits off the first word; the rest without the blanks that follow it.
+std::string TakeWord(std::string& text)
+{
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+    {
+        text.clear();
+        return "";
+    }
+    const size_t end = text.find_first_of(" \t", start);
+    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t rest = end == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", end);
+    text = rest == std::string::npos ? "" : text.substr(rest);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return word;
+}
+
+bool ParseNumber(const std::string& text, uint32_t maximum, uint32_t& value)
+{
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    return !text.empty() && error == std::errc() && end == last && value <= maximum;
+}
+
+int32_t ActivePlayers()
+{
+    int32_t count = 0;
+    for (const CDPNetBase::SPlayerSlot& slot : CDPNetBase::m_aPlayers)
+        if ((slot.dwFlags & CDPNetBase::SLOT_ACTIVE) != 0)
+            ++count;
+    return count;
+}
+
+// Lines whose number of players is reached run at the next frame (never inside the session's own step).
+void ReleaseWaitingLines()
+{
+    std::vector<std::string> due;
+    {
+        const std::lock_guard lock(g_waitingMutex);
+        const int32_t players = ActivePlayers();
+        for (auto it = g_waitingLines.begin(); it != g_waitingLines.end();)
+        {
+            if (it->players <= players)
+            {
+                due.push_back(std::move(it->line));
+                it = g_waitingLines.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+    CConsole* console = CConsole::GetInstance();
+    for (const std::string& line : due)
+    {
+        if (console != nullptr)
+            console->QueueTimed(1, 0, 0, 1, line.c_str());
+    }
+}
+
+void TracePlayerListEntry(int32_t slot, const char16_t* name, uint32_t /*context*/)
+{
+    if (slot < 0)
+    {
+        TraceLog("Net: player list -\n");
+        return;
+    }
+    TraceLog("Net: player list %d %s\n", slot, Narrow(name).c_str());
+    ReleaseWaitingLines();
+}
+
+void TracePlayerJoined(int32_t slot, const char16_t* name, uint32_t /*context*/)
+{
+    TraceLog("Net: player joined %d %s\n", slot, Narrow(name).c_str());
+}
+
+void TracePlayerLeft(int32_t slot, const char16_t* name, uint32_t /*context*/)
+{
+    TraceLog("Net: player left %d %s\n", slot, Narrow(name).c_str());
+}
+
+void TraceChat(int32_t slot, const char16_t* text, uint32_t /*context*/)
+{
+    TraceLog("Net: chat %d %s\n", slot, Narrow(text).c_str());
+}
+
+void TraceConnectResult(int32_t result, uint32_t /*context*/, const uint8_t* /*data*/, uint32_t /*size*/)
+{
+    static constexpr const char* Codes[] = {"connected",    "failed",         "full",     "game file missing",
+                                            "join refused", "join cancelled", "host lost"};
+    const char* name =
+        result <= 0 && result >= -6 ? Codes[-result] : platform::net::ResultName(static_cast<uint32_t>(result));
+    TraceLog("Net: connect result %d %s\n", result, name);
+}
+
+void TraceHostListEntry(CHostEntry* entry, uint32_t /*context*/)
+{
+    if (entry == nullptr)
+        return;
+    TraceLog("Net: host %s\n", Narrow(entry->strSessionName.c_str()).c_str());
+}
+
+void InstallTraceHooks()
+{
+    CDPNetBase::OnPlayerListEntry = {TracePlayerListEntry, 0};
+    CDPNetBase::OnPlayerJoined = {TracePlayerJoined, 0};
+    CDPNetBase::OnPlayerLeft = {TracePlayerLeft, 0};
+    CDPNetBase::OnChatText = {TraceChat, 0};
+    CDPNetBase::OnConnectResult = {TraceConnectResult, 0};
+    CDPNetBase::OnHostListEntry = {TraceHostListEntry, 0};
+}
+
+// A new session of these commands: the old one closed, the provider and the application GUID chosen.
+bool OpenSession()
+{
+    if (CDPNetBase::Init() == 0)
+    {
+        TraceLog("Net: no network session could be made\n");
+        return false;
+    }
+    InstallTraceHooks();
+    CDPNetBase::SelectServiceProvider(0);
+    CDPNetBase::SetApplicationGuidFromFiles();
+    return true;
+}
+
+CWStr PlayerName()
+{
+    return CStr(platform::GetComputerName().c_str()).ToWStr();
+}
+
+} // namespace
+
+int32_t NetHostCommand(const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    const std::string name = TakeWord(rest);
+    const std::string portText = TakeWord(rest);
+    const std::string& password = rest;
+    uint32_t port = 0;
+    if (name.empty() || !ParseNumber(portText, 0xFFFF, port))
+    {
+        TraceLog("Net.Host: NAME PORT [PASSWORD]\n");
+        return 0;
+    }
+    TraceLog("Net.Host %s %u%s\n", name.c_str(), port, password.empty() ? "" : " ***");
+    if (!OpenSession())
+        return 0;
+    if (CDPNetBase::Host(CStr(name.c_str()).ToWStr(), PlayerName(), CStr(password.c_str()).ToWStr(),
+                         static_cast<int32_t>(port)) == 0)
+    {
+        TraceLog("Net.Host: the session could not be hosted\n");
+        CDPNetBase::CloseSession();
+        return 0;
+    }
+    platform::net::PeerSession* peer = CDPNetBase::GetPeer();
+    TraceLog("Net.Host listening on 127.0.0.1:%u\n",
+             peer != nullptr ? static_cast<uint32_t>(peer->GetLocalPort()) : 0u);
+    return 1;
+}
+
+int32_t NetJoinCommand(const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    std::string address = TakeWord(rest);
+    const std::string& password = rest;
+    uint32_t port = CDPNetBase::NoPort;
+    if (const size_t colon = address.rfind(':'); colon != std::string::npos)
+    {
+        if (!ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
+            address.clear();
+        else
+            address.resize(colon);
+    }
+    if (address.empty())
+    {
+        TraceLog("Net.Join: ADDRESS[:PORT] [PASSWORD]\n");
+        return 0;
+    }
+    TraceLog("Net.Join %s:%u%s\n", address.c_str(), port == CDPNetBase::NoPort ? CDPNetBase::DefaultPort : port,
+             password.empty() ? "" : " ***");
+    if (!OpenSession())
+        return 0;
+    if (CDPNetBase::SetHostAddress(CStr(address.c_str()).ToWStr(), port, PlayerName(), CStr(password.c_str()).ToWStr(),
+                                   true) == 0 ||
+        CDPNetBase::StartEnumHosts() == 0)
+    {
+        TraceLog("Net.Join: the search for the host could not start\n");
+        CDPNetBase::CloseSession();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t NetChatCommand(const char* text)
+{
+    const CWStr line = CStr(text != nullptr ? text : "").ToWStr();
+    if (CDPNetBase::SendChat(-1, line) == 0)
+    {
+        TraceLog("Net.Chat: not sent\n");
+        return 0;
+    }
+    return 1;
+}
+
+int32_t NetStatusCommand()
+{
+    CDPNetBase::Lock();
+    TraceLog("Net.Status flags=0x%08X local=%d\n", CDPNetBase::GetSessionFlags(), CDPNetBase::GetLocalSlot());
+    for (int32_t i = 0; i < CDPNetBase::MaxSlots; ++i)
+    {
+        const CDPNetBase::SPlayerSlot& slot = CDPNetBase::m_aPlayers[static_cast<size_t>(i)];
+        if (slot.dpnid == 0 && slot.dwFlags == 0)
+            continue;
+        TraceLog("Net.Status slot %d id=%u flags=0x%X name=%s\n", i, slot.dpnid.load(), slot.dwFlags.load(),
+                 slot.strName.ToStr().c_str());
+    }
+    CDPNetBase::Unlock();
+    return 1;
+}
+
+int32_t NetCloseCommand()
+{
+    TraceLog("Net.Close\n");
+    CDPNetBase::CloseSession();
+    return 1;
+}
+
+int32_t NetWhenPlayersCommand(const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    const std::string countText = TakeWord(rest);
+    uint32_t count = 0;
+    if (!ParseNumber(countText, CDPNetBase::MaxSlots, count) || rest.empty())
+    {
+        TraceLog("Net.WhenPlayers: N LINE\n");
+        return 0;
+    }
+    {
+        const std::lock_guard lock(g_waitingMutex);
+        g_waitingLines.push_back({static_cast<int32_t>(count), rest});
+    }
+    ReleaseWaitingLines();
+    return 1;
+}
+
+void ResetNetCommands()
+{
+    const std::lock_guard lock(g_waitingMutex);
+    g_waitingLines.clear();
+}
+
+void RegisterNetConsoleEntries()
+{
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetHost, NetHostCommand)
+                           .SetSecretFromWord(3)
+                           .SetHelp("Net.Host NAME PORT [PASSWORD]: hosts a network session (port 0: any free port)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetJoin, NetJoinCommand)
+                           .SetSecretFromWord(2)
+                           .SetHelp("Net.Join ADDRESS[:PORT] [PASSWORD]: joins the session hosted at the address."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetChat, NetChatCommand)
+                           .SetHelp("Net.Chat TEXT: a chat line to every player of the session."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetInt(ConsoleNames::NetStatus, NetStatusCommand)
+                           .SetHelp("Net.Status: the session's state word and player slots to the trace."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetInt(ConsoleNames::NetClose, NetCloseCommand)
+                           .SetHelp("Net.Close: leaves the network session."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetWhenPlayers, NetWhenPlayersCommand)
+                           .SetHelp("Net.WhenPlayers N LINE: runs the line once the session has N players."));
+}

@@ -1,0 +1,156 @@
+#include "tests/support/PeerHarness.h"
+
+#include "platform/Clock.h"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace testsupport
+{
+
+namespace
+{
+
+struct Running
+{
+    pid_t pid = -1;
+    bool started = false;
+    bool ended = false;
+};
+
+std::string WithPort(std::string script, uint16_t port)
+{
+    const std::string mark = "{PORT}";
+    for (size_t at = script.find(mark); at != std::string::npos; at = script.find(mark, at))
+        script.replace(at, mark.size(), std::to_string(port));
+    return script;
+}
+
+void Kill(pid_t pid)
+{
+    // The run's process group holds the game; the process itself is killed too in case its group is not made yet.
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
+uint64_t NowSeconds()
+{
+    return platform::MonotonicNanoseconds() / 1000000000u;
+}
+
+} // namespace
+
+std::vector<std::string> TraceLinesAfter(const std::string& trace, const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t at = line.find(text);
+        if (at != std::string::npos)
+            lines.push_back(line.substr(at + text.size()));
+    }
+    return lines;
+}
+
+std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds)
+{
+    std::vector<PeerResult> results(peers.size());
+    std::vector<Running> running(peers.size());
+    const auto start = [&](size_t index)
+    {
+        GameRun run{PeerName(index), WithPort(peers[index].script, hostPort), peers[index].environment,
+                    PeerName(index)};
+        running[index].pid = Start(run);
+        running[index].started = true;
+        running[index].ended = running[index].pid < 0;
+    };
+    const auto traceOf = [&](size_t index)
+    {
+        return Trace(PeerName(index), PeerName(index));
+    };
+
+    hostPort = 0;
+    timedOut = false;
+    // The traces of an earlier run must not be read as this run's.
+    for (size_t i = 0; i < peers.size(); ++i)
+        std::filesystem::remove_all(Output(PeerName(i)));
+    const uint64_t deadline = NowSeconds() + deadlineSeconds;
+    if (!peers.empty())
+        start(0);
+    for (;;)
+    {
+        if (hostPort == 0 && !peers.empty())
+        {
+            const std::vector<std::string> ports = TraceLinesAfter(traceOf(0), ListeningLine);
+            if (!ports.empty())
+            {
+                hostPort = static_cast<uint16_t>(std::stoul(ports.front()));
+                for (size_t i = 1; i < peers.size(); ++i)
+                    start(i);
+            }
+        }
+        bool anyRunning = false;
+        for (size_t i = 0; i < peers.size(); ++i)
+        {
+            Running& peer = running[i];
+            if (!peer.started || peer.ended)
+                continue;
+            int status = 0;
+            const pid_t done = waitpid(peer.pid, &status, WNOHANG);
+            if (done == peer.pid || (done < 0 && errno == ECHILD))
+            {
+                peer.ended = true;
+                if (done == peer.pid && WIFEXITED(status) && !results[i].killed)
+                    results[i].exitCode = WEXITSTATUS(status);
+                continue;
+            }
+            anyRunning = true;
+            if (results[i].killed)
+                continue;
+            const std::string trace = traceOf(i);
+            bool kill = !peers[i].killAtLine.empty() && trace.find(peers[i].killAtLine) != std::string::npos;
+            if (peers[i].killAtTick != 0)
+            {
+                const Hashes hashes = ReadHashes(trace);
+                kill = kill || (!hashes.regular.empty() && hashes.regular.rbegin()->first >= peers[i].killAtTick);
+            }
+            if (kill)
+            {
+                results[i].killed = true;
+                Kill(peer.pid);
+            }
+        }
+        const bool waitingForHost = hostPort == 0 && peers.size() > 1 && !running[0].ended;
+        if (!anyRunning && !waitingForHost)
+            break;
+        if (NowSeconds() >= deadline)
+        {
+            timedOut = true;
+            for (size_t i = 0; i < peers.size(); ++i)
+            {
+                if (running[i].started && !running[i].ended)
+                {
+                    results[i].killed = true;
+                    Kill(running[i].pid);
+                    waitpid(running[i].pid, nullptr, 0);
+                    running[i].ended = true;
+                }
+            }
+            break;
+        }
+        // The peers are other processes: their traces are looked at again a little later.
+        poll(nullptr, 0, 20);
+    }
+    for (size_t i = 0; i < peers.size(); ++i)
+        results[i].trace = traceOf(i);
+    return results;
+}
+
+} // namespace testsupport

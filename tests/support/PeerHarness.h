@@ -1,0 +1,56 @@
+#pragma once
+
+// Plays two to four headless game processes against each other on 127.0.0.1: each with folders of its own, the
+// computer name peer0 to peer3 and a console script; peer0 hosts and starts first, and the port it listens on is
+// handed to the others' scripts. A peer can be killed at a line of its trace or at a tick, and every peer still
+// running at the deadline is killed.
+#include "tests/support/GameRuns.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+
+struct PeerSpec
+{
+    // The console script; every "{PORT}" in it becomes the host's port (in peer0's own script it stays).
+    std::string script;
+    // The peer is killed when its trace holds this text (empty: never).
+    std::string killAtLine;
+    // The peer is killed when its trace holds the state hash of this tick or a later one (0: never).
+    uint32_t killAtTick = 0;
+    std::string environment;
+};
+
+struct PeerResult
+{
+    std::string trace;
+    // It ended by itself with this code; -1 when it was killed or ended by a signal.
+    int exitCode = -1;
+    bool killed = false;
+};
+
+class PeerHarness : public GameRuns
+{
+public:
+    // The line of the host's trace that names its port.
+    static constexpr const char* ListeningLine = "Net.Host listening on 127.0.0.1:";
+    static std::string PeerName(size_t index) { return "peer" + std::to_string(index); }
+
+    // Runs the peers until every one has ended or the deadline (seconds from the start) has passed; their results in
+    // order. Peer 0 starts first; the others start once its trace names its port (or never, when it does not before
+    // the deadline).
+    std::vector<PeerResult> RunPeers(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds);
+
+    // The host's port, 0 when its trace did not name one.
+    uint16_t hostPort = 0;
+    // The deadline passed with peers still running.
+    bool timedOut = false;
+};
+
+// The lines of a trace that hold the text, in order, each cut to what follows the text.
+std::vector<std::string> TraceLinesAfter(const std::string& trace, const std::string& text);
+
+} // namespace testsupport
