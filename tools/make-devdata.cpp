@@ -1342,6 +1342,13 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateDemoGoalUnits", "Keep <%0> units alive"},
         {"translateDemoConsoleStart", "The skirmish has begun."},
         {"translateDemoConsoleTime", "Mission time: <%0> ticks"},
+        // The statistics window's default tab titles and the demo's column.
+        {"translateStatisticsTabSummary", "Summary"},
+        {"translateStatisticsTabMoney", "Money"},
+        {"translateStatisticsTabUnitsStat", "Units"},
+        {"translateStatisticsTabUnits", "Units by type"},
+        {"translateStatisticsTabBuildings", "Buildings"},
+        {"translateStatisticsUnitsLost", "Units lost"},
         {"translateCantMakeAttack", "These units cannot attack that."},
         {"translatePauseMode", "Pause"},
         {"translateServerPausePrefix", "Server: "},

@@ -146,6 +146,27 @@ TEST_F(Weather, AWindDriftMovesACloudOneBlockAndKeepsTheRest)
     EXPECT_EQ(Map(31, 10), 127 * 50 / 100); // beyond it
 }
 
+// A load repaints the map from the clouds as their last updates left them: between two updates, with wind drift
+// gathered and the strength grown since, the rebuild changes no record and paints what the game had painted.
+TEST_F(Weather, ARebuildRepaintsTheMapAndChangesNoCloud)
+{
+    W().StartRain(120, 40, 8, 30, 1000, 1, 5);
+    world->m_vWind.x = -8;
+    Steps(45); // one update at 40, the next due at 80
+    const auto record = [this]
+    {
+        const Effect& e = W().GetEffect(0);
+        return std::vector<int32_t>{e.x, e.y, e.driftX, e.driftY, e.strength, e.phase, e.lastUpdateAge, e.nextUpdateAge};
+    };
+    const std::vector<int32_t> before = record();
+    const uint8_t centre = Map(30, 10);
+    ASSERT_GT(centre, 0);
+    W().Rebuild();
+    EXPECT_EQ(record(), before);
+    EXPECT_EQ(Map(30, 10), centre);
+    EXPECT_EQ(Map(45, 10), 0);
+}
+
 TEST_F(Weather, OverlappingCloudsRepaintAdditivelyAndOnceMoreAfterTheyPart)
 {
     W().StartRain(100, 40, 8, 1, 1000, 1, 2);

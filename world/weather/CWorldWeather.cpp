@@ -694,11 +694,13 @@ void CWorldWeather::Jitter()
 
 void CWorldWeather::Rebuild()
 {
+    // Each cloud as its last update painted it: a rebuild moves and fades nothing, so a loaded game goes on as
+    // the game that saved it.
     ClearMap();
-    for (CWeatherEffect& effect : m_effects)
+    for (const CWeatherEffect& effect : m_effects)
     {
         if (effect.IsCloud())
-            DriftAndPaint(effect, true);
+            PaintDisc(effect.x, effect.y, effect.radius, effect.strength, true);
     }
 }
 
