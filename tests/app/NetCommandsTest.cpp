@@ -1,10 +1,10 @@
 #include "app/NetCommands.h"
 
 #include "core/CConsole.h"
-#include "core/CConsoleHistoryStore.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/services/NetSession.h"
 #include "tests/support/FakePeerSession.h"
+#include "tests/support/MemoryHistoryStore.h"
 #include "tests/support/TraceLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +16,13 @@
 namespace
 {
 
-class StoredHistory : public CConsoleHistoryStore
-{
-public:
-    explicit StoredHistory(std::string& text) : m_text(text) {}
-    bool Load(CStr& text) override
-    {
-        text = m_text.c_str();
-        return !m_text.empty();
-    }
-    void Save(const char* text) override { m_text = text; }
-
-private:
-    std::string& m_text;
-};
+using testsupport::MemoryHistoryStore;
 
 // The network commands in a console of their own, on a fake peer session.
 class NetCommands : public testing::Test
 {
 protected:
-    NetCommands() : console(std::make_unique<StoredHistory>(stored))
+    NetCommands() : console(std::make_unique<MemoryHistoryStore>(stored))
     {
         CConsole::SetInstance(&console);
         RegisterNetConsoleEntries();

@@ -5,6 +5,7 @@
 #include "core/TraceLog.h"
 #include "platform/Termination.h"
 #include "tests/core/ConsoleFixture.h"
+#include "tests/support/MemoryHistoryStore.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -198,25 +199,7 @@ TEST_F(ConsoleLines, ResultPrintingNeedsAnOutput)
     EXPECT_EQ(quiet.Print("x"), 0);
 }
 
-namespace
-{
-
-class MemoryHistoryStore : public CConsoleHistoryStore
-{
-public:
-    explicit MemoryHistoryStore(std::string& text) : m_text(text) {}
-    bool Load(CStr& text) override
-    {
-        text = m_text.c_str();
-        return !m_text.empty();
-    }
-    void Save(const char* text) override { m_text = text; }
-
-private:
-    std::string& m_text;
-};
-
-} // namespace
+using testsupport::MemoryHistoryStore;
 
 TEST(ConsoleHistory, KeepsTheNewestTenNewestFirst)
 {

@@ -19,7 +19,7 @@
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/fuzz/FuzzByteReader.h"
-#include "tests/support/DefaultTerrain.h"
+#include "tests/fuzz/FuzzGameWorld.h"
 #include "tests/support/ModuleFromText.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -121,13 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = (SetUp(), true);
     (void)ready;
     ResetCellLayersForTests();
-    auto* world = new CW();
-    testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
-    AddWorld(world, 0);
-    CGame::SetCurrentWorld(world);
-    auto* side = new CGamePlayer();
-    side->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr);
-    AddGamePlayer(side);
+    CW* world = fuzzsupport::AddEmptyCurrentWorld();
+    CGamePlayer* side = fuzzsupport::AddHumanSide();
 
     SHandles handles;
     CScriptHandles& table = CScriptHandles::Global();

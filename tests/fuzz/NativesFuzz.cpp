@@ -23,7 +23,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/fuzz/FuzzByteReader.h"
-#include "tests/support/DefaultTerrain.h"
+#include "tests/fuzz/FuzzGameWorld.h"
 #include "tests/support/FakeMeshes.h"
 #include "tools/partext/ParText.h"
 #include "world/CW.h"
@@ -125,10 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = (SetUp(), true);
     (void)ready;
     ResetCellLayersForTests();
-    auto* world = new CW();
-    testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
-    AddWorld(world, 0);
-    CGame::SetCurrentWorld(world);
+    fuzzsupport::AddEmptyCurrentWorld();
     CPlayer* red = AddSide(0);
     CPlayer* blue = AddSide(1);
     std::vector<CGeneric*> objects;

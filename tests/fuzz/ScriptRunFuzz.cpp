@@ -8,7 +8,7 @@
 #include "players/CGamePlayer.h"
 #include "script/natives/ScriptConsoleCommands.h"
 #include "script/runtime/ScriptClasses.h"
-#include "tests/support/DefaultTerrain.h"
+#include "tests/fuzz/FuzzGameWorld.h"
 #include "world/CW.h"
 
 #include <cstddef>
@@ -23,13 +23,8 @@ void SetUp()
     DiscardTraceLog();
     RegisterLogicClasses(CClassRegistry::Program());
     RegisterScriptClasses();
-    auto* world = new CW();
-    testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
-    AddWorld(world, 0);
-    CGame::SetCurrentWorld(world);
-    auto* side = new CGamePlayer();
-    side->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr);
-    AddGamePlayer(side);
+    fuzzsupport::AddEmptyCurrentWorld();
+    fuzzsupport::AddHumanSide();
 }
 
 } // namespace
