@@ -418,6 +418,7 @@ void CDPNetBase::ReportConnectResults()
         FreeConnectData();
     };
     constexpr uint32_t Ended = SESSION_CONNECTING | SESSION_CONNECTED | SESSION_JOINING_RUNNING_GAME;
+    constexpr uint32_t Joined = SESSION_CONNECTING | SESSION_CONNECTED;
     const uint32_t flags = Flags();
     if ((flags & SESSION_CONNECT_FAILED) != 0)
     {
@@ -457,7 +458,7 @@ void CDPNetBase::ReportConnectResults()
         else
             FreeConnectData();
     }
-    else if ((flags & (SESSION_CONNECTING | SESSION_CONNECTED)) == (SESSION_CONNECTING | SESSION_CONNECTED))
+    else if ((flags & Joined) == Joined)
     {
         ClearBits(SESSION_CONNECTING);
         StartVoice(false);
