@@ -43,7 +43,9 @@ if(TARNHELVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 if(TARNHELVE_TSAN)
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    # GCC's thread-sanitized -O2 code makes it see out-of-bounds stores in the bounded array copies that are not
+    # there (the same code builds clean in every other configuration).
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>)
     add_link_options(-fsanitize=thread)
 endif()
 if(TARNHELVE_FUZZ)

@@ -2720,12 +2720,14 @@ void AddDemoTunnels(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 int main(int argc, char** argv)
 {
     TraceLogToStandardError();
-    if (argc != 2)
+    // An option is never taken for a folder: "--help" asks for the usage, anything else starting with '-' is wrong.
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (argc != 2 || argv[1][0] == '-')
     {
         std::fputs("usage: make-devdata DIR\n"
                    "Writes DIR/WDFiles/*.wd and DIR/machine-settings.ini (point TARNHELVE_MACHINE_SETTINGS at it).\n",
-                   stderr);
-        return 2;
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
     }
     std::error_code error;
     const std::filesystem::path root = std::filesystem::absolute(argv[1], error);

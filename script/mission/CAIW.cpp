@@ -270,6 +270,11 @@ CInt4 CAIW::GetGameRect() const
     return NoGameRectSwitch() != 0 ? CInt4() : m_rcGame;
 }
 
+CAIW* CAIW::FromScriptHandle(uint32_t handle)
+{
+    return CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
+}
+
 int32_t& CAIW::NoGameRectSwitch()
 {
     static int32_t lifted = 0;

@@ -100,6 +100,8 @@ public:
     void RestoreFromTalkSnapshot(CScriptInstance* script, int32_t missionNum, const CInt4& game, const CInt4& limited,
                                  uint16_t limitedWord, uint32_t soundFlags, uint32_t interfaceOptions);
     CW* GetWorld() const { return m_pWorld; }
+    // The live host a script's handle names, or null (a stale or foreign handle).
+    static CAIW* FromScriptHandle(uint32_t handle);
     // The game rectangle as the game's rules read it: the mission's, or, while the designers' switch is on, the
     // all-zero rectangle that limits nothing (the mission's own stays as it is).
     CInt4 GetGameRect() const;

@@ -2,10 +2,8 @@
 
 #include "core/PtInRect.h"
 #include "objects/CGeneric.h"
-#include "objects/ClassIds.h"
 #include "players/MapAreas.h"
 #include "script/mission/CAIW.h"
-#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
 #include "script/runtime/ScriptErrorReports.h"
 #include "world/CW.h"
@@ -26,7 +24,7 @@ constexpr int32_t MaxDamage = 100;
 // The world of a live host, or null (a report follows then).
 CW* HostWorld(uint32_t host, CAIW*& aiw)
 {
-    aiw = CScriptHandles::Global().ResolveAs<CAIW>(host, ClassIds::AIW);
+    aiw = CAIW::FromScriptHandle(host);
     return aiw != nullptr ? aiw->GetWorld() : nullptr;
 }
 

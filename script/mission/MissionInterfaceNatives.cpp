@@ -32,14 +32,9 @@ constexpr uint32_t BuildingSoundsOff = CPlayer::MissionMutesBuildingSpeech;
 constexpr uint32_t InterfaceOptionsMask = 0x1FFFFFF;
 constexpr uint32_t AssistantKindsMask = (1u << CAssistant::HintCount) - 1;
 
-CAIW* ResolveHost(uint32_t handle)
-{
-    return CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
-}
-
 void SetSoundBit(uint32_t handle, int32_t enable, uint32_t bit, const char* name)
 {
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError(name, nullptr, enable);
@@ -63,7 +58,7 @@ void EnableBuildingSounds(uint32_t handle, int32_t enable)
 
 void SetInterfaceOptions(uint32_t handle, int32_t options)
 {
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError("SetInterfaceOptions", nullptr, options);
@@ -77,7 +72,7 @@ void SetInterfaceOptions(uint32_t handle, int32_t options)
 // The host and the human player's controller; reports with the host when either is missing.
 CLocalPlayer* AssistantController(uint32_t handle, const char* name)
 {
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     CLocalPlayer* controller = host != nullptr ? CGame::GetLocalController() : nullptr;
     if (controller == nullptr)
         ReportScriptError0(name, host);
@@ -98,7 +93,7 @@ void SetAssistCounts(uint32_t handle, int32_t a, int32_t b, int32_t c)
 
 void PrepareInterfaceToTalk(uint32_t handle, int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    if (ResolveHost(handle) == nullptr)
+    if (CAIW::FromScriptHandle(handle) == nullptr)
     {
         ReportScriptError0("PrepareInterfaceToTalk", nullptr);
         return;
@@ -108,7 +103,7 @@ void PrepareInterfaceToTalk(uint32_t handle, int32_t a, int32_t b, int32_t c, in
 
 void ZoomInMap(uint32_t handle, int32_t steps)
 {
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("ZoomInMap", nullptr);
@@ -148,7 +143,7 @@ int32_t IsCameraFollowingObject(uint32_t handle, uint32_t unit)
 
 void SetStateDelay(uint32_t handle, int32_t ticks)
 {
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     CScriptInstance* script = host != nullptr ? host->GetScriptInstance() : nullptr;
     if (script == nullptr)
     {
@@ -160,7 +155,7 @@ void SetStateDelay(uint32_t handle, int32_t ticks)
 
 void LoadLevel(uint32_t handle)
 {
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr || host->GetWorld() == nullptr || g_bRPGGame.load() == 0)
     {
         ReportScriptError0("LoadLevel", host);
@@ -171,7 +166,7 @@ void LoadLevel(uint32_t handle)
 
 int32_t HaveNextLevel(uint32_t handle)
 {
-    if (ResolveHost(handle) == nullptr)
+    if (CAIW::FromScriptHandle(handle) == nullptr)
     {
         ReportScriptError0("HaveNextLevel", nullptr);
         return 0;
@@ -181,7 +176,7 @@ int32_t HaveNextLevel(uint32_t handle)
 
 int32_t IsAllowDynamicConnection(uint32_t handle)
 {
-    if (ResolveHost(handle) == nullptr)
+    if (CAIW::FromScriptHandle(handle) == nullptr)
     {
         ReportScriptError0("IsAllowDynamicConnection", nullptr);
         return 0;
@@ -207,7 +202,7 @@ uint32_t GetLevelName(const CNativeCall& call)
     static CGuestTextBuffer s_buffer(LevelNameCapacity);
     if (call.count < 1 || call.arguments == nullptr)
         return 0;
-    CAIW* host = ResolveHost(call.arguments[0]);
+    CAIW* host = CAIW::FromScriptHandle(call.arguments[0]);
     if (host == nullptr || host->GetWorld() == nullptr)
     {
         ReportScriptError0("GetLevelName", nullptr);

@@ -1,7 +1,6 @@
 #include "script/mission/MissionNatives.h"
 
 #include "app/state/CGame.h"
-#include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
 #include "script/mission/MissionStateNatives.h"
 #include "script/mission/MissionTextNatives.h"
@@ -12,7 +11,6 @@
 #include "script/mission/MissionInterfaceNatives.h"
 #include "script/mission/MissionStatisticsNatives.h"
 #include "script/natives/CampaignNatives.h"
-#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
 #include "script/runtime/ScriptErrorReports.h"
 #include "world/CW.h"
@@ -23,7 +21,7 @@ namespace
 // The host stores the result and its world closes on the next campaign step.
 void EndMission(uint32_t host, int32_t result)
 {
-    CAIW* aiw = CScriptHandles::Global().ResolveAs<CAIW>(host, ClassIds::AIW);
+    CAIW* aiw = CAIW::FromScriptHandle(host);
     if (aiw == nullptr)
     {
         ReportScriptError("EndMission", nullptr, result);

@@ -4,8 +4,8 @@
 
 class CNativeTable;
 
-// Binds the natives of the mission scripts built so far: EndMission and the state and goal natives of the mission
-// class, and the global RaiseCustomEvent.
+// Binds the natives of the mission scripts: EndMission, the global RaiseCustomEvent and the mission class's families
+// (state and goals, texts and briefings, talk, areas and weather, objects, points, statistics and the interface).
 void BindMissionNatives(CNativeTable& table);
 
 // Custom event n (0..8) with four values for the host of every world of the world table, in table order; n outside

@@ -43,11 +43,6 @@ constexpr int32_t LevelShift = 13;
 // The owner CreateArtefact gives: none.
 constexpr int32_t NoOwner = -1;
 
-CAIW* Host(uint32_t handle)
-{
-    return CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
-}
-
 uint32_t HandleOf(CGeneric* object)
 {
     return object != nullptr ? CScriptHandles::Global().HandleOf(object) : 0;
@@ -122,7 +117,7 @@ CGeneric* PlacePassive(CGeneric* object, int32_t x, int32_t y, int32_t level, in
 uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_t direction, CGuestText nameText)
 {
     const CNarrowArgument name(nameText);
-    CAIW* aiw = Host(host);
+    CAIW* aiw = CAIW::FromScriptHandle(host);
     if (aiw == nullptr || name.Get() == nullptr)
     {
         ReportScriptErrorS("CreateObject", aiw, name.Get());
@@ -185,7 +180,7 @@ uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_
 void CacheObject(uint32_t host, uint32_t playerHandle, CGuestText nameText)
 {
     const CNarrowArgument name(nameText);
-    CAIW* aiw = Host(host);
+    CAIW* aiw = CAIW::FromScriptHandle(host);
     if (aiw == nullptr || name.Get() == nullptr)
     {
         ReportScriptErrorS("CacheObject", aiw, name.Get());
@@ -240,7 +235,7 @@ uint32_t CreateArtefactMember(const char* native, uint32_t host, CGuestText name
                               int32_t level, int32_t value, int32_t reported, int32_t owner, int32_t search)
 {
     const CNarrowArgument name(nameText);
-    CAIW* aiw = Host(host);
+    CAIW* aiw = CAIW::FromScriptHandle(host);
     if (aiw == nullptr || (level != 0 && level != 1))
     {
         ReportScriptErrorSIIIII(native, aiw, name.Get(), x, y, level, value, reported);
@@ -301,7 +296,7 @@ bool IsMapArtefact(const CGeneric& object)
 
 int32_t RemoveArtefactNamed(uint32_t host, int32_t x, int32_t y, int32_t level, const char* name)
 {
-    CAIW* aiw = Host(host);
+    CAIW* aiw = CAIW::FromScriptHandle(host);
     if (aiw == nullptr)
     {
         ReportScriptError0("RemoveArtefact", nullptr);
@@ -342,7 +337,7 @@ int32_t RemoveAnyArtefact(uint32_t host, int32_t x, int32_t y, int32_t level)
 
 uint32_t GetArtefactFromPoint(uint32_t host, int32_t x, int32_t y, int32_t level)
 {
-    if (Host(host) == nullptr)
+    if (CAIW::FromScriptHandle(host) == nullptr)
     {
         ReportScriptError0("GetArtefactFromPoint", nullptr);
         return 0;
@@ -360,7 +355,7 @@ uint32_t GetArtefactFromPoint(uint32_t host, int32_t x, int32_t y, int32_t level
 int32_t GetCostCategory(uint32_t host, CGuestText nameText)
 {
     const CNarrowArgument name(nameText);
-    CAIW* aiw = Host(host);
+    CAIW* aiw = CAIW::FromScriptHandle(host);
     if (aiw == nullptr || name.Get() == nullptr)
     {
         ReportScriptErrorS("GetCostCategory", aiw, name.Get());
@@ -386,7 +381,7 @@ void ReplaceLoadObject(uint32_t host, CGuestText nameText, CGuestText replacemen
 {
     const CNarrowArgument name(nameText);
     const CNarrowArgument replacement(replacementText);
-    CAIW* aiw = Host(host);
+    CAIW* aiw = CAIW::FromScriptHandle(host);
     const int32_t typeId = name.Get() != nullptr ? FindRecordByName(name.Get()) : -1;
     const int32_t replacementId = replacement.Get() != nullptr ? FindRecordByName(replacement.Get()) : -1;
     if (aiw == nullptr || aiw->GetWorld() == nullptr || typeId == -1 ||

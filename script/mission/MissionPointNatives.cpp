@@ -7,7 +7,6 @@
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
-#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
 #include "script/runtime/ScriptErrorReports.h"
 #include "world/CTerrainData.h"
@@ -23,7 +22,7 @@ namespace
 
 CAIW* PointHost(uint32_t handle)
 {
-    CAIW* aiw = CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
+    CAIW* aiw = CAIW::FromScriptHandle(handle);
     return aiw != nullptr && aiw->GetWorld() != nullptr ? aiw : nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include "core/CRefPtr.h"
 #include "objects/CMapObject.h"
 #include "objects/CellLookups.h"
-#include "objects/ClassIds.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "script/mission/MissionHumanPlayer.h"
@@ -27,11 +26,6 @@ constexpr int32_t CampaignEventFromMission = 3;
 constexpr uint32_t CellObjectCellType = 5;
 constexpr int32_t MaxUnitLevel = 1;
 
-CAIW* HostOf(uint32_t handle)
-{
-    return CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
-}
-
 uint32_t HandleOf(CScriptHandleTarget* object)
 {
     return object != nullptr ? CScriptHandles::Global().HandleOf(object) : 0;
@@ -47,7 +41,7 @@ bool InsideRect(const CInt4& rect, int32_t x, int32_t y)
 
 int32_t GetWorldNum(uint32_t handle)
 {
-    const CAIW* host = HostOf(handle);
+    const CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("GetWorldNum", nullptr);
@@ -58,7 +52,7 @@ int32_t GetWorldNum(uint32_t handle)
 
 int32_t GetMissionNum(uint32_t handle)
 {
-    const CAIW* host = HostOf(handle);
+    const CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("GetMissionNum", nullptr);
@@ -69,7 +63,7 @@ int32_t GetMissionNum(uint32_t handle)
 
 void SendCampaignEvent(uint32_t handle, int32_t a, int32_t b)
 {
-    const CAIW* host = HostOf(handle);
+    const CAIW* host = CAIW::FromScriptHandle(handle);
     CScriptInstance* campaign = GetCampaignScript();
     if (host != nullptr && campaign != nullptr)
         campaign->SendEvent3(CampaignEventFromMission, host->m_nMissionNum, a, b);
@@ -77,7 +71,7 @@ void SendCampaignEvent(uint32_t handle, int32_t a, int32_t b)
 
 void SetTimer(uint32_t handle, int32_t timer, int32_t period)
 {
-    CAIW* host = HostOf(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr || timer < 0 || timer >= CAIW::TimerCount || period < 0)
     {
         ReportScriptError2("SetTimer", host, timer, period);
@@ -88,7 +82,7 @@ void SetTimer(uint32_t handle, int32_t timer, int32_t period)
 
 int32_t GetMissionTime(uint32_t handle)
 {
-    const CAIW* host = HostOf(handle);
+    const CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("GetMissionTime", nullptr);
@@ -99,7 +93,7 @@ int32_t GetMissionTime(uint32_t handle)
 
 uint32_t GetPlayer(uint32_t handle, int32_t number)
 {
-    CAIW* host = HostOf(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr || number < 0 || number >= CAIW::MaxPlayers)
     {
         ReportScriptError("GetPlayer", host, number);
@@ -131,7 +125,7 @@ bool InHostWorld(const CAIW* host, int32_t x, int32_t y)
 
 uint32_t GetUnit(uint32_t handle, int32_t x, int32_t y)
 {
-    CAIW* host = HostOf(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (!InHostWorld(host, x, y))
     {
         ReportScriptError2("GetUnit", host, x, y);
@@ -142,7 +136,7 @@ uint32_t GetUnit(uint32_t handle, int32_t x, int32_t y)
 
 uint32_t GetUnitOnLevel(uint32_t handle, int32_t x, int32_t y, int32_t level)
 {
-    CAIW* host = HostOf(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (level < 0 || level > MaxUnitLevel || !InHostWorld(host, x, y))
     {
         ReportScriptError3("GetUnit", host, x, y, level);
@@ -155,7 +149,7 @@ uint32_t GetUnitOnLevel(uint32_t handle, int32_t x, int32_t y, int32_t level)
 template <int32_t CInt4::*Edge>
 int32_t WorldEdge(uint32_t handle, const char* name)
 {
-    const CAIW* host = HostOf(handle);
+    const CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0(name, nullptr);
@@ -187,7 +181,7 @@ int32_t GetBottom(uint32_t handle)
 // The current game view turns to the host's world, unless there is no view or it has no current camera entry.
 void CallCamera(uint32_t handle)
 {
-    CAIW* host = HostOf(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("CallCamera", nullptr);
@@ -207,7 +201,7 @@ void CallCamera(uint32_t handle)
 template <int32_t Shown>
 CPlayer* GoalTarget(uint32_t handle, const char* name, int32_t a = 0, int32_t b = 0)
 {
-    CAIW* host = HostOf(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     CPlayer* player = FindMissionHumanPlayer(host);
     if (player != nullptr)
         return player;

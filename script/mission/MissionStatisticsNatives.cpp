@@ -4,9 +4,7 @@
 #include "app/state/LevelTransfer.h"
 #include "app/state/StatisticsWindowSettings.h"
 #include "core/CStr.h"
-#include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
-#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
 #include "script/runtime/ScriptErrorReports.h"
 #include "ui/services/CStatisticsTable.h"
@@ -18,7 +16,7 @@ namespace
 
 CAIW* StatisticsHost(uint32_t handle, const char* name)
 {
-    CAIW* host = CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
         ReportScriptError0(name, nullptr);
     return host;

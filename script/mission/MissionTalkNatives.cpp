@@ -29,11 +29,6 @@ namespace missiontalk
 namespace
 {
 
-CAIW* TalkHost(uint32_t handle)
-{
-    return CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
-}
-
 CGeneric* TalkSpeaker(uint32_t handle)
 {
     return CScriptHandles::Global().ResolveAs<CGeneric>(handle, ClassIds::Generic);
@@ -81,7 +76,7 @@ void AddTalkLine(CAIW* host, uint32_t speakerHandle, int32_t first, int32_t seco
 
 void StartTalkDefinition(uint32_t handle)
 {
-    CAIW* host = TalkHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     CLocalPlayer* controller = TalkController(host, "StartTalkDefinition");
     if (controller == nullptr)
         return;
@@ -92,7 +87,7 @@ void StartTalkDefinition(uint32_t handle)
 void AddTalk(uint32_t handle, uint32_t speaker, int32_t first, int32_t second, int32_t third, CGuestText voice,
              int32_t seconds, CGuestText key)
 {
-    CAIW* host = TalkHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     const std::optional<CStr> name = TalkText(key);
     if (!name)
     {
@@ -112,7 +107,7 @@ void AddTalk1(uint32_t handle, uint32_t speaker, int32_t first, int32_t second, 
         return;
     CWStr text;
     TranslateFormat(text, name->c_str(), DecimalText(a));
-    AddTalkLine(TalkHost(handle), speaker, first, second, third, voice, seconds, text);
+    AddTalkLine(CAIW::FromScriptHandle(handle), speaker, first, second, third, voice, seconds, text);
 }
 
 void AddTalk2(uint32_t handle, uint32_t speaker, int32_t first, int32_t second, int32_t third, CGuestText voice,
@@ -123,45 +118,45 @@ void AddTalk2(uint32_t handle, uint32_t speaker, int32_t first, int32_t second, 
         return;
     CWStr text;
     TranslateFormat(text, name->c_str(), DecimalText(a), DecimalText(b));
-    AddTalkLine(TalkHost(handle), speaker, first, second, third, voice, seconds, text);
+    AddTalkLine(CAIW::FromScriptHandle(handle), speaker, first, second, third, voice, seconds, text);
 }
 
 // The line of the second form: only the controller hears it, nothing is recorded and nothing reported.
 void AddTalkVariant(uint32_t handle, uint32_t speaker, int32_t first, int32_t second, int32_t third, int32_t seconds)
 {
-    if (CLocalPlayer* controller = TalkController(TalkHost(handle), nullptr))
+    if (CLocalPlayer* controller = TalkController(CAIW::FromScriptHandle(handle), nullptr))
         controller->AddTalkVariant(TalkSpeaker(speaker), first, second, third, seconds);
 }
 
 void AddTalkSyncPrev(uint32_t handle, uint32_t speaker, int32_t first, int32_t second, int32_t third)
 {
-    if (CLocalPlayer* controller = TalkController(TalkHost(handle), nullptr))
+    if (CLocalPlayer* controller = TalkController(CAIW::FromScriptHandle(handle), nullptr))
         controller->AddTalkSyncPrev(TalkSpeaker(speaker), first, second, third);
 }
 
 void AddTalkPause(uint32_t handle, int32_t seconds)
 {
-    if (CLocalPlayer* controller = TalkController(TalkHost(handle), "AddTalkPause"))
+    if (CLocalPlayer* controller = TalkController(CAIW::FromScriptHandle(handle), "AddTalkPause"))
         controller->AddTalkPause(seconds);
 }
 
 void AddTalkLookAt(uint32_t handle, int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2,
                    int32_t tunnel)
 {
-    if (CLocalPlayer* controller = TalkController(TalkHost(handle), "AddTalkLookAt"))
+    if (CLocalPlayer* controller = TalkController(CAIW::FromScriptHandle(handle), "AddTalkLookAt"))
         controller->AddTalkLookAt(x, y, distance, angle1, angle2, tunnel);
 }
 
 void AddTalkDelayedLookAt(uint32_t handle, int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2,
                           int32_t tunnel, int32_t moveTicks, int32_t moveMode)
 {
-    if (CLocalPlayer* controller = TalkController(TalkHost(handle), "AddTalkLookAt"))
+    if (CLocalPlayer* controller = TalkController(CAIW::FromScriptHandle(handle), "AddTalkLookAt"))
         controller->AddTalkDelayedLookAt(x, y, distance, angle1, angle2, tunnel, moveTicks, moveMode);
 }
 
 void PlayTalkDefinition(uint32_t handle)
 {
-    CAIW* host = TalkHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     CLocalPlayer* controller = TalkController(host, "PlayTalkDefinition");
     if (controller == nullptr)
         return;
@@ -174,7 +169,7 @@ void PlayTalkDefinition(uint32_t handle)
 // snapshot, is reported and records nothing, so titles, texts and scenes keep pairing by index.
 void SaveTalkDialog(uint32_t handle, int32_t left, int32_t top, int32_t right, int32_t bottom, CGuestText key)
 {
-    CAIW* host = TalkHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("SaveTalkDialog", host);
@@ -200,7 +195,7 @@ void SaveTalkDialog(uint32_t handle, int32_t left, int32_t top, int32_t right, i
 // A picture of the screen rectangle (percent of the screen) for the current scene; a later one replaces it.
 void MakeCurrSaveTalkDialogScreenShoot(uint32_t handle, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    CAIW* host = TalkHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("MakeCurrSaveTalkDialogScreenShoot", host);
@@ -214,7 +209,7 @@ void MakeCurrSaveTalkDialogScreenShoot(uint32_t handle, int32_t left, int32_t to
 // The scene's talk is over: no scene is current any more; in a replay of the scene, the replay ends.
 void EndCurrSaveTalkDialog(uint32_t handle)
 {
-    CAIW* host = TalkHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("EndCurrSaveTalkDialog", host);

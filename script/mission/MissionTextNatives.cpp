@@ -4,14 +4,12 @@
 #include "core/CStr.h"
 #include "core/CWStr.h"
 #include "core/Translation.h"
-#include "objects/ClassIds.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "script/mission/MissionHumanPlayer.h"
 #include "script/natives/TextFamilies.h"
 #include "script/runtime/CNativeTable.h"
-#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
 #include "script/runtime/ScriptErrorReports.h"
 #include "ui/services/CInterfaceService.h"
@@ -27,11 +25,6 @@ using textfamilies::CTextArguments;
 
 // A saved game carries at most this many briefing entries, so the lists stop growing there.
 constexpr int32_t MaxBriefingEntries = CAIW::MaxLoadedCount;
-
-CAIW* ResolveHost(uint32_t handle)
-{
-    return CScriptHandles::Global().ResolveAs<CAIW>(handle, ClassIds::AIW);
-}
 
 // A script's key or name: null for a null address (or a call without guest memory).
 std::optional<CStr> NarrowArgument(const CNativeCall& call, int32_t word)
@@ -49,7 +42,7 @@ void SetConsoleTextFormatted(const CNativeCall& call, const CTextArguments& text
     if (!key.has_value())
         return;
     const CWStr text = texts.Format(key->c_str());
-    CAIW* host = ResolveHost(call.arguments[0]);
+    CAIW* host = CAIW::FromScriptHandle(call.arguments[0]);
     if (host == nullptr)
     {
         ReportScriptError0("SetConsoleText2", nullptr);
@@ -63,7 +56,7 @@ void SetConsoleTextFormatted(const CNativeCall& call, const CTextArguments& text
 // controller.
 CLocalPlayer* ConsoleTextTarget(uint32_t handle, const CGuestText& key, CWStr& text, CAIW*& host)
 {
-    host = ResolveHost(handle);
+    host = CAIW::FromScriptHandle(handle);
     if (host == nullptr)
     {
         ReportScriptError0("SetConsoleText", nullptr);
@@ -120,7 +113,7 @@ void AddBriefingFormatted(const CNativeCall& call, const CTextArguments& texts)
     if (!key.has_value())
         return;
     const CWStr text = texts.Format(key->c_str());
-    CAIW* host = ResolveHost(call.arguments[0]);
+    CAIW* host = CAIW::FromScriptHandle(call.arguments[0]);
     if (host == nullptr || host->m_aBriefingTexts.GetSize() >= MaxBriefingEntries)
     {
         ReportScriptError0("AddBriefing", host);
@@ -132,7 +125,7 @@ void AddBriefingFormatted(const CNativeCall& call, const CTextArguments& texts)
 // The key's plain translation: a placeholder stays as it stands.
 void AddBriefingPlain(uint32_t handle, CGuestText name, CGuestText key)
 {
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     const std::optional<CStr> keyText = key.Narrow();
     if (host == nullptr || !keyText.has_value() || host->m_aBriefingTexts.GetSize() >= MaxBriefingEntries)
     {
@@ -152,7 +145,7 @@ void RegisterGoalFormatted(const CNativeCall& call, const CTextArguments& texts)
         return;
     const int32_t goal = static_cast<int32_t>(call.arguments[1]);
     const CWStr text = texts.Format(key->c_str());
-    CAIW* host = ResolveHost(call.arguments[0]);
+    CAIW* host = CAIW::FromScriptHandle(call.arguments[0]);
     CPlayer* player = FindMissionHumanPlayer(host);
     if (player == nullptr)
     {
@@ -167,7 +160,7 @@ void RegisterGoalPlain(uint32_t handle, int32_t goal, CGuestText key)
     const std::optional<CStr> keyText = key.Narrow();
     if (!keyText.has_value())
         return;
-    CAIW* host = ResolveHost(handle);
+    CAIW* host = CAIW::FromScriptHandle(handle);
     CPlayer* player = FindMissionHumanPlayer(host);
     if (player == nullptr)
     {

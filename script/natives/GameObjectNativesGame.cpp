@@ -17,6 +17,7 @@
 #include "script/natives/GameObjectNativesB.h"
 #include "script/natives/GameObjectNativesBRows.h"
 #include "script/runtime/CGuestMemory.h"
+#include "script/runtime/CGuestTextBuffer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -65,6 +66,8 @@ using gonb::Object;
 constexpr int32_t NoPlayerSlot = 16;
 constexpr int32_t OtherLevelGround = 2048;
 constexpr uint8_t ResourceAmountMask = 0x7F;
+// The longest object name handed back to a script, in characters.
+constexpr uint32_t ObjectNameCapacity = 260;
 constexpr int32_t BareTerrainClass = 5;
 constexpr int32_t DefaultFullResource = 10;
 constexpr uint16_t HeightLayerMask = 0x1FFF;
@@ -395,6 +398,22 @@ void SetName(uint32_t self, CGuestText name)
     object->SetName(CWStr(wide.c_str(), static_cast<int32_t>(wide.size())));
 }
 
+// The scripted object's name as a narrow text in the caller's guest memory: one buffer for the native, valid until
+// its next call; characters without a narrow form read "-". Null for another object.
+uint32_t GetObjectName(const CNativeCall& call)
+{
+    static CGuestTextBuffer s_buffer(ObjectNameCapacity);
+    if (call.count < 1 || call.arguments == nullptr)
+        return 0;
+    const CScriptedActive* object = gonb::Scripted(call.arguments[0]);
+    if (object == nullptr)
+        return 0;
+    const CWStr& name = object->GetName();
+    std::string narrow(static_cast<size_t>(std::max(WideToMultiByte(nullptr, name.c_str(), 0), 1)), '\0');
+    WideToMultiByte(narrow.data(), name.c_str(), static_cast<int32_t>(narrow.size()));
+    return s_buffer.Answer(call.memory, narrow.c_str());
+}
+
 uint32_t GetSelf(uint32_t self)
 {
     CScriptedActive* object = gonb::Scripted(self);
@@ -454,6 +473,7 @@ void BindGameObjectGameNatives(CNativeTable& table)
     Row<&IsBuildingState6>(table, 54);               // IsBuildingInState6: IsBuildingState6
     Row<&IsTowerBuilding>(table, 55);                // HasTowerUnit: IsTowerBuilding
     Row<&SetName>(table, 56);                        // SetObjectName: SetName (scripted objects)
+    table.Bind(gonb::IndexOf(57), &GetObjectName, 1); // GetObjectName: GetName (scripted objects)
     Row<&GetSelf>(table, 58);                        // GetScriptedObject: GetSelf (scripted objects)
     Row<&SetScriptSleep>(table, 59);                 // SetStateDelay: SetScriptSleep (scripted objects)
 }

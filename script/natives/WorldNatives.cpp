@@ -16,7 +16,7 @@ namespace
 // The world of a live mission host; null, reported in the form of the native without arguments, otherwise.
 CW* HostWorld(uint32_t host, const char* name)
 {
-    const CAIW* aiw = CScriptHandles::Global().ResolveAs<CAIW>(host, ClassIds::AIW);
+    const CAIW* aiw = CAIW::FromScriptHandle(host);
     CW* world = aiw != nullptr ? aiw->GetWorld() : nullptr;
     if (world == nullptr)
         ReportScriptError0(name, nullptr);
@@ -26,7 +26,7 @@ CW* HostWorld(uint32_t host, const char* name)
 // The same for the setters, whose report carries the value.
 CW* HostWorld(uint32_t host, const char* name, int32_t value)
 {
-    const CAIW* aiw = CScriptHandles::Global().ResolveAs<CAIW>(host, ClassIds::AIW);
+    const CAIW* aiw = CAIW::FromScriptHandle(host);
     CW* world = aiw != nullptr ? aiw->GetWorld() : nullptr;
     if (world == nullptr)
         ReportScriptError(name, nullptr, value);

@@ -3,9 +3,14 @@
 #include "objects/ClassIds.h"
 #include "objects/equipment/CWeapon.h"
 #include "script/natives/GameObjectNativesB.h"
+#include "script/runtime/CGuestMemory.h"
+#include "script/runtime/CNativeTable.h"
 #include "tests/script/natives/GameObjectNativesFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace gonbtest
 {
@@ -24,6 +29,7 @@ constexpr int32_t kGetCellDistanceTo = 41;
 constexpr int32_t kGetDistanceTo = 42;
 constexpr int32_t kGetDistance3DTo = 43;
 constexpr int32_t kSetName = 56;
+constexpr int32_t kGetObjectName = 57;
 constexpr int32_t kIsPlayerPresent = 51;
 constexpr int32_t kGetOwnWeaponDamage = 229;
 constexpr int32_t kSayVoiceLine = 197;
@@ -165,6 +171,31 @@ TEST_F(UnitNativesGame, ANullNameLeavesTheEmptyName)
     unit->SetName(CWStr(u"Bertram"));
     Call(kSetName, {Handle(unit), 0});
     EXPECT_EQ(unit->GetName().GetLength(), 0);
+}
+
+TEST_F(UnitNativesGame, TheNameGoesBackAsANarrowTextInTheScriptsMemory)
+{
+    CGuestMemory memory(0x01000000);
+    const auto nameOf = [&memory](uint32_t handle) {
+        std::vector<uint32_t> arguments{handle};
+        return CNativeTable::Instance().Call({gonb::IndexOf(kGetObjectName), arguments.data(), 1, &memory});
+    };
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
+    const uint32_t first = nameOf(Handle(unit));
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(std::string(memory.ReadNarrow(first)->c_str()), "");
+    // A character the code page lacks reads "-"; each answer reuses the native's one buffer.
+    unit->SetName(CWStr(u"B\u00e9rtram \u4e00"));
+    const uint32_t second = nameOf(Handle(unit));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(std::string(memory.ReadNarrow(second)->c_str()), "B\xe9rtram -");
+    // Longer names are cut at the buffer, never written past it.
+    unit->SetName(CWStr(std::u16string(400, u'x').c_str()));
+    EXPECT_EQ(std::string(memory.ReadNarrow(nameOf(Handle(unit)))->c_str()).size(), 260u);
+    // Null, a building's handle (no scripted object) and a call without memory answer 0.
+    EXPECT_EQ(nameOf(0), 0u);
+    EXPECT_EQ(nameOf(Handle(PlaceObject("Keep", m_red, 20, 20))), 0u);
+    EXPECT_EQ(Call(kGetObjectName, {Handle(unit)}), 0u);
 }
 
 TEST_F(UnitNativesGame, PlayerSlotsInUse)
