@@ -182,12 +182,11 @@ std::vector<CStr> DescribeAIPlayer(int32_t number)
     lines.push_back(head + StrFormat(" state 0x%x (%s), computer %d, thinking %d, features 0x%x, switches 0x%x, "
                                      "script %s",
                                      ai->m_dwState, ai->IsInGame() ? "in the game" : "out of the game",
-                                     ai->IsComputer(), ai->MayThink() ? 1 : 0, ai->m_dwFeatures,
-                                     ai->m_dwTaskSwitches, ai->GetScriptInstance() != nullptr ? "yes" : "none"));
-    lines.push_back(head + StrFormat(" main enemy %d, start %d,%d, map %d,%d-%d,%d, start attacks %d",
-                                     ai->m_nMainEnemy, ai->m_nStartX, ai->m_nStartY, ai->m_rcMap.left,
-                                     ai->m_rcMap.top, ai->m_rcMap.right, ai->m_rcMap.bottom,
-                                     ai->m_nStartAttacksTime));
+                                     ai->IsComputer(), ai->MayThink() ? 1 : 0, ai->m_dwFeatures, ai->m_dwTaskSwitches,
+                                     ai->GetScriptInstance() != nullptr ? "yes" : "none"));
+    lines.push_back(head + StrFormat(" main enemy %d, start %d,%d, map %d,%d-%d,%d, start attacks %d", ai->m_nMainEnemy,
+                                     ai->m_nStartX, ai->m_nStartY, ai->m_rcMap.left, ai->m_rcMap.top, ai->m_rcMap.right,
+                                     ai->m_rcMap.bottom, ai->m_nStartAttacksTime));
     std::array<int32_t, CAIOrder::KindEquipment + 1> kinds{};
     int32_t other = 0;
     for (const CAIOrder& order : ai->m_aOrders)
@@ -218,8 +217,8 @@ std::vector<CStr> DescribeAIPlayer(int32_t number)
             if (member == nullptr)
                 continue;
             const CShort3& at = member->GetPosition();
-            line += StrFormat(" %s@%d,%d,%d", TypeName(member->GetTypeId()), at.GetCellX(), at.GetCellY(),
-                              at.GetLevel());
+            line +=
+                StrFormat(" %s@%d,%d,%d", TypeName(member->GetTypeId()), at.GetCellX(), at.GetCellY(), at.GetLevel());
         }
         lines.push_back(line);
     }

@@ -190,8 +190,8 @@ void CAIPlayer::SetUp()
     GetPlayerPosition(number, x, y);
     m_nStartX = x;
     m_nStartY = y;
-    m_nCurrentSite = m_aBaseSites.Add(CShort3(static_cast<int16_t>(x), static_cast<int16_t>(y),
-                                              static_cast<int16_t>(number)));
+    m_nCurrentSite =
+        m_aBaseSites.Add(CShort3(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(number)));
     // The side's own start slot is its first base.
     const CGamePlayer* gamePlayer = m_pPlayer != nullptr ? m_pPlayer->GetGamePlayer() : nullptr;
     m_wSitesTaken = gamePlayer != nullptr ? gamePlayer->m_iff : 0;
@@ -291,7 +291,10 @@ void CAIPlayer::Think()
     tick.world = world != nullptr ? static_cast<int64_t>(world->m_tickCount) : 0;
     tick.phase = GetPhaseNumber();
     const int64_t start = m_nStartAttacksTime;
-    auto speed = [this](int32_t index) { return static_cast<int64_t>(m_anThinkSpeed[static_cast<size_t>(index)]); };
+    auto speed = [this](int32_t index)
+    {
+        return static_cast<int64_t>(m_anThinkSpeed[static_cast<size_t>(index)]);
+    };
 
     if (m_pScript != nullptr)
         m_pScript->Step();
@@ -344,8 +347,7 @@ void CAIPlayer::Think()
         ThinkDefence();
     if (tick.Matches(PrimeClearBase, speed(SpeedClearBase)))
         ClearBaseArea();
-    if (tick.world > start &&
-        CountDownOrMatch(m_nAttackCountdown, tick, PrimePlatoonAttack, speed(SpeedPlatoonAttack)))
+    if (tick.world > start && CountDownOrMatch(m_nAttackCountdown, tick, PrimePlatoonAttack, speed(SpeedPlatoonAttack)))
         ThinkPlatoonAttack();
     if (tick.world > start + speed(SpeedGeneralAttack) &&
         CountDownOrMatch(m_nGeneralAttackCountdown, tick, PrimeGeneralAttack, speed(SpeedGeneralAttack)))
@@ -382,7 +384,8 @@ void CAIPlayer::Think()
         CTimerScope timing(Timer_AIPlayer_Bridges);
         RebuildBridges();
     }
-    if (tick.world > start + 2 * speed(SpeedPlanCrossing) && tick.Matches(PrimePlanCrossing, speed(SpeedPlanCrossing)) &&
+    if (tick.world > start + 2 * speed(SpeedPlanCrossing) &&
+        tick.Matches(PrimePlanCrossing, speed(SpeedPlanCrossing)) &&
         (m_nBridgeAlternation != 0 || (m_dwFeatures & FeatureRebuildBridges) == 0))
     {
         m_nBridgeAlternation = 0;
@@ -407,38 +410,38 @@ void CAIPlayer::RunForcedTasks()
         flag = 0;
         switch (task)
         {
-        case ForcedPlanCrossing:
-        {
-            CTimerScope timing(Timer_AIPlayer_Bridges);
-            PlanCrossing();
-            break;
-        }
-        case ForcedRebuildBridges:
-        {
-            CTimerScope timing(Timer_AIPlayer_Bridges);
-            RebuildBridges();
-            break;
-        }
-        case ForcedClearBaseArea:
-            ClearBaseArea();
-            break;
-        case ForcedPlatoonAttack:
-            ThinkPlatoonAttack();
-            break;
-        case ForcedGeneralAttack:
-            ThinkGeneralAttack();
-            break;
-        case ForcedTowers:
-            ThinkTowers();
-            break;
-        case ForcedMapPatrol:
-            PatrolMap();
-            break;
-        case ForcedBasePatrol:
-            PatrolBase();
-            break;
-        default:
-            break;
+            case ForcedPlanCrossing:
+            {
+                CTimerScope timing(Timer_AIPlayer_Bridges);
+                PlanCrossing();
+                break;
+            }
+            case ForcedRebuildBridges:
+            {
+                CTimerScope timing(Timer_AIPlayer_Bridges);
+                RebuildBridges();
+                break;
+            }
+            case ForcedClearBaseArea:
+                ClearBaseArea();
+                break;
+            case ForcedPlatoonAttack:
+                ThinkPlatoonAttack();
+                break;
+            case ForcedGeneralAttack:
+                ThinkGeneralAttack();
+                break;
+            case ForcedTowers:
+                ThinkTowers();
+                break;
+            case ForcedMapPatrol:
+                PatrolMap();
+                break;
+            case ForcedBasePatrol:
+                PatrolBase();
+                break;
+            default:
+                break;
         }
     }
 }

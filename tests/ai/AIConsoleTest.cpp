@@ -5,6 +5,7 @@
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
 #include "core/CConsole.h"
+#include "core/CShort3.h"
 #include "core/ConsoleNames.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace aitest
@@ -122,9 +124,9 @@ TEST_F(AIConsole, PlatoonModeTakesExactlyTwoNumbersAndReachesEveryLivePlatoon)
         int32_t given;
     };
     const Case refused[] = {
-        {"2", 0},           {"", 0},          {"x 2", 0},         {"2 x", 0},        {"2 3 4", 0},
-        {"2 3x", 0},        {"99999999999 1", 0}, {"2 99999999999", 0}, {"16 3", 0}, {"-1 3", 0},
-        {"7 3", 0},
+        {"2", 0},     {"", 0},     {"x 2", 0},           {"2 x", 0},
+        {"2 3 4", 0}, {"2 3x", 0}, {"99999999999 1", 0}, {"2 99999999999", 0},
+        {"16 3", 0},  {"-1 3", 0}, {"7 3", 0},
     };
     for (const Case& c : refused)
     {

@@ -93,9 +93,9 @@ public:
 inline const std::vector<std::string>& SetUpStartTasks()
 {
     static const std::vector<std::string> tasks = {
-        "BuildBuildingCatalogue", "BuildUnitCatalogue", "ManTowers 0",     "OrganisePlatoons",
-        "InitAllMagicModes",      "InitTakeEquipmentModes", "InitHarvestModes", "InitSmartAttackModes",
-        "SetBridgeLayout",        "ComputeEnemyRoutes", "UpdateMainEnemy 1", "BuildEquipmentCatalogue"};
+        "BuildBuildingCatalogue", "BuildUnitCatalogue",     "ManTowers 0",       "OrganisePlatoons",
+        "InitAllMagicModes",      "InitTakeEquipmentModes", "InitHarvestModes",  "InitSmartAttackModes",
+        "SetBridgeLayout",        "ComputeEnemyRoutes",     "UpdateMainEnemy 1", "BuildEquipmentCatalogue"};
     return tasks;
 }
 

@@ -4,6 +4,8 @@
 // through a save and a load without setting itself up again.
 #include "ai/CAIPlayer.h"
 #include "app/state/GameFlowValues.h"
+#include "objects/CClassInfo.h"
+#include "objects/CClassRegistry.h"
 #include "players/CGamePlayer.h"
 #include "players/PlayerObjectList.h"
 #include "script/runtime/ScriptReports.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -167,8 +170,7 @@ TEST_F(AIThink, TheFirstStepDoesNothingTheSecondSetsUpTheThirdThinks)
     RecordingAI* ai = MakeAI(MakeSide(2));
     StepAt(*ai, 0, 0);
     EXPECT_TRUE(ai->log.empty());
-    EXPECT_EQ(ai->m_dwState, CAIPlayer::StateInGame | CAIPlayer::StateSetUpPending |
-                                 CAIPlayer::StateStartTasksPending);
+    EXPECT_EQ(ai->m_dwState, CAIPlayer::StateInGame | CAIPlayer::StateSetUpPending | CAIPlayer::StateStartTasksPending);
     EXPECT_TRUE(ai->m_aBaseSites.IsEmpty());
 
     // The set-up runs the start tasks, and neither the script nor the scheduler.
@@ -266,9 +268,12 @@ TEST_F(AIThink, AComputerPlayerSwitchedOnLaterRunsTheStartTasksOnceForTheUnitsIt
     auto* second = new Unit();
     first->CLinkObject::SetLinked();
     second->CLinkObject::SetLinked();
-    for (CGeneric* unit : {static_cast<CGeneric*>(first), static_cast<CGeneric*>(dead),
-                           static_cast<CGeneric*>(second)})
+    // The list holds references of its own.
+    for (CGeneric* unit : {static_cast<CGeneric*>(first), static_cast<CGeneric*>(dead), static_cast<CGeneric*>(second)})
+    {
+        unit->AddRef();
         list->Add(unit);
+    }
 
     m_script.Attach(*ai);
     ai->EnableAI(true);
@@ -279,8 +284,7 @@ TEST_F(AIThink, AComputerPlayerSwitchedOnLaterRunsTheStartTasksOnceForTheUnitsIt
     EXPECT_EQ(rerun, (std::vector<std::string>{"BuildBuildingCatalogue", "BuildUnitCatalogue", "ManTowers 0",
                                                "OrganisePlatoons", unit, unit, "InitTakeEquipmentModes",
                                                "InitHarvestModes", "InitSmartAttackModes", "SetBridgeLayout",
-                                               "ComputeEnemyRoutes", "UpdateMainEnemy 1",
-                                               "BuildEquipmentCatalogue"}));
+                                               "ComputeEnemyRoutes", "UpdateMainEnemy 1", "BuildEquipmentCatalogue"}));
     EXPECT_EQ(ai->log[13], "script step");
     EXPECT_EQ(ai->m_dwState & CAIPlayer::StateStartTasksPending, 0u);
     // The dead unit left the side's list on the way.
@@ -325,12 +329,14 @@ TEST_F(AIThink, EachRowRunsOnTheTicksOfItsPrimeAndPeriodForItsPlayer)
         int32_t periods;
     };
     const Row rows[] = {
-        {"PlanUnitProduction", 29, 0, 1}, {"ExecuteOrders", 31, 1, 1},       {"ThinkConstruction", 37, 2, 1},
-        {"ThinkRepairs", 41, 2, 1},       {"ThinkCoBuilders", 113, 2, 1},    {"ThinkHarvesters", 43, 2, 1},
-        {"ThinkHarvesterGuards", 127, 3, 4}, {"ManTowers 1", 53, 3, 1},      {"ThinkPlatoonUpkeep", 59, 3, 1},
-        {"ThinkAbandonSites", 67, 4, 1},  {"ThinkHarvesterBuildings", 67, 4, 1}, {"ThinkRebuild", 67, 4, 1},
-        {"ThinkDockWatch", 67, 4, 1},     {"ThinkDefence", 71, 5, 1},        {"ClearBaseArea", 101, 6, 1},
-        {"ExpandBase", 109, 8, 1},
+        {"PlanUnitProduction", 29, 0, 1},      {"ExecuteOrders", 31, 1, 1},
+        {"ThinkConstruction", 37, 2, 1},       {"ThinkRepairs", 41, 2, 1},
+        {"ThinkCoBuilders", 113, 2, 1},        {"ThinkHarvesters", 43, 2, 1},
+        {"ThinkHarvesterGuards", 127, 3, 4},   {"ManTowers 1", 53, 3, 1},
+        {"ThinkPlatoonUpkeep", 59, 3, 1},      {"ThinkAbandonSites", 67, 4, 1},
+        {"ThinkHarvesterBuildings", 67, 4, 1}, {"ThinkRebuild", 67, 4, 1},
+        {"ThinkDockWatch", 67, 4, 1},          {"ThinkDefence", 71, 5, 1},
+        {"ClearBaseArea", 101, 6, 1},          {"ExpandBase", 109, 8, 1},
     };
     // Short periods, each of its own, so that two of each fit in a short run.
     const int32_t speeds[] = {17, 19, 23, 11, 29, 31, 37, 41, 43};
@@ -524,8 +530,8 @@ TEST_F(AIThink, OldLossesAreForgottenEveryTwentiethWorldTickBridgesFirst)
         std::copy_if(ai->log.begin(), ai->log.end(), std::back_inserter(forgetting),
                      [](const std::string& e) { return e.rfind("ForgetOldPlaceEvents", 0) == 0; });
         if (world % 20 == 0)
-            EXPECT_EQ(forgetting, (std::vector<std::string>{"ForgetOldPlaceEvents bridges",
-                                                            "ForgetOldPlaceEvents losses"}));
+            EXPECT_EQ(forgetting,
+                      (std::vector<std::string>{"ForgetOldPlaceEvents bridges", "ForgetOldPlaceEvents losses"}));
         else
             EXPECT_TRUE(forgetting.empty()) << world;
     }
