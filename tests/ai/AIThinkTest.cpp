@@ -8,6 +8,7 @@
 #include "objects/CClassRegistry.h"
 #include "players/CGamePlayer.h"
 #include "players/PlayerObjectList.h"
+#include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptReports.h"
 #include "tests/ai/AITestSupport.h"
 #include "tests/ai/AIThinkSupport.h"
@@ -56,6 +57,9 @@ protected:
     void SetUp() override
     {
         AIFixture::SetUp();
+        // Saved scripts load against the complete native table.
+        if (GetScriptClassCount() == 0)
+            RegisterScriptClasses();
         CAIPlayer::ClearForcedRuns();
         g_thinkReports.clear();
         SetScriptReportSink(&CollectThinkReport);
@@ -249,6 +253,25 @@ TEST_F(AIThink, TheSetUpSwitchesOffWhoMayNotPlayAndLeavesTheStartTasksForLater)
             EXPECT_EQ(ai->m_nStartX, (20 + 75) / 2);
             EXPECT_EQ(ai->m_nStartY, (36 + 91) / 2);
         }
+    }
+}
+
+TEST_F(AIThink, AComputerPlayerWithoutOwnerOrWorldStepsWithoutPlaying)
+{
+    // As the class registry makes one before a load reads its owner, and a side not placed in any world.
+    auto* ownerless = new RecordingAI();
+    m_ais.push_back(ownerless);
+    CPlayer* side = MakeSide(6);
+    side->SetWorld(nullptr);
+    RecordingAI* worldless = MakeAI(side);
+    for (RecordingAI* ai : {ownerless, worldless})
+    {
+        for (uint32_t t = 0; t < 5; ++t)
+            StepAt(*ai, t, t);
+        EXPECT_FALSE(ai->IsSwitchedOn());
+        EXPECT_TRUE(ai->log.empty());
+        EXPECT_EQ(ai->m_rcMap, CInt4());
+        EXPECT_EQ(ai->m_aBaseSites.GetSize(), 1);
     }
 }
 
