@@ -206,7 +206,7 @@ public:
     static SForcedRuns& ForcedRuns();
     // Sets the task's flag and points every request at the player number (not checked: an unknown one waits).
     static void RequestForcedRun(EForcedTask task, int32_t playerNumber);
-    // Clears every request (a new game, or a test).
+    // Clears every request; the process starts with none.
     static void ClearForcedRuns();
 
     // The start tasks, run once when the computer player may first think.
