@@ -43,11 +43,6 @@ uint32_t CAIPlayer::GetClassId() const
 
 void CAIPlayer::OnEliminated(int32_t) {}
 
-int32_t CAIPlayer::Step(uint32_t)
-{
-    return 1;
-}
-
 int32_t CAIPlayer::IsComputer() const
 {
     const CGamePlayer* gamePlayer = m_pPlayer != nullptr ? m_pPlayer->GetGamePlayer() : nullptr;

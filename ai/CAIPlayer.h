@@ -102,7 +102,9 @@ public:
     int Load(CStream& stream) override;
     int Save(CStream& stream) override;
 
-    // Once per tick after the side's commands, with the tick's flag word; answers 1. Nothing thinks yet.
+    // Once per tick after the side's commands, with the tick's flag word (handed on to the platoons); answers 1.
+    // The first step only ends the skip, the second sets the computer player up, every later one steps the platoons
+    // and, while the computer player may think, runs the start tasks once and then the think scheduler.
     virtual int32_t Step(uint32_t value);
     // The side is taken out of play (its objects go next); with announce the game says so. Nothing is done yet.
     virtual void OnEliminated(int32_t announce);
@@ -166,6 +168,95 @@ public:
     virtual void OnResearchAdded(int32_t researchId);
     // A building made a unit of the type: the computer player has one order of it fewer pending.
     virtual void OnUnitProduced(int32_t typeId, CGeneric* unit);
+
+    // Think tasks. The scheduler (CAIPlayerThink.cpp) calls each on the ticks of its think speed whose phase matches
+    // the player: prime p with period P runs where (13 x (player number + 1) x p) mod P = game tick mod P. Each task
+    // tests its own switches, reports nothing and leaves a retry to its next run. They are virtual so that a test
+    // can record the calls in their place.
+    //
+    // The scheduler itself: the AI script's step, the task rows, the site cool-downs, the forgetting of old losses,
+    // the bridge and equipment tasks and the forced runs. Step calls it while the computer player may think.
+    void Think();
+    // Computer-controlled, in the game and switched on.
+    bool MayThink() const;
+    // The phase number of the player: 13 x (player number + 1).
+    int32_t GetPhaseNumber() const;
+
+    // Forced runs asked for from the console: one flag per task and one player number they all refer to, shared by
+    // every computer player of the process (console state, not game state: never saved). The scheduler of the
+    // computer player of that number clears a flag it finds set and runs its task once, ignoring start delays,
+    // phases, count-downs and the bridge alternation.
+    enum EForcedTask : int32_t
+    {
+        ForcedPlanCrossing,
+        ForcedRebuildBridges,
+        ForcedClearBaseArea,
+        ForcedPlatoonAttack,
+        ForcedGeneralAttack,
+        ForcedTowers,
+        ForcedMapPatrol,
+        ForcedBasePatrol,
+        ForcedTaskCount,
+    };
+    struct SForcedRuns
+    {
+        std::array<int32_t, ForcedTaskCount> flags{};
+        int32_t player = 0;
+    };
+    static SForcedRuns& ForcedRuns();
+    // Sets the task's flag and points every request at the player number (not checked: an unknown one waits).
+    static void RequestForcedRun(EForcedTask task, int32_t playerNumber);
+    // Clears every request; the process starts with none.
+    static void ClearForcedRuns();
+
+    // The start tasks, run once when the computer player may first think.
+    virtual void BuildBuildingCatalogue();
+    virtual void BuildUnitCatalogue();
+    virtual void OrganisePlatoons();
+    virtual void InitAllMagicModes();
+    virtual void InitUnitMagicModes(CGeneric* unit);
+    virtual void InitTakeEquipmentModes();
+    virtual void InitHarvestModes();
+    virtual void InitSmartAttackModes();
+    virtual void SetBridgeLayout();
+    virtual void ComputeEnemyRoutes();
+    virtual void UpdateMainEnemy(int32_t withDiplomacy);
+    virtual void BuildEquipmentCatalogue();
+    // The rows of the scheduler.
+    virtual void PlanUnitProduction();
+    virtual void ExecuteOrders();
+    virtual void ThinkConstruction();
+    virtual void ThinkRepairs();
+    virtual void ThinkCoBuilders();
+    virtual void ThinkHarvesters();
+    // guard: a new guard alone, or null for every guard.
+    virtual void ThinkHarvesterGuards(CGeneric* guard);
+    virtual void UpdateLostBuildings();
+    // takeMembers: 0 at the start, 1 from the scheduler.
+    virtual void ManTowers(int32_t takeMembers);
+    virtual void ThinkPlatoonUpkeep();
+    virtual void ThinkConversionRaid();
+    virtual void ThinkCaptureRaid();
+    virtual void ThinkAbandonSites();
+    virtual void ThinkHarvesterBuildings();
+    virtual void ThinkRebuild();
+    virtual void ThinkDockWatch();
+    virtual void ThinkTowers();
+    virtual void ThinkDefence();
+    virtual void ClearBaseArea();
+    virtual void ThinkPlatoonAttack();
+    virtual void ThinkGeneralAttack();
+    virtual void PatrolMap();
+    virtual void PatrolBase();
+    virtual void ExpandBase();
+    virtual void RebuildBridges();
+    virtual void PlanCrossing();
+    virtual void ThinkEquipment();
+    // Drops the losses of a place memory whose lifetime has run out.
+    virtual void ForgetOldPlaceEvents(CAIPlaceMemory& memory);
+    // The cell where a player (0..15) is found: its start point in this world, else the first live building or unit
+    // of its side here, else the middle of the usable map.
+    virtual void GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y);
 
     // The members, in the order of the saved form. The owner is not counted; the script is owned.
     CPlayer* m_pPlayer = nullptr;
@@ -257,4 +348,12 @@ private:
     void DropScript();
     // Keeps what a damaged save could make users index out of range within bounds.
     void BoundLoadedValues();
+
+    // Think tasks: the parts of the step.
+    void SetUp();
+    // setUp: the variant of the set-up step, else the one of a later first chance to think.
+    void RunStartTasks(bool setUp);
+    void StepPlatoons(uint32_t value);
+    // The forced runs of this player's number, each once.
+    void RunForcedTasks();
 };

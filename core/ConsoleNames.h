@@ -74,6 +74,23 @@ inline constexpr char InterfaceLoadResources[] = "Interface.LoadResources";
 inline constexpr char ScriptRun[] = "Script.Run";
 // Reloads every loaded script module whose file changed; answers how many were reloaded (closed to level scripts).
 inline constexpr char ScriptReloadAll[] = "Script.ReloadAll";
+// The computer players (closed to level scripts). Each takes a player number N, a side of the world shown:
+// "AI.On N" and "AI.Off N" switch its computer player on or off; "AI.PlatoonMode N VALUE" gives every platoon of it
+// the mode command 128 with VALUE; the AI.Force commands run one think task of player N once at its next think step
+// (one player number is shared by every request); "AI.Status N" traces its state, switches, main enemy, orders by
+// kind, platoons with their members and bases.
+inline constexpr char AIOn[] = "AI.On";
+inline constexpr char AIOff[] = "AI.Off";
+inline constexpr char AIPlatoonMode[] = "AI.PlatoonMode";
+inline constexpr char AIForceCrossing[] = "AI.ForceCrossing";
+inline constexpr char AIForceBridgeRebuild[] = "AI.ForceBridgeRebuild";
+inline constexpr char AIForceClearBase[] = "AI.ForceClearBase";
+inline constexpr char AIForcePlatoonAttack[] = "AI.ForcePlatoonAttack";
+inline constexpr char AIForceGeneralAttack[] = "AI.ForceGeneralAttack";
+inline constexpr char AIForceTowers[] = "AI.ForceTowers";
+inline constexpr char AIForceMapPatrol[] = "AI.ForceMapPatrol";
+inline constexpr char AIForceBasePatrol[] = "AI.ForceBasePatrol";
+inline constexpr char AIStatus[] = "AI.Status";
 // Reloads the current world's mission script, or the campaign script, when its file changed; answers the reload's
 // code (1 reloaded, 111 unchanged, another code when the reload failed) or 0 when there is no such script (closed
 // to level scripts).

@@ -1,4 +1,5 @@
 #include "app/state/CGame.h"
+#include "ai/AIConsoleCommands.h"
 #include "app/state/DebugSwitches.h"
 
 #include "app/state/GameModule.h"
@@ -227,6 +228,7 @@ void RegisterGameConsoleEntries()
     RegisterNetTraceConsoleEntries();
     RegisterDatabaseTestCommands();
     RegisterScriptConsoleCommands();
+    RegisterAIConsoleCommands();
     RegisterWorldConsoleCommands();
     RegisterMiniMapConsoleVars();
     RegisterTalkReplayCommands();
