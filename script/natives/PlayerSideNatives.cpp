@@ -552,8 +552,7 @@ void SetStatisticBitmap(uint32_t handle, CGuestText name)
         return;
     const std::optional<CStr> text = TextOf(name);
     GetStatisticsWindowSettings().bitmapName =
-        text.has_value() ? (text->GetLength() > MaxBitmapNameLength ? text->Left(MaxBitmapNameLength) : *text)
-                         : CStr();
+        text.has_value() ? (text->GetLength() > MaxBitmapNameLength ? text->Left(MaxBitmapNameLength) : *text) : CStr();
 }
 
 // Binds by name within this namespace, so the natives of other files of the folder that share a name never meet

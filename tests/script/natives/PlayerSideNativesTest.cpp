@@ -393,12 +393,9 @@ TEST_F(PlayerSideNatives, ScriptUnitsKeepDeadUnitsOnlyWithTheKeepFlag)
         CGeneric* answered;
     };
     const Store stores[] = {
-        {0, living, -1, living},
-        {1, dead, 0, nullptr},
-        {2, dead, 1, dead},
-        {3, keep, 1, nullptr}, // a building is no unit
-        {4, nullptr, 1, nullptr},
-        {5, dying, 0, dying},
+        {0, living, -1, living},  {1, dead, 0, nullptr},
+        {2, dead, 1, dead},       {3, keep, 1, nullptr}, // a building is no unit
+        {4, nullptr, 1, nullptr}, {5, dying, 0, dying},
     };
     for (const Store& s : stores)
     {
@@ -449,8 +446,9 @@ TEST_F(PlayerSideNatives, InterfaceSwitchesBuildRangeAndStatistics)
         const char* setter;
         const char* getter;
     };
-    for (const Switch s : {Switch{"EnableGiveUnits", "IsGiveUnitsEnabled"}, Switch{"EnableGiveMoney", "IsGiveMoneyEnabled"},
-                           Switch{"EnableStatistics", "IsEnabledStatistics"}})
+    for (const Switch s :
+         {Switch{"EnableGiveUnits", "IsGiveUnitsEnabled"}, Switch{"EnableGiveMoney", "IsGiveMoneyEnabled"},
+          Switch{"EnableStatistics", "IsEnabledStatistics"}})
     {
         EXPECT_EQ(Native(s.getter, "", {red}), 1u) << s.getter;
         Native(s.setter, "int", {red, 0});
