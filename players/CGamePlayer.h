@@ -7,10 +7,12 @@
 #include "players/GamePlayerStores.h"
 #include "players/PlayerObjectList.h"
 #include "objects/CResearchStore.h"
+#include "script/runtime/CGuestWideText.h"
 
 #include <cstdint>
 
 class CGamePlayerRef;
+class CGuestMemory;
 class CGeneric;
 class CPlayer;
 class CScriptInstance;
@@ -168,7 +170,15 @@ public:
     void SaveDiscoveryPlane(CStream& stream) const;
     void LoadDiscoveryPlane(CStream& stream);
 
-    void SetName(const CWStr& name) { m_name = name; }
+    // A new name also renews the copy scripts read.
+    void SetName(const CWStr& name)
+    {
+        m_name = name;
+        m_guestName.Renew();
+    }
+    // The name as wide text in the caller's guest memory, owned by the side: the same address until the name
+    // changes; 0 without memory or room.
+    uint32_t GetGuestName(CGuestMemory* memory) { return m_guestName.Answer(memory, m_name); }
     // Ignored outside 0..15.
     void SetSideColor(int32_t color);
     // A side without a name is called by the translation of "translatePlayerName" and its race's record name.
@@ -255,4 +265,5 @@ private:
     TPlayerObjectList<CGeneric> m_aScriptUnits;
     TPlayerTable<int32_t, CInt32Rule<int32_t>> m_aScriptUnitKeep;
     CResearchStore m_research;
+    CGuestWideText m_guestName;
 };

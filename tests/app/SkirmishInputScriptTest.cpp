@@ -257,10 +257,18 @@ TEST(SkirmishInputScript, StartOnTheSetUpScreenPlaysTheLevelWithItsSidesUnits)
     const std::map<int32_t, std::string> placed = SummaryBySide(fromConsole);
     ASSERT_EQ(started.size(), 2u) << fromSetup;
     ASSERT_EQ(placed.size(), 4u) << fromConsole;
+    // The console's start plays the demo game type, whose first step gives every side 150 of money; the set-up
+    // screen's game type gives none.
+    const auto withoutMoney = [](const std::string& summary)
+    {
+        return std::regex_replace(summary, std::regex(" money=[-0-9]+ "), " ");
+    };
     for (const int32_t side : {0, 1})
     {
         ASSERT_EQ(started.count(side), 1u) << fromSetup;
-        EXPECT_EQ(started.at(side), placed.at(side)) << "side " << side << "\n" << fromSetup;
+        EXPECT_NE(placed.at(side).find(" money=150 "), std::string::npos) << placed.at(side);
+        EXPECT_EQ(withoutMoney(started.at(side)), withoutMoney(placed.at(side))) << "side " << side << "\n"
+                                                                                 << fromSetup;
         EXPECT_EQ(started.at(side).rfind("units=0/", 0), std::string::npos) << fromSetup;
     }
     // The computer player's seat took its script.

@@ -501,6 +501,8 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
     const int32_t swordsman = FindRecordByName("Swordsman");
     const int32_t cost = GetParamRecord(swordsman)->GetInt(13);
     const int32_t ticks = GetParamRecord(swordsman)->GetInt(14);
+    // The mission's first step gives every side its starting money; the test's money comes after it.
+    CGame::Step(0);
     owner->m_moneyMaximum = 1000.0f;
     owner->m_money = 500.0f;
     const float earnedBefore = owner->m_statistics.m_moneyEarned;
@@ -563,9 +565,10 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
     EXPECT_EQ(states, expected);
     ASSERT_NE(made.Get(), nullptr);
     EXPECT_EQ(made->GetTypeId(), swordsman);
-    // Paid once, when the order was queued (the side's harvesters earn meanwhile).
-    EXPECT_FLOAT_EQ(owner->m_money - (owner->m_statistics.m_moneyEarned - earnedBefore),
-                    500.0f - static_cast<float>(cost));
+    // Paid once, when the order was queued (the side's harvesters earn meanwhile; the earned money counts from the
+    // starting money on, so its difference carries the rounding of the larger sums).
+    EXPECT_NEAR(owner->m_money - (owner->m_statistics.m_moneyEarned - earnedBefore), 500.0f - static_cast<float>(cost),
+                0.001f);
     std::string text;
     for (const std::string& line : trace.Channel(4))
         text += line;
@@ -673,6 +676,8 @@ TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
             EXPECT_TRUE(harvester->GetPosition().GetCellX() == 32 || harvester->GetPosition().GetCellX() == 36);
             EXPECT_EQ(harvester->GetPosition().GetCellY(), 87);
         }
+        // The mission's first step gives every side its starting money, which is no harvest.
+        CGame::Step(0);
         owner->m_moneyMaximum = 100000.0f;
         owner->m_pendingMoney = 0.0f;
         // The computer may spend: what the refinery paid shows in the earned money.
