@@ -104,8 +104,15 @@ void CBuilding::ChangeOwner(CPlayer* player, int32_t silent)
     }
     SwitchOn(1);
     CountAt(player);
-    if (m_nKind == KindSite || player == nullptr)
+    if (player == nullptr)
         return;
+    // A site on the map joins the new player's list of sites, which it left with the old player.
+    if (m_nKind == KindSite)
+    {
+        if (IsPlaced())
+            player->AddBuildingOfKind7(this);
+        return;
+    }
     if (m_nBuildingNo == -1)
         m_nBuildingNo = player->NextBuildingSerial();
     player->OnBuildingCreated(this, 0, silent);

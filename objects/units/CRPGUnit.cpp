@@ -485,6 +485,24 @@ CRPGUnit* CreatePlayerRPGCharacter(CGamePlayer* gamePlayer, int32_t worldIndex)
     return unit;
 }
 
+CRPGUnit* CreatePlayerRPGUnit(CPlayer* player)
+{
+    CGamePlayer* gamePlayer = player != nullptr ? player->GetGamePlayer() : nullptr;
+    if (gamePlayer == nullptr || gamePlayer->m_rpgData.m_typeId == -1)
+        return nullptr;
+    CGeneric* made = CreateGameObject(gamePlayer->m_rpgData.m_typeId, player, 1, 0);
+    auto* unit = dynamic_cast<CRPGUnit*>(made);
+    if (unit == nullptr)
+    {
+        if (made != nullptr)
+            made->Release();
+        return nullptr;
+    }
+    unit->SetPlayerCharacter(1);
+    unit->InitRPGCharacter(gamePlayer->m_rpgData);
+    return unit;
+}
+
 void CRPGUnit::FillTargetTable(CTargetTable& table)
 {
     CMoveable::FillTargetTable(table);

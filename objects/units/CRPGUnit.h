@@ -372,6 +372,9 @@ int32_t RPGTypeNextLevelExperience(const CParRecord* type, int32_t level);
 
 // Creates a game player's own role-playing character in a world (null when the player has no character type).
 CRPGUnit* CreatePlayerRPGCharacter(CGamePlayer* gamePlayer, int32_t worldIndex);
+// The same for one of the game player's sides: the unit belongs to that CPlayer (null without a game player or
+// character type, or when the unit cannot be made). The caller owns the creation reference.
+CRPGUnit* CreatePlayerRPGUnit(CPlayer* player);
 
 // Raising and lowering on a free-standing record (the character creation screens): the same rules as the unit's.
 int32_t RaiseLowerStatusOnRecord(CRPGCharacterData& record, int32_t raise, int32_t status);
