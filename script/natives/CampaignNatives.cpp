@@ -114,8 +114,9 @@ void SetHeldWorldsMask(uint32_t mask)
     s_heldWorldsMask = mask;
 }
 
-int32_t StartCampaignScript(const char* name, int32_t difficulty)
+int32_t StartCampaignScript(const char* name, int32_t difficulty, const char* argument)
 {
+    (void)argument;
     EndCampaignScript();
     if (name == nullptr)
         return 0;
@@ -139,12 +140,13 @@ int32_t StartCampaignScript(const char* name, int32_t difficulty)
     return 1;
 }
 
-void EndCampaignScript()
+int32_t EndCampaignScript()
 {
     CScriptInstance* instance = s_campaignScript;
     s_campaignScript = nullptr;
     CScriptInstance::Destroy(instance);
     ResetCampaignState();
+    return 1;
 }
 
 CScriptInstance* GetCampaignScript()
