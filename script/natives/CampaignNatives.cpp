@@ -1,5 +1,7 @@
 #include "script/natives/CampaignNatives.h"
 
+#include "script/natives/CampaignMissionNatives.h"
+
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LevelTransfer.h"
@@ -71,6 +73,7 @@ void BindCampaignNatives(CNativeTable& table)
 {
     BindNative<&EnableCampaignFromScript>(table, "ScriptGlobal", "EnableCampaign", "string");
     BindNative<&DisableCampaignFromScript>(table, "ScriptGlobal", "DisableCampaign", "string");
+    BindCampaignMissionNatives(table);
 }
 
 uint32_t GetActiveWorldsMask()
