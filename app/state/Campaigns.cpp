@@ -233,6 +233,8 @@ int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuS
         CSWDFileSystem::Instance().Lookup(path, info) != nullptr ? static_cast<int32_t>(info.typeWord) : 0;
     if (StartCampaignScript(name, difficulty, argument) == 0)
     {
+        // No campaign runs: every world is shown and stepped again.
+        EndCampaignScript();
         module.campaignKind = -1;
         return 1;
     }

@@ -7,6 +7,7 @@
 #include "core/CWStr.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class CScriptInstance;
@@ -78,8 +79,8 @@ struct CCampaignState
     int32_t value = 0;
     // 0..255.
     int32_t stage = 0;
-    // Bit n: world n is stepped while a campaign of file group 11 or 12 runs.
-    uint32_t activeWorlds = AllWorlds;
+    // Bit n: world n is stepped while a campaign of file group 11 or 12 runs. The views read it on the main thread.
+    std::atomic<uint32_t> activeWorlds{AllWorlds};
     // Bit n: world n's mission ended; the world closes on the next campaign step.
     uint32_t endRequests = 0;
     // Cleared together with the end requests; nothing sets it.
@@ -154,6 +155,20 @@ int32_t LoadCampaignMission(int32_t world, int32_t mission);
 
 // Event 3 (mission, a, b) to the campaign script, when one runs.
 void NotifyCampaign(int32_t mission, int32_t a, int32_t b);
+// Custom event n (event 12 + n) with its four values to the campaign script, when one runs.
+void RaiseCampaignCustomEvent(int32_t n, int32_t a, int32_t b, int32_t c, int32_t d);
+
+// Held around every call into the campaign script: a campaign that a native ends from inside the script's own call
+// is destroyed once the outermost call has returned.
+class CampaignCall
+{
+public:
+    CampaignCall();
+    ~CampaignCall();
+    CampaignCall(const CampaignCall&) = delete;
+    CampaignCall& operator=(const CampaignCall&) = delete;
+    static bool IsRunning();
+};
 // A mission has ended: its world (when it is in the world table) closes on the next campaign step.
 void RequestWorldEnd(CW* world);
 uint32_t IsWorldActive(int32_t world);
