@@ -13,7 +13,6 @@
 #include "script/mission/MissionStatisticsNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CScriptHandles.h"
-#include "script/runtime/CScriptInstance.h"
 #include "script/runtime/NativeFunction.h"
 #include "script/runtime/ScriptErrorReports.h"
 #include "world/CW.h"
@@ -40,8 +39,7 @@ void RaiseCustomEvent(int32_t n, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     if (n < 0 || n >= CAIW::CustomEventCount)
         return;
-    if (CScriptInstance* campaign = GetCampaignScript())
-        campaign->SendEvent4(campaign::EventFirstCustom + n, a, b, c, d);
+    RaiseCampaignCustomEvent(n, a, b, c, d);
     for (int32_t slot = 0; slot < CGame::MaxWorlds; ++slot)
     {
         CW* world = CGame::GetWorld(slot);
