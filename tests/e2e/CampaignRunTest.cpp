@@ -54,8 +54,9 @@ protected:
 
 TEST_F(CampaignRun, TheDemoCampaignPlaysBothMissionsInOrderAndAcrossASaveAndALoad)
 {
-    // One tick a frame: the missions load on the same ticks in every run.
-    const std::string start = "Game.Unpaced 1\nGame.FrameLockedTicks 1\nGame.StartCampaign Demo\nGame.HashEvery " +
+    // One tick a frame: the missions load on the same ticks in every run; the seed makes the runs draw alike.
+    const std::string start = "Game.Unpaced 1\nGame.FrameLockedTicks 1\nGame.StartCampaign Demo\nGame.Seed 1234\n"
+                              "Game.HashEvery " +
                               std::to_string(HashPeriod) + "\nGame.AtTick +" + std::to_string(EndTick) +
                               " Campaign.EndWorldMission 0 1\n";
     const std::string end = "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
