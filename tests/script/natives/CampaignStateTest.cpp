@@ -9,6 +9,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/NewGuid.h"
 #include "core/TService.h"
+#include "platform/Environment.h"
 #include "objects/CClassRegistry.h"
 #include "players/CGamePlayer.h"
 #include "script/mission/CAIW.h"
@@ -22,6 +23,7 @@
 #include "tests/script/natives/ScriptInstanceFixture.h"
 #include "tests/script/runtime/BodyStreams.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
@@ -545,6 +547,35 @@ TEST_F(CampaignState, ASavedCampaignComesBackWholeAndGoesOnWhereItWas)
     EXPECT_EQ(Heard(), (std::vector<std::string>{"s 4", "e7", "e0 7"})) << "the loaded script counts on";
 }
 
+// The fuzz target's seeds are this writer's bytes; TARNHELVE_WRITE_SEEDS=1 writes them again.
+TEST_F(CampaignState, TheFuzzSeedsAreTheWritersBytes)
+{
+    const std::vector<uint8_t> none = Save();
+    ASSERT_EQ(StartCampaignScript("Probe", 0, "seed"), 1);
+    ASSERT_TRUE(ReserveCampaignMission(1));
+    state.missions[0].scriptName = "One";
+    state.missions[0].levelName = "Level";
+    state.missions[0].title = CWStr(u"Title");
+    state.timerPeriods[1] = 4;
+    state.startArgument = 0x00100000; // where the text lies depends on what the guest heap held before
+    state.currentMission[0] = 0;
+    state.pendingLoads.Add({1, 1});
+    ASSERT_TRUE(QueueCampaignSound(2, "Speech\\a", -1));
+    state.stringSlots.Add(CStr("slot"));
+    const std::vector<uint8_t> running = Save();
+    const std::string folder =
+        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_campaign_state/";
+    for (const auto& [name, seed] :
+         {std::pair<const char*, const std::vector<uint8_t>*>{"no_campaign", &none}, {"running_campaign", &running}})
+    {
+        if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed->data()), static_cast<std::streamsize>(seed->size()));
+        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), *seed) << name;
+    }
+}
+
 // A single game on a 64 x 64 mission with the campaign running above it, saved into the profile's save folder of the
 // test's output folder.
 class CampaignGame : public CampaignState
@@ -736,7 +767,8 @@ std::vector<uint8_t> HandMadeRecord(const RecordShape& shape)
 
 TEST_F(CampaignState, AHandMadeRecordLoadsFieldByField)
 {
-    const std::vector<uint8_t> bytes = HandMadeRecord({});
+    const std::vector<uint8_t> fresh = Save();
+    const std::vector<uint8_t> bytes = HandMadeRecord({.missionStep = 7});
     scripttest::MemoryArchive reader(&bytes);
     ASSERT_EQ(LoadCampaignState(*reader), 1);
     ASSERT_TRUE((*reader).IsGood());
@@ -756,7 +788,12 @@ TEST_F(CampaignState, AHandMadeRecordLoadsFieldByField)
     EXPECT_EQ(state.pendingLoads[0].world, 3);
     EXPECT_EQ(state.delayedSounds[0].kind, -1);
     EXPECT_STREQ(state.stringSlots[0].c_str(), "slot");
+    EXPECT_EQ(state.missions.GetGrowBy(), 7);
     EXPECT_EQ(Save(), bytes) << "written back as read";
+
+    // Its end leaves nothing of it behind, growth steps included, for the next game's saves and state hash.
+    EndCampaignScript();
+    EXPECT_EQ(Save(), fresh);
 }
 
 TEST_F(CampaignState, ADamagedRecordFailsTheLoadWithoutGrowingAnything)
