@@ -79,10 +79,11 @@ void ClearCampaignRecord(CCampaignState& state)
     state.timerPeriods.fill(CCampaignState::NoPeriod);
     state.consoleEvent = -1;
     state.currentMission.fill(-1);
-    state.missions.SetSize(0);
-    state.pendingLoads.SetSize(0);
-    state.delayedSounds.SetSize(0);
-    state.stringSlots.SetSize(0);
+    // Growth steps too: a saved game may have set them, and the next game's saves and state hash must not tell.
+    state.missions.SetSize(0, 0);
+    state.pendingLoads.SetSize(0, 0);
+    state.delayedSounds.SetSize(0, 0);
+    state.stringSlots.SetSize(0, 0);
     ReleasePreloadedWaves(state);
     state.restartSaveRequest = 0;
     state.restartSaveDescription = CWStr();

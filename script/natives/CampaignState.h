@@ -67,7 +67,6 @@ struct CCampaignState
     static constexpr int32_t MaxPendingLoads = 64;
     static constexpr int32_t MaxDelayedSounds = 4096;
     static constexpr int32_t MaxPreloadedWaves = 4096;
-    static constexpr int32_t MaxStringSlots = 4096;
     static constexpr int32_t MaxNameLength = 1024;
 
     // The running campaign script; null while none runs.

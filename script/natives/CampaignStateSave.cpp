@@ -6,6 +6,7 @@
 #include "core/TraceLog.h"
 #include "script/runtime/CScriptInstance.h"
 
+#include <climits>
 #include <cstring>
 
 // The campaign's part of a saved game, in this order: value word, mission table, the eight timer periods, console
@@ -23,6 +24,7 @@ constexpr int32_t SavedMissionBytes = 4 + 4 + 4 + 4 + 4 + 4 * CCampaignMission::
                                       4 * CCampaignMission::ExtraCount;
 constexpr int32_t SavedLoadBytes = 8;
 constexpr int32_t SavedSoundBytes = 12;
+constexpr int32_t SavedSlotBytes = 4;
 
 void RefuseCampaignRecord(CStream& stream, const char* what)
 {
@@ -64,7 +66,7 @@ int32_t ReadCampaignArrayHead(CStream& stream, Array& array, int32_t cap, int32_
         RefuseCampaignRecord(stream, what);
         return -1;
     }
-    if (count > 0 && !stream.CheckCount(count, entryBytes))
+    if (static_cast<int64_t>(count) * entryBytes > stream.GetReadableBound())
     {
         RefuseCampaignRecord(stream, what);
         return -1;
@@ -162,6 +164,21 @@ void LoadDelayedSounds(CStream& stream, CCampaignState& state)
         state.delayedSounds.SetSize(0);
 }
 
+void LoadStringSlots(CStream& stream, CCampaignState& state)
+{
+    // The slots have no cap of their own: the bytes left bound them.
+    const int32_t count =
+        ReadCampaignArrayHead(stream, state.stringSlots, INT32_MAX, SavedSlotBytes, "string slots");
+    for (int32_t i = 0; i < count && stream.IsGood(); ++i)
+    {
+        CStr text;
+        ReadStr(stream, text);
+        state.stringSlots.Add(std::move(text));
+    }
+    if (!stream.IsGood())
+        state.stringSlots.SetSize(0);
+}
+
 } // namespace
 
 int32_t SaveCampaignState(CObjectArchive& archive)
@@ -220,7 +237,6 @@ int32_t LoadCampaignState(CObjectArchive& archive)
     archive.ReadInt(state.stage);
     LoadPendingLoads(archive, state);
     LoadDelayedSounds(archive, state);
-    if (state.stringSlots.Load(archive) == 0 && archive.GetState() == CStream::StateOk)
-        RefuseCampaignRecord(archive, "string slots");
+    LoadStringSlots(archive, state);
     return 1;
 }
