@@ -96,6 +96,18 @@ inline constexpr char AIStatus[] = "AI.Status";
 // to level scripts).
 inline constexpr char MissionReloadScript[] = "Mission.ReloadScript";
 inline constexpr char CampaignReloadScript[] = "Campaign.ReloadScript";
+// The campaign (closed to level scripts): "Game.StartCampaign NAME [ARG]" starts "Scripts\Campaigns\NAME.kco" with
+// the start text ARG; "Campaign.QueueMission WORLD MISSION" queues a mission of its table for the next frame;
+// "Campaign.EndWorldMission WORLD RESULT" ends a world's mission; "Campaign.ActiveWorlds MASK" sets the worlds it
+// steps; "Campaign.LoadTerrain N" loads "Terrains\TEREN<N>.dat". The variables: the value sent to the campaign
+// script as its event 0 on the next tick (-1: none) and the start argument word.
+inline constexpr char GameStartCampaign[] = "Game.StartCampaign";
+inline constexpr char CampaignQueueMission[] = "Campaign.QueueMission";
+inline constexpr char CampaignEndWorldMission[] = "Campaign.EndWorldMission";
+inline constexpr char CampaignActiveWorlds[] = "Campaign.ActiveWorlds";
+inline constexpr char CampaignLoadTerrain[] = "Campaign.LoadTerrain";
+inline constexpr char CampaignEvent[] = "Campaign.Event";
+inline constexpr char CampaignStartArgument[] = "Campaign.StartArgument";
 // 1 lifts every mission's game rectangle: the rules read a rectangle that limits nothing (0 or 1, 0 at start;
 // closed to level scripts).
 inline constexpr char MissionNoGameRect[] = "Mission.NoGameRect";

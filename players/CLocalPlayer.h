@@ -618,6 +618,10 @@ public:
     void OnUnitCreated(CGeneric* object);
     // Outside the campaign state nothing happens; else the groups of worlds outside the mask are emptied.
     void ClearGroupsOfWorlds(uint32_t mask);
+    // Only in the campaign state: the selections of worlds whose bit is clear in the mask are forgotten.
+    void DropInactiveWorldSelections(uint32_t mask);
+    // A level transfer closes what scripts opened: the controller's current dialog goes.
+    void CloseScriptWindows();
     CGroupPointsArray& GetAutoGroupTable() { return m_aGroupPoints; }
     int32_t FindAutoGroupEntry(const CPlayer* player) const;
     int32_t FindAutoGroupPair(int32_t typeId, int32_t entry) const;

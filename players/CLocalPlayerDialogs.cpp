@@ -212,6 +212,11 @@ void CLocalPlayer::CloseGameDialog(int32_t force)
     ui.ReleaseCurrentDialog(ui.IsCurrentDialogVisible() ? 1 : 0);
 }
 
+void CLocalPlayer::CloseScriptWindows()
+{
+    CloseGameDialog(1);
+}
+
 void CLocalPlayer::QuickSave()
 {
     if (IsNetGame() != 0)

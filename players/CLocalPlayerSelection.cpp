@@ -188,3 +188,17 @@ void CLocalPlayer::AddSelected(CGeneric* object)
     AddSelectedQuiet(object, 0);
     OnSelectionChanged(1, 0, 0);
 }
+
+void CLocalPlayer::DropInactiveWorldSelections(uint32_t mask)
+{
+    if (CGame::GetState() != GameStateCampaign)
+        return;
+    for (int32_t world = 0; world < Worlds; ++world)
+    {
+        CSelectionList*& slot = m_apSelection[static_cast<size_t>(world)];
+        if ((mask & (1u << world)) != 0 || slot == nullptr)
+            continue;
+        EmptyList(slot);
+        MarkSelectionChanged(world);
+    }
+}

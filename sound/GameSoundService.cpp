@@ -11,6 +11,8 @@ namespace
 {
 
 constexpr int32_t InterfaceVolumeKind = 7;
+constexpr int32_t DialogVolumeKind = 8;
+constexpr int32_t LastVolumeKind = 9;
 
 } // namespace
 
@@ -58,6 +60,18 @@ void* CGameSoundService::WaveGet(const char* name)
 void CGameSoundService::PlayInterfaceSound(void* wave)
 {
     PlayNonPositionalSound(wave, InterfaceVolumeKind);
+}
+
+void CGameSoundService::PlayDialogSound(void* wave)
+{
+    if (wave != nullptr)
+        PlayNonPositionalSound(wave, DialogVolumeKind);
+}
+
+void CGameSoundService::PlaySoundOfKind(void* wave, int32_t kind)
+{
+    if (wave != nullptr && kind >= 0 && kind <= LastVolumeKind)
+        PlayNonPositionalSound(wave, kind);
 }
 
 void CGameSoundService::WaveRelease(void* wave)

@@ -14,6 +14,8 @@ public:
     void* WaveGet(const char* name) override;
     void PlayInterfaceSound(void* wave) override;
     void WaveRelease(void* wave) override;
+    void PlayDialogSound(void* wave) override;
+    void PlaySoundOfKind(void* wave, int32_t kind) override;
     void SaveSoundState(CObjectArchive& archive) override;
 };
 

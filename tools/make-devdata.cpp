@@ -1339,6 +1339,8 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateDemoBriefingGoals", "Keep your factory standing and hold the middle of the map."},
         {"translateDemoBriefingHint", "Engineers repair what the enemy breaks."},
         {"translateDemoGoalFactory", "Keep your factory standing"},
+        {"translateDemoCampaignMission1", "The first mission"},
+        {"translateDemoCampaignMission2", "The second mission"},
         {"translateDemoGoalUnits", "Keep <%0> units alive"},
         {"translateDemoConsoleStart", "The skirmish has begun."},
         {"translateDemoConsoleTime", "Mission time: <%0> ticks"},
@@ -1882,6 +1884,43 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
     }
     archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid, 0,
                                                     StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
+// "Scripts\Campaigns\Demo.kco" (type word 11), the demo campaign assembled from tools/data/DemoCampaign.kas, and
+// its missions' script "Scripts\Campaigns\DemoMission.kco", the demo game type's text assembled once more where
+// campaign missions find their scripts.
+const char kDemoCampaignText[] =
+#include "DemoCampaignText.inc"
+    ;
+constexpr uint32_t CampaignScriptWord = 11;
+
+bool AddDemoCampaign(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const struct
+    {
+        const char* text;
+        const char* source;
+        const char* name;
+        uint32_t typeWord;
+    } scripts[] = {
+        {kDemoCampaignText, "DemoCampaign.kas", "Scripts\\Campaigns\\Demo.kco", CampaignScriptWord},
+        {kDemoGameTypeText, "Demo.kas", "Scripts\\Campaigns\\DemoMission.kco", 0},
+    };
+    for (const auto& script : scripts)
+    {
+        CCompiledScriptBody body;
+        CStr problem;
+        if (!CKasAssembler().Assemble(script.text, script.source, body, &problem) ||
+            !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+        {
+            std::fprintf(stderr, "make-devdata: %s cannot be assembled: %s\n", script.source, problem.c_str());
+            return false;
+        }
+        const std::string guid = GuidFromFileName(script.name).ToText().data();
+        archives[StrArchiveScripts].push_back(DemoEntry(script.name, guid.c_str(), script.typeWord,
+                                                        StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    }
     return true;
 }
 
@@ -2771,6 +2810,8 @@ int main(int argc, char** argv)
     AddDemoTunnels(contents);
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) ||
         !AddSetupScripts(contents) || !AddProbeScripts(contents) || !AddSetupPictures(contents))
+        return 1;
+    if (!AddDemoCampaign(contents))
         return 1;
     if (!AddDemoInterfaceSets(contents))
         return 1;

@@ -6,6 +6,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/camera/CProjection.h"
+#include "script/natives/CampaignState.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
@@ -51,6 +52,7 @@ int32_t CGameInterface::Step(int32_t flags)
     s.width = g_screenWidth;
     s.height = g_screenHeight;
     ShowDeferredMenuScreen();
+    ProcessPendingMissionLoads();
     if ((s.flags & InterfaceFlag::LockedCamera) != 0 && CProjection::GetCurrentViewIndex() >= 0 &&
         (s.flags & InterfaceFlag::NoCameraMovement) == 0)
         CProjection::SetCameraView(-1.0f, -1.0f, -1.0f, s.lockedCameraAngle, -1.0f, 0, 1);

@@ -19,6 +19,7 @@
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfacePanels.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceTexts.h"
 #include "ui/InterfaceTimers.h"
@@ -118,6 +119,21 @@ void CGameInterfaceService::ShowScreenMessage(const CWStr& text)
 uint32_t CGameInterfaceService::GetInterfaceFlags()
 {
     return GetInterfaceState().flags;
+}
+
+void CGameInterfaceService::SetInterfaceFlags(uint32_t bits)
+{
+    GetInterfaceState().flags |= bits;
+}
+
+void CGameInterfaceService::ClearInterfaceFlags(uint32_t bits)
+{
+    GetInterfaceState().flags &= ~bits;
+}
+
+void CGameInterfaceService::SuspendGameCameras(int32_t suspend)
+{
+    ::SuspendGameCameras(suspend);
 }
 
 int32_t CGameInterfaceService::GetUserOption(int32_t option)

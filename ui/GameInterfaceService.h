@@ -22,6 +22,9 @@ public:
 
     void ShowScreenMessage(const CWStr& text) override;
     uint32_t GetInterfaceFlags() override;
+    void SetInterfaceFlags(uint32_t bits) override;
+    void ClearInterfaceFlags(uint32_t bits) override;
+    void SuspendGameCameras(int32_t suspend) override;
     int32_t GetUserOption(int32_t option) override;
     int32_t SetMessageText(int32_t window, const CWStr& text) override;
     void SetConsoleTextHeight(int32_t height) override;

@@ -146,10 +146,11 @@ public:
                               CIntArray& disabledFlags);
     static void ApplyCampaignStates(const CStrArray& names, CIntArray& disabledFlags);
     static void ListCampaignDifficulties(const char* name, CWStrArray& texts, int32_t& index);
-    // Closes the running game and starts a campaign's script with a difficulty option (as a menu scene behind the
-    // main menu when menuScene is set). Always 1: a campaign runs when the state is 0 afterwards; after a failed
+    // Closes the running game and starts a campaign's script with a difficulty option and a start text (as a menu
+    // scene behind the main menu when menuScene is set). Always 1: a campaign runs when the state is 0 afterwards; after a failed
     // start the campaign kind is -1 and the front end stays.
-    static int32_t StartCampaign(const char* name, int32_t difficulty, int32_t menuScene);
+    static int32_t StartCampaign(const char* name, int32_t difficulty, int32_t menuScene,
+                                 const char* argument = nullptr);
 
 private:
     // The current world; the module's state (app/state) reads and writes it as its currentWorld.

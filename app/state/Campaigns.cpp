@@ -192,7 +192,7 @@ void CGame::ListCampaignDifficulties(const char* name, CWStrArray& texts, int32_
     CCompiledScript::Release(module);
 }
 
-int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuScene)
+int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuScene, const char* argument)
 {
     GameModule& module = Module();
     module.loadCount = 1;
@@ -231,8 +231,10 @@ int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuS
     CSWDFileInfo info;
     module.campaignKind =
         CSWDFileSystem::Instance().Lookup(path, info) != nullptr ? static_cast<int32_t>(info.typeWord) : 0;
-    if (StartCampaignScript(name, difficulty) == 0)
+    if (StartCampaignScript(name, difficulty, argument) == 0)
     {
+        // No campaign runs: every world is shown and stepped again.
+        EndCampaignScript();
         module.campaignKind = -1;
         return 1;
     }

@@ -10,6 +10,7 @@
 #include "core/CEntryHeader.h"
 #include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
+#include "script/natives/CampaignState.h"
 #include "script/runtime/CCompiledScript.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -105,7 +106,7 @@ void LoadStatisticsTable(CStream& stream, CLevelTransfer& transfer)
     stream.ReadInt(transfer.rpgMarker).ReadInt(spare).ReadInt(spare);
 }
 
-// Rows 3 to 25 (the campaign state of row 26 has no record yet).
+// Rows 3 to 25.
 void SaveFlowRows(CStream& stream, const GameModule& module)
 {
     stream.WriteInt(CGame::GetState()).WriteInt(CGame::GetKind()).WriteInt(g_bRPGGame);
@@ -200,6 +201,13 @@ void LoadFlowRows(CStream& stream, GameModule& module, uint32_t& savedRate)
         PreloadCharacterMeshes();
     for (int32_t& flag : module.colourFlags)
         stream.ReadInt(flag);
+}
+
+// Row 26: the campaign; a campaign script whose record cannot be written fails the save.
+void SaveCampaignRow(CObjectArchive& archive)
+{
+    if (SaveCampaignState(archive) == 0)
+        archive.SetState(CStream::StateNotAllowed);
 }
 
 // Rows 27 to 40.
@@ -404,6 +412,7 @@ int32_t CGame::SaveGame(const char* name, const char16_t* description, int32_t k
     WriteSaveHeader(archive, text);
     WriteGamePlayersRecord(archive, text, guid);
     SaveFlowRows(archive, module);
+    SaveCampaignRow(archive);
     SaveObjectRows(archive, module);
     const bool written = archive.GetState() == CStream::StateOk;
     const int32_t closed = archive.Close();
@@ -505,6 +514,8 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
 
     uint32_t savedRate = 0;
     LoadFlowRows(archive, module, savedRate);
+    if (archive.IsGood() && LoadCampaignState(archive) == 0)
+        archive.SetState(CStream::StateNotAllowed);
     CW* current = archive.IsGood() ? LoadObjectRows(archive, module) : nullptr;
     if (!archive.IsGood())
         return AbandonLoad(name, "damaged game");
@@ -615,6 +626,7 @@ bool WriteHashedState(CStateHashArchive& archive)
     GameModule& module = Module();
     const CStateHashScope scope;
     SaveFlowRows(archive, module);
+    SaveCampaignRow(archive);
     SaveObjectRows(archive, module);
     return archive.GetState() == CStream::StateOk;
 }

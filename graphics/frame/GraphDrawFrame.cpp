@@ -33,6 +33,7 @@
 #include "graphics/setup/TextureCalibration.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainPick.h"
+#include "script/natives/CampaignState.h"
 
 #include <algorithm>
 
@@ -235,7 +236,8 @@ uint64_t DrawGameFrame(int32_t keepPauseState)
     ++frame.frameNumber;
     ReadMousePoint();
 
-    if (g_nGameState < GameStateFrontEnd && current >= 0 && CurrentViewHasWorld())
+    // Missions queued for loading leave the game views undrawn until the interface step has loaded them.
+    if (g_nGameState < GameStateFrontEnd && current >= 0 && CurrentViewHasWorld() && !HasPendingMissionLoads())
     {
         DrawViews(current);
         GraphDriver.GraphZTest(1);

@@ -37,6 +37,7 @@ void RaiseCustomEvent(int32_t n, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     if (n < 0 || n >= CAIW::CustomEventCount)
         return;
+    RaiseCampaignCustomEvent(n, a, b, c, d);
     for (int32_t slot = 0; slot < CGame::MaxWorlds; ++slot)
     {
         CW* world = CGame::GetWorld(slot);

@@ -20,8 +20,6 @@
 namespace
 {
 
-// The campaign script's event that a mission sends it (mission number and two values).
-constexpr int32_t CampaignEventFromMission = 3;
 // The cell type of a cell held by a cell object on the surface.
 constexpr uint32_t CellObjectCellType = 5;
 constexpr int32_t MaxUnitLevel = 1;
@@ -64,9 +62,8 @@ int32_t GetMissionNum(uint32_t handle)
 void SendCampaignEvent(uint32_t handle, int32_t a, int32_t b)
 {
     const CAIW* host = CAIW::FromScriptHandle(handle);
-    CScriptInstance* campaign = GetCampaignScript();
-    if (host != nullptr && campaign != nullptr)
-        campaign->SendEvent3(CampaignEventFromMission, host->m_nMissionNum, a, b);
+    if (host != nullptr)
+        NotifyCampaign(host->m_nMissionNum, a, b);
 }
 
 void SetTimer(uint32_t handle, int32_t timer, int32_t period)

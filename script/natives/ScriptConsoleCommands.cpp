@@ -11,6 +11,7 @@
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
 #include "script/mission/CAIW.h"
+#include "script/natives/CampaignMissionNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
@@ -213,8 +214,7 @@ int32_t ReloadMissionScriptCommand()
 
 int32_t ReloadCampaignScriptCommand()
 {
-    CScriptInstance* script = GetCampaignScript();
-    return script != nullptr ? script->ReloadScript() : 0;
+    return ReloadCampaignScript();
 }
 
 int32_t ReloadAllScriptsCommand()
@@ -249,4 +249,5 @@ void RegisterScriptConsoleCommands()
         .SetDefault(0)
         .SetHelp("1 lifts the missions' game rectangles: units and the cursor may go anywhere on the map.");
     RegisterConsoleVar(rect);
+    RegisterCampaignConsoleCommands();
 }

@@ -45,6 +45,10 @@ void CSoundService::PlayInterfaceSound(void*) {}
 
 void CSoundService::WaveRelease(void*) {}
 
+void CSoundService::PlayDialogSound(void*) {}
+
+void CSoundService::PlaySoundOfKind(void*, int32_t) {}
+
 void CSoundService::SaveSoundState(CObjectArchive& archive)
 {
     archive.WriteInt(0).WriteInt(0);

@@ -53,6 +53,10 @@ public:
     virtual void* WaveGet(const char* name);
     virtual void PlayInterfaceSound(void* wave);
     virtual void WaveRelease(void* wave);
+    // A wave played non-positionally at the dialog volume, or at the volume of sound kind 0..9 (0 general, 1 track,
+    // 2 interface track, 3 movie track, 4 effects, 5 units, 6 buildings, 7 interface, 8 dialogs, 9 environment).
+    virtual void PlayDialogSound(void* wave);
+    virtual void PlaySoundOfKind(void* wave, int32_t kind);
     // The sound rows of a saved game: per list of playing sounds (one-shot, looped) a count and each sound's source
     // and owner as object references. This interface's own body has no sounds: two empty lists.
     virtual void SaveSoundState(CObjectArchive& archive);

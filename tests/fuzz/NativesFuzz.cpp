@@ -1,9 +1,9 @@
 // Runs a sequence of game-object and platoon-member natives decoded from arbitrary bytes against a small game
 // holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
 // unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
-// bytes for the row (little-endian, wrapped over the game-object rows from 3 and then the member class's own), one
-// for the object, then per parameter four bytes (an integer) or one (an object). Every call must answer or do
-// nothing, never crash.
+// bytes for the row (little-endian, wrapped over the game-object rows from 3, then the member class's own, then the
+// campaign's), one for the object, then per parameter four bytes (an integer) or one (an object or a text). Every
+// call must answer or do nothing, never crash.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
@@ -16,9 +16,11 @@
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/CampaignState.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/natives/GameObjectNativesBRows.h"
 #include "script/natives/ScriptNatives.h"
+#include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptClasses.h"
@@ -31,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,11 @@ constexpr int32_t kRows = 302;
 constexpr int32_t kMemberFirstIndex = 836;
 constexpr int32_t kMemberRows = 12;
 constexpr int32_t kMaxCalls = 64;
+// Then the campaign's natives of the mission table, its loads, timers, stage, value and statistics, and the global
+// natives over the campaign record: no object, texts from a small guest memory (null, a level name, a path, empty).
+constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367, 2363, 2362, 2358, 2357,
+                                        2356, 2344, 1239, 1238, 1230, 1214, 1213, 1212, 1210, 1209};
+constexpr int32_t kCampaignRows = static_cast<int32_t>(sizeof(kCampaignIndexes) / sizeof(kCampaignIndexes[0]));
 
 testsupport::FakeMeshes* g_meshes = nullptr;
 
@@ -146,13 +154,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         handles.push_back(gonb::HandleOf(gone.Get()));
     }
 
+    static CGuestMemory memory(0x02000000);
+    static const std::vector<uint32_t> texts = []
+    {
+        std::vector<uint32_t> addresses = {0};
+        for (const char* text : {"Demo", "..\\Demo", ""})
+        {
+            const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
+            const uint32_t address = memory.Allocate(length);
+            memory.Write(address, text, length);
+            addresses.push_back(address);
+        }
+        return addresses;
+    }();
+
     CNativeTable& table = CNativeTable::Instance();
     CReader reader(data, size);
     for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
     {
         const int32_t low = reader.Byte();
-        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows);
-        const int32_t index = row < kRows ? gonb::IndexOf(kFirstRow + row) : kMemberFirstIndex - (row - kRows);
+        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows);
+        const bool campaign = row >= kRows + kMemberRows;
+        const int32_t index = row < kRows                 ? gonb::IndexOf(kFirstRow + row)
+                              : !campaign                 ? kMemberFirstIndex - (row - kRows)
+                                                          : kCampaignIndexes[row - kRows - kMemberRows];
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;
@@ -170,13 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (parameter == "ScriptGameObject")
                 words.push_back(handles[reader.Byte() % handles.size()]);
             else if (parameter == "string")
-                words.push_back(0);
+                words.push_back(campaign ? texts[reader.Byte() % texts.size()] : 0);
             else
                 words.push_back(reader.Word());
             start = end + 1;
         }
-        table.Call({index, words.data(), static_cast<int32_t>(words.size()), nullptr, nullptr});
+        table.Call({index, words.data(), static_cast<int32_t>(words.size()), campaign ? &memory : nullptr, nullptr});
     }
+    // The campaign record holds no world or object of this input past its end.
+    ResetCampaignState();
+    ClearCampaignQueues();
 
     item = nullptr;
     for (CGeneric* object : objects)

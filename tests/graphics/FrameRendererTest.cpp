@@ -27,6 +27,7 @@
 #include "tests/graphics/GraphicsFixture.h"
 #include "tests/support/DefaultTerrain.h"
 #include "objects/CMapObject.h"
+#include "script/natives/CampaignState.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -513,6 +514,23 @@ TEST_F(FrameRenderer, AnExplosionDrawnInOneFrameShakesTheCameraInTheNext)
     EXPECT_FLOAT_EQ(camera.shakeStrength, 6.0f);
     EXPECT_EQ(Frame().shakeRequest, 0);
     RenderSettings().showAllObjects = 0;
+}
+
+// Missions a campaign queued for loading: the frame draws the interface over black and no game view until the
+// interface step has loaded them.
+TEST_F(FrameRenderer, NoGameViewIsDrawnWhileCampaignMissionsWaitToLoad)
+{
+    const int32_t view = AddView({0, 0, 640, 480});
+    ASSERT_EQ(CProjection::SelectView(view), 1);
+    GetCampaignState().pendingLoads.Add(CCampaignMissionLoad{0, 0});
+    g_interfaceDraws = 0;
+    GraphDrawFrame(0);
+    EXPECT_TRUE(Lines("view ").empty());
+    EXPECT_EQ(g_interfaceDraws, 1);
+    GetCampaignState().pendingLoads.SetSize(0);
+    g_calls.clear();
+    GraphDrawFrame(0);
+    EXPECT_EQ(Lines("view "), (std::vector<std::string>{"view 0"}));
 }
 
 } // namespace

@@ -295,6 +295,24 @@ TEST_F(Groups, SwitchingAWorldOffEmptiesItsGroups)
     EXPECT_EQ(screen.calls, (std::vector<std::string>{"group buttons"}));
 }
 
+TEST_F(Groups, SwitchingAWorldOffDropsItsSelection)
+{
+    GroupUnit* surface = Unit(0);
+    GroupUnit* tunnel = Unit(1);
+    controller.AddToSelection(surface, 0, 0);
+    controller.m_nWorld = 1; // a selection is made in the world shown
+    controller.AddToSelection(tunnel, 0, 1);
+    controller.m_nWorld = 0;
+    ASSERT_EQ(controller.GetSelection(1), (std::vector<CGeneric*>{tunnel}));
+    controller.DropInactiveWorldSelections(0x1);
+    EXPECT_EQ(controller.GetSelection(1), (std::vector<CGeneric*>{tunnel})) << "outside the campaign state";
+    CGame::WriteState(CGame::StateCampaign);
+    controller.DropInactiveWorldSelections(0x1);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{surface}));
+    EXPECT_TRUE(controller.GetSelection(1).empty());
+    EXPECT_TRUE(controller.IsSelectionChanged(1));
+}
+
 TEST_F(Groups, GroupKeysAssignRecallAndMoveTheCameraOnTheSecondPress)
 {
     ViewWorld(0);

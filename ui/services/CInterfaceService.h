@@ -239,6 +239,10 @@ public:
     virtual bool StopObjectivesBlinking() { return false; }
     // Clears bits of the interface's flag word.
     virtual void ClearInterfaceFlags(uint32_t bits) { (void)bits; }
+    // Sets bits of the interface's flag word.
+    virtual void SetInterfaceFlags(uint32_t bits) { (void)bits; }
+    // The game cameras stop following input (suspend 1) while missions load, and go on again (0).
+    virtual void SuspendGameCameras(int32_t suspend) { (void)suspend; }
     // The current dialog, when it is the join status dialog, adds or removes a client (by its session id).
     virtual void AddJoinStatusClient(const CWStr& name, uint32_t id);
     virtual void RemoveJoinStatusClient(uint32_t id);

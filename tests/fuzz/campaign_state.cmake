@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_campaign_state CampaignStateFuzz.cpp LINK tarnhelve_logic)
