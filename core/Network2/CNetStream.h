@@ -284,6 +284,10 @@ namespace dpnet
 // The streams registered under (peer, stream id); null when none.
 COutNet* FindOutStream(uint32_t dpnid, uint16_t streamId);
 CInNet* FindInStream(uint32_t dpnid, uint16_t streamId);
+// Enters a sending stream under (its peer, its stream id), replacing nothing (COutNet::Open looks first).
+void RegisterOutStream(COutNet& stream);
+// Enters a receiving stream under (its peer, its stream id); a stream there before is closed and retired.
+void RegisterInStream(CInNet& stream);
 // Streams closed while the session runs, kept until it closes.
 size_t GetRetiredOutStreams();
 size_t GetRetiredInStreams();
