@@ -193,6 +193,8 @@ protected:
         m_files.SetOutputFolder((m_dir.Path() / "out").string().c_str());
         CSWDFileSystem::SetInstance(&m_files);
         netfile::SetReceiveOutputFolder(nullptr);
+        // The streams' clock stands still: no poke depends on how fast the test runs.
+        CNetStream::SetClock([] { return uint64_t{1'000'000'000}; });
         m_peer = std::make_shared<testsupport::FakePeerSession>();
         auto peer = m_peer;
         CDPNetBase::SetPeerFactory([peer] { return peer; });
@@ -207,6 +209,7 @@ protected:
         netfile::SetFreeSpaceProbe({});
         netfile::ForgetAllExpectedFiles();
         CSWDFileSystem::SetInstance(nullptr);
+        CNetStream::SetClock({});
         g_ftSeen = {};
     }
 
