@@ -208,6 +208,18 @@ protected:
     }
     void TearDown() override
     {
+        // Every send that carried its stream hands the stream's reference back, as the peer session's completions
+        // do; the closed streams make no further sends from them.
+        dpnet::ClosePeerStreams(FtPeerId);
+        for (const FakePeerSessionSend& send : m_peer->Sends())
+        {
+            if (send.userContext == 0)
+                continue;
+            SessionEvent event;
+            event.id = MessageId::SendComplete;
+            event.userContext = send.userContext;
+            m_peer->Inject(event);
+        }
         CDPNetBase::CloseSession();
         CDPNetBase::SetPeerFactory({});
         CDPNetBase::ClearHooks();
