@@ -317,12 +317,13 @@ int32_t SkipFile(CInNet& stream, uint32_t size)
     return FileReceiveSkip(stream, stream.ReceiverState());
 }
 
-// The transfer cannot go on (the stream's framing is lost): the stream is closed.
+// The transfer cannot go on: where the next file would begin is lost. The stream is closed to files: what it
+// carries from here on is read and dropped (so it neither stalls its sender nor asks for its opening packet again)
+// until the peer opens a new stream.
 int32_t AbandonStream(CInNet& stream)
 {
-    stream.SetReceiver(nullptr);
-    stream.Close();
-    return 0;
+    stream.SetReceiver(&FileReceiveDiscard, nullptr);
+    return FileReceiveDiscard(stream, stream.ReceiverState());
 }
 
 // Phase 3: the header is complete. Checks the file and opens its temporary file.
@@ -335,7 +336,7 @@ int32_t StartFile(CInNet& stream, std::unique_ptr<CNetStreamState>& state)
 
     if (size > MaxFileSize)
     {
-        TraceLog("Net: file %s refused: %u bytes are more than %u; the stream from %u is closed\n",
+        TraceLog("Net: file %s refused: %u bytes are more than %u; the stream from %u is closed to files\n",
                  Printable(name).c_str(), size, MaxFileSize, sender);
         return AbandonStream(stream);
     }
@@ -582,7 +583,8 @@ int32_t FileReceiveHeader(CInNet& stream, std::unique_ptr<CNetStreamState>& stat
                         const uint32_t length = header->words[2];
                         if (length == 0 || length > MaxNameLength)
                         {
-                            TraceLog("Net: transfer from %u abandoned: a name of %u bytes; the stream is closed\n",
+                            TraceLog("Net: transfer from %u abandoned: a name of %u bytes; the stream is closed to "
+                                     "files\n",
                                      stream.GetPeerId(), length);
                             return AbandonStream(stream);
                         }
@@ -723,6 +725,17 @@ int32_t FileReceiveSkip(CInNet& stream, std::unique_ptr<CNetStreamState>& state)
     }
     stream.SetReceiver(&FileReceiveHeader, nullptr);
     return FileReceiveHeader(stream, stream.ReceiverState());
+}
+
+int32_t FileReceiveDiscard(CInNet& stream, std::unique_ptr<CNetStreamState>& /*state*/)
+{
+    for (;;)
+    {
+        std::array<uint8_t, 4096> bytes = {};
+        int32_t count = static_cast<int32_t>(bytes.size());
+        if (stream.Read(bytes.data(), count, 0) == 0 || count <= 0)
+            return 1;
+    }
 }
 
 void InstallFileReceiver()

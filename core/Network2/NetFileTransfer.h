@@ -64,6 +64,9 @@ int32_t FileReceiveData(CInNet& stream, std::unique_ptr<CNetStreamState>& state)
 int32_t FileReceiveDone(CInNet& stream, std::unique_ptr<CNetStreamState>& state);
 // Discards the bytes of a refused file, then reads the next header.
 int32_t FileReceiveSkip(CInNet& stream, std::unique_ptr<CNetStreamState>& state);
+// Discards everything: a header whose name length is 0 or above MaxNameLength, or whose size is above MaxFileSize,
+// leaves no way to find the next file, and the stream takes no further file until the peer opens it anew.
+int32_t FileReceiveDiscard(CInNet& stream, std::unique_ptr<CNetStreamState>& state);
 
 // Makes FileReceiveHeader the callback of every new transfer (the session does so when it starts).
 void InstallFileReceiver();

@@ -32,19 +32,19 @@ TEST_F(NetSendFileRun, TheClientListsTheHostsLevelBelowDownloadUnderItsId)
     const std::vector<uint8_t> idBytes = {0xE5, 0x11, 0x0F, 0x6D, 0x26, 0x20, 0x01, 0x00,
                                           0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2A};
     const std::string idText = "6d0f11e5-2026-0001-0800-00000000002a";
-    std::vector<uint8_t> level = {0xFF, 0xA1, 0xD0, 0x20};
-    level.insert(level.end(), idBytes.begin(), idBytes.end());
+    std::vector<uint8_t> level;
+    for (const uint8_t byte : {0xFF, 0xA1, 0xD0, 0x20})
+        level.push_back(byte);
+    for (const uint8_t byte : idBytes)
+        level.push_back(byte);
     uint32_t state = 7;
     for (int32_t i = 0; i < 40000; ++i)
     {
         state = state * 1664525u + 1013904223u;
         level.push_back(static_cast<uint8_t>(state >> 24));
     }
-    const std::filesystem::path place = Output(PeerName(0)) / "Editor" / "Maps" / "Sent.lnd";
-    std::filesystem::create_directories(place.parent_path());
-    testsupport::WriteFileBytes(place.string(), level);
-
     PeerSpec host;
+    host.outputFiles = {{"Editor/Maps/Sent.lnd", level}};
     host.script = "Game.Empty\nFile.Add Editor\\Maps\\Sent.lnd\nNet.Host game 0\n"
                   "Net.WhenPlayers 2 Net.SendFile 1 Editor\\Maps\\Sent.lnd\nNet.WhenPlayers 2 +240:Game.Quit\n";
     PeerSpec client;
@@ -57,10 +57,11 @@ TEST_F(NetSendFileRun, TheClientListsTheHostsLevelBelowDownloadUnderItsId)
 
     const std::vector<std::string> sent = TraceLinesAfter(results[0].trace, "Net.SendFile ");
     ASSERT_EQ(sent.size(), 1u) << results[0].trace;
-    EXPECT_EQ(sent[0], "Editor\\Maps\\Sent.lnd to 1: id " + idText);
+    EXPECT_EQ(sent[0], "Editor\\Maps\\Sent.lnd to 1: id " + idText) << results[0].trace;
     const std::vector<std::string> received = TraceLinesAfter(results[1].trace, "Net: file received ");
     ASSERT_EQ(received.size(), 1u) << results[1].trace;
-    EXPECT_EQ(received[0], "0 " + idText + " Download\\Maps\\Sent.lnd");
+    // The client sits in slot 0 of its own list, the host in slot 1.
+    EXPECT_EQ(received[0], "1 " + idText + " Download\\Maps\\Sent.lnd");
     EXPECT_EQ(testsupport::ReadFileBytes((Output(PeerName(1)) / "Download" / "Maps" / "Sent.lnd").string()), level);
 }
 

@@ -283,7 +283,8 @@ protected:
     void Pump()
     {
         int32_t idle = 0;
-        for (int32_t round = 0; round < 200000 && idle < 3; ++round)
+        // Requests for lost packets wait up to 65 steps.
+        for (int32_t round = 0; round < 200000 && idle < 100; ++round)
         {
             const auto& sends = m_peer->Sends();
             const size_t end = sends.size();
@@ -372,21 +373,16 @@ TEST_F(NetFileTransfer, AFileQueuedBehindAnotherFollowsItsSendCompleteOnTheSameS
     EXPECT_EQ(std::count(g_ftSeen.dataTypes.begin(), g_ftSeen.dataTypes.end(), 2), 1);
     EXPECT_GE(std::count(g_ftSeen.dataTypes.begin(), g_ftSeen.dataTypes.end(), 5), 2);
 
-    const std::vector<std::string> chats = {"Maps\\first.lnd have size " + std::to_string(first.size()),
-                                            "Save complete",
-                                            "Send complete",
-                                            "Textures\\second.tex have size " + std::to_string(second.size()),
-                                            "Save complete",
-                                            "Send complete"};
-    std::vector<std::string> sent = g_ftSeen.chats;
-    // The receiver's "Save complete" may come before or after the sender's "Send complete".
-    auto ordered = [](std::vector<std::string> lines) {
-        for (size_t i = 0; i + 1 < lines.size(); ++i)
-            if (lines[i] == "Send complete" && lines[i + 1] == "Save complete")
-                std::swap(lines[i], lines[i + 1]);
-        return lines;
-    };
-    EXPECT_EQ(ordered(sent), chats);
+    // The sender's lines in order; the receiver's "Save complete" comes whenever the last window arrives.
+    std::vector<std::string> senderLines;
+    for (const std::string& line : g_ftSeen.chats)
+        if (line != "Save complete")
+            senderLines.push_back(line);
+    EXPECT_EQ(senderLines, (std::vector<std::string>{"Maps\\first.lnd have size " + std::to_string(first.size()),
+                                                     "Send complete",
+                                                     "Textures\\second.tex have size " + std::to_string(second.size()),
+                                                     "Send complete"}));
+    EXPECT_EQ(std::count(g_ftSeen.chats.begin(), g_ftSeen.chats.end(), "Save complete"), 2);
     EXPECT_EQ(g_ftSeen.upload.first, g_ftSeen.upload.second);
     const auto secondSize = static_cast<uint32_t>(second.size());
     EXPECT_EQ(g_ftSeen.download, std::make_pair(secondSize, secondSize));
@@ -493,7 +489,7 @@ TEST_F(NetFileTransfer, HostileTransfersAreRefusedBeforeAByteIsWrittenAndTheNext
         const char* what;
         std::vector<uint8_t> record;
         const char* trace;
-        // The receiving stream is closed: the peer's next file comes on a new stream.
+        // The receiving stream is closed to files: the peer's next file comes on a new stream.
         bool closes = false;
         std::optional<uint64_t> freeSpace = std::nullopt;
     };
@@ -531,12 +527,15 @@ TEST_F(NetFileTransfer, HostileTransfersAreRefusedBeforeAByteIsWrittenAndTheNext
         EXPECT_TRUE(g_ftSeen.received.empty());
         for (const std::string& file : WrittenFiles())
             EXPECT_EQ(file.rfind("out/Download/Maps/good", 0), 0u) << file;
-        CInNet* in = dpnet::FindInStream(FtPeerId, COutNet::FileStreamId);
-        ASSERT_NE(in, nullptr);
-        EXPECT_EQ(in->IsValid(), !c.closes);
         if (c.closes)
+        {
+            // Where the next file would begin is lost: the stream takes no further file until it is opened anew.
+            netfile::SetFreeSpaceProbe({});
+            ASSERT_EQ(Send("Maps\\good.lnd"), 1);
+            Pump();
+            EXPECT_TRUE(g_ftSeen.received.empty());
             dpnet::ClosePeerStreams(FtPeerId);
-
+        }
         netfile::SetFreeSpaceProbe({});
         ASSERT_EQ(Send("Maps\\good.lnd"), 1);
         Pump();
@@ -646,20 +645,28 @@ TEST_F(NetFileTransfer, AReceivedModuleRunsNoConsoleLine)
 {
     RegisterScriptClasses();
     BindScriptNatives();
-    CConsole* previous = CConsole::GetInstance();
-    CConsole console;
-    CConsole::SetInstance(&console);
+    // A console of the test's own while it runs.
+    struct SConsoleScope
+    {
+        CConsole* previous = CConsole::GetInstance();
+        CConsole console;
+        SConsoleScope() { CConsole::SetInstance(&console); }
+        ~SConsoleScope() { CConsole::SetInstance(previous); }
+    } scope;
+    CConsole& console = scope.console;
     console.AddEntry(CConsoleVar().InitInt("FtTest.Mark", &g_ftMark).AllowInScripts());
     CCompiledScriptBody body;
     CStr problem;
     ASSERT_TRUE(CKasAssembler().Assemble(R"(
-datasize 4
+datasize 8
 data
 line: str "FtTest.Mark 7"
 code
+s0: ret 4
 c0: push @line
     call native ScriptGlobal.ExecuteConsoleCommand(string)
     ret 4
+state 0 s0
 command 0 c0
 )",
                                          "mark.kas", body, &problem))
@@ -709,7 +716,6 @@ command 0 c0
     EXPECT_EQ(CCompiledScript::GetDownloadedCallDepth(), 0);
     EXPECT_NE(run("Scripts\\trusted.kco"), 0);
     EXPECT_EQ(g_ftMark, 7);
-    CConsole::SetInstance(previous);
 }
 
 } // namespace
