@@ -55,7 +55,6 @@ bool InflatePayload(const uint8_t* payload, uint32_t size, std::vector<uint8_t>&
 CInNet::CInNet(uint16_t streamId, int32_t window, std::shared_ptr<PeerSession> peer, uint32_t dpnidPeer)
     : m_wStreamId(streamId), m_dpnidPeer(dpnidPeer), m_pPeer(std::move(peer))
 {
-    m_aUnprocessedMessages.resize(KeptSlots);
     if (window > 0)
         AllocateWindow(window);
     dpnet::RegisterInStream(*this);
@@ -99,6 +98,9 @@ int32_t CInNet::Keep(std::vector<uint8_t>& packet)
                       KeptSlots - 1);
         return 1;
     }
+    // The ring is made when a stream first keeps a packet: most never do.
+    if (m_aUnprocessedMessages.empty())
+        m_aUnprocessedMessages.resize(KeptSlots);
     m_aUnprocessedMessages[static_cast<size_t>(m_nKeptWrite)] = std::move(packet);
     m_nKeptWrite = (m_nKeptWrite + 1) % KeptSlots;
     return 0;
@@ -123,7 +125,8 @@ void CInNet::ReplayKept()
 
 int32_t CInNet::Recv(std::vector<uint8_t>& packet)
 {
-    if (!netstream::IsWholeDataPacket(packet.data(), packet.size()))
+    if (!netstream::IsWholeDataPacket(packet.data(), packet.size()) ||
+        netstream::GetWord(packet.data() + 4) > static_cast<uint32_t>(MaxPayload))
     {
         DPNetTraceLog("Stream %u from %u: a data packet of %u bytes whose payload size does not match is dropped\n",
                       m_wStreamId, m_dpnidPeer, static_cast<uint32_t>(packet.size()));
@@ -352,8 +355,7 @@ void CInNet::Close()
     m_nReadOffset = 0;
     m_pReceiver = nullptr;
     m_pReceiverState.reset();
-    for (std::vector<uint8_t>& packet : m_aUnprocessedMessages)
-        std::vector<uint8_t>().swap(packet);
+    std::vector<std::vector<uint8_t>>().swap(m_aUnprocessedMessages);
     m_nKeptRead = 0;
     m_nKeptWrite = 0;
     m_dwFlags = 0;

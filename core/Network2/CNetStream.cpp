@@ -41,14 +41,28 @@ void StreamDropped(uint32_t sender, uint32_t size, const char* why)
     DPNetTraceLog("Stream packet of %u bytes from %u dropped: %s\n", size, sender, why);
 }
 
-// A copy of the type-1 packet inside a packet, when it is whole.
-bool TakeEmbedded(uint32_t sender, const uint8_t* packet, uint32_t size, uint32_t header, std::vector<uint8_t>& out)
+// Whether bytes hold one type-1 packet a stream may take: its payload size matches the packet and is no larger than
+// any sender makes.
+bool CheckDataPacket(uint32_t sender, const uint8_t* packet, uint32_t size)
 {
-    if (size < header || !netstream::IsWholeDataPacket(packet + header, size - header))
+    if (!netstream::IsWholeDataPacket(packet, size))
     {
         StreamDropped(sender, size, "its data packet's payload size does not match the packet");
         return false;
     }
+    if (netstream::GetWord(packet + 4) > static_cast<uint32_t>(CInNet::MaxPayload))
+    {
+        StreamDropped(sender, size, "its payload is larger than any packet's");
+        return false;
+    }
+    return true;
+}
+
+// A copy of the type-1 packet inside a packet, when it is whole.
+bool TakeEmbedded(uint32_t sender, const uint8_t* packet, uint32_t size, uint32_t header, std::vector<uint8_t>& out)
+{
+    if (size < header || !CheckDataPacket(sender, packet + header, size - header))
+        return false;
     out.assign(packet + header, packet + size);
     return true;
 }
@@ -239,11 +253,8 @@ void ReceiveStreamPacket(uint32_t sender, uint32_t word, const uint8_t* packet, 
         }
         case netstream::TypeData:
         {
-            if (!netstream::IsWholeDataPacket(packet, size))
-            {
-                StreamDropped(sender, size, "its payload size does not match the packet");
+            if (!CheckDataPacket(sender, packet, size))
                 return;
-            }
             data.assign(packet, packet + size);
             const auto id = static_cast<uint16_t>(word >> 16);
             CRefCountedPtr<CInNet> stream(FindInStream(sender, id));

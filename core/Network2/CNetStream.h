@@ -180,6 +180,9 @@ public:
     static constexpr int32_t MaxWindow = 1024;
     // The most bytes one packet's payload may inflate to.
     static constexpr int32_t MaxSlotData = 64 * 1024;
+    // The largest payload taken: a sender's payload holds at most one packet's input and less than twice its
+    // compressed size, and no packet inflates beyond MaxSlotData.
+    static constexpr int32_t MaxPayload = 2 * MaxSlotData + 1024;
     // The ring of kept packets holds one packet fewer than this.
     static constexpr int32_t KeptSlots = 1025;
     // Steps before a request for a missing packet: after a duplicate, after a gap, and after the fourth missing one

@@ -1,6 +1,7 @@
 // Packets of the numbered streams into a pair of streams: this machine sends a buffer to the other player and
-// receives whatever the other player's packets open. Every packet must be taken within its size or refused, never
-// read past its end, and what arrives must be consistent whatever the order.
+// receives whatever the other player's packets open with the file receiver, which writes below a temporary output
+// folder (the other player is expected to send a file). Every packet must be taken within its size or refused,
+// never read past its end, and nothing may be written outside the output folder.
 // Byte 0: the window of the sending stream (1 + byte % 16). Then records of an operation byte (low 3 bits) and a
 // length byte with that many bytes:
 //   0 a packet of those bytes as they stand, from the other player (types 1 to 5 by its first word, 6 and 7 too);
@@ -15,13 +16,18 @@
 #include "core/CSWDFileSystem.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CNetStream.h"
+#include "core/Network2/NetFileTransfer.h"
 #include "tests/support/FakePeerSession.h"
+#include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -34,7 +40,13 @@ constexpr PlayerId OtherId = 0x33;
 constexpr uint16_t FuzzStream = COutNet::FileStreamId;
 
 uint64_t g_fuzzNow = 0;
-size_t g_fuzzReceived = 0;
+
+// Its "out" is the output folder the received files go below; nothing may land beside it.
+testsupport::TempDir& FuzzFolder()
+{
+    static testsupport::TempDir folder;
+    return folder;
+}
 
 struct SFuzzSend : CNetStreamState
 {
@@ -58,23 +70,6 @@ int32_t FuzzProducer(COutNet& stream, std::unique_ptr<CNetStreamState>& state)
         return 1;
     send->position += static_cast<size_t>(count);
     return stream.Flush();
-}
-
-// Reads what is there, sometimes exactly a header's worth, as the file receiver does.
-int32_t FuzzReceiver(CInNet& stream, std::unique_ptr<CNetStreamState>& /*state*/)
-{
-    uint8_t piece[700];
-    for (;;)
-    {
-        int32_t count = (g_fuzzReceived & 1) != 0 ? 4 : static_cast<int32_t>(sizeof(piece));
-        const int32_t available = stream.GetAvailable();
-        if (stream.Read(piece, count, (g_fuzzReceived & 1) != 0 ? 1 : 0) == 0 || count == 0)
-            break;
-        if (count > available)
-            std::abort();
-        g_fuzzReceived += static_cast<size_t>(count);
-    }
-    return 1;
 }
 
 void Put16(std::vector<uint8_t>& out, uint32_t value)
@@ -129,10 +124,14 @@ void SetUpFuzzOnce()
         return;
     done = true;
     // Closing a session deletes temporary files: of an empty file system here.
+    namespace fs = std::filesystem;
+    fs::create_directories(FuzzFolder().Path() / "out");
+    fs::create_directories(FuzzFolder().Path() / "beside");
     static CSWDFileSystem files;
+    files.SetOutputFolder((FuzzFolder().Path() / "out").string().c_str());
     CSWDFileSystem::SetInstance(&files);
     CNetStream::SetClock([] { return g_fuzzNow; });
-    dpnet::SetNewTransferReceiver(FuzzReceiver);
+    netfile::SetFreeSpaceProbe([](const std::string&) { return std::optional<uint64_t>(uint64_t{1} << 40); });
 }
 
 } // namespace
@@ -143,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SetUpFuzzOnce();
     g_fuzzNow = 1'000'000'000;
-    g_fuzzReceived = 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(FuzzFolder().Path() / "out" / "Download", ignored);
     auto peer = std::make_shared<testsupport::FakePeerSession>();
     CDPNetBase::SetPeerFactory([peer] { return peer; });
     if (CDPNetBase::Init() == 0)
@@ -159,6 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         peer->Inject(created);
     }
     CDPNetBase::ReceivePackets();
+    netfile::InstallFileReceiver();
+    netfile::ExpectFile(OtherId, netfile::EExpectedFile::AnyFile);
 
     CDPNetBase::Lock();
     auto sending = CRefCountedPtr<COutNet>::Adopted(
@@ -240,5 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sending.Clear();
     CDPNetBase::CloseSession();
     CDPNetBase::SetPeerFactory({});
+    netfile::ForgetAllExpectedFiles();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FuzzFolder().Path()))
+        if (!entry.is_directory() && *entry.path().lexically_relative(FuzzFolder().Path()).begin() != "out")
+            std::abort();
     return 0;
 }

@@ -566,6 +566,8 @@ TEST_F(NetStream, HostilePacketsAreRefusedWithATraceLine)
         {"payload inflating beyond 64 KiB", DataPacket(1, Deflate(std::vector<uint8_t>(64 * 1024 + 1, 0))), false,
          "does not inflate to at most 65536 bytes"},
         {"payload that is no zlib data", DataPacket(1, {1, 2, 3, 4, 5}), false, "does not inflate"},
+        {"payload larger than a sender makes", DataPacket(1, std::vector<uint8_t>(CInNet::MaxPayload + 1, 0)), false,
+         "its payload is larger than any packet's"},
         {"packet number beyond the window", DataPacket(40), false, "lies outside the window"},
         {"request count beyond the packet", RequestPacket({1, 2}, 3), true, "does not fit the packet or the window"},
         {"request count beyond the window", RequestPacket({1, 2, 3, 1, 2}, 5), true,
