@@ -2,6 +2,9 @@
 
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
+#include "core/CGuid.h"
+#include "core/CSWDFileInfo.h"
+#include "core/CSWDFileSystem.h"
 #include "core/CStr.h"
 #include "core/CWStr.h"
 #include "core/ConsoleNames.h"
@@ -138,6 +141,29 @@ void TraceHostListEntry(CHostEntry* entry, uint32_t /*context*/)
     TraceLog("Net: host %s\n", Narrow(entry->strSessionName.c_str()).c_str());
 }
 
+void TraceFileReceived(int32_t slot, const uint8_t* fileId, uint32_t /*context*/)
+{
+    const CGuid id = CGuid::FromBytes(fileId);
+    CStr name;
+    CSWDFileSystem::Instance().GetNameByGuid(name, id);
+    TraceLog("Net: file received %d %s %s\n", slot, id.ToText().data(), name.c_str());
+}
+
+// The slot of a player named by its slot number or its name; -1 when none.
+int32_t FindPlayerSlot(const std::string& player)
+{
+    uint32_t number = 0;
+    if (ParseNumber(player, CDPNetBase::MaxSlots - 1, number))
+        return CDPNetBase::m_aPlayers[number].dpnid != 0 ? static_cast<int32_t>(number) : -1;
+    for (int32_t i = 0; i < CDPNetBase::MaxSlots; ++i)
+    {
+        const CDPNetBase::SPlayerSlot& slot = CDPNetBase::m_aPlayers[static_cast<size_t>(i)];
+        if (slot.dpnid != 0 && slot.strName.ToStr().c_str() == player)
+            return i;
+    }
+    return -1;
+}
+
 void InstallTraceHooks()
 {
     CDPNetBase::OnPlayerListEntry = {TracePlayerListEntry, 0};
@@ -146,6 +172,7 @@ void InstallTraceHooks()
     CDPNetBase::OnChatText = {TraceChat, 0};
     CDPNetBase::OnConnectResult = {TraceConnectResult, 0};
     CDPNetBase::OnHostListEntry = {TraceHostListEntry, 0};
+    CDPNetBase::OnFileReceived = {TraceFileReceived, 0};
 }
 
 // A new session of these commands: the old one closed, the provider and the application GUID chosen.
@@ -282,6 +309,33 @@ int32_t NetWhenPlayersCommand(const char* text)
     return 1;
 }
 
+int32_t NetSendFileCommand(const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    const std::string player = TakeWord(rest);
+    const std::string& name = rest;
+    if (player.empty() || name.empty())
+    {
+        TraceLog("Net.SendFile: PLAYER NAME\n");
+        return 0;
+    }
+    CDPNetBase::Lock();
+    const int32_t slot = FindPlayerSlot(player);
+    CSWDFileInfo info;
+    const bool known = CSWDFileSystem::Instance().Lookup(name.c_str(), info) != nullptr;
+    const CGuid id = known && info.guid ? info.guid->GetGuid() : CGuid();
+    int32_t started = 0;
+    if (slot < 0)
+        TraceLog("Net.SendFile: no player %s\n", player.c_str());
+    else
+    {
+        TraceLog("Net.SendFile %s to %d: id %s\n", name.c_str(), slot, id.ToText().data());
+        started = CDPNetBase::SendFileToSlot(slot, name.c_str());
+    }
+    CDPNetBase::Unlock();
+    return started;
+}
+
 void ResetNetCommands()
 {
     const std::lock_guard lock(g_waitingMutex);
@@ -310,4 +364,8 @@ void RegisterNetConsoleEntries()
     RegisterConsoleVar(CConsoleVar()
                            .InitCommandRetIntStr(ConsoleNames::NetWhenPlayers, NetWhenPlayersCommand)
                            .SetHelp("Net.WhenPlayers N LINE: runs the line once the session has N players."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetSendFile, NetSendFileCommand)
+                           .SetHelp("Net.SendFile PLAYER NAME: sends a file of the file system to a player (a slot "
+                                    "number or a name)."));
 }

@@ -12,8 +12,11 @@
 //   Net.Close                         leaves the session
 //   Net.WhenPlayers N LINE            runs LINE at the next frame once the session has N players (at once when it
 //                                     has them already)
+//   Net.SendFile PLAYER NAME          sends the file NAME of the file system to the player (a slot number or a
+//                                     player's name); the trace names the file's id
 // While a session of these commands runs, what the session reports goes to the trace: "Net: player list ...",
-// "Net: player joined/left SLOT NAME", "Net: chat SLOT TEXT", "Net: connect result CODE NAME", "Net: host ...".
+// "Net: player joined/left SLOT NAME", "Net: chat SLOT TEXT", "Net: connect result CODE NAME", "Net: host ...",
+// "Net: file received SLOT ID NAME".
 // Passwords never reach the history or the trace.
 
 void RegisterNetConsoleEntries();
@@ -24,5 +27,6 @@ int32_t NetChatCommand(const char* text);
 int32_t NetStatusCommand();
 int32_t NetCloseCommand();
 int32_t NetWhenPlayersCommand(const char* text);
+int32_t NetSendFileCommand(const char* text);
 // Forgets the lines waiting for players (tests).
 void ResetNetCommands();

@@ -500,6 +500,9 @@ inline constexpr char NetChat[] = "Net.Chat";
 inline constexpr char NetStatus[] = "Net.Status";
 inline constexpr char NetClose[] = "Net.Close";
 inline constexpr char NetWhenPlayers[] = "Net.WhenPlayers";
+// File transfer for developers and tests: the host sends a file of its file system to a player
+// ("Net.SendFile PLAYER NAME").
+inline constexpr char NetSendFile[] = "Net.SendFile";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";

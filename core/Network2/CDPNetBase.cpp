@@ -7,6 +7,7 @@
 #include "core/CStr.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/DPNetTraceLog.h"
+#include "core/Network2/NetFileTransfer.h"
 #include "core/Network2/PeerSessionSettings.h"
 #include "players/CLocalPlayer.h"
 
@@ -70,6 +71,9 @@ CDPNetBase::SHook<void (*)(int32_t, const char16_t*, uint32_t)> CDPNetBase::OnCh
 CDPNetBase::SHook<void (*)(int32_t, uint32_t, const uint8_t*, uint32_t)> CDPNetBase::OnConnectResult;
 CDPNetBase::SHook<int32_t (*)(uint32_t, uint32_t)> CDPNetBase::OnHostChange;
 CDPNetBase::SHook<void (*)(int32_t, uint32_t)> CDPNetBase::OnHostMigrated;
+CDPNetBase::SHook<void (*)(uint32_t, uint32_t, uint32_t, uint32_t)> CDPNetBase::OnUploadProgress;
+CDPNetBase::SHook<void (*)(uint32_t, uint32_t, uint32_t, uint32_t)> CDPNetBase::OnDownloadProgress;
+CDPNetBase::SHook<void (*)(int32_t, const uint8_t*, uint32_t)> CDPNetBase::OnFileReceived;
 std::atomic<uint32_t> CDPNetBase::m_hConnectOp{0};
 std::atomic<uint32_t> CDPNetBase::m_hEnumOp{0};
 CWStr CDPNetBase::m_strPassword;
@@ -196,6 +200,9 @@ void CDPNetBase::ClearHooks()
     OnConnectResult = {};
     OnHostChange = {};
     OnHostMigrated = {};
+    OnUploadProgress = {};
+    OnDownloadProgress = {};
+    OnFileReceived = {};
 }
 
 void CDPNetBase::SetPeerFactory(PeerFactory factory)
@@ -263,6 +270,7 @@ int32_t CDPNetBase::Init()
     state.tasks.clear();
     m_strPassword = CWStr();
     SetDownloadOverwrite(0);
+    netfile::InstallFileReceiver();
     return 1;
 }
 
@@ -297,6 +305,7 @@ int32_t CDPNetBase::CloseSession()
     }
     state.eventWake.notify_all();
     dpnet::CloseAllStreams();
+    netfile::ForgetAllExpectedFiles();
     wasActive = IsActive();
     SetSessionWord(0);
     dpnet::ReleaseGameStreams();
@@ -699,6 +708,7 @@ void CDPNetBase::OnDestroyPlayer(const SessionEvent& event)
         state.dpnidHost = NoHost;
     state.playersChanged = true;
     dpnet::ClosePeerStreams(event.player);
+    netfile::ForgetExpectedFiles(event.player);
     if ((GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0 &&
         (GetSessionFlags() & CNetSession::SESSION_GAME_RUNNING) != 0)
         dpnet::StartSync();

@@ -99,6 +99,11 @@ public:
     // Called with the hosting bit (0 or SESSION_HOSTING); 0 ends the receive step at once.
     static SHook<int32_t (*)(uint32_t hosting, uint32_t context)> OnHostChange;
     static SHook<void (*)(int32_t isNewHost, uint32_t context)> OnHostMigrated;
+    // File transfer: bytes of a file handed to the stream toward a peer and received from one, and a file received
+    // and registered (the sender's slot and the file's 16-byte id).
+    static SHook<void (*)(uint32_t dpnid, uint32_t sent, uint32_t total, uint32_t context)> OnUploadProgress;
+    static SHook<void (*)(uint32_t dpnid, uint32_t received, uint32_t total, uint32_t context)> OnDownloadProgress;
+    static SHook<void (*)(int32_t slot, const uint8_t* fileId, uint32_t context)> OnFileReceived;
     // Forgets every hook (tests; the screens that set them are gone).
     static void ClearHooks();
 
@@ -213,6 +218,9 @@ public:
     static uint32_t GetPeerChecksum(const char* fileName);
     // Forgets the kept checksum (tests; a new process).
     static void ForgetPeerChecksum();
+    // Sends a file of the file system to a slot's player over the file stream, or queues it behind the file being
+    // sent there (netfile::SendFile). 1 when the transfer started.
+    static int32_t SendFileToSlot(int32_t slot, const char* fileName);
     // Whether a received file may replace a file of the same name (the wizard sets it for role-playing sessions).
     static void SetDownloadOverwrite(int32_t overwrite);
     static int32_t GetDownloadOverwrite();

@@ -4,11 +4,6 @@
 namespace dpnet
 {
 
-void ReceiveStreamPacket(uint32_t /*sender*/, uint32_t /*word*/, const uint8_t* /*packet*/, uint32_t /*size*/) {}
-void ReceiveStreamControl(uint32_t /*sender*/, uint32_t /*word*/, const uint8_t* /*packet*/, uint32_t /*size*/) {}
-void ClosePeerStreams(uint32_t /*dpnid*/) {}
-void CloseAllStreams() {}
-
 void ReceiveGameStream(uint32_t /*sender*/, int32_t /*slot*/, uint32_t /*word*/, const uint8_t* /*packet*/,
                        uint32_t /*size*/)
 {

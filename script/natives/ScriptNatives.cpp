@@ -4,6 +4,7 @@
 #include "script/natives/BuilderNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/CommandNatives.h"
+#include "script/natives/ConsoleCommandNatives.h"
 #include "script/natives/GameObjectNatives.h"
 #include "script/natives/GameObjectNativesB.h"
 #include "script/natives/HarvesterNatives.h"
@@ -53,4 +54,5 @@ void BindScriptNatives()
     BindGameObjectWeaponNatives(table);
     BindGameObjectTargetNatives(table);
     BindGameObjectRPGNatives(table);
+    BindConsoleCommandNatives(table);
 }

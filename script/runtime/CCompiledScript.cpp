@@ -198,9 +198,37 @@ CCompiledScript* CCompiledScript::GetByFileId(const CGuid& id)
         return nullptr;
     }
     module->m_fileId = id;
-    CSWDFileSystem::Instance().GetNameByGuid(module->m_fileName, id);
+    CStr name;
+    module->TakeFileName(CSWDFileSystem::Instance().GetNameByGuid(name, id));
     module->Enter();
     return module;
+}
+
+bool CCompiledScript::IsDownloadedFileName(const char* name)
+{
+    static constexpr char Folder[] = "download";
+    if (name == nullptr)
+        return false;
+    for (size_t i = 0; i + 1 < sizeof(Folder); ++i)
+    {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (c != Folder[i])
+            return false;
+    }
+    const char separator = name[sizeof(Folder) - 1];
+    return separator == '\\' || separator == '/';
+}
+
+void CCompiledScript::TakeFileName(const CStr& name)
+{
+    m_fileName = name;
+    m_downloaded = IsDownloadedFileName(name.c_str());
+}
+
+int32_t& CCompiledScript::DownloadedCallDepth()
+{
+    thread_local int32_t depth = 0;
+    return depth;
 }
 
 int32_t CCompiledScript::IsScriptFile(const char* path)
@@ -279,7 +307,8 @@ int CCompiledScript::Load(CStream& stream)
             LoadedNativeTable()[id.ToBytes()] = this;
         return 1;
     }
-    CSWDFileSystem::Instance().GetNameByGuid(m_fileName, id);
+    CStr name;
+    TakeFileName(CSWDFileSystem::Instance().GetNameByGuid(name, id));
     // A module loaded from a saved game takes its identifier's entry over; an older module lives on for its
     // holders without being found.
     Enter();
@@ -337,7 +366,7 @@ int32_t CCompiledScript::Reload()
     m_image = std::move(trial->m_image);
     delete trial;
     m_fileId = id;
-    m_fileName = name;
+    TakeFileName(name);
     Enter();
     return Reloaded;
 }

@@ -94,12 +94,33 @@ public:
 
     // Brackets every call into the module's code; when the outermost one returns, the images that reloads replaced
     // meanwhile are freed.
-    void EnterCode() { ++m_runningCalls; }
+    void EnterCode()
+    {
+        ++m_runningCalls;
+        if (m_downloaded)
+        {
+            ++m_downloadedCalls;
+            ++DownloadedCallDepth();
+        }
+    }
     void LeaveCode()
     {
+        if (m_downloadedCalls > 0)
+        {
+            --m_downloadedCalls;
+            --DownloadedCallDepth();
+        }
         if (--m_runningCalls == 0 && !m_retired.empty())
             m_retired.clear();
     }
+    // Whether the module was read from a file that another peer sent (below "Download"): such code is data, and
+    // the natives that reach beyond the game (console lines) refuse it.
+    bool IsDownloaded() const { return m_downloaded; }
+    // Calls into downloaded modules running on this thread now, nested ones included: a native called while it is
+    // above 0 may have been reached from downloaded code.
+    static int32_t GetDownloadedCallDepth() { return DownloadedCallDepth(); }
+    // Whether a file-system name lies below the folder of received files.
+    static bool IsDownloadedFileName(const char* name);
     // Images replaced by reloads and still mapped: calls into the module were running when they were replaced.
     int32_t GetRetiredImageCount() const { return static_cast<int32_t>(m_retired.size()); }
 
@@ -167,6 +188,9 @@ private:
     bool TakeNative(const CGuid& id, CStr& problem);
     void Enter();
     void Leave();
+    // Takes the name the file system gives the module's identifier now.
+    void TakeFileName(const CStr& name);
+    static int32_t& DownloadedCallDepth();
 
     bool ReadOptions(int32_t row, Options& options) const;
     // The record that the selection in the data area picks: -1 when it is out of range.
@@ -180,6 +204,8 @@ private:
     bool m_countFromArchive = false; // the count is a saved one no holder has taken yet
     CGuid m_fileId;
     CStr m_fileName; // the file's name when it was last read, for reloads
+    bool m_downloaded = false; // m_fileName lies below "Download\"
+    int32_t m_downloadedCalls = 0; // calls of EnterCode counted as downloaded ones and not left yet
     CCompiledScriptBody m_pristine;
     CModuleImage m_image;
     // Calls of the module's code running now (a native may call into the module again).

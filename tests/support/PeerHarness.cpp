@@ -80,7 +80,15 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
     timedOut = false;
     // The traces of an earlier run must not be read as this run's.
     for (size_t i = 0; i < peers.size(); ++i)
+    {
         std::filesystem::remove_all(Output(PeerName(i)));
+        for (const auto& [name, bytes] : peers[i].outputFiles)
+        {
+            const std::filesystem::path path = Output(PeerName(i)) / name;
+            std::filesystem::create_directories(path.parent_path());
+            WriteFileBytes(path.string(), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        }
+    }
     const uint64_t deadline = NowSeconds() + deadlineSeconds;
     if (!peers.empty())
         start(0);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport
@@ -22,6 +23,9 @@ struct PeerSpec
     // The peer is killed when its trace holds the state hash of this tick or a later one (0: never).
     uint32_t killAtTick = 0;
     std::string environment;
+    // Files written into the peer's output folder before it starts: a path relative to the folder (with "/") and
+    // the bytes.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> outputFiles;
 };
 
 struct PeerResult

@@ -1,0 +1,1 @@
+tarnhelve_benchmark(bench_filetransfer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/FileTransferBench.cpp LINK tarnhelve_network)

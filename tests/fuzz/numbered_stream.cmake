@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_numbered_stream ${CMAKE_CURRENT_SOURCE_DIR}/NumberedStreamFuzz.cpp LINK tarnhelve_network tarnhelve_test_support)
