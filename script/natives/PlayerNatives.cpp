@@ -4,6 +4,7 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/PlayerAINatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -37,4 +38,5 @@ void AddResearch(uint32_t handle, CGuestText name)
 void BindPlayerNatives(CNativeTable& table)
 {
     BindNative<&AddResearch>(table, "ScriptPlayer", "AddResearch", "string");
+    BindPlayerAINatives(table);
 }
