@@ -62,8 +62,10 @@ int32_t ConsoleSlot(const char* text)
         kind = CGameSetupInfo::KindClosed;
     else
         return RefuseSlot("Game.Slot: the slot is human, computer or closed");
+    // -1 keeps the race the start gives the slot.
     int64_t race = -1;
-    if (words.size() >= 3 && (!ReadConsoleNumber(words[2], 0, MaxRace, race) || !IsDefinedRace(race)))
+    if (words.size() >= 3 &&
+        (!ReadConsoleNumber(words[2], -1, MaxRace, race) || (race != -1 && !IsDefinedRace(race))))
         return RefuseSlot("Game.Slot: the database defines no race %s", std::string(words[2]).c_str());
     CScriptInstance* script = nullptr;
     if (words.size() == 4)
@@ -94,6 +96,7 @@ void RegisterSlotCommand()
     CConsoleVar slot;
     slot.InitCommandRetIntStr(ConsoleNames::GameSlot, ConsoleSlot)
         .SetHelp("Chooses a slot of the next Game.StartMission: \"SLOT human|computer|closed [RACE [AISCRIPT]]\", "
-                 "AISCRIPT the computer's script of Scripts\\AIPlayers (without its .kco).");
+                 "RACE -1 for the mission's, AISCRIPT the computer's script of Scripts\\AIPlayers (without its "
+                 ".kco).");
     RegisterConsoleVar(slot);
 }

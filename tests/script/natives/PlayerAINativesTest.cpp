@@ -20,7 +20,11 @@
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptReports.h"
+#include "platform/Environment.h"
+#include "tests/script/natives/ScriptInstanceFixture.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/ModuleFromText.h"
+#include "tests/support/TempDir.h"
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -28,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -344,6 +349,41 @@ TEST_F(PlayerAINatives, WithoutALocalControllerDefeatAndVictoryReport)
                                                      "\nError in script -> (00000000)->Defeat()"}));
     EXPECT_EQ(Call("IsPlaying", "", {Handle(computer)}), 0u);
     EXPECT_EQ(Call("IsPlaying", "", {Handle(thirteen)}), 1u);
+}
+
+// The development data's AI script: attached, it switches the towers on and the magic strikes off; commands 5 to 9
+// answer their value, which it keeps across a save with the number of commands answered.
+TEST_F(PlayerAINatives, TheDemoAIScriptSetsItsFeaturesAndAnswersItsCommands)
+{
+    const std::string source = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
+                               "/tools/data/scripts/AIPlayers/Demo.kas";
+    const std::vector<unsigned char> text = testsupport::ReadFileBytes(source);
+    CStr problem;
+    CCompiledScript* module = testsupport::ModuleFromText(std::string(text.begin(), text.end()), &problem);
+    ASSERT_NE(module, nullptr) << problem.c_str();
+    CAIPlayer* ai = computer->GetAI();
+    ai->SetScriptInstance(CScriptInstance::Create(module, nullptr));
+    CCompiledScript::Release(module);
+    EXPECT_EQ(ai->m_dwFeatures, CAIPlayer::DefaultFeatures | CAIPlayer::FeatureTowers);
+    EXPECT_EQ(ai->m_dwTaskSwitches, CAIPlayer::DefaultTaskSwitches & ~CAIPlayer::TaskMagicStrikes);
+    for (int32_t n = 0; n < 5; ++n)
+        EXPECT_EQ(Call("PlayerCommand", "int", {Handle(computer), Word(40 + n)}, n), static_cast<uint32_t>(40 + n));
+    EXPECT_TRUE(g_aiReports.empty());
+
+    std::vector<uint8_t> bytes;
+    {
+        scripttest::MemoryArchive archive;
+        ASSERT_EQ(CScriptInstance::SaveInstance(*archive, ai->GetScriptInstance()), 1);
+        bytes = archive.Close();
+    }
+    scripttest::MemoryArchive archive(&bytes);
+    CScriptInstance* loaded = nullptr;
+    ASSERT_EQ(CScriptInstance::LoadInstance(*archive, loaded, computer), 1);
+    int32_t words[2] = {};
+    std::memcpy(words, loaded->GetHostData() + 8, sizeof words);
+    EXPECT_EQ(words[0], 44);
+    EXPECT_EQ(words[1], 5);
+    CScriptInstance::Destroy(loaded);
 }
 
 } // namespace
