@@ -398,6 +398,11 @@ TEST_F(AIScript, LostCategoriesFollowTheFeaturesAndCataloguedKindsAreRebuilt)
     ai->m_aRebuildList.SetSize(0, -1, 1);
     ai->OnConstructionLost(5, 5, 0, 0, Type("Archer"), nullptr);
     EXPECT_EQ(ai->m_aRebuildList.GetSize(), 0);
+    // A site lost before its building stood reaches the computer player through its side.
+    computer->OnConstructionOrderLost(Type("Gate"), 12, 13, 0, 128);
+    ASSERT_EQ(ai->m_aRebuildList.GetSize(), 1);
+    EXPECT_EQ(ai->m_aRebuildList[0].place, CShort3(12, 13, 0));
+    EXPECT_EQ(ai->m_aRebuildList[0].direction, 128);
 }
 
 TEST_F(AIScript, ProductionCountsNeverFallBelowZero)
