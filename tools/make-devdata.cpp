@@ -1944,6 +1944,9 @@ const char kClass7ProbeText[] =
 const char kGameObjectProbeText[] =
 #include "ProbeGameObjectText.inc"
     ;
+const char kPlayerAIProbeText[] =
+#include "ProbePlayerAIText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -1958,6 +1961,7 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kClass7ProbeText, "Class7.kas", "Scripts\\Probes\\Class7.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a16"},
         {kGameObjectProbeText, "GameObject.kas", "Scripts\\Probes\\GameObject.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a17"},
+        {kPlayerAIProbeText, "PlayerAI.kas", "Scripts\\Probes\\PlayerAI.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b08"},
     };
     for (const auto& probe : probes)
     {
