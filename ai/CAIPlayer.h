@@ -198,7 +198,7 @@ public:
     virtual void OnResearchDone(int32_t researchId);
     // The side's count limit of a type was set (set 1) or removed (set 0).
     virtual void OnLimitChanged(int32_t typeId, int32_t set);
-    // The players' build limits of every catalogued unit type made by a building of the category.
+    // Recomputes the side's build limits of every catalogued unit type made by a building of the category.
     void RecomputeCategoryLimits(uint32_t category);
 
     // Notification helpers: operations the notifications call whose work belongs to the planning tasks.
