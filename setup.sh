@@ -32,7 +32,8 @@ build/release/bin/tarnhelve-selfcheck
 # 345); at tick 60 each side orders an Engineer and two Swordsmen from its factory (command 348); at ticks 290 and 590
 # each factory loses 300 hit points, and at ticks 300 and 600 each side's Engineers are ordered to repair it (command
 # 100 on the side's factory nearest the middle): at 300 the one it starts with, at 600 the one its factory made too.
-# At tick 900 side 0 sends two Bombers over side 3's base with six GyroBombs.
+# At tick 900 side 0 sends two Bombers over side 3's base with six GyroBombs. Sides 1 to 3 are computer players with
+# the demo AI script (Scripts\AIPlayers\Demo.kco); at the end each one's state is traced (AI.Status).
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve -player Player "$@"
 fi
@@ -40,7 +41,11 @@ echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the four-side 
 headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
 {
-    printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n'
+    printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net5 1\n'
+    for side in 1 2 3; do
+        printf 'Game.Slot %d computer -1 Demo\n' "$side"
+    done
+    printf 'Game.StartMission Skirmish4 0 1\n'
     for side in 0 1 2 3; do
         printf 'Game.SideRule %d money 200\nGame.SideRule %d room 24 DevFactory\n' "$side" "$side"
         printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"
@@ -63,7 +68,11 @@ trap 'rm -rf "$headless"' EXIT
     printf '+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n'
     printf '+900:Game.Bomb 0 100 100 GyroBomb 6 2 0 Bomber\n'
     printf '+900:Camera.Set 64,64,40,24,29\n'
-    printf '+1800:Game.Summary\n+1800:Graph.Screenshot setup.png\n+1801:Game.Quit\n'
+    printf '+1800:Game.Summary\n+1800:Graph.Screenshot setup.png\n'
+    for side in 1 2 3; do
+        printf '+1800:AI.Status %d\n' "$side"
+    done
+    printf '+1801:Game.Quit\n'
 } >"$headless/autoexec.con"
 status=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
@@ -73,6 +82,8 @@ echo "The game ended with exit code $status. Its trace log:"
 cat "$headless"/output/*-Trace.txt 2>/dev/null || echo "(none)"
 echo "What is left of each side:"
 grep -h '^Side [0-9]*: units=' "$headless"/output/*-Trace.txt 2>/dev/null | tr -d '\r' || echo "(no summary)"
+echo "What the computer players of sides 1 to 3 know:"
+grep -h '^AI.Status [0-9]*:' "$headless"/output/*-Trace.txt 2>/dev/null | tr -d '\r' || echo "(no status)"
 if [[ -f "$headless/output/setup.png" ]]; then
     cp "$headless/output/setup.png" build/release/setup.png
     echo "What the game drew: $(pwd)/build/release/setup.png"

@@ -155,8 +155,8 @@ public:
     // save may store one; every user ignores such a base's slot).
     int32_t GetBaseSlot(int32_t index) const;
 
-    // What happens to the side's objects and research. The planning that reacts to them comes with the computer
-    // player's own logic; until then each notice only records its call for whoever listens.
+    // What happens to the side's objects and research (CAIPlayerNotify.cpp). Each notice also records its call for
+    // whoever listens; the older notice names pass on to the notifications below.
     virtual void OnUnitCreated(CGeneric* unit, CGeneric* source);
     virtual void OnUnitDestroyed(CGeneric* unit, int32_t kind);
     virtual void OnBuildingCreated(CGeneric* building, int32_t value, int32_t silent);
@@ -166,7 +166,8 @@ public:
     // A passive structure in the side's world is going: it leaves the structure lists it stood in.
     virtual void OnPassive(CGeneric* object);
     virtual void OnResearchAdded(int32_t researchId);
-    // A building made a unit of the type: the computer player has one order of it fewer pending.
+    // A building made a unit of the type. The unit's own notice (OnUnitCreated with its producer) already lowered
+    // what is in production; this one only records its call.
     virtual void OnUnitProduced(int32_t typeId, CGeneric* unit);
 
     // Think tasks. The scheduler (CAIPlayerThink.cpp) calls each on the ticks of its think speed whose phase matches
@@ -257,6 +258,57 @@ public:
     // The cell where a player (0..15) is found: its start point in this world, else the first live building or unit
     // of its side here, else the middle of the usable map.
     virtual void GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y);
+    // ---- AI script and notifications (CAIPlayerScript.cpp, CAIPlayerNotify.cpp) ----
+    // Folder and extension of the AI scripts: "Scripts\AIPlayers\" NAME ".kco".
+    static constexpr const char* ScriptFolder = "Scripts\\AIPlayers\\";
+    static constexpr const char* ScriptExtension = ".kco";
+    // Commands of an AI script: 3 when attached, 4 when stopped, 5 to 9 for the scripts that call PlayerCommand.
+    static constexpr int32_t ScriptCommandStart = 3;
+    static constexpr int32_t ScriptCommandStopped = 4;
+    static constexpr int32_t FirstPlayerCommand = 5;
+    static constexpr int32_t LastPlayerCommand = 9;
+    // Attaches the AI script "Scripts\AIPlayers\NAME.kco" (by name; any module will do): a new instance with the
+    // owner as engine object, its command 3 and one step. A script held before is stopped (command 4) and destroyed
+    // first. A name that could leave the folder (holding '\\', '/', ':' or "..") or a module that cannot be had
+    // attaches nothing and keeps the script held. 1 when a script was attached.
+    int32_t AttachScript(const char* name);
+    // Whether a script name stays inside the AI scripts' folder.
+    static bool IsPlainScriptName(const char* name);
+    // The guard of the notifications: a computer-controlled side in the game, switched on and set up.
+    bool HearsNotifications() const;
+    // A construction site of the side is lost: its cell, level and direction and the building type it was for.
+    virtual void OnConstructionLost(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t type,
+                                    CGeneric* site);
+    // A passive construction of the side left its construction list with work still to do.
+    virtual void OnBridgeConstructionLost(CGeneric* construction);
+    // A bridge piece in the side's world is removed.
+    virtual void OnBridgePieceLost(CGeneric* piece);
+    // A unit type left a building's production (cancelled, or the building destroyed or taken; building may be null).
+    virtual void OnProductionRemoved(int32_t unitType, CGeneric* building);
+    virtual void OnResearchDone(int32_t researchId);
+    // The side's count limit of a type was set (set 1) or removed (set 0).
+    virtual void OnLimitChanged(int32_t typeId, int32_t set);
+    // Recomputes the side's build limits of every catalogued unit type made by a building of the category.
+    void RecomputeCategoryLimits(uint32_t category);
+
+    // Notification helpers: operations the notifications call whose work belongs to the planning tasks.
+    void AdoptNewUnit(CGeneric* unit, CGeneric* producer);
+    void RecordLossPoint(CGeneric* object);
+    // Records one loss at the cell at the current game tick (a place that covers it grows, else a new one opens).
+    void RememberPlace(const CShort3& cell, int32_t baseRadius, int32_t maxRadius, int32_t lifetime,
+                       CAIPlaceMemory& memory);
+    void AddToSites(const CShort3& cell, const CInt4& rect, CAIBridgeSiteList& sites);
+    void AddPieceToSites(CGeneric* piece, CAIBridgeSiteList& sites);
+    void SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forBuilding, int32_t forUnit);
+    int32_t RateUnitType(CAIUnitType& record);
+    int32_t MeasureBuildingType(int32_t type, CAIBuildingType& record);
+    void FillUnitType(int32_t type, CAIUnitType& record);
+    void RefreshUnitLimits(CAIUnitType& record, int32_t count);
+    void RecheckUnitTypes(int32_t category);
+    // Orders of the script natives: the main enemy, and attacks on a point by the platoons or every unit.
+    void SetMainEnemy(int32_t number);
+    void Attack(int32_t x, int32_t y, int32_t level);
+    void RussianAttack(int32_t x, int32_t y, int32_t level);
 
     // The members, in the order of the saved form. The owner is not counted; the script is owned.
     CPlayer* m_pPlayer = nullptr;
@@ -356,4 +408,9 @@ private:
     void StepPlatoons(uint32_t value);
     // The forced runs of this player's number, each once.
     void RunForcedTasks();
+    // The loss report to the defence dispatch, while the side reports losses.
+    void ReportLoss(int32_t x, int32_t y, int32_t level, int32_t forBuilding, int32_t forUnit);
 };
+
+// The index of the first place of the memory on the cell's level whose radius reaches the cell, or -1.
+int32_t FindRememberedPlace(const CShort3& cell, const CAIPlaceMemory& memory);

@@ -5,6 +5,7 @@
 #include "app/DemoScene.h"
 #include "app/ShellState.h"
 #include "app/SideCommands.h"
+#include "app/SlotCommand.h"
 #include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
@@ -79,6 +80,7 @@ void RegisterShellConsoleEntries()
     RegisterConsoleVar(mouse);
 
     RegisterSideCommands();
+    RegisterSlotCommand();
     RegisterControllerConsole();
 
     RegisterEditorConsoleEntries();

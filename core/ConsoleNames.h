@@ -20,6 +20,9 @@ inline constexpr char GameDemoScene[] = "Game.DemoScene";
 // Starts a single game on the mission "Levels\NAME.mis": "Game.StartMission NAME [SIDE [SEED]]", the local human
 // as SIDE (0 by default), every other side of the mission a computer side; a SEED seeds the random streams.
 inline constexpr char GameStartMission[] = "Game.StartMission";
+// Chooses a slot of the next "Game.StartMission": "Game.Slot SLOT human|computer|closed [RACE [AISCRIPT]]", a
+// computer slot with the AI script "Scripts\AIPlayers\AISCRIPT.kco". Not open to scripts.
+inline constexpr char GameSlot[] = "Game.Slot";
 // Starts the role-playing mission "Levels\NAME.mis" with the local human's character on side 0:
 // "Game.StartQuest NAME [SEED]".
 inline constexpr char GameStartQuest[] = "Game.StartQuest";

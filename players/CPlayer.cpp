@@ -306,15 +306,20 @@ void CPlayer::SetMaxCountLimitForObject(int32_t typeId, int32_t limit)
 {
     const uint32_t key = LimitKey(typeId);
     const int32_t at = m_aLimits.FindExact(key);
+    // The computer player hears of every limit set or removed.
     if (limit < 0)
     {
         if (at >= 0)
             m_aLimits.RemoveAt(at);
+        if (m_pAI != nullptr)
+            m_pAI->OnLimitChanged(typeId, 0);
         return;
     }
     if (at >= 0)
     {
         m_aLimits[at].limit = limit;
+        if (m_pAI != nullptr)
+            m_pAI->OnLimitChanged(typeId, 1);
         return;
     }
     // A new limit starts from the objects present: a building category with its sites, else the units of the type.
@@ -328,6 +333,8 @@ void CPlayer::SetMaxCountLimitForObject(int32_t typeId, int32_t limit)
     else
         entry.count = CountUnitsOfType(typeId);
     m_aLimits.Insert(entry);
+    if (m_pAI != nullptr)
+        m_pAI->OnLimitChanged(typeId, 1);
 }
 
 int32_t CPlayer::GetMaxCountLimitForObject(int32_t typeId) const

@@ -325,8 +325,10 @@ public:
     static constexpr uint32_t MissionMutesAnnouncements = 0x8;
     // 1 when the mission silences the speech of that object (a building by bit 3, any other object by bit 2).
     int32_t IsObjectSpeechMuted(const CGeneric* object) const;
-    // A construction site was lost before its building stood: the order of that type at the cell is gone.
-    void OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction);
+    // A construction site was lost before its building stood: the order of that type at the cell is gone. The
+    // computer player hears of it with the site (null when not known).
+    void OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction,
+                                 CGeneric* site = nullptr);
 
     // Mission goals: a table indexed by goal number (each entry a text, a state 0..2 and an enabled word) and the
     // goal touched last. Writing or reading goal n grows the table to n + 1 entries with empty, disabled goals of

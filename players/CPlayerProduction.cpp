@@ -1,5 +1,6 @@
 // The side's production groups: which buildings house which units, which building makes the next ordered unit,
 // the orders themselves (commands 348 and 349) and the automatic commands of new units.
+#include "ai/CAIPlayer.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "objects/CParRecord.h"
@@ -269,6 +270,8 @@ void CPlayer::OnOrderCancelled(int32_t unitType)
     DecreaseCount(unitType);
     if (CPlayerProductionGroup* group = FindProductionGroupOfUnit(unitType))
         --group->unitCount;
+    if (m_pAI != nullptr)
+        m_pAI->OnProductionRemoved(unitType, nullptr);
 }
 
 void CPlayer::OnUnitProduced(CGeneric* unit, CGeneric* building)

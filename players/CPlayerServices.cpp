@@ -1,5 +1,6 @@
 // Smaller services of a side: command 14 (one unit sent to man a tower or gate), warnings of other sides near an
 // event, the idle units' encounters, the goal counts and the notices of lost construction orders.
+#include "ai/CAIPlayer.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
@@ -284,7 +285,10 @@ CPlayerGoal* CPlayer::GetGoalEntry(int32_t index)
     return &m_aGoals[index];
 }
 
-void CPlayer::OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction)
+void CPlayer::OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction,
+                                      CGeneric* site)
 {
     RecordStubCall("CPlayer::OnConstructionOrderLost %d %d %d %d %d %d", m_number, typeId, x, y, level, direction);
+    if (m_pAI != nullptr)
+        m_pAI->OnConstructionLost(x, y, level, direction, typeId, site);
 }

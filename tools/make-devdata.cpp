@@ -1293,6 +1293,11 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateEditorNewCustomFormat", "%d x %d"},
         {"translateGameTypeSkirmish", "Skirmish"},
         {"translateAIPlayerIdle", "Idle computer"},
+        {"translateAIPlayerDemo", "Demo computer"},
+        {"translateDefeatMessage", "You have been defeated."},
+        {"translateVictoryMessage", "You are victorious!"},
+        {"translateEliminatedMessage", "<%0> is out of the game."},
+        {"translateEliminatedRPGMessage", "<%0> has fallen."},
         {"translateSkirmishStartMoney", "Start money"},
         {"translateSkirmishMoneyLow", "Little"},
         {"translateSkirmishMoneyHigh", "Plenty"},
@@ -1955,6 +1960,11 @@ const char kIdleAIPlayerText[] =
 const char kBowmanScriptText[] =
 #include "SetupBowmanText.inc"
     ;
+// The computer player of the headless skirmish ("Game.Slot SIDE computer RACE Demo", tools/data/scripts/AIPlayers).
+const char kDemoAIPlayerText[] =
+#include "SetupDemoText.inc"
+    ;
+const char kDemoAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b07";
 const char kSkirmishGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a12";
 const char kIdleAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a13";
 // The unit script that "Game.AttachScript SIDE Bowman Bowman" gives a side's Bowmen (tools/data/scripts/Units).
@@ -1973,6 +1983,9 @@ const char kClass7ProbeText[] =
 const char kGameObjectProbeText[] =
 #include "ProbeGameObjectText.inc"
     ;
+const char kPlayerAIProbeText[] =
+#include "ProbePlayerAIText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -1987,6 +2000,7 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kClass7ProbeText, "Class7.kas", "Scripts\\Probes\\Class7.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a16"},
         {kGameObjectProbeText, "GameObject.kas", "Scripts\\Probes\\GameObject.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a17"},
+        {kPlayerAIProbeText, "PlayerAI.kas", "Scripts\\Probes\\PlayerAI.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b08"},
     };
     for (const auto& probe : probes)
     {
@@ -2018,6 +2032,7 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kSkirmishGameTypeText, "Skirmish.kas", "Scripts\\GameTypes\\Single\\Skirmish.kco", kSkirmishGameTypeGuid,
          GameTypeScriptWord, "translateGameTypeSkirmish"},
         {kIdleAIPlayerText, "Idle.kas", "Scripts\\AIPlayers\\Idle.kco", kIdleAIPlayerGuid, 0, "translateAIPlayerIdle"},
+        {kDemoAIPlayerText, "Demo.kas", "Scripts\\AIPlayers\\Demo.kco", kDemoAIPlayerGuid, 0, "translateAIPlayerDemo"},
         {kBowmanScriptText, "Bowman.kas", "Scripts\\Units\\Bowman.kco", kBowmanScriptGuid, UnitScriptWord, nullptr},
     };
     for (const auto& script : scripts)

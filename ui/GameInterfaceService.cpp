@@ -232,6 +232,18 @@ void CGameInterfaceService::ShowGameEndMessageBox(const CWStr& text)
     ::ShowGameEndMessageBox(text.IsEmpty() ? nullptr : text.c_str());
 }
 
+void CGameInterfaceService::ShowGameEndMessage(const CWStr& text, int32_t flag)
+{
+    CInterfaceService::ShowGameEndMessage(text, flag);
+    ::ShowGameEndMessage(text, flag);
+}
+
+void CGameInterfaceService::ShowGameMessage(const CWStr& text)
+{
+    CInterfaceService::ShowGameMessage(text);
+    ::ShowGameMessage(text);
+}
+
 bool CGameInterfaceService::HasAllianceButton()
 {
     CIfDialog* bar = GetInterfaceBar();

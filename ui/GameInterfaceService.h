@@ -37,6 +37,10 @@ public:
     bool StopObjectivesBlinking() override;
     // The end-of-game box of the in-game menu's routine (once a game).
     void ShowGameEndMessageBox(const CWStr& text) override;
+    // A defeat's or a victory's end message and the game messages of the in-game menu's routines, traced as well.
+    using CInterfaceService::ShowGameEndMessage;
+    void ShowGameEndMessage(const CWStr& text, int32_t flag) override;
+    void ShowGameMessage(const CWStr& text) override;
     bool HasAllianceButton() override;
     void RefreshInterfaceBar() override;
     CWStr GetWindowTooltip(int32_t window) override;

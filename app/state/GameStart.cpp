@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 
 #include "app/state/CGameSetupInfo.h"
+#include "app/state/PendingSlots.h"
 #include "app/state/DebugSwitches.h"
 #include "app/state/SharedSearchResults.h"
 #include "app/state/GameModule.h"
@@ -463,15 +464,25 @@ int32_t StartMissionAsSide(const char* name, int32_t side, const uint32_t* seed)
 {
     CGameSetupInfo setup;
     if (!BuildMissionSetup(name, side, setup))
+    {
+        ClearPendingSlots();
         return 0;
+    }
+    // The slots a developer chose ("Game.Slot") replace what the mission gives them.
+    ApplyPendingSlots(setup);
     // Seeded before the start, so that the draws made while the mission starts repeat too.
     if (seed != nullptr)
         SeedGameRandom(*seed);
     setup.gameTypeScript = MakeGameTypeScript(setup.mission);
     if (CGame::StartGame(setup) == 0)
     {
-        // A start that fails hands the script back.
+        // A start that fails hands the scripts back.
         CScriptInstance::Destroy(setup.gameTypeScript);
+        for (CScriptInstance*& script : setup.slotScripts)
+        {
+            CScriptInstance::Destroy(script);
+            script = nullptr;
+        }
         TraceLog("Game.StartMission: the mission \"%s\" does not start\n", name);
         return 0;
     }

@@ -44,6 +44,10 @@ public:
         (void)account, (void)item;
         return 0;
     }
+    // The result of the running lobby game is still to be reported for the local side (1) or no longer (0).
+    virtual void SetLobbyReportFlag(int32_t pending) { (void)pending; }
+    // The local side's result of the running lobby game: 0 lost, 1 won, 2 no result.
+    virtual void SetLobbyGameResult(int32_t result) { (void)result; }
 };
 
 inline CLobbyService& LobbyService()

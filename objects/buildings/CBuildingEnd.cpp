@@ -454,7 +454,7 @@ void CBuilding::OnKilled(int32_t flag)
         {
             if ((m_bySpecial & (SpecialSelling | SpecialDismantling)) == 0 && GetOwner() != nullptr)
                 GetOwner()->OnConstructionOrderLost(linked->GetTypeId(), m_ptSiteCell.x, m_ptSiteCell.y, m_ptSiteCell.z,
-                                                    static_cast<int32_t>(m_nSiteDir));
+                                                    static_cast<int32_t>(m_nSiteDir), this);
         }
         else if (flag != 0)
             FatalHit(linked.Get());

@@ -4,6 +4,7 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/PlayerAINatives.h"
 #include "script/natives/PlayerObjectNatives.h"
 #include "script/natives/PlayerSideNatives.h"
 #include "script/runtime/CNativeTable.h"
@@ -41,4 +42,5 @@ void BindPlayerNatives(CNativeTable& table)
     BindNative<&AddResearch>(table, "ScriptPlayer", "AddResearch", "string");
     BindPlayerSideNatives(table);
     BindPlayerObjectNatives(table);
+    BindPlayerAINatives(table);
 }

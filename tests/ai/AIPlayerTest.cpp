@@ -201,7 +201,8 @@ TEST_F(AIPlayer, DestroyingDetachesTheLivePlatoonsBeforeTheScriptStops)
     ai->m_pHarvesterPlatoon.Reset(dead);
 
     ai->Release();
-    EXPECT_EQ(log, (std::vector<std::string>{"detached", "command 4", "command 0"}));
+    // Command 3 came when the script was taken.
+    EXPECT_EQ(log, (std::vector<std::string>{"command 3", "detached", "command 4", "command 0"}));
     EXPECT_EQ(live->GetPlayer(), nullptr);
     // Every list and reference let go of its platoon.
     EXPECT_EQ(live->GetRefCount(), 1);

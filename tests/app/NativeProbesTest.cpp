@@ -43,6 +43,7 @@ const std::vector<Probe>& Probes()
         {"Echo", {"unit 0 0"}},
         {"Class7", {"unit 0 0"}},
         {"GameObject", {"unit 0 0", "building 0 0"}},
+        {"PlayerAI", {"player 0", "player 1"}},
     };
     return probes;
 }

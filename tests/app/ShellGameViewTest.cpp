@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         DemoSkirmish::SetUp();
+        // A test before may have left the interface's views (a game the shell's window ran).
+        DestroyGameViews();
         ResetProjection();
     }
     void TearDown() override

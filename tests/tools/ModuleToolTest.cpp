@@ -176,7 +176,7 @@ TEST(ModuleTool, NativesListsTheTableWithWhatIsBuilt)
     int code = 0;
     const std::string player = Kcotool("natives ScriptPlayer", code);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(Contains(player, "1714  ScriptPlayer.PlayerCommand(int) -> int  kind 0  arity 2  stub\n")) << player;
+    EXPECT_TRUE(Contains(player, "1714  ScriptPlayer.PlayerCommand(int) -> int  kind 0  arity 2  bound\n")) << player;
     EXPECT_TRUE(Contains(player, "2483  ScriptPlayer.CreateDepot(ScriptUnit,string,int,int,int,int) -> ScriptUnit"));
     EXPECT_FALSE(Contains(player, "ScriptRoot."));
     const std::string all = Kcotool("natives", code);

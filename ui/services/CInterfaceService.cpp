@@ -233,6 +233,18 @@ void CInterfaceService::OpenSettingsMenu()
     RecordStubCall("GameDialog settings");
 }
 
+void CInterfaceService::ShowGameEndMessage(const CWStr& text, int32_t flag)
+{
+    TraceLog("UI game end: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+    RecordStubCall("UI game end %d %s", flag, Utf16ToUtf8(text.c_str()));
+}
+
+void CInterfaceService::ShowGameMessage(const CWStr& text)
+{
+    TraceLog("UI message: %s\n", Utf16ToUtf8(text.c_str()).c_str());
+    RecordStubCall("UI message %s", Utf16ToUtf8(text.c_str()));
+}
+
 void CInterfaceService::ShowGameEndMessageBox(const CWStr& text)
 {
     TraceLog("Game end message: %s\n", Utf16ToUtf8(text.c_str()).c_str());

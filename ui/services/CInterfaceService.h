@@ -81,6 +81,11 @@ public:
     virtual void CloseInterfaceWindows(int32_t force) { (void)force; }
     // The end-of-game message when the next level of a series does not load: on screen at once, or as a box.
     virtual void ShowGameEndMessage(int32_t asBox) { (void)asBox; }
+    // The end-of-game message of a defeat (flag 0) or a victory (flag 1) in a network game; the least form writes
+    // "UI game end: TEXT" to the trace log.
+    virtual void ShowGameEndMessage(const CWStr& text, int32_t flag);
+    // A game message (a side was eliminated); the least form writes "UI message: TEXT" to the trace log.
+    virtual void ShowGameMessage(const CWStr& text);
     // After a level load: the interface refreshed and the buffered input dropped.
     virtual void RefreshAfterLoad() {}
     virtual void FrontEndOnStateChange(int32_t state);

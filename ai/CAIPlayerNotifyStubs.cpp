@@ -1,0 +1,83 @@
+// The planning operations that the notifications call. Their work belongs to the think tasks (unit intake, site
+// search, bridge sites, defence dispatch, catalogues); until those are built each only records its call for
+// whoever listens, and the callers already pass what the tasks will need.
+#include "ai/CAIPlayer.h"
+#include "app/state/StubCalls.h"
+#include "objects/CGeneric.h"
+
+namespace
+{
+
+int32_t StubTypeOf(const CGeneric* object)
+{
+    return object != nullptr ? object->GetTypeId() : -1;
+}
+
+} // namespace
+
+void CAIPlayer::AdoptNewUnit(CGeneric* unit, CGeneric* producer)
+{
+    RecordStubCall("CAIPlayer::AdoptNewUnit %d %d", StubTypeOf(unit), StubTypeOf(producer));
+}
+
+void CAIPlayer::RecordLossPoint(CGeneric* object)
+{
+    RecordStubCall("CAIPlayer::RecordLossPoint %d", StubTypeOf(object));
+}
+
+void CAIPlayer::AddToSites(const CShort3& cell, const CInt4&, CAIBridgeSiteList& sites)
+{
+    RecordStubCall("CAIPlayer::AddToSites %d %d %d %d", cell.x, cell.y, cell.z, &sites == &m_aMissingSites1 ? 1 : 2);
+}
+
+void CAIPlayer::AddPieceToSites(CGeneric* piece, CAIBridgeSiteList& sites)
+{
+    RecordStubCall("CAIPlayer::AddPieceToSites %d %d", StubTypeOf(piece), &sites == &m_aMissingSites1 ? 1 : 2);
+}
+
+void CAIPlayer::SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forBuilding, int32_t forUnit)
+{
+    RecordStubCall("CAIPlayer::SendDefenderTo %d %d %d %d %d", x, y, level, forBuilding, forUnit);
+}
+
+int32_t CAIPlayer::RateUnitType(CAIUnitType& record)
+{
+    RecordStubCall("CAIPlayer::RateUnitType %d", static_cast<int32_t>(record.type));
+    return 0;
+}
+
+int32_t CAIPlayer::MeasureBuildingType(int32_t type, CAIBuildingType&)
+{
+    RecordStubCall("CAIPlayer::MeasureBuildingType %d", type);
+    return 0;
+}
+
+void CAIPlayer::FillUnitType(int32_t type, CAIUnitType&)
+{
+    RecordStubCall("CAIPlayer::FillUnitType %d", type);
+}
+
+void CAIPlayer::RefreshUnitLimits(CAIUnitType& record, int32_t count)
+{
+    RecordStubCall("CAIPlayer::RefreshUnitLimits %d %d", static_cast<int32_t>(record.type), count);
+}
+
+void CAIPlayer::RecheckUnitTypes(int32_t category)
+{
+    RecordStubCall("CAIPlayer::RecheckUnitTypes %d", category);
+}
+
+void CAIPlayer::SetMainEnemy(int32_t number)
+{
+    RecordStubCall("CAIPlayer::SetMainEnemy %d", number);
+}
+
+void CAIPlayer::Attack(int32_t x, int32_t y, int32_t level)
+{
+    RecordStubCall("CAIPlayer::Attack %d %d %d", x, y, level);
+}
+
+void CAIPlayer::RussianAttack(int32_t x, int32_t y, int32_t level)
+{
+    RecordStubCall("CAIPlayer::RussianAttack %d %d %d", x, y, level);
+}
