@@ -482,6 +482,25 @@ TEST_F(NetStream, WhileTheAdvanceIsAwaitedTheNextWindowIsKeptAndItsFirstPacketAs
     sends = NewSends();
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].data, ConfirmPacket(2, 4));
+
+    // A late repeat of the open packet, once the window has moved on, begins no new transfer.
+    stream->SetReceiver(nullptr);
+    Arrive(OpenPacket(2, DataPacket(0)));
+    EXPECT_EQ(stream->GetReceiver(), nullptr);
+    EXPECT_EQ(stream->GetFirst(), 2u);
+}
+
+TEST_F(NetStream, AWindowOfOnePacketIsConfirmedPacketByPacket)
+{
+    Arrive(OpenPacket(1, DataPacket(0)));
+    auto sends = NewSends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].data, ConfirmPacket(0, 1));
+    Arrive(AdvancePacket(0, 1, DataPacket(1)));
+    sends = NewSends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].data, ConfirmPacket(1, 2));
+    EXPECT_EQ(g_received, Concatenated(0, 2));
 }
 
 TEST_F(NetStream, AfterTheLastDataTheSenderPokesFourTimesMoreThanASecondApart)
