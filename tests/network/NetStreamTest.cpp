@@ -235,6 +235,10 @@ protected:
     {
         CDPNetBase::CloseSession();
         CDPNetBase::SetPeerFactory({});
+        // The fake completes no send: the references the streams gave with their sends come back here.
+        for (const auto& sent : m_peer->Sends())
+            if (sent.userContext != 0)
+                reinterpret_cast<CNetSendContext*>(static_cast<uintptr_t>(sent.userContext))->Release();
         dpnet::SetNewTransferReceiver(nullptr);
         CNetStream::SetClock({});
         g_received.clear();
