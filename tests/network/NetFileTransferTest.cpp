@@ -202,10 +202,6 @@ protected:
     {
         CDPNetBase::CloseSession();
         CDPNetBase::SetPeerFactory({});
-        // The fake completes no send: the references the sending stream gave with its sends come back here.
-        for (const auto& sent : m_peer->Sends())
-            if (sent.userContext != 0)
-                reinterpret_cast<CNetSendContext*>(static_cast<uintptr_t>(sent.userContext))->Release();
         CDPNetBase::ClearHooks();
         CDPNetBase::SetDownloadOverwrite(0);
         netfile::SetFreeSpaceProbe({});
