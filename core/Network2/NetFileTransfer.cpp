@@ -259,9 +259,9 @@ std::optional<EGrant> DecideGrant(uint32_t sender, const std::string& relative)
     if (joining)
     {
         const bool fromHost = sender == CDPNetBase::GetHostId();
-        const bool asked = std::any_of(expected.begin(), expected.end(), [sender](const SExpected& entry) {
-            return entry.kind == EExpectedFile::JoinSave && entry.dpnid == sender;
-        });
+        const bool asked = std::any_of(expected.begin(), expected.end(),
+                                       [sender](const SExpected& entry)
+                                       { return entry.kind == EExpectedFile::JoinSave && entry.dpnid == sender; });
         if (fromHost && asked && EqualNoCase(SplitExtension(relative).second, ".sav"))
             return EGrant::JoinSave;
         TraceLog("Net: file %s refused: a joining player takes the host's saved game alone\n", relative.c_str());
@@ -280,7 +280,8 @@ std::optional<EGrant> DecideGrant(uint32_t sender, const std::string& relative)
 bool TakeGrant(uint32_t sender, EGrant grant, const CGuid& id)
 {
     std::vector<SExpected>& expected = Settings().expected;
-    auto erase = [&expected](std::vector<SExpected>::iterator entry) {
+    auto erase = [&expected](std::vector<SExpected>::iterator entry)
+    {
         expected.erase(entry);
         return true;
     };
@@ -290,21 +291,21 @@ bool TakeGrant(uint32_t sender, EGrant grant, const CGuid& id)
             return true;
         case EGrant::JoinSave:
         {
-            const auto entry = std::find_if(expected.begin(), expected.end(), [sender](const SExpected& e) {
-                return e.dpnid == sender && e.kind == EExpectedFile::JoinSave;
-            });
+            const auto entry = std::find_if(expected.begin(), expected.end(),
+                                            [sender](const SExpected& e)
+                                            { return e.dpnid == sender && e.kind == EExpectedFile::JoinSave; });
             return entry != expected.end() && erase(entry);
         }
         case EGrant::Entries:
             break;
     }
-    auto entry = std::find_if(expected.begin(), expected.end(), [sender, &id](const SExpected& e) {
-        return e.dpnid == sender && e.kind == EExpectedFile::FileId && e.fileId == id;
-    });
+    auto entry = std::find_if(expected.begin(), expected.end(),
+                              [sender, &id](const SExpected& e)
+                              { return e.dpnid == sender && e.kind == EExpectedFile::FileId && e.fileId == id; });
     if (entry == expected.end())
-        entry = std::find_if(expected.begin(), expected.end(), [sender](const SExpected& e) {
-            return e.dpnid == sender && e.kind == EExpectedFile::AnyFile;
-        });
+        entry = std::find_if(expected.begin(), expected.end(),
+                             [sender](const SExpected& e)
+                             { return e.dpnid == sender && e.kind == EExpectedFile::AnyFile; });
     return entry != expected.end() && erase(entry);
 }
 
@@ -359,8 +360,8 @@ int32_t StartFile(CInNet& stream, std::unique_ptr<CNetStreamState>& state)
     if (const std::optional<uint64_t> space = FreeSpace(output);
         space && (*space < MaxFileSize || size > *space - MaxFileSize))
     {
-        TraceLog("Net: file %s refused: %u bytes do not fit the free space of the output folder\n",
-                 relative->c_str(), size);
+        TraceLog("Net: file %s refused: %u bytes do not fit the free space of the output folder\n", relative->c_str(),
+                 size);
         return SkipFile(stream, size);
     }
 
@@ -694,8 +695,7 @@ int32_t FileReceiveDone(CInNet& stream, std::unique_ptr<CNetStreamState>& state)
             }
             else
             {
-                TraceLog("Net: file %s received from %u as %s\n", relative.c_str(), record->sender,
-                         GuidText(id, text));
+                TraceLog("Net: file %s received from %u as %s\n", relative.c_str(), record->sender, GuidText(id, text));
                 const auto hook = CDPNetBase::OnFileReceived;
                 if (hook.fn != nullptr)
                     hook.fn(CDPNetBase::FindSlot(record->sender), id.ToBytes().data(), hook.context);

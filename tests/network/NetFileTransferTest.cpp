@@ -7,6 +7,8 @@
 #include "core/CEntryHeader.h"
 #include "core/CFileStream.h"
 #include "core/CGuid.h"
+#include "core/CMemoryStream.h"
+#include "core/CRefCountedPtr.h"
 #include "core/CSWDFileInfo.h"
 #include "core/CSWDFileSystem.h"
 #include "core/Network2/CDPNetBase.h"
@@ -26,11 +28,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform::net;
@@ -111,7 +116,8 @@ std::vector<uint8_t> FtDataFile(const CGuid& id, const std::vector<uint8_t>& bod
 // the alias's length and text.
 std::vector<uint8_t> FtAliasFile(const CGuid& id, const std::string& alias)
 {
-    std::vector<uint8_t> bytes = {0xFF, 0xA1, 0xD0, static_cast<uint8_t>(CEntryHeader::FlagGuid | CEntryHeader::FlagAlias)};
+    std::vector<uint8_t> bytes = {0xFF, 0xA1, 0xD0,
+                                  static_cast<uint8_t>(CEntryHeader::FlagGuid | CEntryHeader::FlagAlias)};
     const auto idBytes = id.ToBytes();
     bytes.insert(bytes.end(), idBytes.begin(), idBytes.end());
     bytes.push_back(static_cast<uint8_t>(alias.size()));
@@ -193,6 +199,8 @@ protected:
         m_files.SetOutputFolder((m_dir.Path() / "out").string().c_str());
         CSWDFileSystem::SetInstance(&m_files);
         netfile::SetReceiveOutputFolder(nullptr);
+        // The streams' clock stands still: no poke depends on how fast the test runs.
+        CNetStream::SetClock([] { return uint64_t{1'000'000'000}; });
         m_peer = std::make_shared<testsupport::FakePeerSession>();
         auto peer = m_peer;
         CDPNetBase::SetPeerFactory([peer] { return peer; });
@@ -200,6 +208,18 @@ protected:
     }
     void TearDown() override
     {
+        // Every send that carried its stream hands the stream's reference back, as the peer session's completions
+        // do; the closed streams make no further sends from them.
+        dpnet::ClosePeerStreams(FtPeerId);
+        for (const FakePeerSessionSend& send : m_peer->Sends())
+        {
+            if (send.userContext == 0)
+                continue;
+            SessionEvent event;
+            event.id = MessageId::SendComplete;
+            event.userContext = send.userContext;
+            m_peer->Inject(event);
+        }
         CDPNetBase::CloseSession();
         CDPNetBase::SetPeerFactory({});
         CDPNetBase::ClearHooks();
@@ -207,6 +227,7 @@ protected:
         netfile::SetFreeSpaceProbe({});
         netfile::ForgetAllExpectedFiles();
         CSWDFileSystem::SetInstance(nullptr);
+        CNetStream::SetClock({});
         g_ftSeen = {};
     }
 
@@ -378,10 +399,9 @@ TEST_F(NetFileTransfer, AFileQueuedBehindAnotherFollowsItsSendCompleteOnTheSameS
     for (const std::string& line : g_ftSeen.chats)
         if (line != "Save complete")
             senderLines.push_back(line);
-    EXPECT_EQ(senderLines, (std::vector<std::string>{"Maps\\first.lnd have size " + std::to_string(first.size()),
-                                                     "Send complete",
-                                                     "Textures\\second.tex have size " + std::to_string(second.size()),
-                                                     "Send complete"}));
+    EXPECT_EQ(senderLines, (std::vector<std::string>{
+                               "Maps\\first.lnd have size " + std::to_string(first.size()), "Send complete",
+                               "Textures\\second.tex have size " + std::to_string(second.size()), "Send complete"}));
     EXPECT_EQ(std::count(g_ftSeen.chats.begin(), g_ftSeen.chats.end(), "Save complete"), 2);
     EXPECT_EQ(g_ftSeen.upload.first, g_ftSeen.upload.second);
     const auto secondSize = static_cast<uint32_t>(second.size());
@@ -469,7 +489,8 @@ TEST_F(NetFileTransfer, ATakenTemporaryNameGivesTheNextFreeOne)
     testsupport::WriteFileBytes(Out("InternetTemp\\InternetDownload.tmp"), kept);
     AddSource("Maps\\t.lnd", FtGuid(5), 10000, 5);
     std::vector<std::string> during;
-    g_ftSeen.onDownload = [this, &during] {
+    g_ftSeen.onDownload = [this, &during]
+    {
         if (during.empty())
             during = WrittenFiles();
     };
@@ -478,8 +499,8 @@ TEST_F(NetFileTransfer, ATakenTemporaryNameGivesTheNextFreeOne)
     EXPECT_EQ(during, (std::vector<std::string>{"out/InternetTemp/InternetDownload.tmp",
                                                 "out/InternetTemp/InternetDownload_1.tmp"}));
     EXPECT_EQ(testsupport::ReadFileBytes(Out("InternetTemp\\InternetDownload.tmp")), kept);
-    EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"out/Download/Maps/t.lnd",
-                                                        "out/InternetTemp/InternetDownload.tmp"}));
+    EXPECT_EQ(WrittenFiles(),
+              (std::vector<std::string>{"out/Download/Maps/t.lnd", "out/InternetTemp/InternetDownload.tmp"}));
 }
 
 TEST_F(NetFileTransfer, HostileTransfersAreRefusedBeforeAByteIsWrittenAndTheNextFileArrives)
@@ -622,9 +643,10 @@ TEST_F(NetFileTransfer, TheQueueHoldsAtMost1024NamesAndAnUnreadableFileLeavesThe
         EXPECT_EQ(Send("Maps\\last.lnd"), 0);
         EXPECT_EQ(stream->GetWaitingNames(), 1024);
         const std::vector<std::string> lines = trace.Lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find("Maps\\last.lnd not sent: 1024 files wait") != std::string::npos;
-        }));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("Maps\\last.lnd not sent: 1024 files wait") != std::string::npos;
+                                }));
     }
     // The waiting file can no longer be read when its turn comes.
     std::filesystem::remove(Data("Maps\\gone.lnd"));
@@ -680,8 +702,8 @@ command 0 c0
     }
     const std::vector<uint8_t> code(block, block + size);
     delete[] block;
-    for (const auto& [name, id] : {std::make_pair("Scripts\\mark.kco", FtGuid(30)),
-                                   std::make_pair("Scripts\\trusted.kco", FtGuid(31))})
+    for (const auto& [name, id] :
+         {std::make_pair("Scripts\\mark.kco", FtGuid(30)), std::make_pair("Scripts\\trusted.kco", FtGuid(31))})
     {
         const std::vector<uint8_t> bytes = FtDataFile(id, code);
         std::filesystem::create_directories(std::filesystem::path(Data(name)).parent_path());
@@ -692,7 +714,8 @@ command 0 c0
     Pump();
     ASSERT_EQ(g_ftSeen.received.size(), 1u);
 
-    auto run = [](const char* name) {
+    auto run = [](const char* name)
+    {
         CCompiledScript* module = CCompiledScript::GetByFileName(name);
         EXPECT_NE(module, nullptr) << name;
         if (module == nullptr)
@@ -709,9 +732,9 @@ command 0 c0
         EXPECT_EQ(run("Download\\Scripts\\mark.kco"), 0);
         EXPECT_EQ(g_ftMark, 0);
         const std::vector<std::string> lines = trace.Lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find("ExecuteConsoleCommand refused") != std::string::npos;
-        }));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [](const std::string& line)
+                                { return line.find("ExecuteConsoleCommand refused") != std::string::npos; }));
     }
     EXPECT_EQ(CCompiledScript::GetDownloadedCallDepth(), 0);
     EXPECT_NE(run("Scripts\\trusted.kco"), 0);
