@@ -242,6 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sending.Clear();
     CDPNetBase::CloseSession();
     CDPNetBase::SetPeerFactory({});
+    // The fake completes no send: the references given with the sends come back here.
+    for (const auto& sent : peer->Sends())
+        if (sent.userContext != 0)
+            reinterpret_cast<CNetSendContext*>(static_cast<uintptr_t>(sent.userContext))->Release();
     netfile::ForgetAllExpectedFiles();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(FuzzFolder().Path()))
         if (!entry.is_directory() && *entry.path().lexically_relative(FuzzFolder().Path()).begin() != "out")

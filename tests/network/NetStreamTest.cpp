@@ -235,6 +235,10 @@ protected:
     {
         CDPNetBase::CloseSession();
         CDPNetBase::SetPeerFactory({});
+        // The fake completes no send: the references the streams gave with their sends come back here.
+        for (const auto& sent : m_peer->Sends())
+            if (sent.userContext != 0)
+                reinterpret_cast<CNetSendContext*>(static_cast<uintptr_t>(sent.userContext))->Release();
         dpnet::SetNewTransferReceiver(nullptr);
         CNetStream::SetClock({});
         g_received.clear();
@@ -482,6 +486,25 @@ TEST_F(NetStream, WhileTheAdvanceIsAwaitedTheNextWindowIsKeptAndItsFirstPacketAs
     sends = NewSends();
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].data, ConfirmPacket(2, 4));
+
+    // A late repeat of the open packet, once the window has moved on, begins no new transfer.
+    stream->SetReceiver(nullptr);
+    Arrive(OpenPacket(2, DataPacket(0)));
+    EXPECT_EQ(stream->GetReceiver(), nullptr);
+    EXPECT_EQ(stream->GetFirst(), 2u);
+}
+
+TEST_F(NetStream, AWindowOfOnePacketIsConfirmedPacketByPacket)
+{
+    Arrive(OpenPacket(1, DataPacket(0)));
+    auto sends = NewSends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].data, ConfirmPacket(0, 1));
+    Arrive(AdvancePacket(0, 1, DataPacket(1)));
+    sends = NewSends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].data, ConfirmPacket(1, 2));
+    EXPECT_EQ(g_received, Concatenated(0, 2));
 }
 
 TEST_F(NetStream, AfterTheLastDataTheSenderPokesFourTimesMoreThanASecondApart)
