@@ -137,12 +137,29 @@ CScriptInstance* CScriptInstance::Create(CCompiledScript* module, CScriptHandleT
 
 void CScriptInstance::Destroy(CScriptInstance* instance)
 {
-    if (instance == nullptr)
+    if (instance == nullptr || instance->m_destroyPending)
         return;
     instance->CallCommand0(CommandUninit);
+    if (instance->m_nRunning > 0)
+    {
+        // Still inside its own call: its code and data stay until that call has returned.
+        instance->m_destroyPending = true;
+        return;
+    }
+    Free(instance);
+}
+
+void CScriptInstance::Free(CScriptInstance* instance)
+{
     CCompiledScript::Release(instance->m_module);
     CScriptSandbox::Program().Memory().Free(instance->m_block);
     delete instance;
+}
+
+void CScriptInstance::LeaveCall()
+{
+    if (--m_nRunning == 0 && m_destroyPending)
+        Free(this);
 }
 
 int32_t CScriptInstance::Word(int32_t index) const
@@ -175,19 +192,23 @@ int32_t CScriptInstance::Step()
         SetWord(1, sleep - 1);
         return sleep - 1;
     }
-    if (m_faulted)
+    if (m_faulted || m_destroyPending)
         return 0;
     if (CNativeScript* native = m_module->GetNative())
     {
+        EnterCall();
         const int32_t nextState = native->RunState(*this, GetState());
         SetWord(1, nextState);
+        LeaveCall();
         return nextState;
     }
     const uint32_t entry = m_module->GetStateEntry(GetState());
     if (entry == 0)
         return 0;
+    EnterCall();
     const int32_t next = CallEntry(entry);
     SetWord(1, next);
+    LeaveCall();
     return next;
 }
 
@@ -238,18 +259,28 @@ bool CScriptInstance::HasEvent(int32_t event) const
 
 int32_t CScriptInstance::CallNumber(bool event, int32_t number, uint32_t* words, int32_t count)
 {
+    if (m_destroyPending)
+        return 0;
     if (CNativeScript* native = m_module->GetNative())
     {
         const auto* arguments = reinterpret_cast<const int32_t*>(words + 1);
+        int32_t answer = 0;
+        EnterCall();
         if (event)
-            return native->HasEvent(number) ? native->RunEvent(*this, number, arguments, count - 1) : 0;
-        return native->HasCommand(number) ? native->RunCommand(*this, number, arguments, count - 1) : 0;
+            answer = native->HasEvent(number) ? native->RunEvent(*this, number, arguments, count - 1) : 0;
+        else
+            answer = native->HasCommand(number) ? native->RunCommand(*this, number, arguments, count - 1) : 0;
+        LeaveCall();
+        return answer;
     }
     const uint32_t entry = event ? m_module->GetEventEntry(number) : m_module->GetCommandEntry(number);
     if (entry == 0 || m_faulted)
         return 0;
     words[0] = GetDataArea();
-    return CallWords(entry, words, count);
+    EnterCall();
+    const int32_t answer = CallWords(entry, words, count);
+    LeaveCall();
+    return answer;
 }
 
 uint32_t CScriptInstance::EventEntry(int32_t event) const

@@ -31,7 +31,8 @@ public:
     // word 1 200, state 0, not sleeping. Null when the module is null or the sandbox has no room for the block.
     static CScriptInstance* Create(CCompiledScript* module, CScriptHandleTarget* object);
     // Calls command 0 (the script releases what its variables hold), releases the module and frees the block.
-    // Null is allowed.
+    // Null is allowed. An instance destroyed from inside one of its own calls (a native it called ended it) is
+    // freed when its outermost call returns; the caller forgets it at once either way.
     static void Destroy(CScriptInstance* instance);
 
     CScriptInstance(const CScriptInstance&) = delete;
@@ -146,6 +147,14 @@ private:
     uint32_t m_block;
     uint8_t* m_host; // the block's first byte in the host's view of the sandbox
     bool m_faulted = false;
+    // Calls of the instance running now (steps, commands and events, nested ones counted), and whether it was
+    // destroyed meanwhile.
+    int32_t m_nRunning = 0;
+    bool m_destroyPending = false;
+    void EnterCall() { ++m_nRunning; }
+    // Ends a call: the last one frees an instance destroyed meanwhile (then nothing may touch it any more).
+    void LeaveCall();
+    static void Free(CScriptInstance* instance);
 };
 
 // An object read from a saved game that its reader refuses (another class than it needs): the archive fails, and

@@ -1,6 +1,8 @@
 #include "script/runtime/CScriptInstance.h"
 
+#include "core/CGuid.h"
 #include "objects/ClassIds.h"
+#include "script/runtime/CNativeScript.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptSandbox.h"
@@ -436,3 +438,77 @@ TEST(SerializeNatives, AreBoundAtTheirIndexes)
 }
 
 } // namespace
+
+namespace
+{
+
+// A native module whose state, and whose command 8 called from inside its command 7, end their own instance through
+// whoever holds it, then go on touching it, as a script does after a native that ended it returns.
+class CSelfEnding : public CNativeScript
+{
+public:
+    uint32_t GetScriptKind() const override { return 0; }
+    bool HasCommand(int32_t command) const override { return command == 0 || command == 7 || command == 8; }
+    int32_t RunState(CScriptInstance& instance, int32_t) override
+    {
+        End(instance);
+        return instance.GetState() + 4;
+    }
+    int32_t RunCommand(CScriptInstance& instance, int32_t command, const int32_t*, int32_t) override
+    {
+        calls.push_back(command);
+        if (command == 7)
+        {
+            instance.CallCommand0(8);
+            // Ended meanwhile: further calls of it answer 0 and run nothing, its data still reads.
+            calls.push_back(instance.CallCommand0(8));
+            return instance.GetWord1();
+        }
+        if (command == 8)
+            End(instance);
+        return 0;
+    }
+    void End(CScriptInstance& instance)
+    {
+        if (holder == &instance)
+        {
+            holder = nullptr;
+            CScriptInstance::Destroy(&instance);
+            // Destroying it again from inside does nothing more.
+            CScriptInstance::Destroy(&instance);
+        }
+    }
+
+    CScriptInstance* holder = nullptr;
+    std::vector<int32_t> calls;
+};
+
+} // namespace
+
+TEST(ScriptInstanceEnd, AnInstanceEndedFromInsideItsOwnCallGoesWhenTheCallReturns)
+{
+    CSelfEnding script;
+    const uint8_t idBytes[16] = {0x5E, 0x1F, 0xED};
+    const CGuid id = CGuid::FromBytes(idBytes);
+    NativeScripts::Register(id, &script);
+    CCompiledScript* module = CCompiledScript::GetByFileId(id);
+    ASSERT_NE(module, nullptr);
+
+    // Ended by its own step: command 0 runs once, and the step's answer still comes back.
+    script.holder = CScriptInstance::Create(module, nullptr);
+    ASSERT_NE(script.holder, nullptr);
+    EXPECT_EQ(script.holder->Step(), 4);
+    EXPECT_EQ(script.holder, nullptr);
+    EXPECT_EQ(script.calls, std::vector<int32_t>{0});
+
+    // Ended by a command called inside a command of its own: freed when the outer command returns.
+    script.calls.clear();
+    script.holder = CScriptInstance::Create(module, nullptr);
+    script.holder->SetWord1(9);
+    EXPECT_EQ(script.holder->CallCommand0(7), 9);
+    EXPECT_EQ(script.holder, nullptr);
+    EXPECT_EQ(script.calls, (std::vector<int32_t>{7, 8, 0, 0}));
+
+    CCompiledScript::Release(module);
+    NativeScripts::Unregister(id);
+}
