@@ -325,6 +325,9 @@ TEST_F(CampaignState, TwoWorldsEndingInOneTickCloseInOrderAndDropTheDelayedSound
         auto* host = new CAIW(world, nullptr);
         host->m_nMissionNum = missions[slot];
         host->m_nMissionResult = results[slot];
+        // The world's own host gives way to this one.
+        if (world->m_script != nullptr)
+            world->m_script->Release();
         world->m_script = host;
         state.currentMission[static_cast<size_t>(slot)] = missions[slot];
     }

@@ -292,6 +292,9 @@ TEST_F(PlayerAINatives, DefeatAndVictoryOfTheLocalSideSetTheResultsAndShowTheirE
         {"Victory", GameStateSingle, 0, 1, 2, "GameDialog end translateVictoryMessage"},
     };
     auto* host = new CAIW(world, nullptr);
+    // The world's own host gives way to this one.
+    if (world->m_script != nullptr)
+        world->m_script->Release();
     world->m_script = host;
     CreateLocalController(human->GetGamePlayer(), 0);
     for (const auto& c : cases)
