@@ -57,7 +57,10 @@ free_stage() {
     fi
 }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# The leak check does not follow the dynamic thread-local blocks of loaded libraries (intercept_tls_get_addr=0):
+# with the software rasteriser's threads it read a damaged block list and stopped a game program with a fatal error.
+# The program's own thread-local data is static and still scanned.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 stage "Debug build with sanitizers"

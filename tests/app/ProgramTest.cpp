@@ -368,7 +368,7 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
         const auto [code, trace] = RunOffscreen(output, "-addfiles '" + scripts.string() + "|*.con'");
         if (LacksOpenGl(code, trace))
             GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
-        ASSERT_EQ(code, 0) << trace;
+        ASSERT_EQ(code, 0) << trace << ReadText(folder.Path() / "stderr.txt");
 
         int32_t width = 0;
         int32_t height = 0;
