@@ -129,46 +129,6 @@ int32_t AIPlatoonModeCommand(const char* text)
     return given;
 }
 
-void AIForceCrossingCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedPlanCrossing, number);
-}
-
-void AIForceBridgeRebuildCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedRebuildBridges, number);
-}
-
-void AIForceClearBaseCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedClearBaseArea, number);
-}
-
-void AIForcePlatoonAttackCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedPlatoonAttack, number);
-}
-
-void AIForceGeneralAttackCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedGeneralAttack, number);
-}
-
-void AIForceTowersCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedTowers, number);
-}
-
-void AIForceMapPatrolCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedMapPatrol, number);
-}
-
-void AIForceBasePatrolCommand(int32_t number)
-{
-    CAIPlayer::RequestForcedRun(CAIPlayer::ForcedBasePatrol, number);
-}
-
 std::vector<CStr> DescribeAIPlayer(int32_t number)
 {
     std::vector<CStr> lines;
@@ -250,21 +210,21 @@ void RegisterAIConsoleCommands()
     const SIntEntry entries[] = {
         {ConsoleNames::AIOn, AIOnCommand, "Switches the computer player of player N on (not for players 13 and 14)."},
         {ConsoleNames::AIOff, AIOffCommand, "Switches the computer player of player N off."},
-        {ConsoleNames::AIForceCrossing, AIForceCrossingCommand,
+        {ConsoleNames::AIForceCrossing, AIForceCommand<CAIPlayer::ForcedPlanCrossing>,
          "Player N's computer player plans a bridge crossing at its next think step."},
-        {ConsoleNames::AIForceBridgeRebuild, AIForceBridgeRebuildCommand,
+        {ConsoleNames::AIForceBridgeRebuild, AIForceCommand<CAIPlayer::ForcedRebuildBridges>,
          "Player N's computer player rebuilds its lost bridges at its next think step."},
-        {ConsoleNames::AIForceClearBase, AIForceClearBaseCommand,
+        {ConsoleNames::AIForceClearBase, AIForceCommand<CAIPlayer::ForcedClearBaseArea>,
          "Player N's computer player clears its base area at its next think step."},
-        {ConsoleNames::AIForcePlatoonAttack, AIForcePlatoonAttackCommand,
+        {ConsoleNames::AIForcePlatoonAttack, AIForceCommand<CAIPlayer::ForcedPlatoonAttack>,
          "Player N's computer player sends a platoon to attack at its next think step."},
-        {ConsoleNames::AIForceGeneralAttack, AIForceGeneralAttackCommand,
+        {ConsoleNames::AIForceGeneralAttack, AIForceCommand<CAIPlayer::ForcedGeneralAttack>,
          "Player N's computer player starts a general attack at its next think step."},
-        {ConsoleNames::AIForceTowers, AIForceTowersCommand,
+        {ConsoleNames::AIForceTowers, AIForceCommand<CAIPlayer::ForcedTowers>,
          "Player N's computer player orders its defence towers at its next think step."},
-        {ConsoleNames::AIForceMapPatrol, AIForceMapPatrolCommand,
+        {ConsoleNames::AIForceMapPatrol, AIForceCommand<CAIPlayer::ForcedMapPatrol>,
          "Player N's computer player sends a patrol over the map at its next think step."},
-        {ConsoleNames::AIForceBasePatrol, AIForceBasePatrolCommand,
+        {ConsoleNames::AIForceBasePatrol, AIForceCommand<CAIPlayer::ForcedBasePatrol>,
          "Player N's computer player sends a patrol round its base at its next think step."},
     };
     for (const SIntEntry& entry : entries)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/CAIPlayer.h"
 #include "core/CStr.h"
 
 #include <cstdint>
@@ -22,14 +23,12 @@ void AIOnCommand(int32_t number);
 void AIOffCommand(int32_t number);
 // "N VALUE": exactly two whole numbers; any other text does nothing. Answers the platoons given the command.
 int32_t AIPlatoonModeCommand(const char* text);
-void AIForceCrossingCommand(int32_t number);
-void AIForceBridgeRebuildCommand(int32_t number);
-void AIForceClearBaseCommand(int32_t number);
-void AIForcePlatoonAttackCommand(int32_t number);
-void AIForceGeneralAttackCommand(int32_t number);
-void AIForceTowersCommand(int32_t number);
-void AIForceMapPatrolCommand(int32_t number);
-void AIForceBasePatrolCommand(int32_t number);
+// AI.Force...: player N's computer player runs the task at its next think step.
+template <CAIPlayer::EForcedTask Task>
+void AIForceCommand(int32_t number)
+{
+    CAIPlayer::RequestForcedRun(Task, number);
+}
 // Writes the status lines to the trace log and the console; answers 1, or 0 when there is no such player.
 int32_t AIStatusCommand(int32_t number);
 // The status lines of a player's computer player (one line saying there is none when the player does not exist).

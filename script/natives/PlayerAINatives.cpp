@@ -281,12 +281,13 @@ void Victory(uint32_t handle)
     CheckGameEnd("Victory", player);
 }
 
-int32_t GetStartingPointX(uint32_t handle)
+// The player's start cell on one axis in world cells, -1 when the level sets none.
+static int32_t StartingPointOnAxis(const char* name, uint32_t handle, bool vertical)
 {
     CPlayer* player = AIPlayerOf(handle);
     if (player == nullptr)
     {
-        ReportScriptError0("GetStartingPointX", nullptr);
+        ReportScriptError0(name, nullptr);
         return 0;
     }
     const CW* world = player->GetWorld();
@@ -294,23 +295,19 @@ int32_t GetStartingPointX(uint32_t handle)
     if (world == nullptr || number < 0 || number >= CLevelInfo::MaxPlayers)
         return 0;
     const SLevelPlayer& start = world->m_LevelInfo.m_aPlayers[number];
-    return (start.dwFlags & CLevelInfo::PlayerStartSet) != 0 ? start.x + world->m_rect.left : -1;
+    if ((start.dwFlags & CLevelInfo::PlayerStartSet) == 0)
+        return -1;
+    return vertical ? start.y + world->m_rect.top : start.x + world->m_rect.left;
+}
+
+int32_t GetStartingPointX(uint32_t handle)
+{
+    return StartingPointOnAxis("GetStartingPointX", handle, false);
 }
 
 int32_t GetStartingPointY(uint32_t handle)
 {
-    CPlayer* player = AIPlayerOf(handle);
-    if (player == nullptr)
-    {
-        ReportScriptError0("GetStartingPointY", nullptr);
-        return 0;
-    }
-    const CW* world = player->GetWorld();
-    const int32_t number = player->GetNumber();
-    if (world == nullptr || number < 0 || number >= CLevelInfo::MaxPlayers)
-        return 0;
-    const SLevelPlayer& start = world->m_LevelInfo.m_aPlayers[number];
-    return (start.dwFlags & CLevelInfo::PlayerStartSet) != 0 ? start.y + world->m_rect.top : -1;
+    return StartingPointOnAxis("GetStartingPointY", handle, true);
 }
 
 int32_t IsPointLocatedOnLevel(uint32_t handle, int32_t x, int32_t y, int32_t level)

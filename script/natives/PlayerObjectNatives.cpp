@@ -284,15 +284,24 @@ static void CollectListed(CPlayerUnitList*& holder, std::vector<CRefPtr<CGeneric
     ForEachListed(holder, [&](CGeneric* object) { collected.emplace_back(object); });
 }
 
+// Resolves the giver and the receiver; a missing one is reported under the native's name and nothing is handed.
+static bool ResolveGiverAndReceiver(const char* name, uint32_t self, uint32_t otherHandle, CPlayer*& player,
+                                    CPlayer*& other)
+{
+    player = PlayerOf(self);
+    other = PlayerOf(otherHandle);
+    if (player != nullptr && other != nullptr)
+        return true;
+    ReportScriptErrorP(name, player, other);
+    return false;
+}
+
 static void GiveAllUnitsTo(uint32_t self, uint32_t otherHandle)
 {
-    CPlayer* player = PlayerOf(self);
-    CPlayer* other = PlayerOf(otherHandle);
-    if (player == nullptr || other == nullptr)
-    {
-        ReportScriptErrorP("GiveAllUnitsTo", player, other);
+    CPlayer* player = nullptr;
+    CPlayer* other = nullptr;
+    if (!ResolveGiverAndReceiver("GiveAllUnitsTo", self, otherHandle, player, other))
         return;
-    }
     std::vector<CRefPtr<CGeneric>> units;
     CollectListed(*player->GetUnits(), units);
     HandOver(units, *other);
@@ -301,13 +310,10 @@ static void GiveAllUnitsTo(uint32_t self, uint32_t otherHandle)
 static void GiveAllUnitsInAreaTo(uint32_t self, uint32_t otherHandle, int32_t x, int32_t y, int32_t level,
                                  int32_t radius)
 {
-    CPlayer* player = PlayerOf(self);
-    CPlayer* other = PlayerOf(otherHandle);
-    if (player == nullptr || other == nullptr)
-    {
-        ReportScriptErrorP("GiveAllUnitsTo", player, other);
+    CPlayer* player = nullptr;
+    CPlayer* other = nullptr;
+    if (!ResolveGiverAndReceiver("GiveAllUnitsTo", self, otherHandle, player, other))
         return;
-    }
     std::vector<CRefPtr<CGeneric>> units;
     SAreaFilter filter{ClassIds::Moveable, false, 0, &units};
     VisitPlayerArea(*player, x, y, level, radius, filter);
@@ -317,13 +323,10 @@ static void GiveAllUnitsInAreaTo(uint32_t self, uint32_t otherHandle, int32_t x,
 // The construction sites go last: their list is walked after the other buildings'.
 static void GiveAllBuildingsTo(uint32_t self, uint32_t otherHandle)
 {
-    CPlayer* player = PlayerOf(self);
-    CPlayer* other = PlayerOf(otherHandle);
-    if (player == nullptr || other == nullptr)
-    {
-        ReportScriptErrorP("GiveAllBuildingsTo", player, other);
+    CPlayer* player = nullptr;
+    CPlayer* other = nullptr;
+    if (!ResolveGiverAndReceiver("GiveAllBuildingsTo", self, otherHandle, player, other))
         return;
-    }
     std::vector<CRefPtr<CGeneric>> buildings;
     CollectListed(*player->GetBuildings(), buildings);
     CollectListed(*player->GetBuildingsOfKind7(), buildings);
@@ -333,13 +336,10 @@ static void GiveAllBuildingsTo(uint32_t self, uint32_t otherHandle)
 static void GiveAllBuildingsInAreaTo(uint32_t self, uint32_t otherHandle, int32_t x, int32_t y, int32_t level,
                                      int32_t radius)
 {
-    CPlayer* player = PlayerOf(self);
-    CPlayer* other = PlayerOf(otherHandle);
-    if (player == nullptr || other == nullptr)
-    {
-        ReportScriptErrorP("GiveAllBuildingsTo", player, other);
+    CPlayer* player = nullptr;
+    CPlayer* other = nullptr;
+    if (!ResolveGiverAndReceiver("GiveAllBuildingsTo", self, otherHandle, player, other))
         return;
-    }
     std::vector<CRefPtr<CGeneric>> buildings;
     SAreaFilter filter{ClassIds::Building, false, 0, &buildings};
     VisitPlayerArea(*player, x, y, level, radius, filter);

@@ -156,7 +156,7 @@ TEST_F(AIConsole, ARequestWaitsForASwitchedOffPlayerAndRunsOnceWhenItThinksAgain
 {
     RecordingAI* ai = Thinking(2);
     ai->EnableAI(false);
-    AIForceClearBaseCommand(2);
+    AIForceCommand<CAIPlayer::ForcedClearBaseArea>(2);
     ai->Step(0);
     EXPECT_FALSE(ai->Ran("ClearBaseArea"));
     EXPECT_EQ(CAIPlayer::ForcedRuns().flags[static_cast<size_t>(CAIPlayer::ForcedClearBaseArea)], 1);
