@@ -7,6 +7,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CNetStream.h"
 #include "platform/net/PeerSession.h"
+#include "tests/support/BridgeSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +61,7 @@ const std::vector<uint8_t>& Bytes()
 // The one session of the process speaks for both players: what goes to the joiner's player leaves through the
 // host's peer session and the reverse; what either peer session receives or completes comes back as the session's
 // own events.
-class PeerPair final : public PeerSession
+class PeerPair final : public testsupport::BridgeSession
 {
 public:
     explicit PeerPair(uint32_t dropPerMille)
@@ -114,23 +115,6 @@ public:
     PlayerId sender = 0;
     PlayerId receiver = 0;
 
-    void SetHandler(SessionHandler handler) override { m_handler = std::move(handler); }
-    uint32_t Host(const ApplicationDesc& /*desc*/, const std::u16string& /*playerName*/, uint16_t /*port*/) override
-    {
-        return DPN_OK;
-    }
-    uint32_t EnumHosts(const SessionGuid& /*application*/, const std::string& /*address*/, uint16_t /*port*/,
-                       uint32_t /*count*/, uint32_t /*intervalMs*/, uint64_t /*userContext*/,
-                       uint32_t* /*handle*/) override
-    {
-        return DPNERR_GENERIC;
-    }
-    uint32_t Connect(const SessionGuid& /*application*/, const std::string& /*address*/, uint16_t /*port*/,
-                     const std::u16string& /*playerName*/, const std::string& /*password*/, uint64_t /*userContext*/,
-                     uint32_t* /*handle*/) override
-    {
-        return DPNERR_GENERIC;
-    }
     uint32_t SendTo(PlayerId to, const void* data, size_t size, uint32_t timeoutMs, uint64_t userContext,
                     uint32_t flags, uint32_t* handle) override
     {
@@ -162,10 +146,6 @@ public:
     uint32_t SetApplicationDesc(const ApplicationDesc& desc) override { return m_host->SetApplicationDesc(desc); }
     PlayerId GetLocalPlayer() override { return sender; }
     PlayerId GetHostPlayer() override { return sender; }
-    uint32_t DestroyPeer(PlayerId /*player*/, const void* /*terminateData*/, size_t /*size*/) override
-    {
-        return DPN_OK;
-    }
     uint32_t ReturnBuffer(uint32_t handle) override
     {
         std::pair<PeerSession*, uint32_t> buffer;
@@ -179,9 +159,7 @@ public:
         }
         return buffer.first->ReturnBuffer(buffer.second);
     }
-    uint32_t Close() override { return DPN_OK; }
     uint16_t GetLocalPort() override { return m_host->GetLocalPort(); }
-    void Abandon() override {}
     uint32_t SendControlBytes(PlayerId to, const void* data, size_t size) override
     {
         return Side(to).SendControlBytes(to, data, size);
@@ -205,7 +183,6 @@ private:
 
     std::unique_ptr<PeerSession> m_host;
     std::unique_ptr<PeerSession> m_joiner;
-    SessionHandler m_handler;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_connected = 0;

@@ -1,6 +1,7 @@
 #include "core/CMemoryStream.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CNetStream.h"
+#include "tests/support/BridgeSession.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/TraceLogCapture.h"
 
@@ -654,7 +655,7 @@ namespace
 // Two players joined by a link that loses, repeats and reorders packets as a seeded generator says. Sends to the
 // receiver come from the sender and the reverse, so one peer session serves both ends; every network step delivers
 // what is due into the session's receive handling and completes the sends the way the urgent-send thread would.
-class LossyBridge final : public PeerSession
+class LossyBridge final : public testsupport::BridgeSession
 {
 public:
     LossyBridge(uint32_t lossPercent, uint32_t seed) : m_lossPercent(lossPercent), m_random(seed) {}
@@ -710,23 +711,6 @@ public:
     bool Idle() const { return m_flight.empty() && m_completions.empty(); }
     uint32_t Inject(SessionEvent& event) { return m_handler ? m_handler(event) : 0; }
 
-    void SetHandler(SessionHandler handler) override { m_handler = std::move(handler); }
-    uint32_t Host(const ApplicationDesc& /*desc*/, const std::u16string& /*playerName*/, uint16_t /*port*/) override
-    {
-        return DPN_OK;
-    }
-    uint32_t EnumHosts(const SessionGuid& /*application*/, const std::string& /*address*/, uint16_t /*port*/,
-                       uint32_t /*count*/, uint32_t /*intervalMs*/, uint64_t /*userContext*/,
-                       uint32_t* /*handle*/) override
-    {
-        return DPNERR_GENERIC;
-    }
-    uint32_t Connect(const SessionGuid& /*application*/, const std::string& /*address*/, uint16_t /*port*/,
-                     const std::u16string& /*playerName*/, const std::string& /*password*/, uint64_t /*userContext*/,
-                     uint32_t* /*handle*/) override
-    {
-        return DPNERR_GENERIC;
-    }
     uint32_t SendTo(PlayerId to, const void* data, size_t size, uint32_t /*timeoutMs*/, uint64_t userContext,
                     uint32_t flags, uint32_t* handle) override
     {
@@ -753,7 +737,6 @@ public:
         }
         return DPNSUCCESS_PENDING;
     }
-    uint32_t CancelAsyncOperation(uint32_t /*handle*/) override { return DPN_OK; }
     uint32_t GetSendQueueInfo(PlayerId player, uint32_t* messages, uint32_t* bytes) override
     {
         uint32_t count = 0;
@@ -770,11 +753,6 @@ public:
             *bytes = total;
         return DPN_OK;
     }
-    uint32_t GetConnectionInfo(PlayerId /*player*/, ConnectionInfo& info) override
-    {
-        info = {};
-        return DPN_OK;
-    }
     uint32_t GetPeerInfo(PlayerId player, PeerInfo& info) override
     {
         info = {};
@@ -788,27 +766,13 @@ public:
         players = {{SenderId, u"Sam", DPNPLAYER_LOCAL | DPNPLAYER_HOST}, {ReceiverId, u"Rae", 0}};
         return DPN_OK;
     }
-    uint32_t GetApplicationDesc(ApplicationDesc& desc) override
-    {
-        desc = {};
-        return DPN_OK;
-    }
-    uint32_t SetApplicationDesc(const ApplicationDesc& /*desc*/) override { return DPN_OK; }
     PlayerId GetLocalPlayer() override { return SenderId; }
     PlayerId GetHostPlayer() override { return SenderId; }
-    uint32_t DestroyPeer(PlayerId /*player*/, const void* /*terminateData*/, size_t /*size*/) override
-    {
-        return DPN_OK;
-    }
     uint32_t ReturnBuffer(uint32_t handle) override
     {
         m_buffers.erase(handle);
         return DPN_OK;
     }
-    uint32_t Close() override { return DPN_OK; }
-    uint16_t GetLocalPort() override { return 0; }
-    void Abandon() override {}
-    uint32_t SendControlBytes(PlayerId /*to*/, const void* /*data*/, size_t /*size*/) override { return DPN_OK; }
 
 private:
     uint32_t Draw(uint32_t below)
@@ -824,7 +788,6 @@ private:
     uint32_t m_random = 1;
     uint32_t m_step = 0;
     uint32_t m_handle = 0;
-    SessionHandler m_handler;
     std::vector<SFlight> m_flight;
     std::vector<uint64_t> m_completions;
     std::map<uint32_t, std::vector<uint8_t>> m_buffers;
