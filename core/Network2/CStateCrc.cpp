@@ -30,20 +30,48 @@
 namespace
 {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable()
+// The byte table of the reflected polynomial (slice 0) and the fifteen tables that let a pass take 16 bytes in one
+// step (slice k: the effect of a byte followed by k zero bytes). The result is that of the byte-wise update.
+constexpr int32_t CrcSlices = 16;
+using CrcSliceTables = std::array<std::array<uint32_t, 256>, CrcSlices>;
+
+constexpr CrcSliceTables MakeCrcTables()
 {
-    std::array<uint32_t, 256> table = {};
+    CrcSliceTables tables = {};
     for (uint32_t n = 0; n < 256; ++n)
     {
         uint32_t c = n;
         for (int bit = 0; bit < 8; ++bit)
             c = (c & 1) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        table[n] = c;
+        tables[0][n] = c;
     }
-    return table;
+    for (int32_t k = 1; k < CrcSlices; ++k)
+    {
+        for (uint32_t n = 0; n < 256; ++n)
+            tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+    }
+    return tables;
 }
 
-constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
+constexpr CrcSliceTables CrcTables = MakeCrcTables();
+constexpr const std::array<uint32_t, 256>& CrcTable = CrcTables[0];
+
+uint32_t ReadLittle32(const uint8_t* p)
+{
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void WriteLittle32(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+// The cells of a row go through a buffer of their bytes: at most a full row of three words a cell.
+constexpr int32_t RowBufferSize = CCellLayers::Size * 12;
 
 // The objects' position block and the cell layers hold exactly what the peers compare, masked as follows.
 constexpr int32_t HeightBias = 2048;
@@ -114,6 +142,25 @@ uint32_t StateCrcByte(uint32_t crc, uint8_t byte)
     return CrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
 }
 
+uint32_t StateCrcBytes(uint32_t crc, const uint8_t* data, size_t size)
+{
+    const auto& t = CrcTables;
+    for (; size >= CrcSlices; size -= CrcSlices, data += CrcSlices)
+    {
+        const uint32_t one = ReadLittle32(data) ^ crc;
+        const uint32_t two = ReadLittle32(data + 4);
+        const uint32_t three = ReadLittle32(data + 8);
+        const uint32_t four = ReadLittle32(data + 12);
+        crc = t[0][four >> 24] ^ t[1][(four >> 16) & 0xFF] ^ t[2][(four >> 8) & 0xFF] ^ t[3][four & 0xFF] ^
+              t[4][three >> 24] ^ t[5][(three >> 16) & 0xFF] ^ t[6][(three >> 8) & 0xFF] ^ t[7][three & 0xFF] ^
+              t[8][two >> 24] ^ t[9][(two >> 16) & 0xFF] ^ t[10][(two >> 8) & 0xFF] ^ t[11][two & 0xFF] ^
+              t[12][one >> 24] ^ t[13][(one >> 16) & 0xFF] ^ t[14][(one >> 8) & 0xFF] ^ t[15][one & 0xFF];
+    }
+    for (; size > 0; --size, ++data)
+        crc = StateCrcByte(crc, *data);
+    return crc;
+}
+
 uint32_t StateCrcWord(uint32_t crc, uint32_t value)
 {
     crc = StateCrcByte(crc, static_cast<uint8_t>(value));
@@ -161,14 +208,17 @@ uint32_t StateCrcHeights(const CW& world, uint32_t crc)
 {
     const CInt4 rect = world.GetCellRect();
     const CCellLayers& layers = CellLayers();
+    uint8_t row[RowBufferSize];
     for (int32_t y = rect.top; y < rect.bottom; ++y)
     {
-        for (int32_t x = rect.left; x < rect.right; ++x)
+        uint8_t* out = row;
+        for (int32_t x = rect.left; x < rect.right; ++x, out += 8)
         {
             const int32_t i = CellIndex(x, y);
-            crc = StateCrcWord(crc, static_cast<uint32_t>(layers.height[i] + HeightBias));
-            crc = StateCrcWord(crc, static_cast<uint32_t>(layers.referenceHeight[i] + layers.tunnelHeight[i]));
+            WriteLittle32(out, static_cast<uint32_t>(layers.height[i] + HeightBias));
+            WriteLittle32(out + 4, static_cast<uint32_t>(layers.referenceHeight[i] + layers.tunnelHeight[i]));
         }
+        crc = StateCrcBytes(crc, row, static_cast<size_t>(out - row));
     }
     return crc;
 }
@@ -177,15 +227,18 @@ uint32_t StateCrcCells(const CW& world, uint32_t crc)
 {
     const CInt4 rect = world.GetCellRect();
     const CCellLayers& layers = CellLayers();
+    uint8_t row[RowBufferSize];
     for (int32_t y = rect.top; y < rect.bottom; ++y)
     {
-        for (int32_t x = rect.left; x < rect.right; ++x)
+        uint8_t* out = row;
+        for (int32_t x = rect.left; x < rect.right; ++x, out += 12)
         {
             const int32_t i = CellIndex(x, y);
-            crc = StateCrcWord(crc, layers.presenceMask[i] & PresenceMaskBits);
-            crc = StateCrcWord(crc, layers.cellWord[i] & CellWordBits);
-            crc = StateCrcWord(crc, layers.flags[i] & FlagByteBits);
+            WriteLittle32(out, layers.presenceMask[i] & PresenceMaskBits);
+            WriteLittle32(out + 4, layers.cellWord[i] & CellWordBits);
+            WriteLittle32(out + 8, layers.flags[i] & FlagByteBits);
         }
+        crc = StateCrcBytes(crc, row, static_cast<size_t>(out - row));
     }
     return crc;
 }

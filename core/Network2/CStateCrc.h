@@ -3,7 +3,9 @@
 #include "core/CWStr.h"
 #include "core/Format.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CW;
 
@@ -51,6 +53,8 @@ uint32_t StateCrcCells(const CW& world, uint32_t crc);
 // 0xEDB88320.
 uint32_t StateCrcByte(uint32_t crc, uint8_t byte);
 uint32_t StateCrcWord(uint32_t crc, uint32_t value);
+// A run of bytes in order (16 at a time where it can; the same result as byte by byte).
+uint32_t StateCrcBytes(uint32_t crc, const uint8_t* data, size_t size);
 
 // Where a mismatch is shown: by default a screen message line and the text of interface control 9. Null restores
 // the default; tests install their own.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -171,6 +172,15 @@ TEST_F(StateCrcTest, ByteAndWordUpdatesAreTheReflectedCrcWithoutInversions)
         crc = StateCrcByte(crc, byte);
     EXPECT_EQ(crc, CrcOracle(0, check));
     EXPECT_EQ(StateCrcWord(0x1234, 0xA1B2C3D4), CrcOracle(0x1234, {0xD4, 0xC3, 0xB2, 0xA1}));
+    // Runs of bytes, 16 at a time and the rest one by one, give the same.
+    std::vector<uint8_t> run;
+    for (uint32_t i = 0; i < 70; ++i)
+        run.push_back(static_cast<uint8_t>(i * 37 + 11));
+    for (size_t size : {0u, 1u, 15u, 16u, 17u, 48u, 70u})
+    {
+        const std::vector<uint8_t> part(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_EQ(StateCrcBytes(0x89ABCDEF, part.data(), part.size()), CrcOracle(0x89ABCDEF, part)) << size;
+    }
 }
 
 TEST_F(StateCrcTest, ObjectPassHashesFreeObjectsAndTheEquipmentOfActiveOnes)
