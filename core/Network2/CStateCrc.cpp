@@ -62,16 +62,19 @@ uint32_t ReadLittle32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-void WriteLittle32(uint8_t* p, uint32_t value)
+// Sixteen bytes, given as four 32-bit values whose bytes come lowest first.
+uint32_t CrcStep16(uint32_t crc, uint32_t one, uint32_t two, uint32_t three, uint32_t four)
 {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
+    const auto& t = CrcTables;
+    one ^= crc;
+    return t[0][four >> 24] ^ t[1][(four >> 16) & 0xFF] ^ t[2][(four >> 8) & 0xFF] ^ t[3][four & 0xFF] ^
+           t[4][three >> 24] ^ t[5][(three >> 16) & 0xFF] ^ t[6][(three >> 8) & 0xFF] ^ t[7][three & 0xFF] ^
+           t[8][two >> 24] ^ t[9][(two >> 16) & 0xFF] ^ t[10][(two >> 8) & 0xFF] ^ t[11][two & 0xFF] ^
+           t[12][one >> 24] ^ t[13][(one >> 16) & 0xFF] ^ t[14][(one >> 8) & 0xFF] ^ t[15][one & 0xFF];
 }
 
-// The cells of a row go through a buffer of their bytes: at most a full row of three words a cell.
-constexpr int32_t RowBufferSize = CCellLayers::Size * 12;
+// The cells of a row go through a buffer of the values they give: at most a full row of three values a cell.
+constexpr int32_t RowBufferSize = CCellLayers::Size * 3;
 
 // The objects' position block and the cell layers hold exactly what the peers compare, masked as follows.
 constexpr int32_t HeightBias = 2048;
@@ -144,20 +147,20 @@ uint32_t StateCrcByte(uint32_t crc, uint8_t byte)
 
 uint32_t StateCrcBytes(uint32_t crc, const uint8_t* data, size_t size)
 {
-    const auto& t = CrcTables;
     for (; size >= CrcSlices; size -= CrcSlices, data += CrcSlices)
-    {
-        const uint32_t one = ReadLittle32(data) ^ crc;
-        const uint32_t two = ReadLittle32(data + 4);
-        const uint32_t three = ReadLittle32(data + 8);
-        const uint32_t four = ReadLittle32(data + 12);
-        crc = t[0][four >> 24] ^ t[1][(four >> 16) & 0xFF] ^ t[2][(four >> 8) & 0xFF] ^ t[3][four & 0xFF] ^
-              t[4][three >> 24] ^ t[5][(three >> 16) & 0xFF] ^ t[6][(three >> 8) & 0xFF] ^ t[7][three & 0xFF] ^
-              t[8][two >> 24] ^ t[9][(two >> 16) & 0xFF] ^ t[10][(two >> 8) & 0xFF] ^ t[11][two & 0xFF] ^
-              t[12][one >> 24] ^ t[13][(one >> 16) & 0xFF] ^ t[14][(one >> 8) & 0xFF] ^ t[15][one & 0xFF];
-    }
+        crc = CrcStep16(crc, ReadLittle32(data), ReadLittle32(data + 4), ReadLittle32(data + 8),
+                        ReadLittle32(data + 12));
     for (; size > 0; --size, ++data)
         crc = StateCrcByte(crc, *data);
+    return crc;
+}
+
+uint32_t StateCrcWords(uint32_t crc, const uint32_t* words, size_t count)
+{
+    for (; count >= 4; count -= 4, words += 4)
+        crc = CrcStep16(crc, words[0], words[1], words[2], words[3]);
+    for (; count > 0; --count, ++words)
+        crc = StateCrcWord(crc, *words);
     return crc;
 }
 
@@ -208,17 +211,17 @@ uint32_t StateCrcHeights(const CW& world, uint32_t crc)
 {
     const CInt4 rect = world.GetCellRect();
     const CCellLayers& layers = CellLayers();
-    uint8_t row[RowBufferSize];
+    uint32_t row[RowBufferSize];
     for (int32_t y = rect.top; y < rect.bottom; ++y)
     {
-        uint8_t* out = row;
-        for (int32_t x = rect.left; x < rect.right; ++x, out += 8)
+        uint32_t* out = row;
+        for (int32_t x = rect.left; x < rect.right; ++x, out += 2)
         {
             const int32_t i = CellIndex(x, y);
-            WriteLittle32(out, static_cast<uint32_t>(layers.height[i] + HeightBias));
-            WriteLittle32(out + 4, static_cast<uint32_t>(layers.referenceHeight[i] + layers.tunnelHeight[i]));
+            out[0] = static_cast<uint32_t>(layers.height[i] + HeightBias);
+            out[1] = static_cast<uint32_t>(layers.referenceHeight[i] + layers.tunnelHeight[i]);
         }
-        crc = StateCrcBytes(crc, row, static_cast<size_t>(out - row));
+        crc = StateCrcWords(crc, row, static_cast<size_t>(out - row));
     }
     return crc;
 }
@@ -227,18 +230,18 @@ uint32_t StateCrcCells(const CW& world, uint32_t crc)
 {
     const CInt4 rect = world.GetCellRect();
     const CCellLayers& layers = CellLayers();
-    uint8_t row[RowBufferSize];
+    uint32_t row[RowBufferSize];
     for (int32_t y = rect.top; y < rect.bottom; ++y)
     {
-        uint8_t* out = row;
-        for (int32_t x = rect.left; x < rect.right; ++x, out += 12)
+        uint32_t* out = row;
+        for (int32_t x = rect.left; x < rect.right; ++x, out += 3)
         {
             const int32_t i = CellIndex(x, y);
-            WriteLittle32(out, layers.presenceMask[i] & PresenceMaskBits);
-            WriteLittle32(out + 4, layers.cellWord[i] & CellWordBits);
-            WriteLittle32(out + 8, layers.flags[i] & FlagByteBits);
+            out[0] = layers.presenceMask[i] & PresenceMaskBits;
+            out[1] = layers.cellWord[i] & CellWordBits;
+            out[2] = layers.flags[i] & FlagByteBits;
         }
-        crc = StateCrcBytes(crc, row, static_cast<size_t>(out - row));
+        crc = StateCrcWords(crc, row, static_cast<size_t>(out - row));
     }
     return crc;
 }

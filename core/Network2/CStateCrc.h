@@ -55,6 +55,8 @@ uint32_t StateCrcByte(uint32_t crc, uint8_t byte);
 uint32_t StateCrcWord(uint32_t crc, uint32_t value);
 // A run of bytes in order (16 at a time where it can; the same result as byte by byte).
 uint32_t StateCrcBytes(uint32_t crc, const uint8_t* data, size_t size);
+// A run of 32-bit values, each as its four bytes from the lowest.
+uint32_t StateCrcWords(uint32_t crc, const uint32_t* words, size_t count);
 
 // Where a mismatch is shown: by default a screen message line and the text of interface control 9. Null restores
 // the default; tests install their own.

@@ -181,6 +181,14 @@ TEST_F(StateCrcTest, ByteAndWordUpdatesAreTheReflectedCrcWithoutInversions)
         const std::vector<uint8_t> part(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(size));
         EXPECT_EQ(StateCrcBytes(0x89ABCDEF, part.data(), part.size()), CrcOracle(0x89ABCDEF, part)) << size;
     }
+    std::vector<uint32_t> words;
+    std::vector<uint8_t> wordBytes;
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        words.push_back(0x01234567u * (i + 1));
+        CrcPut32(wordBytes, words.back());
+    }
+    EXPECT_EQ(StateCrcWords(5, words.data(), words.size()), CrcOracle(5, wordBytes));
 }
 
 TEST_F(StateCrcTest, ObjectPassHashesFreeObjectsAndTheEquipmentOfActiveOnes)
