@@ -2,6 +2,8 @@
 // byte, and the checkpoints of the turn client: keys, comparison one checkpoint late, the skip flag, the switch, the
 // red error line and the trace file.
 #include "app/state/CGame.h"
+#include "core/CConsole.h"
+#include "core/ConsoleNames.h"
 #include "core/CStr.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CStateCrc.h"
@@ -438,6 +440,19 @@ TEST_F(StateCrcTest, TheTraceFileIsNamedForTheComputerAndCutsLongLines)
     // A new process starts the file afresh.
     CrcTrace("again\n");
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"again"});
+}
+
+TEST_F(StateCrcTest, TheConsoleVariableIsTheSwitchAndStartsOn)
+{
+    CConsole console;
+    CConsole::SetInstance(&console);
+    RegisterStateCrcEntries();
+    EXPECT_TRUE(IsCheckSyncOn());
+    console.ExecuteLine((std::string(ConsoleNames::NetCheckSync) + " 0").c_str(), 1, 0);
+    EXPECT_FALSE(IsCheckSyncOn());
+    console.ExecuteLine((std::string(ConsoleNames::NetCheckSync) + " 1").c_str(), 1, 0);
+    EXPECT_TRUE(IsCheckSyncOn());
+    CConsole::SetInstance(nullptr);
 }
 
 } // namespace
