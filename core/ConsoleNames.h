@@ -506,6 +506,11 @@ inline constexpr char NetWhenPlayers[] = "Net.WhenPlayers";
 // File transfer for developers and tests: the host sends a file of its file system to a player
 // ("Net.SendFile PLAYER NAME").
 inline constexpr char NetSendFile[] = "Net.SendFile";
+// Game state checksums of network games: the switch (1 by default) and the developers' planted difference on this
+// peer only, "Game.Perturb height|position X Y" (the height of cell X, Y, or the position of the unit nearest to it;
+// only while TARNHELVE_TEST_RUN=1 is set).
+inline constexpr char NetCheckSync[] = "Net.CheckSync";
+inline constexpr char GamePerturb[] = "Game.Perturb";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
