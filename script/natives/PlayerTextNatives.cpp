@@ -203,10 +203,11 @@ constexpr SRow Row(const char* name, const char* parameters, int32_t occurrence 
     return {name, parameters, occurrence, &CNativeFunction<Function>::Thunk, CNativeFunction<Function>::kArity};
 }
 
-// The two SetConsoleText natives share their signature: the first sets the world's line, the second pins the text.
+// The two SetConsoleText natives share their signature; the table lists natives by index, so the pinned text (the
+// lower index) comes first and the world's line after it.
 constexpr SRow Rows[] = {
-    Row<&SetConsoleTextOfWorld>("SetConsoleText", "string", 0),
-    Row<&SetConsoleTextPinned>("SetConsoleText", "string", 1),
+    Row<&SetConsoleTextPinned>("SetConsoleText", "string", 0),
+    Row<&SetConsoleTextOfWorld>("SetConsoleText", "string", 1),
     Row<&EnableGoal>("EnableGoal", "int,int"),
     Row<&EnableGoalAnnounced>("EnableGoal", "int,int,int"),
     Row<&SetGoalState>("SetGoalState", "int,int"),
