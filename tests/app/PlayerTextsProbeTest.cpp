@@ -63,8 +63,7 @@ TEST_F(PlayerTextsProbe, SectionsAndConsoleTextsEqualTheirFileTwice)
     for (const char* run : {"a", "b"})
     {
         const std::string sections = ProbeSections(Trace(run));
-        EXPECT_EQ(testsupport::FirstDifferentLine(expected, sections), "") << "run " << run << " wrote:\n"
-                                                                           << sections;
+        EXPECT_EQ(testsupport::FirstDifferentLine(expected, sections), "") << "run " << run << " wrote:\n" << sections;
     }
 }
 

@@ -35,9 +35,9 @@
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,10 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows + kPlayerTextRows);
         const bool playerText = row >= kRows + kMemberRows + kCampaignRows;
         const bool campaign = row >= kRows + kMemberRows && !playerText;
-        const int32_t index = row < kRows     ? gonb::IndexOf(kFirstRow + row)
-                              : playerText    ? PlayerTextIndex(row - kRows - kMemberRows - kCampaignRows)
-                              : !campaign     ? kMemberFirstIndex - (row - kRows)
-                                              : kCampaignIndexes[row - kRows - kMemberRows];
+        const int32_t index = row < kRows  ? gonb::IndexOf(kFirstRow + row)
+                              : playerText ? PlayerTextIndex(row - kRows - kMemberRows - kCampaignRows)
+                              : !campaign  ? kMemberFirstIndex - (row - kRows)
+                                           : kCampaignIndexes[row - kRows - kMemberRows];
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;
@@ -250,8 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 words.push_back(reader.Word());
             start = end + 1;
         }
-        table.Call({index, words.data(), static_cast<int32_t>(words.size()),
-                    campaign || playerText ? &memory : nullptr, nullptr});
+        CGuestMemory* guest = campaign || playerText ? &memory : nullptr;
+        table.Call({index, words.data(), static_cast<int32_t>(words.size()), guest, nullptr});
     }
     // The campaign record holds no world or object of this input past its end.
     ResetCampaignState();

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -327,8 +328,7 @@ TEST_F(PlayerTexts, StringArgumentsAreReadNoFurtherThanTheirMemory)
         words.insert(words.end(), {Text("translateThree"), atEnd, inside, longText});
         Call(family.name, (std::string(family.head) + ",string,string,string").c_str(), words);
         const std::u16string shown = FamilyResult(family);
-        const std::u16string expected =
-            u"\x4241\x4443|\x6948|" + std::u16string(CGuestMemory::MaxTextLength, u'w');
+        const std::u16string expected = u"\x4241\x4443|\x6948|" + std::u16string(CGuestMemory::MaxTextLength, u'w');
         EXPECT_EQ(shown.size(), expected.size()) << family.name;
         EXPECT_TRUE(shown == expected) << family.name;
     }
@@ -405,18 +405,12 @@ TEST_F(PlayerTexts, ANullKeyDoesNothingAndANullPlayerIsReportedInEachNativesShap
         const char* report;
     };
     const Case cases[] = {
-        {1390, {key, 1}, "SetConsoleText2()"},
-        {1265, {key, 0, 0, 0, 0, 0, 0}, "SetConsoleText2()"},
-        {WorldLineIndex, {key}, "SetConsoleText()"},
-        {PinnedIndex, {key}, "SetConsoleText()"},
-        {1516, {3, key, 1}, "RegisterGoal(3)"},
-        {1533, {3, key}, "RegisterGoal(3,'translateUnits')"},
-        {1539, {4, 1}, "EnableGoal(4,1)"},
-        {1538, {4, 7, 0}, "EnableGoal(4,7)"},
-        {1537, {5, 2}, "SetGoalState(5,2)"},
-        {1536, {5, Word(-1), 1}, "SetGoalState(5,-1)"},
-        {1535, {Word(-6)}, "GetGoalState(-6)"},
-        {1534, {6}, "IsGoalEnabled(6)"},
+        {1390, {key, 1}, "SetConsoleText2()"},       {1265, {key, 0, 0, 0, 0, 0, 0}, "SetConsoleText2()"},
+        {WorldLineIndex, {key}, "SetConsoleText()"}, {PinnedIndex, {key}, "SetConsoleText()"},
+        {1516, {3, key, 1}, "RegisterGoal(3)"},      {1533, {3, key}, "RegisterGoal(3,'translateUnits')"},
+        {1539, {4, 1}, "EnableGoal(4,1)"},           {1538, {4, 7, 0}, "EnableGoal(4,7)"},
+        {1537, {5, 2}, "SetGoalState(5,2)"},         {1536, {5, Word(-1), 1}, "SetGoalState(5,-1)"},
+        {1535, {Word(-6)}, "GetGoalState(-6)"},      {1534, {6}, "IsGoalEnabled(6)"},
         {1532, {}, "GetNumberOfEnabledGoals()"},
     };
     for (const Case& c : cases)
@@ -425,8 +419,8 @@ TEST_F(PlayerTexts, ANullKeyDoesNothingAndANullPlayerIsReportedInEachNativesShap
         std::vector<uint32_t> words{0};
         words.insert(words.end(), c.words.begin(), c.words.end());
         EXPECT_EQ(CallIndex(c.index, words), 0u) << c.report;
-        EXPECT_EQ(g_playerTextReports, std::vector<std::string>{std::string("\nError in script -> (00000000)->") +
-                                                                 c.report})
+        EXPECT_EQ(g_playerTextReports,
+                  std::vector<std::string>{std::string("\nError in script -> (00000000)->") + c.report})
             << c.index;
     }
     // The plain console members report a null key on the player as well, and show nothing.
@@ -446,10 +440,18 @@ TEST_F(PlayerTexts, ANullKeyDoesNothingAndANullPlayerIsReportedInEachNativesShap
 TEST_F(PlayerTexts, GoalsGrowSwitchAndChangeStateAsTheScriptsSay)
 {
     const uint32_t me = Of(player);
-    const auto state = [&](int32_t goal) { return static_cast<int32_t>(Call("GetGoalState", "int", {me, Word(goal)})); };
+    const auto state = [&](int32_t goal)
+    {
+        return static_cast<int32_t>(Call("GetGoalState", "int", {me, Word(goal)}));
+    };
     const auto enabled = [&](int32_t goal)
-    { return static_cast<int32_t>(Call("IsGoalEnabled", "int", {me, Word(goal)})); };
-    const auto count = [&] { return static_cast<int32_t>(Call("GetNumberOfEnabledGoals", "", {me})); };
+    {
+        return static_cast<int32_t>(Call("IsGoalEnabled", "int", {me, Word(goal)}));
+    };
+    const auto count = [&]
+    {
+        return static_cast<int32_t>(Call("GetNumberOfEnabledGoals", "", {me}));
+    };
 
     // Registering goal 3 makes goals 0 to 2 empty and hidden, and shows none.
     Call("RegisterGoal", "int,string", {me, 3, Text("translatePlain")});
@@ -605,8 +607,7 @@ TEST_F(PlayerTexts, DesignersAddGoalsAndSetTheirStatesFromTheConsole)
         int32_t state; // the goal's state afterwards
     };
     const Case cases[] = {
-        {"2 1", 1, 2, 1},
-        {"  2   2 trailing words", 1, 2, 2},
+        {"2 1", 1, 2, 1},  {"  2   2 trailing words", 1, 2, 2},
         {"2 7", 1, 2, 2}, // handed over, but states beyond 0..2 are ignored
         {"2", 0, 2, 2},   // one number does nothing
         {"", 0, 2, 2},    // neither does none
