@@ -205,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pages != 0)
     {
         std::vector<uint8_t> page(kTextPageSize, 0);
-        std::memcpy(page.data(), data, std::min<size_t>(size, kTextPageSize));
+        if (size > 0)
+            std::memcpy(page.data(), data, std::min<size_t>(size, kTextPageSize));
         memory.Write(pages, page.data(), kTextPageSize);
     }
 
