@@ -114,6 +114,11 @@ inline constexpr char CampaignStartArgument[] = "Campaign.StartArgument";
 // 1 lifts every mission's game rectangle: the rules read a rectangle that limits nothing (0 or 1, 0 at start;
 // closed to level scripts).
 inline constexpr char MissionNoGameRect[] = "Mission.NoGameRect";
+// The human player's goals, for level designers (closed to level scripts): "Goals.Add TEXT" registers TEXT ("\n"
+// starts a new line) as a goal after the last one and shows it; "Goals.SetState GOAL STATE" sets a goal's state
+// (0..2).
+inline constexpr char GoalsAdd[] = "Goals.Add";
+inline constexpr char GoalsSetState[] = "Goals.SetState";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".
 inline constexpr char EditorAltFolder[] = "Editor.AltFolder";
 // The editor's game rectangle, which the minimap frames in place of the mission's while the switch is on.

@@ -1402,6 +1402,15 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     for (const auto& [key, text] : toldTexts)
         addText(key, text);
+    // The goals and the console line of the player-texts probe ("Scripts\Probes\PlayerTexts.kco").
+    const std::pair<const char*, const char*> playerTextsProbeTexts[] = {
+        {"translateProbeGoalScout", "<%0>: scout the ford"},
+        {"translateProbeGoalUnits", "Train <%0> archers"},
+        {"translateProbeGoalHold", "Hold the hill"},
+        {"translateProbeConsoleGoals", "<%0> has <%1> new goals in view"},
+    };
+    for (const auto& [key, text] : playerTextsProbeTexts)
+        addText(key, text);
     // The game dialogs of the controller, the checks before a command goes out, observers and joining players.
     const std::pair<const char*, const char*> dialogTexts[] = {
         {"translateCantMakeMagicObject", "No selected unit can cast that spell on it."},
@@ -1986,6 +1995,9 @@ const char kGameObjectProbeText[] =
 const char kPlayerAIProbeText[] =
 #include "ProbePlayerAIText.inc"
     ;
+const char kPlayerTextsProbeText[] =
+#include "ProbePlayerTextsText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2001,6 +2013,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kGameObjectProbeText, "GameObject.kas", "Scripts\\Probes\\GameObject.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a17"},
         {kPlayerAIProbeText, "PlayerAI.kas", "Scripts\\Probes\\PlayerAI.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b08"},
+        {kPlayerTextsProbeText, "PlayerTexts.kas", "Scripts\\Probes\\PlayerTexts.kco",
+         "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c05"},
     };
     for (const auto& probe : probes)
     {

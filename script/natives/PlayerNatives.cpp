@@ -7,6 +7,7 @@
 #include "script/natives/PlayerAINatives.h"
 #include "script/natives/PlayerObjectNatives.h"
 #include "script/natives/PlayerSideNatives.h"
+#include "script/natives/PlayerTextNatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -43,4 +44,5 @@ void BindPlayerNatives(CNativeTable& table)
     BindPlayerSideNatives(table);
     BindPlayerObjectNatives(table);
     BindPlayerAINatives(table);
+    BindPlayerTextNatives(table);
 }

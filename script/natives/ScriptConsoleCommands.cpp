@@ -13,6 +13,7 @@
 #include "script/mission/CAIW.h"
 #include "script/natives/CampaignMissionNatives.h"
 #include "script/natives/CampaignNatives.h"
+#include "script/natives/GoalConsoleCommands.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "world/CW.h"
@@ -250,4 +251,5 @@ void RegisterScriptConsoleCommands()
         .SetHelp("1 lifts the missions' game rectangles: units and the cursor may go anywhere on the map.");
     RegisterConsoleVar(rect);
     RegisterCampaignConsoleCommands();
+    RegisterGoalConsoleCommands();
 }

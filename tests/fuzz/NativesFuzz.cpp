@@ -2,19 +2,23 @@
 // holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
 // unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
 // bytes for the row (little-endian, wrapped over the game-object rows from 3, then the member class's own, then the
-// campaign's), one for the object, then per parameter four bytes (an integer) or one (an object or a text). Every
-// call must answer or do nothing, never crash.
+// campaign's, then the player's console-text and goal natives), one for the object, then per parameter four bytes (an
+// integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into two guest
+// pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer or do
+// nothing, never crash, never read beyond readable guest memory.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
 #include "core/CRefPtr.h"
 #include "core/TraceLog.h"
+#include "core/Translation.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignState.h"
 #include "script/natives/DefaultUnitScript.h"
@@ -31,6 +35,7 @@
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +70,24 @@ constexpr int32_t kMaxCalls = 64;
 constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367, 2363, 2362, 2358, 2357,
                                         2356, 2344, 1239, 1238, 1230, 1214, 1213, 1212, 1210, 1209};
 constexpr int32_t kCampaignRows = static_cast<int32_t>(sizeof(kCampaignIndexes) / sizeof(kCampaignIndexes[0]));
+// Then the player's texts: both formatted families (indexes 1265 to 1516), the goal natives with the plain goal
+// (1532 to 1539) and the two plain console texts (1602, 1603), on no player, the side played here or the other.
+constexpr int32_t kPlayerTextFamilyFirst = 1265;
+constexpr int32_t kPlayerTextFamilyRows = 252;
+constexpr int32_t kPlayerGoalFirst = 1532;
+constexpr int32_t kPlayerGoalRows = 8;
+constexpr int32_t kPlayerConsoleFirst = 1602;
+constexpr int32_t kPlayerTextRows = kPlayerTextFamilyRows + kPlayerGoalRows + 2;
+constexpr uint32_t kTextPageSize = 4096;
+constexpr uint32_t kNullTextOffset = 0xFFFF;
+
+int32_t PlayerTextIndex(int32_t row)
+{
+    if (row < kPlayerTextFamilyRows)
+        return kPlayerTextFamilyFirst + row;
+    row -= kPlayerTextFamilyRows;
+    return row < kPlayerGoalRows ? kPlayerGoalFirst + row : kPlayerConsoleFirst + (row - kPlayerGoalRows);
+}
 
 testsupport::FakeMeshes* g_meshes = nullptr;
 
@@ -144,6 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (object != nullptr)
             objects.push_back(object);
     }
+    // Red is played here: its console texts reach the controller.
+    red->GetGamePlayer()->m_input = 1;
+    static CLocalPlayer* controller = CreateLocalController(red->GetGamePlayer(), 0);
+    controller->SetPlayer(red, 0);
+    const uint32_t players[] = {0, CScriptHandles::Global().HandleOf(red), CScriptHandles::Global().HandleOf(blue)};
     std::vector<uint32_t> handles = {0};
     for (CGeneric* object : objects)
         handles.push_back(gonb::HandleOf(object));
@@ -167,22 +195,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return addresses;
     }();
+    static const uint32_t pages = []
+    {
+        const uint32_t at = memory.AllocateRegion(2 * kTextPageSize, CGuestMemory::ReadWrite);
+        if (at != 0)
+            memory.SetRights(at + kTextPageSize, kTextPageSize, CGuestMemory::RightWrite);
+        return at;
+    }();
+    if (pages != 0)
+    {
+        std::vector<uint8_t> page(kTextPageSize, 0);
+        if (size > 0)
+            std::memcpy(page.data(), data, std::min<size_t>(size, kTextPageSize));
+        memory.Write(pages, page.data(), kTextPageSize);
+    }
 
     CNativeTable& table = CNativeTable::Instance();
     CReader reader(data, size);
     for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
     {
         const int32_t low = reader.Byte();
-        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows);
-        const bool campaign = row >= kRows + kMemberRows;
-        const int32_t index = row < kRows                 ? gonb::IndexOf(kFirstRow + row)
-                              : !campaign                 ? kMemberFirstIndex - (row - kRows)
-                                                          : kCampaignIndexes[row - kRows - kMemberRows];
+        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows + kPlayerTextRows);
+        const bool playerText = row >= kRows + kMemberRows + kCampaignRows;
+        const bool campaign = row >= kRows + kMemberRows && !playerText;
+        const int32_t index = row < kRows  ? gonb::IndexOf(kFirstRow + row)
+                              : playerText ? PlayerTextIndex(row - kRows - kMemberRows - kCampaignRows)
+                              : !campaign  ? kMemberFirstIndex - (row - kRows)
+                                           : kCampaignIndexes[row - kRows - kMemberRows];
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;
         std::vector<uint32_t> words;
-        if (entry->callKind == 0)
+        if (playerText)
+            words.push_back(players[reader.Byte() % 3]);
+        else if (entry->callKind == 0)
             words.push_back(handles[reader.Byte() % handles.size()]);
         size_t start = 0;
         const std::string& parameters = entry->parameters;
@@ -194,17 +240,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::string parameter = parameters.substr(start, end - start);
             if (parameter == "ScriptGameObject")
                 words.push_back(handles[reader.Byte() % handles.size()]);
+            else if (parameter == "string" && playerText)
+            {
+                const uint32_t offset = reader.Byte() | reader.Byte() << 8;
+                words.push_back(offset == kNullTextOffset || pages == 0 ? 0 : pages + offset % (2 * kTextPageSize));
+            }
             else if (parameter == "string")
                 words.push_back(campaign ? texts[reader.Byte() % texts.size()] : 0);
             else
                 words.push_back(reader.Word());
             start = end + 1;
         }
-        table.Call({index, words.data(), static_cast<int32_t>(words.size()), campaign ? &memory : nullptr, nullptr});
+        CGuestMemory* guest = campaign || playerText ? &memory : nullptr;
+        table.Call({index, words.data(), static_cast<int32_t>(words.size()), guest, nullptr});
     }
     // The campaign record holds no world or object of this input past its end.
     ResetCampaignState();
     ClearCampaignQueues();
+    // Keys without a text are entered into the translation table as they are met.
+    ResetTranslations();
 
     item = nullptr;
     for (CGeneric* object : objects)

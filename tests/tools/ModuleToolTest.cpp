@@ -178,6 +178,11 @@ TEST(ModuleTool, NativesListsTheTableWithWhatIsBuilt)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(Contains(player, "1714  ScriptPlayer.PlayerCommand(int) -> int  kind 0  arity 2  bound\n")) << player;
     EXPECT_TRUE(Contains(player, "2483  ScriptPlayer.CreateDepot(ScriptUnit,string,int,int,int,int) -> ScriptUnit"));
+    for (const char* bound : {"1603  ScriptPlayer.SetConsoleText(string) -> void  kind 0  arity 2  bound\n",
+                              "1533  ScriptPlayer.RegisterGoal(int,string) -> void  kind 0  arity 3  bound\n",
+                              "1390  ScriptPlayer.SetConsoleText2(string,int) -> void  kind 0  arity 3  bound\n",
+                              "1516  ScriptPlayer.RegisterGoal(int,string,int) -> void  kind 0  arity 4  bound\n"})
+        EXPECT_TRUE(Contains(player, bound)) << bound;
     EXPECT_FALSE(Contains(player, "ScriptRoot."));
     const std::string all = Kcotool("natives", code);
     EXPECT_TRUE(Contains(all, "   4  ScriptRoot.GetDistance(int,int,int,int) -> int  kind 1  arity 4  bound\n"));
