@@ -596,7 +596,9 @@ int32_t CShellServices::Meshes::Reload(CMeshInfo* info)
 
 void CShellServices::Interface::RequestQuit(int32_t ask)
 {
+    // As the window's close button does: the interface ends a running game, and the main loop ends.
     ::RequestQuit(ask);
+    RequestQuitNow();
 }
 
 void CShellServices::Interface::ShowTextScreen(const char* name, const char* second, int32_t value)

@@ -1986,6 +1986,12 @@ const char kGameObjectProbeText[] =
 const char kPlayerAIProbeText[] =
 #include "ProbePlayerAIText.inc"
     ;
+const char kGlobalProbeText[] =
+#include "ProbeGlobalText.inc"
+    ;
+const char kExitCodeProbeText[] =
+#include "ProbeExitCodeText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2001,6 +2007,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kGameObjectProbeText, "GameObject.kas", "Scripts\\Probes\\GameObject.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a17"},
         {kPlayerAIProbeText, "PlayerAI.kas", "Scripts\\Probes\\PlayerAI.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b08"},
+        {kGlobalProbeText, "Global.kas", "Scripts\\Probes\\Global.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c10"},
+        {kExitCodeProbeText, "ExitCode.kas", "Scripts\\Probes\\ExitCode.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c11"},
     };
     for (const auto& probe : probes)
     {

@@ -88,7 +88,7 @@ void EndGameWithVideo(CGuestText video)
 
 void ShowMessage(CGuestText key)
 {
-    InterfaceService().ShowMessageBox(TranslatedOrEmpty(Text(key)), SystemModalBox);
+    InterfaceService().OpenMessageBox(TranslatedOrEmpty(Text(key)), SystemModalBox);
 }
 
 void OpenLoadGameDialog()

@@ -385,7 +385,7 @@ public:
     // The window-close request that ends the program (while a game runs it ends the game first).
     virtual void RequestQuit(int32_t ask);
     // A message box over everything (flags as the message boxes take them); the player's answer is not awaited.
-    virtual void ShowMessageBox(const CWStr& text, uint32_t flags);
+    virtual void OpenMessageBox(const CWStr& text, uint32_t flags);
     // The game-over menu: restart, load, quit.
     virtual void ShowGameOverMenu();
     // The video that plays once the game has ended (its file name as the script gave it).

@@ -9,7 +9,7 @@ void CInterfaceService::RequestQuit(int32_t ask)
     TraceLog("UI quit requested (ask %d)\n", ask);
 }
 
-void CInterfaceService::ShowMessageBox(const CWStr& text, uint32_t flags)
+void CInterfaceService::OpenMessageBox(const CWStr& text, uint32_t flags)
 {
     TraceLog("UI message box 0x%X: %s\n", flags, Utf16ToUtf8(text.c_str()).c_str());
 }

@@ -46,7 +46,7 @@ class ScreenRecorder : public levelfiles::RecordingInterface
 {
 public:
     void RequestQuit(int32_t ask) override { calls.push_back("quit " + std::to_string(ask)); }
-    void ShowMessageBox(const CWStr& text, uint32_t flags) override
+    void OpenMessageBox(const CWStr& text, uint32_t flags) override
     {
         calls.push_back("box " + std::to_string(flags) + " " + text.ToStr().c_str());
     }
