@@ -11,6 +11,7 @@
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/ScriptClasses.h"
+#include "tests/script/natives/ScriptInstanceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,40 @@ TEST_F(StringSlots, SlotsAndTextsStayWithinTheirCaps)
     Set(last, "last");
     EXPECT_EQ(Count(), CCampaignState::MaxStringSlots);
     EXPECT_EQ(Get(last), "last");
+}
+
+TEST_F(StringSlots, SavedSlotsKeepTheCapsToo)
+{
+    // Slots that a script could not have made: a text beyond the cap is cut as it is read back.
+    CStrArray& slots = GetCampaignState().stringSlots;
+    slots.Add(CStr("kept"));
+    slots.Add(CStr(std::string(CCampaignState::MaxStringLength + 5, 'y').c_str()));
+    std::vector<uint8_t> bytes;
+    {
+        scripttest::MemoryArchive archive;
+        ASSERT_EQ(SaveCampaignState(*archive), 1);
+        bytes = archive.Close();
+    }
+    {
+        scripttest::MemoryArchive reader(&bytes);
+        ASSERT_EQ(LoadCampaignState(*reader), 1);
+        EXPECT_TRUE((*reader).IsGood());
+    }
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(Slot(0), "kept");
+    EXPECT_EQ(GetStringSlot(1).GetLength(), CCampaignState::MaxStringLength);
+
+    // More slots than the cap: the record is refused and no slot is left.
+    slots.SetSize(CCampaignState::MaxStringSlots + 1);
+    {
+        scripttest::MemoryArchive archive;
+        ASSERT_EQ(SaveCampaignState(*archive), 1);
+        bytes = archive.Close();
+    }
+    scripttest::MemoryArchive reader(&bytes);
+    LoadCampaignState(*reader);
+    EXPECT_FALSE((*reader).IsGood());
+    EXPECT_EQ(Count(), 0);
 }
 
 TEST_F(StringSlots, GetStringKeepsItsCopyWhileTheSlotIsUnchanged)
