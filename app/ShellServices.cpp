@@ -601,6 +601,19 @@ void CShellServices::Interface::RequestQuit(int32_t ask)
     RequestQuitNow();
 }
 
+void CShellServices::Interface::OpenMessageBox(const CWStr& text, uint32_t flags)
+{
+    // Nobody waits for the answer: the box closes by itself when the player presses its button.
+    ::ShowMessageBox(text.c_str(), flags, nullptr, nullptr, nullptr, nullptr, 1, 1, 0);
+}
+
+void CShellServices::Interface::ShowVideoScreen(const CStr& name)
+{
+    STextScreenRequest screen;
+    screen.narrow1 = name;
+    ::ShowTextScreen(screen);
+}
+
 void CShellServices::Interface::ShowTextScreen(const char* name, const char* second, int32_t value)
 {
     STextScreenRequest screen;

@@ -106,6 +106,8 @@ private:
         void AskYesNo(const CWStr& text, void (*onYes)()) override;
         // What campaign and mission scripts ask of the program and its screens.
         void RequestQuit(int32_t ask) override;
+        void OpenMessageBox(const CWStr& text, uint32_t flags) override;
+        void ShowVideoScreen(const CStr& name) override;
         void ShowTextScreen(const char* name, const char* second, int32_t value) override;
         void SetPendingTextScreen(const char* name, const char* second, int32_t value) override;
         void SetLoadingPicture(const char* name) override;

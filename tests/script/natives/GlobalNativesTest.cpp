@@ -28,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -155,6 +156,22 @@ protected:
     TServiceInstall<CInterfaceService> installScreens{&screens};
     TServiceInstall<CSoundService> installSound{&sound};
 };
+
+TEST_F(GlobalNatives, EveryPositionOfTheProgramSoundsAndSlotsIsBound)
+{
+    // ScriptGlobal's natives stand at index 1264 - position.
+    const CNativeTable& table = CNativeTable::Instance();
+    for (const auto& [first, last] : {std::pair{23, 24}, {27, 33}, {36, 44}, {47, 48}, {56, 196}})
+    {
+        for (int32_t position = first; position <= last; ++position)
+        {
+            const CNativeEntry* entry = table.Get(1264 - position);
+            ASSERT_NE(entry, nullptr) << position;
+            EXPECT_EQ(entry->className, "ScriptGlobal") << position;
+            EXPECT_NE(entry->thunk, nullptr) << entry->Describe();
+        }
+    }
+}
 
 TEST_F(GlobalNatives, SetExitCodeKeepsTheCodeAndAsksTheShellToQuit)
 {
