@@ -313,32 +313,31 @@ int32_t LevelTerrainNumber(const char* levelName)
 
 void BindGlobalNatives(CNativeTable& table)
 {
-    using namespace globalnatives;
     constexpr char Global[] = "ScriptGlobal";
-    BindNative<&PlayVideo>(table, Global, "PlayVideo", "string");
-    BindNative<&ShowMessage>(table, Global, "ShowMessage", "string");
-    BindNative<&EndGameWithVideo>(table, Global, "EndGameWithVideo", "string");
-    BindNative<&OpenLoadGameDialog>(table, Global, "OpenLoadGameDialog", "");
-    BindNative<&ShowGameOverMenu>(table, Global, "ShowGameOverMenu", "");
-    BindNative<&SetExitCode>(table, Global, "SetExitCode", "int");
-    BindNative<&GetFPS>(table, Global, "GetFPS", "");
-    BindNative<&SetTimeOfDay>(table, Global, "SetTimeOfDay", "int");
-    BindNative<&SetDayLength>(table, Global, "SetDayLength", "int");
-    BindNative<&LoadTerrainNumber>(table, Global, "LoadTerrainNumber", "int");
-    BindNative<&IsNetworkGame>(table, Global, "IsNetworkGame", "");
-    BindNative<&PlayMusic>(table, Global, "PlayMusic", "string");
-    BindNative<&PlaySpeech>(table, Global, "PlaySpeech", "string");
-    BindNative<&PlaySpeechDelayed>(table, Global, "PlaySpeechDelayed", "string,int");
-    BindNative<&PlaySound>(table, Global, "PlaySound", "string,int");
-    BindNative<&PlaySoundDelayed>(table, Global, "PlaySoundDelayed", "string,int,int");
-    BindNative<&PreloadSound>(table, Global, "PreloadSound", "string");
-    BindNative<&SetLoadingScreenPicture>(table, Global, "SetLoadingScreenPicture", "string");
-    BindNative<&SelectDialogPage>(table, Global, "SelectDialogPage", "int");
-    BindNative<&ShowScreen>(table, Global, "ShowScreen", "string,string,int");
-    BindNative<&SetExperienceTableByName>(table, Global, "SetExperienceTable", "string");
-    BindNative<&GetTerrainNumber>(table, Global, "GetTerrainNumber", "");
-    BindNative<&GetLevelTerrainNumber>(table, Global, "GetLevelTerrainNumber", "string");
-    BindNative<&SetGameRate>(table, Global, "SetGameRate", "int");
-    BindNative<&GetGameRate>(table, Global, "GetGameRate", "");
+    BindNative<&globalnatives::PlayVideo>(table, Global, "PlayVideo", "string");
+    BindNative<&globalnatives::ShowMessage>(table, Global, "ShowMessage", "string");
+    BindNative<&globalnatives::EndGameWithVideo>(table, Global, "EndGameWithVideo", "string");
+    BindNative<&globalnatives::OpenLoadGameDialog>(table, Global, "OpenLoadGameDialog", "");
+    BindNative<&globalnatives::ShowGameOverMenu>(table, Global, "ShowGameOverMenu", "");
+    BindNative<&globalnatives::SetExitCode>(table, Global, "SetExitCode", "int");
+    BindNative<&globalnatives::GetFPS>(table, Global, "GetFPS", "");
+    BindNative<&globalnatives::SetTimeOfDay>(table, Global, "SetTimeOfDay", "int");
+    BindNative<&globalnatives::SetDayLength>(table, Global, "SetDayLength", "int");
+    BindNative<&globalnatives::LoadTerrainNumber>(table, Global, "LoadTerrainNumber", "int");
+    BindNative<&globalnatives::IsNetworkGame>(table, Global, "IsNetworkGame", "");
+    BindNative<&globalnatives::PlayMusic>(table, Global, "PlayMusic", "string");
+    BindNative<&globalnatives::PlaySpeech>(table, Global, "PlaySpeech", "string");
+    BindNative<&globalnatives::PlaySpeechDelayed>(table, Global, "PlaySpeechDelayed", "string,int");
+    BindNative<&globalnatives::PlaySound>(table, Global, "PlaySound", "string,int");
+    BindNative<&globalnatives::PlaySoundDelayed>(table, Global, "PlaySoundDelayed", "string,int,int");
+    BindNative<&globalnatives::PreloadSound>(table, Global, "PreloadSound", "string");
+    BindNative<&globalnatives::SetLoadingScreenPicture>(table, Global, "SetLoadingScreenPicture", "string");
+    BindNative<&globalnatives::SelectDialogPage>(table, Global, "SelectDialogPage", "int");
+    BindNative<&globalnatives::ShowScreen>(table, Global, "ShowScreen", "string,string,int");
+    BindNative<&globalnatives::SetExperienceTableByName>(table, Global, "SetExperienceTable", "string");
+    BindNative<&globalnatives::GetTerrainNumber>(table, Global, "GetTerrainNumber", "");
+    BindNative<&globalnatives::GetLevelTerrainNumber>(table, Global, "GetLevelTerrainNumber", "string");
+    BindNative<&globalnatives::SetGameRate>(table, Global, "SetGameRate", "int");
+    BindNative<&globalnatives::GetGameRate>(table, Global, "GetGameRate", "");
     BindStringSlotNatives(table);
 }

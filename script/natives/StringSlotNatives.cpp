@@ -294,16 +294,15 @@ int32_t GetStringSlotCount()
 
 void BindStringSlotNatives(CNativeTable& table)
 {
-    using namespace stringslots;
     constexpr char Global[] = "ScriptGlobal";
-    BindNative<&SetString>(table, Global, "SetString", "int,string");
-    table.Bind(table.Find(Global, "GetString", "int"), &GetString, 1);
-    BindNative<&CopyString>(table, Global, "CopyString", "int,int");
-    BindNative<&AppendString>(table, Global, "AppendString", "int,int");
-    BindNative<&SetStringTranslated>(table, Global, "SetStringTranslated", "int,string");
-    BindNative<&SetStringWide>(table, Global, "SetStringWide", "int,string");
-    BindNative<&CompareString>(table, Global, "CompareString", "int,string");
-    BindNative<&CompareStrings>(table, Global, "CompareStrings", "int,int");
-    BindNative<&CompareText>(table, Global, "CompareText", "string,string");
-    BindFormatString(table);
+    BindNative<&stringslots::SetString>(table, Global, "SetString", "int,string");
+    table.Bind(table.Find(Global, "GetString", "int"), &stringslots::GetString, 1);
+    BindNative<&stringslots::CopyString>(table, Global, "CopyString", "int,int");
+    BindNative<&stringslots::AppendString>(table, Global, "AppendString", "int,int");
+    BindNative<&stringslots::SetStringTranslated>(table, Global, "SetStringTranslated", "int,string");
+    BindNative<&stringslots::SetStringWide>(table, Global, "SetStringWide", "int,string");
+    BindNative<&stringslots::CompareString>(table, Global, "CompareString", "int,string");
+    BindNative<&stringslots::CompareStrings>(table, Global, "CompareStrings", "int,int");
+    BindNative<&stringslots::CompareText>(table, Global, "CompareText", "string,string");
+    stringslots::BindFormatString(table);
 }
