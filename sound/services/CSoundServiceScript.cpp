@@ -1,7 +1,6 @@
 // The least bodies of the music entries that campaign and mission scripts reach: one trace line each.
-#include "sound/services/CSoundService.h"
-
 #include "core/TraceLog.h"
+#include "sound/services/CSoundService.h"
 
 void CSoundService::PlayMusicSetTrack(const char* name)
 {

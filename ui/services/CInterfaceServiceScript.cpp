@@ -1,8 +1,7 @@
 // The least bodies of the interface entries that campaign and mission scripts reach: one "UI ..." trace line each.
-#include "ui/services/CInterfaceService.h"
-
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
+#include "ui/services/CInterfaceService.h"
 
 void CInterfaceService::RequestQuit(int32_t ask)
 {

@@ -2,6 +2,8 @@
 // sound system recorded: the exit code and the quit request, screens in and outside a game, the day time and the
 // game rate within their ranges, terrain numbers by the names the file system registers, music, speech and sounds
 // with their preloaded references, and console lines run restricted to the entries marked for scripts.
+#include "script/natives/GlobalNatives.h"
+
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/ProgramExit.h"
@@ -11,7 +13,6 @@
 #include "core/Translation.h"
 #include "objects/CParamDatabase.h"
 #include "script/natives/CampaignState.h"
-#include "script/natives/GlobalNatives.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
@@ -287,9 +288,9 @@ TEST_F(GlobalNatives, TerrainNumbersComeFromTheNamesTheFileSystemRegisters)
         const char* name;
         int32_t number;
     };
-    for (const Level& level : {Level{"Dev", 1}, Level{"dev", 1}, Level{"Missing", -1}, Level{nullptr, -1},
-                               Level{"..\\Levels\\Dev", -1}, Level{"Sub/Dev", -1}, Level{"C:Dev", -1},
-                               Level{"Levels\\Dev", -1}})
+    for (const Level& level :
+         {Level{"Dev", 1}, Level{"dev", 1}, Level{"Missing", -1}, Level{nullptr, -1}, Level{"..\\Levels\\Dev", -1},
+          Level{"Sub/Dev", -1}, Level{"C:Dev", -1}, Level{"Levels\\Dev", -1}})
         EXPECT_EQ(Call("GetLevelTerrainNumber", "string", {Text(level.name)}), level.number) << Named(level.name);
 }
 

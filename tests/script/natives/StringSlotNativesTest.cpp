@@ -2,11 +2,12 @@
 // within their caps, copies and appends read their source as it was, comparisons ignore case and answer -1 for what
 // is missing, GetString hands out guest copies that stay put while the slot is unchanged, and FormatString formats
 // with the declared kinds of its member, so hostile formats print literally and read nothing else.
+#include "script/natives/StringSlotNatives.h"
+
 #include "core/CTranslationTable.h"
 #include "core/Translation.h"
 #include "script/natives/CampaignState.h"
 #include "script/natives/ScriptNatives.h"
-#include "script/natives/StringSlotNatives.h"
 #include "script/natives/TextFamilies.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
@@ -266,8 +267,8 @@ TEST_F(StringSlots, FormatStringStoresTheFormattedText)
 {
     Call("FormatString", "int,string,int,string", {0, Text("%d%s"), 7, Text("seven")});
     EXPECT_EQ(Slot(0), "7seven");
-    Call("FormatString", "int,string,int,int,int", {2, Text("%+04d|%x|%u"), static_cast<uint32_t>(-5), 255,
-                                                    static_cast<uint32_t>(-1)});
+    Call("FormatString", "int,string,int,int,int",
+         {2, Text("%+04d|%x|%u"), static_cast<uint32_t>(-5), 255, static_cast<uint32_t>(-1)});
     EXPECT_EQ(Slot(2), "-005|ff|4294967295");
     // A null value text prints as the formatter prints a null text.
     Call("FormatString", "int,string,string", {1, Text("[%s]"), Null});
@@ -291,14 +292,14 @@ TEST_F(StringSlots, HostileFormatsPrintLiterallyAndLeaveGuestMemoryAlone)
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"%n", "int", {text}, "%n"},                    // an int where %n wants a pointer
-        {"%n", "string", {text}, "%n"},                 // a text where %n wants a pointer
-        {"a%sb", "int", {text}, "a%sb"},                // an int for a text
-        {"%d", "string", {text}, "%d"},                 // a text for an int
-        {"%d%d%d", "int", {5}, "5%d%d"},                // more directives than values
-        {"%99999999d", "int", {1}, "%99999999d"},       // a width beyond any reason
+        {"%n", "int", {text}, "%n"},                      // an int where %n wants a pointer
+        {"%n", "string", {text}, "%n"},                   // a text where %n wants a pointer
+        {"a%sb", "int", {text}, "a%sb"},                  // an int for a text
+        {"%d", "string", {text}, "%d"},                   // a text for an int
+        {"%d%d%d", "int", {5}, "5%d%d"},                  // more directives than values
+        {"%99999999d", "int", {1}, "%99999999d"},         // a width beyond any reason
         {"%.99999999s", "string", {text}, "%.99999999s"}, // a precision beyond any reason
-        {"%ls", "string", {text}, "%ls"},               // a narrow text for a wide directive
+        {"%ls", "string", {text}, "%ls"},                 // a narrow text for a wide directive
     };
     for (const Case& c : cases)
     {
