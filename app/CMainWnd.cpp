@@ -12,6 +12,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameStateClock.h"
+#include "app/state/ProgramExit.h"
 #include "core/CConsole.h"
 #include "core/CTimerTable.h"
 #include "core/Format.h"
@@ -64,7 +65,7 @@ void RunScheduledConsoleLines()
 
 [[noreturn]] void EndProcessNow()
 {
-    std::exit(Shell().exitCode);
+    std::exit(GetProgramExitCode());
 }
 
 } // namespace

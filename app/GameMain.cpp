@@ -11,6 +11,7 @@
 #include "app/ShellState.h"
 #include "app/StaticStartup.h"
 #include "app/state/CGame.h"
+#include "app/state/ProgramExit.h"
 #include "core/CConsole.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
@@ -348,7 +349,7 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
     }
     keys.intro.reset();
     ShutDown(keys, sound, game);
-    return Shell().exitCode;
+    return GetProgramExitCode();
 }
 
 } // namespace

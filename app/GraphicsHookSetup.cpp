@@ -5,6 +5,7 @@
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/ProgramExit.h"
 #include "app/state/ShellHooks.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
@@ -250,7 +251,7 @@ void InstallGraphicsHooks()
     ui.endProcessIfImmediate = []
     {
         if (ReadSwitch(Shell().exitAtOnce) != 0)
-            std::exit(Shell().exitCode);
+            std::exit(GetProgramExitCode());
     };
     ui.removeOldestScreenMessage = &RemoveOldestScreenMessage;
     ui.playStateMusic = [](int32_t)

@@ -25,6 +25,7 @@
 #include "graphics/meshes/CMesh.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/resources/CTextureManager.h"
+#include "graphics/setup/FrameRate.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/terrain/TerrainFeatures.h"
 #include "graphics/terrain/TerrainState.h"
@@ -47,6 +48,7 @@
 #include "world/MiniMap.h"
 
 #include <algorithm>
+#include <cstdint>
 
 CShellServices::CShellServices() = default;
 
@@ -588,4 +590,51 @@ int32_t CShellServices::Meshes::Reload(CMeshInfo* info)
         return 0;
     mesh->Reload();
     return 1;
+}
+
+// ---- What campaign and mission scripts ask of the program and its screens ----------------------------------------
+
+void CShellServices::Interface::RequestQuit(int32_t ask)
+{
+    // As the window's close button does: the interface ends a running game, and the main loop ends.
+    ::RequestQuit(ask);
+    RequestQuitNow();
+}
+
+void CShellServices::Interface::OpenMessageBox(const CWStr& text, uint32_t flags)
+{
+    // Nobody waits for the answer: the box closes by itself when the player presses its button.
+    ::ShowMessageBox(text.c_str(), flags, nullptr, nullptr, nullptr, nullptr, 1, 1, 0);
+}
+
+void CShellServices::Interface::ShowVideoScreen(const CStr& name)
+{
+    STextScreenRequest screen;
+    screen.narrow1 = name;
+    ::ShowTextScreen(screen);
+}
+
+void CShellServices::Interface::ShowTextScreen(const char* name, const char* second, int32_t value)
+{
+    STextScreenRequest screen;
+    screen.narrow1 = name != nullptr ? name : "";
+    screen.narrow2 = second != nullptr ? second : "";
+    // The value stands where the screen's object would: the screen only hands it back.
+    screen.object = reinterpret_cast<void*>(static_cast<intptr_t>(value));
+    ::ShowTextScreen(screen);
+}
+
+void CShellServices::Interface::SetPendingTextScreen(const char* name, const char* second, int32_t value)
+{
+    CLoadingScreen::SetPendingTextScreen(name, second, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
+}
+
+void CShellServices::Interface::SetLoadingPicture(const char* name)
+{
+    CLoadingScreen::SetPicture(name);
+}
+
+float CShellServices::Render::GetFrameRate()
+{
+    return PublishedFrameRate();
 }

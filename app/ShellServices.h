@@ -104,6 +104,13 @@ private:
         void PrepareInterfaceToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour) override;
         void RebuildGameInterface(CW* world, uint32_t oldOptions, uint32_t newOptions) override;
         void AskYesNo(const CWStr& text, void (*onYes)()) override;
+        // What campaign and mission scripts ask of the program and its screens.
+        void RequestQuit(int32_t ask) override;
+        void OpenMessageBox(const CWStr& text, uint32_t flags) override;
+        void ShowVideoScreen(const CStr& name) override;
+        void ShowTextScreen(const char* name, const char* second, int32_t value) override;
+        void SetPendingTextScreen(const char* name, const char* second, int32_t value) override;
+        void SetLoadingPicture(const char* name) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks
@@ -119,6 +126,7 @@ private:
         void TerrainReleaseTextures() override;
         void ReleaseCachedTextures() override;
         void LoadColourVariantTextures() override;
+        float GetFrameRate() override;
     };
     // The game logic's mesh records come from the mesh registry (the base's Get); a mesh the graphics handed out (the
     // demo scene's objects hold the mesh cache's) goes back to the cache.

@@ -15,8 +15,6 @@ inline constexpr int32_t QuitCodeRequested = 1234;
 struct ShellState
 {
     std::atomic<int32_t> quitCode{0};
-    // What the program returns; a script sets it (benchmark campaigns report their result this way).
-    std::atomic<int32_t> exitCode{0};
     // Console switches (the console writes them as plain words; read them through Read).
     // Reaching the quit code ends the process at once with the exit code.
     int32_t exitAtOnce = 0;

@@ -1998,6 +1998,12 @@ const char kPlayerAIProbeText[] =
 const char kPlayerTextsProbeText[] =
 #include "ProbePlayerTextsText.inc"
     ;
+const char kGlobalProbeText[] =
+#include "ProbeGlobalText.inc"
+    ;
+const char kExitCodeProbeText[] =
+#include "ProbeExitCodeText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2015,6 +2021,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kPlayerAIProbeText, "PlayerAI.kas", "Scripts\\Probes\\PlayerAI.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b08"},
         {kPlayerTextsProbeText, "PlayerTexts.kas", "Scripts\\Probes\\PlayerTexts.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c05"},
+        {kGlobalProbeText, "Global.kas", "Scripts\\Probes\\Global.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c10"},
+        {kExitCodeProbeText, "ExitCode.kas", "Scripts\\Probes\\ExitCode.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c11"},
     };
     for (const auto& probe : probes)
     {

@@ -135,6 +135,8 @@ public:
     // Drops the reference the developer console keeps to the object picked under the cursor (before a save, so that
     // the saved reference counts hold only the game's own references).
     virtual void ReleaseConsoleSelection() {}
+    // The frame rate the renderer measured, in frames per second (0 without a screen).
+    virtual float GetFrameRate() { return 0.0f; }
 
     // Rises once per pass of the renderer over the objects; map objects stamp it to be drawn once a pass.
     int32_t m_passCounter = 0;

@@ -509,3 +509,8 @@ bool PreloadCampaignWave(const char* waveName)
     state.preloadedWaves.Add(wave);
     return true;
 }
+
+void DropPreloadedCampaignWave(void* wave)
+{
+    DropPreloadedWave(GetCampaignState(), wave);
+}

@@ -68,6 +68,9 @@ struct CCampaignState
     static constexpr int32_t MaxDelayedSounds = 4096;
     static constexpr int32_t MaxPreloadedWaves = 4096;
     static constexpr int32_t MaxNameLength = 1024;
+    // The string slots: at most this many, each text at most this many characters (longer texts are cut).
+    static constexpr int32_t MaxStringSlots = 65535;
+    static constexpr int32_t MaxStringLength = 65535;
 
     // The running campaign script; null while none runs.
     CScriptInstance* instance = nullptr;
@@ -185,3 +188,5 @@ int32_t ReloadCampaignScript();
 // Delayed sounds and preloaded waves; beyond the caps the call does nothing and traces one line.
 bool QueueCampaignSound(int32_t delay, const char* waveName, int32_t kind);
 bool PreloadCampaignWave(const char* waveName);
+// Drops one preloaded reference of the wave (when the preloaded waves hold one) and releases it to the sound service.
+void DropPreloadedCampaignWave(void* wave);

@@ -166,13 +166,15 @@ void LoadDelayedSounds(CStream& stream, CCampaignState& state)
 
 void LoadStringSlots(CStream& stream, CCampaignState& state)
 {
-    // The slots have no cap of their own: the bytes left bound them.
-    const int32_t count =
-        ReadCampaignArrayHead(stream, state.stringSlots, INT32_MAX, SavedSlotBytes, "string slots");
+    // The caps of the slot natives hold for saved slots too: a longer text is cut.
+    const int32_t count = ReadCampaignArrayHead(stream, state.stringSlots, CCampaignState::MaxStringSlots,
+                                                SavedSlotBytes, "string slots");
     for (int32_t i = 0; i < count && stream.IsGood(); ++i)
     {
         CStr text;
         ReadStr(stream, text);
+        if (text.GetLength() > CCampaignState::MaxStringLength)
+            text = CStr(text.c_str(), CCampaignState::MaxStringLength);
         state.stringSlots.Add(std::move(text));
     }
     if (!stream.IsGood())

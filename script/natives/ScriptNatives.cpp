@@ -7,6 +7,7 @@
 #include "script/natives/ConsoleCommandNatives.h"
 #include "script/natives/GameObjectNatives.h"
 #include "script/natives/GameObjectNativesB.h"
+#include "script/natives/GlobalNatives.h"
 #include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
@@ -55,4 +56,5 @@ void BindScriptNatives()
     BindGameObjectTargetNatives(table);
     BindGameObjectRPGNatives(table);
     BindConsoleCommandNatives(table);
+    BindGlobalNatives(table);
 }

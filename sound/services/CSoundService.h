@@ -93,6 +93,12 @@ public:
     virtual void StopDialogSound() {}
     virtual int32_t GetOutputRate() { return 22050; }
 
+    // ---- Music that campaign and mission scripts start. This interface's own bodies write one trace line. ----
+    // The human player's music set stops its track and plays the file, when music is on.
+    virtual void PlayMusicSetTrack(const char* name);
+    // The music player plays the file (a game without a human player's controller).
+    virtual void MusicPlay(const char* name);
+
     std::atomic<int32_t> m_voiceCalls{0};
     // Rises once per pass of the sound system over the objects; map objects stamp it to be heard once a pass.
     int32_t m_passCounter = 0;

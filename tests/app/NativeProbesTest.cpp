@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -30,11 +31,13 @@ constexpr uint32_t ProbeTick = 30;
 constexpr uint32_t Length = 60;
 constexpr uint32_t HashPeriod = 10;
 
-// Each probe, with the objects it runs on in order (the expected file holds one section for each).
+// Each probe, with the objects it runs on in order (the expected file holds one section for each; an empty object:
+// the probe runs without one). A probe whose answers tell a network game from a single game runs on no peers.
 struct Probe
 {
     const char* name;
     std::vector<const char*> objects;
+    bool onPeers = true;
 };
 
 const std::vector<Probe>& Probes()
@@ -44,15 +47,18 @@ const std::vector<Probe>& Probes()
         {"Class7", {"unit 0 0"}},
         {"GameObject", {"unit 0 0", "building 0 0"}},
         {"PlayerAI", {"player 0", "player 1"}},
+        {"Global", {""}, false},
     };
     return probes;
 }
 
-std::string ProbeLines()
+std::string ProbeLines(bool peers)
 {
     std::string lines;
     for (const Probe& probe : Probes())
     {
+        if (peers && !probe.onPeers)
+            continue;
         for (const char* object : probe.objects)
             lines += "Game.AtTick +" + std::to_string(ProbeTick) + " Script.Run Scripts\\Probes\\" + probe.name +
                      ".kco 1 " + object + "\n";
@@ -60,9 +66,9 @@ std::string ProbeLines()
     return lines;
 }
 
-std::string Ending()
+std::string Ending(bool peers = false)
 {
-    return "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + ProbeLines() + "Game.AtTick +" +
+    return "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + ProbeLines(peers) + "Game.AtTick +" +
            std::to_string(Length) + " Game.Quit\n";
 }
 
@@ -94,10 +100,12 @@ std::string Expected(const std::string& name)
 }
 
 // Each probe's sections of a run's trace against its expected file.
-void ExpectProbeSections(const std::string& trace, const std::string& run)
+void ExpectProbeSections(const std::string& trace, const std::string& run, bool peers = false)
 {
     for (const Probe& probe : Probes())
     {
+        if (peers && !probe.onPeers)
+            continue;
         const std::string sections = Sections(trace, probe.name);
         EXPECT_EQ(FirstDifferentLine(Expected(probe.name), sections), "")
             << "run " << run << ", probe " << probe.name << " wrote:\n"
@@ -149,7 +157,7 @@ TEST_F(NativeProbes, TwoPeersInLockStepWriteTheSameSections)
     const auto peer = [](int32_t side)
     {
         return "Game.StartMission " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
-               "\nGame.Unpaced 1\n" + Ending();
+               "\nGame.Unpaced 1\n" + Ending(true);
     };
     std::string skip;
     if (!PlayTwoPeersAlike(peer, skip))
@@ -158,8 +166,29 @@ TEST_F(NativeProbes, TwoPeersInLockStepWriteTheSameSections)
             GTEST_SKIP() << skip;
         return;
     }
-    ExpectProbeSections(Trace("a"), "a");
-    ExpectProbeSections(Trace("b"), "b");
+    ExpectProbeSections(Trace("a"), "a", true);
+    ExpectProbeSections(Trace("b"), "b", true);
+}
+
+TEST_F(NativeProbes, AProbeThatSetsTheExitCodeEndsTheProgramWithIt)
+{
+    // The probe runs at tick 5; the quit at tick 2000 only ends a program that failed to end by itself.
+    const std::string script = "Game.StartMission " + std::string(Mission) + " 0 " + std::to_string(Seed) +
+                               "\nGame.Unpaced 1\nGame.HashEvery 1\nGame.AtTick +5 Script.Run "
+                               "Scripts\\Probes\\ExitCode.kco 1\nGame.AtTick +2000 Game.Quit\n";
+    const pid_t child = Start({"exit", script, ""});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string trace = Trace("exit");
+    ASSERT_TRUE(WIFEXITED(status)) << trace;
+    EXPECT_EQ(WEXITSTATUS(status), 42) << trace;
+    EXPECT_NE(trace.find("probe ExitCode"), std::string::npos) << trace;
+    // Hashes every tick from the start: the last one falls soon after the probe, long before the fallback quit.
+    const Hashes hashes = ReadHashes(trace);
+    ASSERT_FALSE(hashes.regular.empty()) << trace;
+    EXPECT_LT(hashes.regular.rbegin()->first - hashes.regular.begin()->first, 100u)
+        << "the game went on after the exit code was set";
 }
 
 } // namespace

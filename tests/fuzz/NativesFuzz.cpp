@@ -2,11 +2,12 @@
 // holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
 // unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
 // bytes for the row (little-endian, wrapped over the game-object rows from 3, then the member class's own, then the
-// campaign's, then the player's console-text and goal natives), one for the object, then per parameter four bytes (an
-// integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into two guest
-// pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer or do
-// nothing, never crash, never read beyond readable guest memory.
+// campaign's and the global ones, then the player's console-text and goal natives), one for the object, then per
+// parameter four bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an
+// offset into two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call
+// must answer or do nothing, never crash, never read beyond readable guest memory.
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
 #include "core/CRefPtr.h"
@@ -39,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,26 @@ constexpr int32_t kMaxCalls = 64;
 // natives over the campaign record: no object, texts from a small guest memory (null, a level name, a path, empty).
 constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367, 2363, 2362, 2358, 2357,
                                         2356, 2344, 1239, 1238, 1230, 1214, 1213, 1212, 1210, 1209};
-constexpr int32_t kCampaignRows = static_cast<int32_t>(sizeof(kCampaignIndexes) / sizeof(kCampaignIndexes[0]));
+// Then the global natives of the program, screens, day time and rate, terrains, sounds, string slots and every
+// FormatString member (ScriptGlobal positions; index = 1264 - position), over the same texts.
+constexpr int32_t kGlobalFirstIndex = 1264;
+constexpr int32_t kGlobalPositions[][2] = {{23, 24}, {27, 33}, {36, 44}, {47, 48}, {56, 196}};
+
+const std::vector<int32_t>& CampaignRowIndexes()
+{
+    static const std::vector<int32_t> indexes = []
+    {
+        std::vector<int32_t> all(std::begin(kCampaignIndexes), std::end(kCampaignIndexes));
+        for (const auto& range : kGlobalPositions)
+        {
+            for (int32_t position = range[0]; position <= range[1]; ++position)
+                all.push_back(kGlobalFirstIndex - position);
+        }
+        return all;
+    }();
+    return indexes;
+}
+
 // Then the player's texts: both formatted families (indexes 1265 to 1516), the goal natives with the plain goal
 // (1532 to 1539) and the two plain console texts (1602, 1603), on no player, the side played here or the other.
 constexpr int32_t kPlayerTextFamilyFirst = 1265;
@@ -186,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::vector<uint32_t> texts = []
     {
         std::vector<uint32_t> addresses = {0};
-        for (const char* text : {"Demo", "..\\Demo", ""})
+        for (const char* text : {"Demo", "..\\Demo", "", "%s%d%n%99999d%ls"})
         {
             const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
             const uint32_t address = memory.Allocate(length);
@@ -215,13 +236,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
     {
         const int32_t low = reader.Byte();
-        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows + kPlayerTextRows);
-        const bool playerText = row >= kRows + kMemberRows + kCampaignRows;
+        const auto campaignRows = static_cast<int32_t>(CampaignRowIndexes().size());
+        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows);
+        const bool playerText = row >= kRows + kMemberRows + campaignRows;
         const bool campaign = row >= kRows + kMemberRows && !playerText;
         const int32_t index = row < kRows  ? gonb::IndexOf(kFirstRow + row)
-                              : playerText ? PlayerTextIndex(row - kRows - kMemberRows - kCampaignRows)
+                              : playerText ? PlayerTextIndex(row - kRows - kMemberRows - campaignRows)
                               : !campaign  ? kMemberFirstIndex - (row - kRows)
-                                           : kCampaignIndexes[row - kRows - kMemberRows];
+                                           : CampaignRowIndexes()[static_cast<size_t>(row - kRows - kMemberRows)];
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;
@@ -254,11 +276,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CGuestMemory* guest = campaign || playerText ? &memory : nullptr;
         table.Call({index, words.data(), static_cast<int32_t>(words.size()), guest, nullptr});
     }
-    // The campaign record holds no world or object of this input past its end.
+    // The campaign record holds no world or object of this input past its end; the game rate and the day are the
+    // next input's again.
     ResetCampaignState();
     ClearCampaignQueues();
     // Keys without a text are entered into the translation table as they are met.
     ResetTranslations();
+    g_nGameRate = 30;
+    g_nDayLengthPercent = DefaultDayLengthPercent;
+    g_nDayPhase = GameDayPhase;
 
     item = nullptr;
     for (CGeneric* object : objects)

@@ -379,6 +379,27 @@ public:
     }
     virtual int32_t IsTunnelView() { return 0; }
     virtual void SetTunnelView(int32_t on) { (void)on; }
+
+    // ---- What campaign and mission scripts ask of the program and its screens. Without an interface each is one
+    // "UI ..." trace line; none waits for the player. --------------------------------------------------------------
+    // The window-close request that ends the program (while a game runs it ends the game first).
+    virtual void RequestQuit(int32_t ask);
+    // A message box over everything (flags as the message boxes take them); the player's answer is not awaited.
+    virtual void OpenMessageBox(const CWStr& text, uint32_t flags);
+    // The game-over menu: restart, load, quit.
+    virtual void ShowGameOverMenu();
+    // The video that plays once the game has ended (its file name as the script gave it).
+    virtual void SetEndVideo(const CStr& name);
+    // A video of the "Video" folder shown as a text screen, its name added to the profile's seen pages.
+    virtual void ShowVideoScreen(const CStr& name);
+    // A text screen (its two resource names, either may be null, and a value): shown now in a running game, or kept
+    // until a campaign's game has started.
+    virtual void ShowTextScreen(const char* name, const char* second, int32_t value);
+    virtual void SetPendingTextScreen(const char* name, const char* second, int32_t value);
+    // The open game dialog with tab pages shows page `page` when it has one of that number.
+    virtual void SelectDialogPage(int32_t page);
+    // The loading screen's picture: kept for the next one, or added to the one shown; null clears the kept one.
+    virtual void SetLoadingPicture(const char* name);
 };
 
 inline CInterfaceService& InterfaceService()
