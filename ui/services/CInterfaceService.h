@@ -379,6 +379,14 @@ public:
     }
     virtual int32_t IsTunnelView() { return 0; }
     virtual void SetTunnelView(int32_t on) { (void)on; }
+
+    // Opens the mission briefing dialog at once (the game pauses while it is up): the two buttons' texts (empty: the
+    // dialog's own) and disabled flags, the background picture and the wave played with it (empty: none), the text.
+    virtual void ShowMissionBriefing(const CWStr& button1, int32_t disabled1, const CWStr& button2, int32_t disabled2,
+                                     const CStr& picture, const CStr& wave, const CWStr& text)
+    {
+        (void)button1, (void)disabled1, (void)button2, (void)disabled2, (void)picture, (void)wave, (void)text;
+    }
 };
 
 inline CInterfaceService& InterfaceService()
