@@ -2,8 +2,8 @@
 // holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
 // unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
 // bytes for the row (little-endian, wrapped over the game-object rows from 3, then the member class's own, then the
-// campaign's), one for the object, then per parameter four bytes (an integer) or one (an object or a text). Every
-// call must answer or do nothing, never crash.
+// campaign's, then every native of the campaign class), one for the object, then per parameter four bytes (an
+// integer) or one (an object or a text). Every call must answer or do nothing, never crash.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
@@ -51,6 +51,8 @@ record "Arrow" size 59 @0 0x10411 @1 "Long" @33 3 @34 64 @38 20
 record "Keep" size 92 @0 0x10111 @1 "Long" @23 100
 record "Rock" size 50 @0 0x211 @1 "Long" @33 0x8000
 record "Shield" size 100 @0 0x821 @1 "Long" @24 -1 @37 1 @44 10
+category race 0 type 10
+record "Folk" size 1
 )";
 
 constexpr int32_t kFirstRow = 3;
@@ -65,6 +67,10 @@ constexpr int32_t kMaxCalls = 64;
 constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367, 2363, 2362, 2358, 2357,
                                         2356, 2344, 1239, 1238, 1230, 1214, 1213, 1212, 1210, 1209};
 constexpr int32_t kCampaignRows = static_cast<int32_t>(sizeof(kCampaignIndexes) / sizeof(kCampaignIndexes[0]));
+// Then every native of the campaign class by index (2386 down to 2212): its flags, sides, values, statistics,
+// parameter files, loading pacing and the briefing members.
+constexpr int32_t kCampaignClassFirstIndex = 2386;
+constexpr int32_t kCampaignClassRows = 175;
 
 testsupport::FakeMeshes* g_meshes = nullptr;
 
@@ -173,11 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
     {
         const int32_t low = reader.Byte();
-        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows);
+        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows + kCampaignClassRows);
         const bool campaign = row >= kRows + kMemberRows;
-        const int32_t index = row < kRows                 ? gonb::IndexOf(kFirstRow + row)
-                              : !campaign                 ? kMemberFirstIndex - (row - kRows)
-                                                          : kCampaignIndexes[row - kRows - kMemberRows];
+        const bool campaignClass = row >= kRows + kMemberRows + kCampaignRows;
+        const int32_t index = row < kRows       ? gonb::IndexOf(kFirstRow + row)
+                              : !campaign       ? kMemberFirstIndex - (row - kRows)
+                              : !campaignClass  ? kCampaignIndexes[row - kRows - kMemberRows]
+                                                : kCampaignClassFirstIndex - (row - kRows - kMemberRows - kCampaignRows);
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;
@@ -214,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         object->Release();
     }
     CActive::ClearFound();
-    DestroyWorlds(nullptr, 0);
-    RemoveGamePlayers(nullptr);
+    // The worlds and sides go, and the local controller a campaign's SetLocalPlayer made.
+    CGame::CloseGame();
     ResetCellLayersForTests();
     return 0;
 }
