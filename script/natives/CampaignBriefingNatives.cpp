@@ -94,11 +94,11 @@ uint32_t ShowBriefingPlain(const CNativeCall& call)
 
 void BindCampaignBriefingNatives(CNativeTable& table)
 {
-    using namespace campaignbriefing;
+    namespace cb = campaignbriefing;
     constexpr char Campaign[] = "ScriptCampaign";
-    table.Bind(table.Find(Campaign, "ShowBriefing", BriefingHead), &ShowBriefingPlain, BriefingHeadWords);
-    textfamilies::BindTextFamily<&ShowBriefingFormatted, BriefingHeadWords>(table, Campaign, "ShowBriefing",
-                                                                            BriefingHead);
-    textfamilies::BindTextFamilyTail<&ShowBriefingFormatted, BriefingHeadWords, FirstTail, LastTail>(
-        table, Campaign, "ShowBriefing", BriefingHead);
+    table.Bind(table.Find(Campaign, "ShowBriefing", cb::BriefingHead), &cb::ShowBriefingPlain, cb::BriefingHeadWords);
+    textfamilies::BindTextFamily<&cb::ShowBriefingFormatted, cb::BriefingHeadWords>(table, Campaign, "ShowBriefing",
+                                                                                    cb::BriefingHead);
+    textfamilies::BindTextFamilyTail<&cb::ShowBriefingFormatted, cb::BriefingHeadWords, cb::FirstTail, cb::LastTail>(
+        table, Campaign, "ShowBriefing", cb::BriefingHead);
 }

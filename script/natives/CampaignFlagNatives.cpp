@@ -82,21 +82,22 @@ void SetMissionGroupFlag(int32_t mask, int32_t value, int32_t on)
 template <uint32_t Flag>
 void SetMissionMaskFlag(int32_t mask, int32_t on)
 {
-    SetFlagWhere(Flag, on, [&](const CCampaignMission& entry) { return MatchesMask(entry, static_cast<uint32_t>(mask)); });
+    SetFlagWhere(Flag, on,
+                 [&](const CCampaignMission& entry) { return MatchesMask(entry, static_cast<uint32_t>(mask)); });
 }
 
 template <uint32_t Flag>
 int32_t IsMissionGroupFlag(int32_t mask, int32_t value)
 {
-    return HasFlagWhere(Flag,
-                        [&](const CCampaignMission& entry)
+    return HasFlagWhere(Flag, [&](const CCampaignMission& entry)
                         { return InGroup(entry, static_cast<uint32_t>(mask), static_cast<uint32_t>(value)); });
 }
 
 template <uint32_t Flag>
 int32_t IsMissionMaskFlag(int32_t mask)
 {
-    return HasFlagWhere(Flag, [&](const CCampaignMission& entry) { return MatchesMask(entry, static_cast<uint32_t>(mask)); });
+    return HasFlagWhere(Flag,
+                        [&](const CCampaignMission& entry) { return MatchesMask(entry, static_cast<uint32_t>(mask)); });
 }
 
 // The flag's own bit (16 or 32), not 1: scripts compare it with 0.
@@ -117,21 +118,20 @@ int32_t GetMissionState(int32_t mission)
 
 void BindCampaignFlagNatives(CNativeTable& table)
 {
-    using namespace campaignflags;
     constexpr char Campaign[] = "ScriptCampaign";
     constexpr uint32_t A = CCampaignMission::FlagA;
     constexpr uint32_t B = CCampaignMission::FlagB;
-    BindNative<&SetMissionFlag<B>>(table, Campaign, "SetMissionFlagB", "int,int");
-    BindNative<&SetMissionFlag<A>>(table, Campaign, "SetMissionFlagA", "int,int");
-    BindNative<&SetMissionGroupFlag<B>>(table, Campaign, "SetMissionGroupFlagB", "int,int,int");
-    BindNative<&SetMissionMaskFlag<B>>(table, Campaign, "SetMissionMaskFlagB", "int,int");
-    BindNative<&SetMissionGroupFlag<A>>(table, Campaign, "SetMissionGroupFlagA", "int,int,int");
-    BindNative<&SetMissionMaskFlag<A>>(table, Campaign, "SetMissionMaskFlagA", "int,int");
-    BindNative<&GetMissionFlag<B>>(table, Campaign, "GetMissionFlagB", "int");
-    BindNative<&GetMissionFlag<A>>(table, Campaign, "GetMissionFlagA", "int");
-    BindNative<&IsMissionMaskFlag<B>>(table, Campaign, "IsMissionMaskFlagB", "int");
-    BindNative<&IsMissionMaskFlag<A>>(table, Campaign, "IsMissionMaskFlagA", "int");
-    BindNative<&IsMissionGroupFlag<B>>(table, Campaign, "IsMissionGroupFlagB", "int,int");
-    BindNative<&IsMissionGroupFlag<A>>(table, Campaign, "IsMissionGroupFlagA", "int,int");
-    BindNative<&GetMissionState>(table, Campaign, "GetMissionState", "int");
+    BindNative<&campaignflags::SetMissionFlag<B>>(table, Campaign, "SetMissionFlagB", "int,int");
+    BindNative<&campaignflags::SetMissionFlag<A>>(table, Campaign, "SetMissionFlagA", "int,int");
+    BindNative<&campaignflags::SetMissionGroupFlag<B>>(table, Campaign, "SetMissionGroupFlagB", "int,int,int");
+    BindNative<&campaignflags::SetMissionMaskFlag<B>>(table, Campaign, "SetMissionMaskFlagB", "int,int");
+    BindNative<&campaignflags::SetMissionGroupFlag<A>>(table, Campaign, "SetMissionGroupFlagA", "int,int,int");
+    BindNative<&campaignflags::SetMissionMaskFlag<A>>(table, Campaign, "SetMissionMaskFlagA", "int,int");
+    BindNative<&campaignflags::GetMissionFlag<B>>(table, Campaign, "GetMissionFlagB", "int");
+    BindNative<&campaignflags::GetMissionFlag<A>>(table, Campaign, "GetMissionFlagA", "int");
+    BindNative<&campaignflags::IsMissionMaskFlag<B>>(table, Campaign, "IsMissionMaskFlagB", "int");
+    BindNative<&campaignflags::IsMissionMaskFlag<A>>(table, Campaign, "IsMissionMaskFlagA", "int");
+    BindNative<&campaignflags::IsMissionGroupFlag<B>>(table, Campaign, "IsMissionGroupFlagB", "int,int");
+    BindNative<&campaignflags::IsMissionGroupFlag<A>>(table, Campaign, "IsMissionGroupFlagA", "int,int");
+    BindNative<&campaignflags::GetMissionState>(table, Campaign, "GetMissionState", "int");
 }

@@ -230,23 +230,26 @@ void KeepLoadingScreen()
 
 void BindCampaignSideNatives(CNativeTable& table)
 {
-    using namespace campaignsides;
     constexpr char Campaign[] = "ScriptCampaign";
-    BindNative<&SetLoadingLevelCount>(table, Campaign, "SetLoadingLevelCount", "int");
-    BindNative<&KeepLoadingScreen>(table, Campaign, "KeepLoadingScreen", "");
-    BindNative<&SetLocalPlayer>(table, Campaign, "SetLocalPlayer", "int,int");
-    BindNative<&CreatePlayer>(table, Campaign, "CreatePlayer", "int,int,int");
-    BindNative<&GetPlayerSide>(table, Campaign, "GetPlayerSide", "int");
-    BindNative<&SetPlayerSide>(table, Campaign, "SetPlayerSide", "int,int");
-    BindNative<&LoadParameterFiles1>(table, Campaign, "LoadParameterFiles", "string");
-    BindNative<&LoadParameterFiles2>(table, Campaign, "LoadParameterFiles", "string,string");
-    BindNative<&LoadParameterFiles3>(table, Campaign, "LoadParameterFiles", "string,string,string");
-    BindNative<&LoadParameterFiles4>(table, Campaign, "LoadParameterFiles", "string,string,string,string");
-    BindNative<&LoadParameterFiles5>(table, Campaign, "LoadParameterFiles", "string,string,string,string,string");
-    BindNative<&GetPlayerValue>(table, Campaign, "GetPlayerValue", "int,int");
-    BindNative<&SetPlayerValue>(table, Campaign, "SetPlayerValue", "int,int,int");
-    BindNative<&GetPlayerStatistic>(table, Campaign, "GetPlayerStatistic", "int,int,int");
-    BindNative<&GetPlayerStatisticElement>(table, Campaign, "GetPlayerStatisticElement", "int,int,int,int");
-    BindNative<&GetTransferredStatisticElement>(table, Campaign, "GetTransferredStatisticElement", "int,int,int");
-    BindNative<&AddPlayerResearch>(table, Campaign, "AddPlayerResearch", "int,string");
+    BindNative<&campaignsides::SetLoadingLevelCount>(table, Campaign, "SetLoadingLevelCount", "int");
+    BindNative<&campaignsides::KeepLoadingScreen>(table, Campaign, "KeepLoadingScreen", "");
+    BindNative<&campaignsides::SetLocalPlayer>(table, Campaign, "SetLocalPlayer", "int,int");
+    BindNative<&campaignsides::CreatePlayer>(table, Campaign, "CreatePlayer", "int,int,int");
+    BindNative<&campaignsides::GetPlayerSide>(table, Campaign, "GetPlayerSide", "int");
+    BindNative<&campaignsides::SetPlayerSide>(table, Campaign, "SetPlayerSide", "int,int");
+    BindNative<&campaignsides::LoadParameterFiles1>(table, Campaign, "LoadParameterFiles", "string");
+    BindNative<&campaignsides::LoadParameterFiles2>(table, Campaign, "LoadParameterFiles", "string,string");
+    BindNative<&campaignsides::LoadParameterFiles3>(table, Campaign, "LoadParameterFiles", "string,string,string");
+    BindNative<&campaignsides::LoadParameterFiles4>(table, Campaign, "LoadParameterFiles",
+                                                    "string,string,string,string");
+    BindNative<&campaignsides::LoadParameterFiles5>(table, Campaign, "LoadParameterFiles",
+                                                    "string,string,string,string,string");
+    BindNative<&campaignsides::GetPlayerValue>(table, Campaign, "GetPlayerValue", "int,int");
+    BindNative<&campaignsides::SetPlayerValue>(table, Campaign, "SetPlayerValue", "int,int,int");
+    BindNative<&campaignsides::GetPlayerStatistic>(table, Campaign, "GetPlayerStatistic", "int,int,int");
+    BindNative<&campaignsides::GetPlayerStatisticElement>(table, Campaign, "GetPlayerStatisticElement",
+                                                          "int,int,int,int");
+    BindNative<&campaignsides::GetTransferredStatisticElement>(table, Campaign, "GetTransferredStatisticElement",
+                                                               "int,int,int");
+    BindNative<&campaignsides::AddPlayerResearch>(table, Campaign, "AddPlayerResearch", "int,string");
 }

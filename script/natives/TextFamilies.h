@@ -141,10 +141,12 @@ int32_t BindTextFamilyTail(CNativeTable& table, std::string_view className, std:
                            std::string_view head)
 {
     static_assert(First > MaxArguments && First <= Last && Last <= MaxTailArguments);
-    constexpr std::array<NativeThunk, Last - First + 1> thunks = []<size_t... Offset>(std::index_sequence<Offset...>) {
+    constexpr std::array<NativeThunk, Last - First + 1> thunks = []<size_t... Offset>(std::index_sequence<Offset...>)
+    {
         return std::array<NativeThunk, Last - First + 1>{
             &TextFamilyTailThunk<Body, HeadWords, First + static_cast<int32_t>(Offset)>...};
-    }(std::make_index_sequence<Last - First + 1>{});
+    }
+    (std::make_index_sequence<Last - First + 1>{});
     int32_t bound = 0;
     for (int32_t count = First; count <= Last; ++count)
     {

@@ -182,10 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows + kCampaignClassRows);
         const bool campaign = row >= kRows + kMemberRows;
         const bool campaignClass = row >= kRows + kMemberRows + kCampaignRows;
-        const int32_t index = row < kRows       ? gonb::IndexOf(kFirstRow + row)
-                              : !campaign       ? kMemberFirstIndex - (row - kRows)
-                              : !campaignClass  ? kCampaignIndexes[row - kRows - kMemberRows]
-                                                : kCampaignClassFirstIndex - (row - kRows - kMemberRows - kCampaignRows);
+        const int32_t index = row < kRows      ? gonb::IndexOf(kFirstRow + row)
+                              : !campaign      ? kMemberFirstIndex - (row - kRows)
+                              : !campaignClass ? kCampaignIndexes[row - kRows - kMemberRows]
+                                               : kCampaignClassFirstIndex - (row - kRows - kMemberRows - kCampaignRows);
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;

@@ -38,8 +38,8 @@ constexpr int32_t TailLast = 10;
 constexpr int32_t Members = 1 + textfamilies::MemberCount + (TailLast - TailFirst + 1);
 
 // What a briefing showed or kept, as one line: "button1|disabled1|button2|disabled2|picture|wave|text".
-std::string Line(const CWStr& button1, int32_t disabled1, const CWStr& button2, int32_t disabled2,
-                 const CStr& picture, const CStr& wave, const CWStr& text)
+std::string Line(const CWStr& button1, int32_t disabled1, const CWStr& button2, int32_t disabled2, const CStr& picture,
+                 const CStr& wave, const CWStr& text)
 {
     auto narrow = [](const CWStr& wide)
     {
@@ -53,8 +53,8 @@ std::string Line(const CWStr& button1, int32_t disabled1, const CWStr& button2, 
         }
         return out;
     };
-    return narrow(button1) + "|" + std::to_string(disabled1) + "|" + narrow(button2) + "|" +
-           std::to_string(disabled2) + "|" + picture.c_str() + "|" + wave.c_str() + "|" + narrow(text);
+    return narrow(button1) + "|" + std::to_string(disabled1) + "|" + narrow(button2) + "|" + std::to_string(disabled2) +
+           "|" + picture.c_str() + "|" + wave.c_str() + "|" + narrow(text);
 }
 
 class BriefingDialog : public CInterfaceService
@@ -227,8 +227,13 @@ TEST_F(CampaignBriefings, MembersStandAtTheirIndexes)
         int32_t index;
     };
     const Case cases[] = {
-        {"", 2349}, {",int", 2341}, {",string", 2340}, {",int,int", 2339}, {",string,string,string,string,string,string", 2216},
-        {",int,int,int,int,int,int,int", 2215}, {",int,int,int,int,int,int,int,int,int,int", 2212},
+        {"", 2349},
+        {",int", 2341},
+        {",string", 2340},
+        {",int,int", 2339},
+        {",string,string,string,string,string,string", 2216},
+        {",int,int,int,int,int,int,int", 2215},
+        {",int,int,int,int,int,int,int,int,int,int", 2212},
     };
     for (const Case& c : cases)
     {

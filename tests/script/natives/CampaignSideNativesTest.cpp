@@ -378,8 +378,8 @@ TEST_F(CampaignSides, StatisticsAreReadInAWorldAndOutOfTheLastMission)
         std::vector<uint32_t> words;
         for (const int32_t argument : c.arguments)
             words.push_back(W(argument));
-        EXPECT_EQ(Campaign(c.name, c.parameters, words), c.expected) << c.name << " " << c.arguments[0] << ", "
-                                                                     << c.arguments[1] << ", " << c.arguments[2];
+        EXPECT_EQ(Campaign(c.name, c.parameters, words), c.expected)
+            << c.name << " " << c.arguments[0] << ", " << c.arguments[1] << ", " << c.arguments[2];
     }
 }
 
