@@ -64,6 +64,7 @@ struct SLoadingState
     std::array<float, CLoadingScreen::Stages> weights{};
     int32_t weightsPrepared = 0;
     int32_t loadCount = 1;
+    int32_t keepAfterLoads = 0;
     CStr pendingPicture;
     int32_t pictureFlag = 0;
     int32_t menuCloseRequest = 0;
@@ -327,6 +328,16 @@ int32_t CLoadingScreen::SetLoadCount(int32_t count)
     return count;
 }
 
+void CLoadingScreen::SetKeepAfterLoads()
+{
+    State().keepAfterLoads = 1;
+}
+
+int32_t CLoadingScreen::IsKeptAfterLoads()
+{
+    return State().keepAfterLoads;
+}
+
 void CLoadingScreen::RequestMenuClose()
 {
     State().menuCloseRequest = 1;
@@ -446,6 +457,7 @@ void CLoadingScreen::Reset()
     state.pendingPicture.Empty();
     state.menuCloseRequest = 0;
     state.fromGame = 0;
+    state.keepAfterLoads = 0;
     state.briefing = SBriefing();
     state.textScreen = STextScreen();
 }

@@ -34,6 +34,9 @@ public:
     static int32_t IsShown();
     static void Close();
     static int32_t SetLoadCount(int32_t count);
+    // The screen stays up after the loads of the sequence (a campaign asks for it); forgotten at every game start.
+    static void SetKeepAfterLoads();
+    static int32_t IsKeptAfterLoads();
     static void RequestMenuClose();
     static int32_t IsMenuCloseRequested();
     static void CloseMenusIfRequested(int32_t force);

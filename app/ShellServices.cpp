@@ -343,6 +343,24 @@ void CShellServices::Hooks::ShowPendingBriefing()
     CLoadingScreen::ShowPendingBriefing();
 }
 
+void CShellServices::Hooks::SetPendingBriefing(const CWStr& button1, int32_t disabled1, const CWStr& button2,
+                                               int32_t disabled2, const CStr& picture, const CStr& wave,
+                                               const CWStr& text)
+{
+    CLoadingScreen::SetPendingBriefing(button1.c_str(), disabled1, button2.c_str(), disabled2, picture.c_str(),
+                                       wave.c_str(), text.c_str());
+}
+
+void CShellServices::Hooks::SetLoadingLevelCount(int32_t count)
+{
+    CLoadingScreen::SetLoadCount(count);
+}
+
+void CShellServices::Hooks::KeepLoadingScreen()
+{
+    CLoadingScreen::SetKeepAfterLoads();
+}
+
 void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_t disabled)
 {
     CPlayerProfile::MoveToNameList(name, disabled);

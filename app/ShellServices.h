@@ -47,6 +47,10 @@ private:
                                 int32_t terrainLoaded) override;
         void ResetDebugToggles() override;
         void ShowPendingBriefing() override;
+        void SetPendingBriefing(const CWStr& button1, int32_t disabled1, const CWStr& button2, int32_t disabled2,
+                                const CStr& picture, const CStr& wave, const CWStr& text) override;
+        void SetLoadingLevelCount(int32_t count) override;
+        void KeepLoadingScreen() override;
     };
     class Session : public CNetSession
     {

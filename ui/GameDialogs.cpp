@@ -1,6 +1,7 @@
 #include "ui/GameDialogs.h"
 
 #include "core/TraceLog.h"
+#include "core/Utf8Text.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ void ShowMissionBriefing(const SMissionBriefing& briefing)
     shown.briefing = briefing;
     ++shown.briefings;
     TraceLog("Mission briefing \"%s\" shown\n", briefing.narrow1.c_str());
+    TraceLog("Mission briefing text: %s\n", Utf16ToUtf8(briefing.text3.c_str(), briefing.text3.GetLength()).c_str());
 }
 
 void ShowTextScreen(const STextScreenRequest& screen)

@@ -15,6 +15,7 @@
 #include "objects/CGeneric.h"
 #include "players/ObjectDescriptions.h"
 #include "ui/CTextWindow.h"
+#include "ui/GameDialogs.h"
 #include "ui/GameViews.h"
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
@@ -225,6 +226,21 @@ bool CGameInterfaceService::StopObjectivesBlinking()
     const bool blinking = GetInterfaceSavedValues().objectivesBlinkStamp != 0;
     StopObjectivesBlink();
     return blinking;
+}
+
+void CGameInterfaceService::ShowMissionBriefing(const CWStr& button1, int32_t disabled1, const CWStr& button2,
+                                                int32_t disabled2, const CStr& picture, const CStr& wave,
+                                                const CWStr& text)
+{
+    SMissionBriefing briefing;
+    briefing.text1 = button1;
+    briefing.int1 = disabled1;
+    briefing.text2 = button2;
+    briefing.int2 = disabled2;
+    briefing.narrow1 = picture;
+    briefing.narrow2 = wave;
+    briefing.text3 = text;
+    ::ShowMissionBriefing(briefing);
 }
 
 void CGameInterfaceService::ShowGameEndMessageBox(const CWStr& text)

@@ -37,6 +37,9 @@ public:
     bool StopObjectivesBlinking() override;
     // The end-of-game box of the in-game menu's routine (once a game).
     void ShowGameEndMessageBox(const CWStr& text) override;
+    // The game dialogs' mission briefing.
+    void ShowMissionBriefing(const CWStr& button1, int32_t disabled1, const CWStr& button2, int32_t disabled2,
+                             const CStr& picture, const CStr& wave, const CWStr& text) override;
     // A defeat's or a victory's end message and the game messages of the in-game menu's routines, traced as well.
     using CInterfaceService::ShowGameEndMessage;
     void ShowGameEndMessage(const CWStr& text, int32_t flag) override;

@@ -42,6 +42,17 @@ public:
     }
     // Shows the mission briefing, or else the text screen, that a campaign script asked for while it started.
     virtual void ShowPendingBriefing() {}
+    // Remembers a mission briefing (as CInterfaceService::ShowMissionBriefing takes it) until the campaign's game
+    // has started (ShowPendingBriefing); a later one replaces it.
+    virtual void SetPendingBriefing(const CWStr& button1, int32_t disabled1, const CWStr& button2, int32_t disabled2,
+                                    const CStr& picture, const CStr& wave, const CWStr& text)
+    {
+        (void)button1, (void)disabled1, (void)button2, (void)disabled2, (void)picture, (void)wave, (void)text;
+    }
+    // The level loads of the coming loading sequence, over which the loading bar is spread (its stage weights are
+    // worked out again), and the request to keep the loading screen up after them.
+    virtual void SetLoadingLevelCount(int32_t count) { (void)count; }
+    virtual void KeepLoadingScreen() {}
     // Opens the running network game for players who join.
     virtual void OpenGameForJoining() {}
     // Sets the game's ticks per second.

@@ -1,6 +1,9 @@
 #include "script/natives/CampaignNatives.h"
 
+#include "script/natives/CampaignBriefingNatives.h"
+#include "script/natives/CampaignFlagNatives.h"
 #include "script/natives/CampaignMissionNatives.h"
+#include "script/natives/CampaignSideNatives.h"
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -53,6 +56,9 @@ void BindCampaignNatives(CNativeTable& table)
     BindNative<&EnableCampaignFromScript>(table, "ScriptGlobal", "EnableCampaign", "string");
     BindNative<&DisableCampaignFromScript>(table, "ScriptGlobal", "DisableCampaign", "string");
     BindCampaignMissionNatives(table);
+    BindCampaignFlagNatives(table);
+    BindCampaignSideNatives(table);
+    BindCampaignBriefingNatives(table);
 }
 
 int32_t ScriptRand1(int32_t tag, int32_t range)

@@ -278,6 +278,8 @@ void BindRootNatives(CNativeTable& table)
     BindNative<&TraceInt>(table, Root, "Trace", "int");
     BindNative<&Ignore>(table, Root, "Ignore", "string");
     BindNative<&Ignore>(table, Root, "Ignore", "int");
+    // The campaign class's type operation does nothing.
+    BindNative<&Ignore>(table, "ScriptCampaign", "Release", "ScriptCampaign");
     for (const char* type : {"ScriptGameObject", "ScriptUnit", "Class7"})
     {
         BindNative<&PrintObject>(table, Root, "Print", type);

@@ -48,9 +48,25 @@ CTextArguments::CTextArguments(const CNativeCall& call, int32_t first, SMember m
     }
 }
 
+CTextArguments::CTextArguments(const CNativeCall& call, int32_t first, STailMember member)
+{
+    const int32_t count = member.count < MaxTailArguments ? member.count : MaxTailArguments;
+    for (int32_t argument = 0; argument < count; ++argument)
+        m_texts[static_cast<size_t>(argument)] = DecimalText(static_cast<int32_t>(call.arguments[first + argument]));
+    m_count = count > 0 ? count : 0;
+}
+
+std::string TailMemberParameters(std::string_view head, int32_t count)
+{
+    std::string parameters(head);
+    for (int32_t argument = 0; argument < count; ++argument)
+        parameters += ",int";
+    return parameters;
+}
+
 CWStr CTextArguments::Format(const char* key) const
 {
-    std::array<const char16_t*, MaxArguments + 1> list{};
+    std::array<const char16_t*, MaxTailArguments + 1> list{};
     for (int32_t argument = 0; argument < m_count; ++argument)
         list[static_cast<size_t>(argument)] = m_texts[static_cast<size_t>(argument)].c_str();
     CWStr text;

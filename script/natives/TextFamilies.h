@@ -20,12 +20,20 @@ namespace textfamilies
 
 inline constexpr int32_t MemberCount = 126;
 inline constexpr int32_t MaxArguments = 6;
+// A family may go on past its members with a tail of members that take only ints, up to this many.
+inline constexpr int32_t MaxTailArguments = 10;
 
 // The count of text arguments of a member and their kinds: bit (count - 1 - i) set when argument i is a string.
 struct SMember
 {
     int32_t count = 0;
     uint32_t kinds = 0;
+};
+
+// A tail member: count int arguments.
+struct STailMember
+{
+    int32_t count = 0;
 };
 
 constexpr SMember MemberAt(int32_t member)
@@ -56,6 +64,7 @@ class CTextArguments
 public:
     // Reads the member's arguments from word `first` of the call on.
     CTextArguments(const CNativeCall& call, int32_t first, SMember member);
+    CTextArguments(const CNativeCall& call, int32_t first, STailMember member);
     CTextArguments(const CTextArguments&) = delete;
     CTextArguments& operator=(const CTextArguments&) = delete;
 
@@ -66,7 +75,7 @@ public:
     CWStr Format(const char* key) const;
 
 private:
-    std::array<CWStr, MaxArguments> m_texts;
+    std::array<CWStr, MaxTailArguments> m_texts;
     int32_t m_count = 0;
 };
 
@@ -105,6 +114,44 @@ int32_t BindTextFamily(CNativeTable& table, std::string_view className, std::str
     {
         const int32_t index = table.Find(className, name, MemberParameters(head, member));
         if (index >= 0 && table.Bind(index, thunks[static_cast<size_t>(member)], HeadWords + MemberAt(member).count))
+            ++bound;
+    }
+    return bound;
+}
+
+// The tail: the native of the all-int member with Count arguments after the HeadWords words.
+template <TextFamilyBody Body, int32_t HeadWords, int32_t Count>
+uint32_t TextFamilyTailThunk(const CNativeCall& call)
+{
+    static_assert(Count > 0 && Count <= MaxTailArguments);
+    if (call.count < HeadWords + Count || call.arguments == nullptr)
+        return 0;
+    const CTextArguments texts(call, HeadWords, STailMember{Count});
+    Body(call, texts);
+    return 0;
+}
+
+// The tail's parameter list: the head, then ",int" per argument.
+std::string TailMemberParameters(std::string_view head, int32_t count);
+
+// Binds the tail members with First to Last int arguments (each found by class, name and parameter list) to the
+// body; answers how many took the binding.
+template <TextFamilyBody Body, int32_t HeadWords, int32_t First, int32_t Last>
+int32_t BindTextFamilyTail(CNativeTable& table, std::string_view className, std::string_view name,
+                           std::string_view head)
+{
+    static_assert(First > MaxArguments && First <= Last && Last <= MaxTailArguments);
+    constexpr std::array<NativeThunk, Last - First + 1> thunks = []<size_t... Offset>(std::index_sequence<Offset...>)
+    {
+        return std::array<NativeThunk, Last - First + 1>{
+            &TextFamilyTailThunk<Body, HeadWords, First + static_cast<int32_t>(Offset)>...};
+    }
+    (std::make_index_sequence<Last - First + 1>{});
+    int32_t bound = 0;
+    for (int32_t count = First; count <= Last; ++count)
+    {
+        const int32_t index = table.Find(className, name, TailMemberParameters(head, count));
+        if (index >= 0 && table.Bind(index, thunks[static_cast<size_t>(count - First)], HeadWords + count))
             ++bound;
     }
     return bound;

@@ -279,4 +279,23 @@ TEST_F(LoadingScreenTest, APendingBriefingIsShownOnceAndBeforeAPendingTextScreen
     EXPECT_EQ(GetBriefingShowCount(), briefings + 1);
 }
 
+// A campaign that asks twice before its game starts gets the later briefing; the request to keep the screen up after
+// the loads lasts until the next game start.
+TEST_F(LoadingScreenTest, ALaterBriefingReplacesTheWaitingOneAndAGameStartForgetsTheKeepRequest)
+{
+    CLoadingScreen::SetPendingBriefing(u"First", 0, nullptr, 0, "One.jpg", nullptr, u"1");
+    CLoadingScreen::SetPendingBriefing(u"Second", 1, u"Quit", 0, "Two.jpg", "Horn", u"2");
+    ASSERT_EQ(CLoadingScreen::ShowPendingBriefing(), 1);
+    EXPECT_EQ(GetShownBriefing().text1, CWStr(u"Second"));
+    EXPECT_EQ(GetShownBriefing().narrow1, CStr("Two.jpg"));
+    EXPECT_EQ(GetShownBriefing().text3, CWStr(u"2"));
+    EXPECT_EQ(CLoadingScreen::ShowPendingBriefing(), 0);
+
+    EXPECT_EQ(CLoadingScreen::IsKeptAfterLoads(), 0);
+    CLoadingScreen::SetKeepAfterLoads();
+    EXPECT_EQ(CLoadingScreen::IsKeptAfterLoads(), 1);
+    CLoadingScreen::Reset();
+    EXPECT_EQ(CLoadingScreen::IsKeptAfterLoads(), 0);
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // The demo campaign of the development data played by the game program itself, headless: started from the console,
-// it loads its first mission, hears the mission end (events 1 and 2), queues its second mission, which loads in turn;
-// a run that saves and loads in between goes on with the same state hashes as one that does not.
+// it makes its sides and asks for its briefing, which opens once the campaign's game runs; it loads its first
+// mission, binds the local player there, hears the mission end (events 1 and 2), flags the mission done, reads what
+// side 0 carried out of it and queues its second mission, which loads in turn; a run that saves and loads in between
+// goes on with the same lines and state hashes as one that does not.
 #include "tests/support/GameRuns.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,8 @@ std::vector<std::string> CampaignLines(const std::string& trace)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if ((line.starts_with("Demo campaign: ") && !line.starts_with("Demo campaign: timer")) ||
-            line == "Demo game type: the mission starts" || line == "Demo game type: the level is read")
+            line == "Demo game type: the mission starts" || line == "Demo game type: the level is read" ||
+            line.starts_with("Mission briefing "))
             found.push_back(line);
     }
     return found;
@@ -64,15 +67,24 @@ TEST_F(CampaignRun, TheDemoCampaignPlaysBothMissionsInOrderAndAcrossASaveAndALoa
         "Game.SaveAt +" + std::to_string(SaveTick) + " campaign\nGame.LoadAndGo campaign\n";
     ASSERT_TRUE(RunAll({{"a", start + end, ""}, {"b", start + saveAndLoad + end, ""}}));
 
+    // The briefing asked for in the start command opens after the campaign's first step, once; a loaded game does
+    // not show it again.
     const std::vector<std::string> expected = {
+        "Demo campaign: sides 0 and 1 made, the briefing of mission 0 waits",
         "Demo campaign: missions 0 and 1 defined, mission 0 queued for world 0",
+        "Mission briefing \"DemoBriefing.jpg\" shown",
+        "Mission briefing text: Mission 0: hold the ford until the second mission calls",
         "Demo game type: the mission starts",
         "Demo game type: the level is read",
+        "Demo campaign: local player on side 0 in mission 0",
         "Demo campaign: event 1, mission 0, result 1",
         "Demo campaign: event 2, mission 0, result 1",
+        "Demo campaign: mission 0 done, flag A 16",
+        "Demo campaign: side 0 carried out units created 0",
         "Demo campaign: mission 1 queued for world 0",
         "Demo game type: the mission starts",
         "Demo game type: the level is read",
+        "Demo campaign: local player on side 0 in mission 1",
     };
     const std::string a = Trace("a");
     EXPECT_EQ(Joined(CampaignLines(a)), Joined(expected)) << a;

@@ -2,10 +2,11 @@
 // holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
 // unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
 // bytes for the row (little-endian, wrapped over the game-object rows from 3, then the member class's own, then the
-// campaign's and the global ones, then the player's console-text and goal natives), one for the object, then per
-// parameter four bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an
-// offset into two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call
-// must answer or do nothing, never crash, never read beyond readable guest memory.
+// campaign's, the global ones and every native of the campaign class, then the player's console-text and goal
+// natives), one for the object, then per parameter four bytes (an integer) or one (an object or a text); a string of
+// the player's natives takes two bytes, an offset into two guest pages (the input's bytes, then a page the guest
+// cannot read) or 0xFFFF for null. Every call must answer or do nothing, never crash, never read beyond readable
+// guest memory.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
@@ -58,6 +59,8 @@ record "Arrow" size 59 @0 0x10411 @1 "Long" @33 3 @34 64 @38 20
 record "Keep" size 92 @0 0x10111 @1 "Long" @23 100
 record "Rock" size 50 @0 0x211 @1 "Long" @33 0x8000
 record "Shield" size 100 @0 0x821 @1 "Long" @24 -1 @37 1 @44 10
+category race 0 type 10
+record "Folk" size 1
 )";
 
 constexpr int32_t kFirstRow = 3;
@@ -75,6 +78,10 @@ constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367
 // FormatString member (ScriptGlobal positions; index = 1264 - position), over the same texts.
 constexpr int32_t kGlobalFirstIndex = 1264;
 constexpr int32_t kGlobalPositions[][2] = {{23, 24}, {27, 33}, {36, 44}, {47, 48}, {56, 196}};
+// Then every native of the campaign class by index (2386 down to 2212): its flags, sides, values, statistics,
+// parameter files, loading pacing and the briefing members.
+constexpr int32_t kCampaignClassFirstIndex = 2386;
+constexpr int32_t kCampaignClassRows = 175;
 
 const std::vector<int32_t>& CampaignRowIndexes()
 {
@@ -86,6 +93,8 @@ const std::vector<int32_t>& CampaignRowIndexes()
             for (int32_t position = range[0]; position <= range[1]; ++position)
                 all.push_back(kGlobalFirstIndex - position);
         }
+        for (int32_t row = 0; row < kCampaignClassRows; ++row)
+            all.push_back(kCampaignClassFirstIndex - row);
         return all;
     }();
     return indexes;
@@ -294,8 +303,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         object->Release();
     }
     CActive::ClearFound();
-    DestroyWorlds(nullptr, 0);
-    RemoveGamePlayers(nullptr);
+    // The worlds and sides go, and the local controller a campaign's SetLocalPlayer made.
+    CGame::CloseGame();
     ResetCellLayersForTests();
     return 0;
 }

@@ -400,6 +400,13 @@ public:
     virtual void SelectDialogPage(int32_t page);
     // The loading screen's picture: kept for the next one, or added to the one shown; null clears the kept one.
     virtual void SetLoadingPicture(const char* name);
+    // Opens the mission briefing dialog at once (the game pauses while it is up): the two buttons' texts (empty: the
+    // dialog's own) and disabled flags, the background picture and the wave played with it (empty: none), the text.
+    virtual void ShowMissionBriefing(const CWStr& button1, int32_t disabled1, const CWStr& button2, int32_t disabled2,
+                                     const CStr& picture, const CStr& wave, const CWStr& text)
+    {
+        (void)button1, (void)disabled1, (void)button2, (void)disabled2, (void)picture, (void)wave, (void)text;
+    }
 };
 
 inline CInterfaceService& InterfaceService()
