@@ -8,6 +8,7 @@
 // cannot read) or 0xFFFF for null. Every call must answer or do nothing, never crash, never read beyond readable
 // guest memory.
 #include "app/state/CGame.h"
+#include "app/state/GameModule.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
@@ -199,8 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Red is played here: its console texts reach the controller.
     red->GetGamePlayer()->m_input = 1;
-    static CLocalPlayer* controller = CreateLocalController(red->GetGamePlayer(), 0);
-    controller->SetPlayer(red, 0);
+    CreateLocalController(red->GetGamePlayer(), 0);
     const uint32_t players[] = {0, CScriptHandles::Global().HandleOf(red), CScriptHandles::Global().HandleOf(blue)};
     std::vector<uint32_t> handles = {0};
     for (CGeneric* object : objects)
@@ -303,8 +303,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         object->Release();
     }
     CActive::ClearFound();
-    // The worlds and sides go, and the local controller a campaign's SetLocalPlayer made.
-    CGame::CloseGame();
+    // The worlds and sides go, and the local controller (a campaign's SetLocalPlayer keeps the one made above). The
+    // game is not closed: that would load the default parameter database over this target's types.
+    DestroyWorlds(nullptr, 0);
+    RemoveGamePlayers(nullptr);
+    delete Module().localController;
+    Module().localController = nullptr;
     ResetCellLayersForTests();
     return 0;
 }
