@@ -7,6 +7,7 @@
 #include "objects/CCommand.h"
 #include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
+#include "platform/Environment.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
@@ -16,10 +17,14 @@
 #include "script/runtime/CScriptInstance.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/TraceLogCapture.h"
+#include "tests/support/TempDir.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -733,6 +738,155 @@ TEST_F(Platoons, AWorldGoingTakesItsMembersAndTheScriptHearsTheStop)
     EXPECT_EQ(module.script.heard, std::vector<int32_t>{4});
     other->SetWorld(world);
     delete away;
+}
+
+// The platoon of the saved-form tests and the fuzz seeds: a script of its own under this id, five plain members
+// with offsets, reserved words and values, a kept move and state bits.
+const uint8_t kSavedScriptId[16] = {0x50, 0x4C, 0x41, 0x54};
+
+// Types of the saved objects: a game object loads only with its type.
+constexpr const char* kSavedTypes = "category type 5\n"
+                                    "record \"Member\" size 92 @0 0x111 @1 \"M1\"\n"
+                                    "record \"Platoon\" size 92 @0 0x20111 @1 \"M1\"\n";
+
+class SavedPlatoons : public Platoons
+{
+protected:
+    void SetUp() override
+    {
+        Platoons::SetUp();
+        partest::LoadText(kSavedTypes);
+    }
+    void TearDown() override
+    {
+        for (CActive* member : members)
+            member->Release();
+        members.clear();
+        Platoons::TearDown();
+    }
+
+    CAIPlatoon* MakeSaved()
+    {
+        auto* saved = new CAIPlatoon();
+        EXPECT_EQ(saved->InitFromType(1), 1);
+        modules.push_back(std::make_unique<ScriptModule>(CGuid::FromBytes(kSavedScriptId)));
+        modules.back()->AttachTo(*saved);
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            auto* member = new CActive();
+            EXPECT_EQ(member->InitFromType(0), 1);
+            members.push_back(member);
+            member->SetPlatoon(saved, 1);
+            CPlatoonMember* entry = saved->GetEntry(i);
+            entry->dx = static_cast<int16_t>(i - 2);
+            entry->dy = static_cast<int16_t>(-3 * i);
+            entry->reserved = static_cast<uint32_t>(0x100 + i);
+            entry->value = static_cast<uint32_t>(0xA0000000u + static_cast<uint32_t>(i));
+        }
+        CCommand* move = Command(7, 12, 34);
+        EXPECT_EQ(saved->SetCommand(move), 1);
+        move->Release();
+        saved->SetStateBits(CAIPlatoon::StateByComputer | CAIPlatoon::StateDefensive | CAIPlatoon::StateLocked, 1);
+        return saved;
+    }
+    // What a load made: the platoon, then its members, released.
+    static void ReleaseLoaded(CAIPlatoon* loaded)
+    {
+        std::vector<CActive*> loadedMembers;
+        for (const CPlatoonMember& entry : loaded->GetMembers())
+            loadedMembers.push_back(entry.member);
+        loaded->Release();
+        for (CActive* member : loadedMembers)
+            member->Release();
+    }
+
+    std::vector<CActive*> members;
+};
+
+TEST_F(SavedPlatoons, APlatoonSavesLoadsAndSavesAgainToTheSameBytes)
+{
+    CAIPlatoon* saved = MakeSaved();
+    const std::vector<uint8_t> bytes = SaveObject(saved);
+    testsupport::TraceLogCapture trace;
+    auto* loaded = dynamic_cast<CAIPlatoon*>(LoadObject(bytes));
+    for (const std::string& line : trace.Lines())
+        ADD_FAILURE() << line;
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetMemberCount(), 5);
+    EXPECT_EQ(loaded->GetEntry(4)->dy, -12);
+    EXPECT_EQ(loaded->GetEntry(3)->reserved, 0x103u);
+    EXPECT_EQ(loaded->GetMemberValue(1), static_cast<int32_t>(0xA0000001u));
+    EXPECT_EQ(loaded->GetMember(2)->GetPlatoon(), loaded);
+    EXPECT_EQ(loaded->GetJoinWord(), 0);
+    ASSERT_NE(loaded->GetScriptCommand(), nullptr);
+    EXPECT_EQ(loaded->GetScriptCommand()->m_pos1.y, 34);
+    EXPECT_EQ(loaded->GetState(), saved->GetState());
+    ASSERT_NE(loaded->GetScriptInstance(), nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    ReleaseLoaded(loaded);
+    saved->Release();
+}
+
+TEST_F(SavedPlatoons, AMemberCountBeyondTheBytesFailsTheLoadAndPlatoonsAreNoMembers)
+{
+    CAIPlatoon* saved = MakeSaved();
+    std::vector<uint8_t> bytes = SaveObject(saved);
+    const std::vector<uint8_t> good = bytes;
+    // The member count rises beyond what the bytes can hold: the list is refused and the archive fails.
+    const std::vector<uint8_t> countBytes = {5, 0, 0, 0, 0, 0, 0, 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), countBytes.begin(), countBytes.end());
+    ASSERT_NE(at, bytes.end());
+    *at = 0xFF;
+    *(at + 1) = 0xFF;
+    int32_t size = static_cast<int32_t>(bytes.size());
+    auto* block = new uint8_t[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), block);
+    {
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
+        archive.SetClassFactory(&CClassRegistry::Program());
+        CSerializable* read = nullptr;
+        archive.ReadObjectRef(read);
+        EXPECT_FALSE(archive.IsGood());
+    }
+    delete[] block;
+
+    // A platoon listed as its own member is no member.
+    auto* selfish = new CAIPlatoon();
+    selfish->InitFromType(1);
+    selfish->AddMember(selfish);
+    selfish->AddMember(members[0]);
+    auto* loaded = dynamic_cast<CAIPlatoon*>(LoadObject(SaveObject(selfish)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetMemberCount(), 1);
+    // A member whose own link names another platoon is let go after the load.
+    loaded->GetMember(0)->SetPlatoon(nullptr, 0);
+    loaded->DropEmptyEntries();
+    EXPECT_EQ(loaded->GetMemberCount(), 0);
+    loaded->Release();
+    selfish->RemoveMember(selfish);
+    selfish->Release();
+    saved->Release();
+}
+
+TEST_F(SavedPlatoons, TheFuzzSeedsAreTheWritersBytes)
+{
+    CAIPlatoon* saved = MakeSaved();
+    auto* empty = new CAIPlatoon();
+    empty->InitFromType(1);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {{"full", SaveObject(saved)},
+                                                                             {"empty", SaveObject(empty)}};
+    const std::string folder = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
+                               "/tests/fuzz/corpus/fuzz_platoon_load/";
+    for (const auto& [name, seed] : seeds)
+    {
+        if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), seed) << name;
+    }
+    empty->Release();
+    saved->Release();
 }
 
 } // namespace
