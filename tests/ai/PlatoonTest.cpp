@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -865,6 +866,41 @@ TEST_F(SavedPlatoons, AMemberCountBeyondTheBytesFailsTheLoadAndPlatoonsAreNoMemb
     loaded->Release();
     selfish->RemoveMember(selfish);
     selfish->Release();
+    saved->Release();
+}
+
+TEST_F(SavedPlatoons, AKeptCommandThatIsNoCommandLoadsAsNone)
+{
+    CAIPlatoon* saved = MakeSaved();
+    const std::vector<uint8_t> kept = SaveObject(saved);
+    saved->EndCommand(0);
+    const std::vector<uint8_t> idle = SaveObject(saved);
+    // The two differ from the kept command's reference on; the state word closes both.
+    const size_t at = static_cast<size_t>(
+        std::mismatch(kept.begin(), kept.end(), idle.begin(), idle.end()).first - kept.begin());
+    ASSERT_EQ(idle.size(), at + 8);
+    std::vector<uint8_t> bytes(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(at));
+    // Identity 2 is the script module, written first after the platoon itself.
+    bytes.insert(bytes.end(), {2, 0, 0, 0});
+    bytes.insert(bytes.end(), idle.end() - 4, idle.end());
+
+    int32_t size = static_cast<int32_t>(bytes.size());
+    auto* block = new uint8_t[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), block);
+    CSerializable* read = nullptr;
+    {
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
+        archive.SetClassFactory(&CClassRegistry::Program());
+        archive.ReadObjectRef(read);
+        EXPECT_TRUE(archive.IsGood());
+    }
+    delete[] block;
+    auto* loaded = dynamic_cast<CAIPlatoon*>(read);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetScriptCommand(), nullptr);
+    EXPECT_EQ(loaded->GetMemberCount(), 5);
+    EXPECT_EQ(loaded->GetState(), saved->GetState());
+    ReleaseLoaded(loaded);
     saved->Release();
 }
 
