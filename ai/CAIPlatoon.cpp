@@ -160,6 +160,11 @@ int32_t CAIPlatoon::Step(int32_t)
 {
     {
         CTimerScope timing(Timer_Platoon_Step);
+        if (m_bLoadedPending)
+        {
+            m_bLoadedPending = false;
+            AfterLoad();
+        }
         if (CCommand* queued = TakeListCommand())
         {
             SetCommand(queued);

@@ -864,9 +864,10 @@ TEST_F(SavedPlatoons, AMemberCountBeyondTheBytesFailsTheLoadAndPlatoonsAreNoMemb
     auto* loaded = dynamic_cast<CAIPlatoon*>(LoadObject(SaveObject(selfish)));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetMemberCount(), 1);
-    // A member whose own link names another platoon is let go after the load.
+    // A member whose own link names another platoon is let go at the first step after the load.
     loaded->GetMember(0)->SetPlatoon(nullptr, 0);
-    loaded->DropEmptyEntries();
+    EXPECT_EQ(loaded->GetMemberCount(), 1);
+    loaded->Step(0);
     EXPECT_EQ(loaded->GetMemberCount(), 0);
     loaded->Release();
     selfish->RemoveMember(selfish);
