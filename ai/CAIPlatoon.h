@@ -56,7 +56,8 @@ public:
     // The check that an id names a compiled script of the platoon script class (1) or not (0); without one
     // installed every module is taken.
     using ScriptClassCheck = int32_t (*)(CGeneric* object, const CGuid& id);
-    static void SetScriptClassCheck(ScriptClassCheck check);
+    // Installs the check; answers the one installed before.
+    static ScriptClassCheck SetScriptClassCheck(ScriptClassCheck check);
     // The map rectangle of the object's world inside its border plus one cell (all 0 without a world).
     static CInt4 MapBoundsOf(CGeneric* object);
 

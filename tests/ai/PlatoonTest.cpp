@@ -490,7 +490,12 @@ TEST_F(Platoons, SetScriptIdReplacesTheScriptOnlyForAnotherPlatoonModule)
     ScriptModule& first = Module(0x40);
     ScriptModule& second = Module(0x42);
     ScriptModule& refused = Module(0x43);
-    CAIPlatoon::SetScriptClassCheck(&EvenIdsOnly);
+    struct CheckInstalled
+    {
+        CheckInstalled() : previous(CAIPlatoon::SetScriptClassCheck(&EvenIdsOnly)) {}
+        ~CheckInstalled() { CAIPlatoon::SetScriptClassCheck(previous); }
+        CAIPlatoon::ScriptClassCheck previous;
+    } installed;
     first.AttachTo(*platoon);
     platoon->ClearButtonChanges();
 
@@ -508,7 +513,6 @@ TEST_F(Platoons, SetScriptIdReplacesTheScriptOnlyForAnotherPlatoonModule)
     EXPECT_EQ(second.script.heard, std::vector<int32_t>{3});
     EXPECT_EQ(platoon->GetScriptInstance()->GetModule()->GetFileId(), second.Id());
     EXPECT_EQ(platoon->GetButtonChanges(), CActive::FlagRefresh);
-    CAIPlatoon::SetScriptClassCheck(nullptr);
 }
 
 TEST_F(Platoons, BoundsAreTheMapInsideItsBorderNarrowedByTheGameRectangle)
