@@ -172,8 +172,9 @@ std::vector<CStr> DescribeAIPlayer(int32_t number)
         }
         CStr line = head + StrFormat(" platoon %d%s: %d members", i, PlatoonRoles(*ai, platoon).c_str(),
                                      platoon->GetMembers().GetSize());
-        for (const CActive* member : platoon->GetMembers())
+        for (const CPlatoonMember& entry : platoon->GetMembers())
         {
+            const CActive* member = entry.member;
             if (member == nullptr)
                 continue;
             const CShort3& at = member->GetPosition();

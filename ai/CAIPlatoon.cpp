@@ -1,34 +1,81 @@
 #include "ai/CAIPlatoon.h"
 
 #include "app/state/GameFlowValues.h"
-#include "core/CObjectArchive.h"
+#include "core/CTimerTable.h"
 #include "core/NetTraceLog.h"
-#include "core/TraceLog.h"
 #include "objects/CCommand.h"
-#include "objects/CMapObject.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
-#include "objects/ScriptedSave.h"
+#include "objects/NetNumbers.h"
+#include "objects/TypeRecordFields.h"
+#include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptCommandCall.h"
 #include "ui/services/CommandDesc.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+uint64_t Timer_Platoon_Step = CTimerTable::Instance().Register("Platoon_Step", &Timer_Platoon_Step);
 
 namespace
 {
 
 constexpr int32_t FirstPlatoonCommand = 5;
 constexpr int32_t LastPlatoonCommand = 196;
-// A saved member entry: its reference, three 16-bit offsets, the reserved word and the user value.
-constexpr int32_t MemberEntrySize = 4 + 6 + 4 + 4;
+constexpr int32_t ScriptStart = 3;
+constexpr int32_t ScriptStop = 4;
+
+// Clamped to low..high; a bound pair without room (no world) leaves the value at low.
+int32_t ClampCell(int32_t value, int32_t low, int32_t high)
+{
+    return std::max(low, std::min(value, high));
+}
+
+bool IsPlatoonCommand(int32_t number)
+{
+    return number >= FirstPlatoonCommand && number <= LastPlatoonCommand;
+}
+
+CAIPlatoon::ScriptClassCheck& ClassCheck()
+{
+    static CAIPlatoon::ScriptClassCheck check = nullptr;
+    return check;
+}
 
 } // namespace
 
+namespace
+{
+constexpr uint8_t DefaultScriptBytes[16] = {0xEA, 0xEA, 0xEA, 0xEA, 0x00, 0x09, 0x00, 0x09,
+                                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x05};
+} // namespace
+
+const CGuid CAIPlatoon::DefaultScriptId = CGuid::FromBytes(DefaultScriptBytes);
+
+CAIPlatoon::CAIPlatoon()
+{
+    m_aMembers.SetSize(0, 0, 1);
+}
+
 CAIPlatoon::~CAIPlatoon()
 {
-    for (CActive* member : m_aMembers)
-        member->SetPlatoon(nullptr, 0);
+    while (m_aMembers.GetSize() > 0)
+    {
+        CActive* member = m_aMembers[0].member;
+        if (member == nullptr)
+        {
+            m_aMembers.RemoveAt(0);
+            continue;
+        }
+        RemoveMember(member);
+    }
+    StopScript();
     SetScriptCommand(nullptr);
-    CScriptInstance::Destroy(m_pScript);
 }
 
 uint32_t CAIPlatoon::GetClassId() const
@@ -36,40 +83,62 @@ uint32_t CAIPlatoon::GetClassId() const
     return ClassIds::AIPlatoon;
 }
 
-int32_t CAIPlatoon::AddMember(CActive* member)
+CAIPlatoon::ScriptClassCheck CAIPlatoon::SetScriptClassCheck(ScriptClassCheck check)
 {
-    if (member == nullptr || m_aMembers.Find(member) >= 0)
+    return std::exchange(ClassCheck(), check);
+}
+
+int32_t CAIPlatoon::Init(CPlayer* player, int32_t byComputer, const CGuid& scriptId)
+{
+    const CGamePlayer* side = player != nullptr ? player->GetGamePlayer() : nullptr;
+    // A race outside the table (a damaged save or setup) has no platoon type: nothing is made.
+    const CParRecord* race = side != nullptr ? CParamDatabase::Instance().GetRaceRecord(side->m_race) : nullptr;
+    if (race == nullptr || InitFromType(race->GetIntOr(RaceInfoFields::PlatoonType, -1)) == 0)
         return 0;
-    if (m_aMembers.GetSize() == 0)
-        m_nJoin = 0;
-    m_aMembers.Add(member);
-    return 1;
-}
-
-int32_t CAIPlatoon::RemoveMember(CActive* member)
-{
-    const int32_t index = m_aMembers.Find(member);
-    if (index < 0)
-        return 0;
-    m_aMembers.RemoveAt(index);
-    return 1;
-}
-
-void CAIPlatoon::OnMemberRemoved(CActive* member)
-{
-    RemoveMember(member);
-}
-
-int32_t CAIPlatoon::Step(int32_t)
-{
-    if (CCommand* queued = TakeListCommand())
+    m_dwState = byComputer != 0 ? (StateAlways | StateByComputer) : (StateAlways | StateByScript);
+    RegisterNet(this);
+    SetPlayer(player);
+    const CGuid id = !scriptId.IsSet() ? DefaultScriptId : scriptId;
+    if (CCompiledScript* module = CCompiledScript::GetByFileId(id))
     {
-        SetCommand(queued);
-        queued->Release();
+        m_pScript = CScriptInstance::Create(module, this);
+        if (m_pScript != nullptr)
+            m_pScript->CallCommand0(ScriptStart);
+        CCompiledScript::Release(module);
     }
-    if (m_pScript != nullptr)
-        m_pScript->Step();
     return 1;
+}
+
+int32_t CAIPlatoon::SetScriptId(const CGuid& id)
+{
+    if (!id.IsSet())
+        return 0;
+    if (m_pScript != nullptr && m_pScript->GetModule() != nullptr && m_pScript->GetModule()->GetFileId() == id)
+        return 1;
+    if (ClassCheck() != nullptr && ClassCheck()(this, id) == 0)
+        return 0;
+    CCompiledScript* module = CCompiledScript::GetByFileId(id);
+    if (module == nullptr)
+        return 0;
+    StopScript();
+    m_pScript = CScriptInstance::Create(module, this);
+    if (m_pScript != nullptr)
+        m_pScript->CallCommand0(ScriptStart);
+    m_flags |= FlagRefresh;
+    CCompiledScript::Release(module);
+    return 1;
+}
+
+void CAIPlatoon::StopScript()
+{
+    CScriptInstance* old = m_pScript;
+    if (old == nullptr)
+        return;
+    old->CallCommand0(ScriptStop);
+    // The stop may have replaced the script already; only the instance that heard it goes here.
+    if (m_pScript == old)
+        m_pScript = nullptr;
+    CScriptInstance::Destroy(old);
 }
 
 void CAIPlatoon::AttachScript(CCompiledScript* script)
@@ -78,6 +147,82 @@ void CAIPlatoon::AttachScript(CCompiledScript* script)
     m_pScript = nullptr;
     CScriptInstance::Destroy(old);
     m_pScript = CScriptInstance::Create(script, this);
+}
+
+void CAIPlatoon::ReleaseHeld(int32_t mode)
+{
+    CScriptInstance* old = m_pScript;
+    m_pScript = nullptr;
+    CScriptInstance::Destroy(old);
+    CActive::ReleaseHeld(mode);
+}
+
+int32_t CAIPlatoon::Step(int32_t)
+{
+    {
+        CTimerScope timing(Timer_Platoon_Step);
+        if (m_bLoadedPending)
+        {
+            m_bLoadedPending = false;
+            AfterLoad();
+        }
+        if (CCommand* queued = TakeListCommand())
+        {
+            SetCommand(queued);
+            queued->Release();
+        }
+        if (m_aMembers.GetSize() > 0)
+        {
+            if (m_pScript != nullptr)
+                m_pScript->Step();
+        }
+        else if ((m_flags & FlagActive) != 0 && (m_dwState & StateDisposeWhenEmpty) != 0)
+            m_flags &= ~FlagActive;
+    }
+    if ((m_flags & FlagActive) != 0)
+        return 1;
+    Dispose();
+    return m_aMembers.GetSize() > 0 ? 1 : 0;
+}
+
+void CAIPlatoon::Dispose()
+{
+    // Held: the last member's owner may hold the platoon through nothing else.
+    AddRef();
+    for (int32_t n = m_aMembers.GetSize(); n > 0 && m_aMembers.GetSize() > 0; --n)
+    {
+        CActive* member = m_aMembers[0].member;
+        if (member != nullptr)
+            RemoveMember(member);
+        else
+            m_aMembers.RemoveAt(0);
+    }
+    if (m_aMembers.GetSize() == 0)
+        UnregisterNet(0);
+    m_flags &= ~FlagActive;
+    Release();
+}
+
+void CAIPlatoon::OnWorldRemoved(CW* world)
+{
+    CActive::OnWorldRemoved(world);
+    const auto ofWorld = [world](CGeneric* object)
+    {
+        CPlayer* owner = object != nullptr ? object->GetPlayer() : nullptr;
+        return owner != nullptr && owner->GetWorld() == world;
+    };
+    for (int32_t i = 0; i < m_aMembers.GetSize();)
+    {
+        CActive* member = m_aMembers[i].member;
+        if (member != nullptr && ofWorld(member))
+            RemoveMember(member);
+        else
+            ++i;
+    }
+    if (m_pCurCommand != nullptr && ofWorld(m_pCurCommand->GetTarget()))
+        SetScriptCommand(nullptr);
+    if (m_pScript != nullptr)
+        m_pScript->CallCommand0(ScriptStop);
 }
 
 void CAIPlatoon::SetScriptCommand(CCommand* command)
@@ -89,49 +234,67 @@ void CAIPlatoon::SetScriptCommand(CCommand* command)
     m_pCurCommand = command;
 }
 
-void CAIPlatoon::WriteCommandTrace(const CCommand& command)
+void CAIPlatoon::WriteCommandTrace(const char* prefix, const CCommand& command)
 {
     if (!IsNetTraceOn(4))
         return;
     const CGeneric* target = command.GetTarget();
     CPlayer* owner = GetPlayer();
-    NetTraceLog4("CAIPlatoon::SetCommand: nCom=%d, pos1=(0x%x, 0x%x, 0x%x), pos2=(0x%x, 0x%x, 0x%x), dwParam=%d, "
+    NetTraceLog4("%snCom=%d, pos1=(0x%x, 0x%x, 0x%x), pos2=(0x%x, 0x%x, 0x%x), dwParam=%d, "
                  "dwObjID=0x%X, dwObjID2=0x%X, rObjID=0x%X, netnum=%d, iff=%d, tick=%d\n",
-                 static_cast<int32_t>(command.m_nCom), static_cast<uint32_t>(command.m_pos1.x),
+                 prefix, static_cast<int32_t>(command.m_nCom), static_cast<uint32_t>(command.m_pos1.x),
                  static_cast<uint32_t>(command.m_pos1.y), static_cast<uint32_t>(command.m_pos1.z),
                  static_cast<uint32_t>(command.m_pos2.x), static_cast<uint32_t>(command.m_pos2.y),
                  static_cast<uint32_t>(command.m_pos2.z), static_cast<int32_t>(command.m_dwParam),
                  static_cast<uint32_t>(command.m_dwObjID), static_cast<uint32_t>(command.m_dwObjID2),
                  target != nullptr ? static_cast<uint32_t>(target->GetTypeId()) : 0xFFFFFFFFu, GetNetNum(),
-                 owner != nullptr ? static_cast<int32_t>(owner->GetIff()) : 0,
-                 static_cast<int32_t>(g_nGameTick.load()));
+                 owner != nullptr ? owner->GetNumber() : 0, static_cast<int32_t>(g_nGameTick.load()));
+}
+
+int32_t CAIPlatoon::CallScript(const CCommand& command)
+{
+    const CommandDesc* desc = FindCommandDesc(command.m_nCom);
+    if (m_pScript == nullptr || desc == nullptr || desc->argumentKind > MaxScriptArgumentKind)
+        return 0;
+    const int32_t answer = CallScriptCommand(*m_pScript, command.GetScriptFields(), desc->argumentKind, true);
+    if (desc->argumentKind == 1 || desc->argumentKind == 2)
+        m_flags |= FlagStateBit7;
+    return answer;
 }
 
 int32_t CAIPlatoon::SetCommand(CCommand* command)
 {
     if (command == nullptr)
         return 0;
-    WriteCommandTrace(*command);
-    if (command->m_nCom < FirstPlatoonCommand || command->m_nCom > LastPlatoonCommand)
+    WriteCommandTrace("CAIPlatoon::SetCommand: ", *command);
+    if (!IsPlatoonCommand(command->m_nCom))
         return 0;
-    // The command may be the only reference left to itself once it stops being current.
+    // The command may be the only reference left to itself once it stops being kept.
     command->AddRef();
     SetScriptCommand(command);
-    int32_t answer = 0;
-    const CommandDesc* desc = FindCommandDesc(command->m_nCom);
-    if (m_pScript != nullptr && desc != nullptr && desc->argumentKind <= MaxScriptArgumentKind)
+    if (FindCommandDesc(command->m_nCom) == nullptr)
     {
-        answer = CallScriptCommand(*m_pScript, command->GetScriptFields(), desc->argumentKind, true);
-        if (desc->argumentKind == 1 || desc->argumentKind == 2)
-            m_flags |= FlagStateBit7;
+        command->Release();
+        return 0;
     }
-    if (answer == 0)
+    const int32_t answer = CallScript(*command);
+    if (answer == 0 && m_pCurCommand == command)
     {
         AdvanceCommandQueue(m_pCurCommand, 0);
         SetScriptCommand(nullptr);
     }
     command->Release();
     return answer;
+}
+
+int32_t CAIPlatoon::SetCommandNoQueue(CCommand* command)
+{
+    if (command == nullptr)
+        return 0;
+    WriteCommandTrace("CAIPlatoon::SetCommandNoQueue: ", *command);
+    if (!IsPlatoonCommand(command->m_nCom))
+        return 0;
+    return CallScript(*command);
 }
 
 void CAIPlatoon::EndCommand(int32_t keep)
@@ -146,72 +309,88 @@ void CAIPlatoon::EndCommand(int32_t keep)
     kept->Release();
 }
 
-int CAIPlatoon::Save(CStream& stream)
+void CAIPlatoon::CommandMembers(int32_t nCom, int32_t x, int32_t y, int32_t z, int32_t mode, int32_t flags,
+                                CGeneric* excluded)
 {
-    CObjectArchive* archive = SaveScriptedHead(*this, stream, m_pScript);
-    if (archive == nullptr)
-        return 0;
-    stream.WriteInt(m_aMembers.GetSize()).WriteInt(m_aMembers.GetGrowBy());
-    for (CActive* member : m_aMembers)
+    const CommandDesc* desc = IsPlatoonCommand(nCom) ? FindCommandDesc(nCom) : nullptr;
+    if (desc == nullptr || desc->argumentKind != 7)
+        return;
+    const auto takesPart = [&](const CActive* member)
     {
-        archive->WriteObjectRef(member);
-        // Offsets from the leader, the reserved word and the user value: none kept yet.
-        stream.WriteShort(0).WriteShort(0).WriteShort(0).WriteUInt(0).WriteUInt(0);
-    }
-    stream.WriteInt(m_nJoin);
-    archive->WriteObjectRef(m_pCurCommand);
-    stream.WriteUInt(m_dwState);
-    return 1;
-}
-
-bool CAIPlatoon::LoadMembers(CStream& stream)
-{
-    auto& archive = static_cast<CObjectArchive&>(stream);
-    int32_t count = 0;
-    int32_t step = 0;
-    stream.ReadInt(count).ReadInt(step);
-    if (!stream.IsGood())
-        return false;
-    if (count < 0 || step < -1 || step > CPtrArray<CActive>::MaxStoredStep ||
-        static_cast<int64_t>(count) * MemberEntrySize > stream.GetReadableBound())
-    {
-        TraceLog("Platoon member list refused: %d entries, growth step %d\n", count, step);
-        return false;
-    }
-    m_aMembers.SetSize(0, step, 1);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        CActive* member = nullptr;
-        archive.ReadTypedObjectRef(member);
-        int16_t offset = 0;
-        uint32_t word = 0;
-        stream.ReadShort(offset).ReadShort(offset).ReadShort(offset).ReadUInt(word).ReadUInt(word);
-        if (!stream.IsGood())
+        if (member == nullptr || member == excluded)
             return false;
-        // An entry whose member did not come back (a damaged save) is not kept.
-        if (member != nullptr && m_aMembers.Find(member) < 0)
-            m_aMembers.Add(member);
+        return (flags & CommandSkipBuilders) == 0 || !IsA(member->GetClassId(), ClassIds::C11300111);
+    };
+    if (mode == ModeEachToPlace)
+    {
+        // Taken first, each member held: a member that takes its command may leave the platoon, or make another go.
+        std::vector<CPlatoonMember> taking;
+        for (const CPlatoonMember& entry : m_aMembers)
+        {
+            if (!takesPart(entry.member))
+                continue;
+            entry.member->AddRef();
+            taking.push_back(entry);
+        }
+        for (const CPlatoonMember& entry : taking)
+        {
+            CActive* member = entry.member;
+            auto* command = new CCommand(static_cast<uint16_t>(nCom));
+            const CInt4 bounds = MapBoundsOf(member);
+            command->m_pos1.x = static_cast<uint8_t>(ClampCell(x + entry.dx, bounds.left, bounds.right));
+            command->m_pos1.y = static_cast<uint8_t>(ClampCell(y + entry.dy, bounds.top, bounds.bottom));
+            command->m_pos1.z = static_cast<uint8_t>(z);
+            member->SetCommand(command, 0, 0, 0);
+            command->Release();
+        }
+        for (const CPlatoonMember& entry : taking)
+            entry.member->Release();
+        return;
     }
-    return true;
+    CPlayer* owner = GetPlayer();
+    if (owner == nullptr)
+        return;
+    auto* command = new CCommand(static_cast<uint16_t>(nCom));
+    command->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(z));
+    command->m_dwParam = mode >= 1 && mode <= 3 ? static_cast<uint32_t>(mode) : 0;
+    CPlayerUnitList units;
+    for (const CPlatoonMember& entry : m_aMembers)
+    {
+        if (!takesPart(entry.member))
+            continue;
+        entry.member->AddRef();
+        units.Add(entry.member);
+    }
+    owner->MoveInFormation(command, units);
+    units.SetSize(0, -1, 1);
+    command->Release();
 }
 
-int CAIPlatoon::Load(CStream& stream)
+void CAIPlatoon::TurnGroup(int32_t right)
 {
-    CObjectArchive* archive = LoadScriptedHead(*this, stream, m_pScript,
-                                               [this]
-                                               {
-                                                   CScriptInstance* old = m_pScript;
-                                                   m_pScript = nullptr;
-                                                   CScriptInstance::Destroy(old);
-                                               });
-    if (archive == nullptr)
-        return 0;
-    // A damaged member list fails the stream; the items after it are still read.
-    if (!LoadMembers(stream))
-        stream.SetState(CStream::StateNotAllowed);
-    stream.ReadInt(m_nJoin);
-    SetScriptCommand(nullptr);
-    archive->ReadTypedCountedRef(m_pCurCommand);
-    stream.ReadUInt(m_dwState);
-    return 1;
+    CPlayer* owner = GetPlayer();
+    if (owner == nullptr)
+        return;
+    auto* command = new CCommand(static_cast<uint16_t>(right != 0 ? 191 : 192));
+    CPlayerUnitList units;
+    for (const CPlatoonMember& entry : m_aMembers)
+    {
+        if (entry.member == nullptr)
+            continue;
+        entry.member->AddRef();
+        units.Add(entry.member);
+    }
+    owner->RotateFormation(command, units, right != 0 ? 1 : 0);
+    units.SetSize(0, -1, 1);
+    command->Release();
+}
+
+void CAIPlatoon::TurnGroupRight()
+{
+    TurnGroup(1);
+}
+
+void CAIPlatoon::TurnGroupLeft()
+{
+    TurnGroup(0);
 }

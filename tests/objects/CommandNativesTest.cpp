@@ -620,6 +620,13 @@ command 10 echo1
 command 130 echo1
 )";
 
+// A platoon in service, as one set up from its type is.
+class CServingPlatoon : public CAIPlatoon
+{
+public:
+    CServingPlatoon() { m_flags |= FlagActive; }
+};
+
 class CommandDelivery : public CommandNatives
 {
 protected:
@@ -628,7 +635,7 @@ protected:
         CommandNatives::SetUp();
         m_module = scripttest::BuildModule(kEchoModule);
         ASSERT_NE(m_module, nullptr);
-        m_platoon = new CAIPlatoon();
+        m_platoon = new CServingPlatoon();
         m_platoon->AttachScript(m_module);
         m_scripted = new CScriptedActive();
         m_scripted->AttachScript(m_module);
@@ -761,7 +768,7 @@ TEST_F(PlatoonSaves, ScriptMembersAndTheKeptCommandComeBack)
     EXPECT_EQ(loaded->GetScriptCommand()->m_nCom, 10);
     EXPECT_EQ(loaded->GetScriptCommand()->m_pos1, CByte3(200, 0, 0));
     ASSERT_EQ(loaded->GetMembers().GetSize(), 2);
-    EXPECT_EQ(loaded->GetMembers()[0]->GetPlatoon(), loaded);
+    EXPECT_EQ(loaded->GetMember(0)->GetPlatoon(), loaded);
     EXPECT_EQ(loaded->GetJoinWord(), 0);
     // The loaded platoon writes what it read.
     EXPECT_EQ(SaveObject(loaded), bytes);
@@ -769,7 +776,7 @@ TEST_F(PlatoonSaves, ScriptMembersAndTheKeptCommandComeBack)
     // The script ends the loaded command like the one before the save.
     CallNative("ScriptPlatoon", "EndCommand", {HandleOf(loaded), 0});
     EXPECT_EQ(loaded->GetScriptCommand(), nullptr);
-    for (CActive* member : std::vector<CActive*>(loaded->GetMembers().begin(), loaded->GetMembers().end()))
+    for (CActive* member : std::vector<CActive*>{loaded->GetMember(0), loaded->GetMember(1)})
         member->Release();
     loaded->Release();
     for (CActive* member : members)
