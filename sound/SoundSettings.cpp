@@ -1,8 +1,10 @@
 #include "sound/SoundSettings.h"
 
 #include "sound/DXSound.h"
+#include "sound/GameSound.h"
 #include "sound/Music.h"
 #include "sound/Sound.h"
+#include "sound/SoundPlay.h"
 
 SoundSettingsState& SoundSettings()
 {
@@ -15,6 +17,19 @@ void SetSoundVolume(int32_t kind, int32_t volume)
     if (kind >= 0 && kind < SoundSettingsState::KindCount)
     {
         SoundSettings().volume[kind] = volume < 0 ? 0 : volume > 255 ? 255 : volume;
+        if (kind == VolumeKind::General)
+        {
+            if (SoundSettings().volume[kind] != 0)
+                SoundEffectsEnable(1);
+            else
+            {
+                StopNormalSounds();
+                StopLoopedSounds();
+                GameSoundStopAll();
+                ClearGameSoundAmbient();
+                SoundEffectsEnable(0);
+            }
+        }
         MusicVolumeChanged(kind, SoundSettings().volume[kind]);
     }
 }

@@ -7,7 +7,7 @@
 struct SoundSettingsState
 {
     static constexpr int32_t KindCount = 10;
-    int32_t volume[KindCount] = {255, 200, 200, 200, 200, 200, 200, 200, 200, 100};
+    int32_t volume[KindCount] = {255, 255, 128, 64, 255, 255, 255, 255, 255, 220};
     int32_t musicEnabled = 1;
     int32_t musicTrackType = 1;
     int32_t soundMode = 1;
@@ -24,7 +24,8 @@ struct SoundSettingsState
 
 SoundSettingsState& SoundSettings();
 
-// Volume of a sound kind (0..9), 0..255; other kinds are ignored.
+// Volume of a sound kind (0..9), 0..255; other kinds are ignored. A general volume of 0 stops every sound and keeps
+// the effects off until a volume above 0 is set.
 void SetSoundVolume(int32_t kind, int32_t volume);
 int32_t GetSoundVolume(int32_t kind);
 void SetMusicEnabled(int32_t enabled);
