@@ -8,6 +8,7 @@
 #include "sound/DXSound.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
+#include "sound/MusicDecisions.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundSettings.h"
 
@@ -152,4 +153,29 @@ int32_t CGameSoundService::GetOutputRate()
 void CGameSoundService::MusicFadeOut()
 {
     ::MusicFadeOut();
+}
+
+void CGameSoundService::MusicSetRace(CMusicManager& manager, int32_t race)
+{
+    MusicManagerSetRace(manager, race);
+}
+
+void CGameSoundService::MusicStep(CMusicManager& manager, int32_t force)
+{
+    MusicManagerStep(manager, force);
+}
+
+void CGameSoundService::MusicPlayCustomTrack(CMusicManager& manager, const char* file)
+{
+    MusicManagerPlayCustomTrack(manager, file);
+}
+
+void CGameSoundService::MusicManagerLoaded(CMusicManager& manager)
+{
+    ::MusicManagerLoaded(manager);
+}
+
+void CGameSoundService::MusicManagerGone(CMusicManager& manager)
+{
+    ::MusicManagerGone(manager);
 }

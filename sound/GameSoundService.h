@@ -25,6 +25,11 @@ public:
     void StopDialogSound() override;
     int32_t GetOutputRate() override;
     void MusicFadeOut() override;
+    void MusicSetRace(CMusicManager& manager, int32_t race) override;
+    void MusicStep(CMusicManager& manager, int32_t force) override;
+    void MusicPlayCustomTrack(CMusicManager& manager, const char* file) override;
+    void MusicManagerLoaded(CMusicManager& manager) override;
+    void MusicManagerGone(CMusicManager& manager) override;
 };
 
 // A non-positional sound at the volume of a volume kind (interface 7, dialogs 8): 1 when the effects are off.

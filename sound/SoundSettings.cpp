@@ -3,6 +3,7 @@
 #include "sound/DXSound.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
+#include "sound/MusicDecisions.h"
 #include "sound/Sound.h"
 #include "sound/SoundPlay.h"
 
@@ -43,6 +44,7 @@ void SetMusicEnabled(int32_t enabled)
 {
     SoundSettings().musicEnabled = enabled != 0 ? 1 : 0;
     MusicEnable(SoundSettings().musicEnabled);
+    MusicSwitchChanged(SoundSettings().musicEnabled);
 }
 
 int32_t IsMusicEnabled()
@@ -53,6 +55,7 @@ int32_t IsMusicEnabled()
 void SetMusicTrackType(int32_t type)
 {
     SoundSettings().musicTrackType = type;
+    MusicTrackTypeChanged();
 }
 
 int32_t GetMusicTrackType()
@@ -72,9 +75,10 @@ void MusicFadeOut()
     MusicStreamFadeOut();
 }
 
-void PlayStateMusic()
+void PlayStateMusic(int32_t state)
 {
     ++SoundSettings().stateMusicStarts;
+    PlayStateMusicOf(state);
 }
 
 void SetSwapChannels(int32_t swap)

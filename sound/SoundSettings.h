@@ -28,13 +28,15 @@ SoundSettingsState& SoundSettings();
 // the effects off until a volume above 0 is set.
 void SetSoundVolume(int32_t kind, int32_t volume);
 int32_t GetSoundVolume(int32_t kind);
+// "PlayTrack": in a game the manager of the controller starts or fades its music; in the menus the menu music goes on.
 void SetMusicEnabled(int32_t enabled);
 int32_t IsMusicEnabled();
+// "SoundTrackType": the controller's manager takes its lists from the pack the type chooses.
 void SetMusicTrackType(int32_t type);
 int32_t GetMusicTrackType();
 void MusicSetLoop(int32_t loop);
 void MusicFadeOut();
-// Starts the music that fits the present game state.
-void PlayStateMusic();
+// Starts the menu music (a random track, looping) unless it already loops for the same state.
+void PlayStateMusic(int32_t state = 0);
 void SetSwapChannels(int32_t swap);
 void SetSoundDistanceFactor(float factor);
