@@ -13,10 +13,14 @@
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
+#include "platform/audio/OfflineAudioOutput.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/audio/SoundMixer.h"
 #include "players/Exploration.h"
 #include "sound/CSoundSets.h"
 #include "sound/CWavePack.h"
 #include "sound/DXSound.h"
+#include "sound/Music.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundSettings.h"
@@ -695,4 +699,31 @@ void GameSoundStepNow()
     scene.gamePaused = IsGamePaused();
     scene.earGains = &DefaultEarGains;
     GameSoundStepScene(&scene);
+}
+
+void GameSoundAdvanceGameTime()
+{
+    SDXSoundState& state = DXSoundState();
+    if (SoundSettings().gameTimeAudio == 0 || state.device == nullptr)
+        return;
+    auto* offline = dynamic_cast<platform::OfflineAudioOutput*>(&state.device->GetOutput());
+    if (offline == nullptr || !offline->IsOpen())
+        return;
+    // The music thread only wakes; its work follows the mixed time.
+    MusicSetManualWakeUps(true);
+    static int64_t owed = 0;
+    constexpr int32_t WakeUpsPerSecond = 200;
+    const int64_t rate = std::max<int64_t>(g_nGameRate.load(), 1);
+    const int64_t outputRate = state.device->GetMixer()->GetOutputRate();
+    owed += outputRate;
+    int64_t frames = owed / rate;
+    owed %= rate;
+    const int64_t chunk = std::max<int64_t>(outputRate / WakeUpsPerSecond, 1);
+    while (frames > 0)
+    {
+        const int64_t now = std::min(frames, chunk);
+        offline->Render(static_cast<int32_t>(now));
+        MusicWakeUp();
+        frames -= now;
+    }
 }

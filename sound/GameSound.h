@@ -73,6 +73,9 @@ struct SGameSoundScene
 
 // The per-tick (and while no game thread runs, per-frame) step, from the camera and the current world.
 void GameSoundStepNow();
+// Game-time audio ("Sound.GameTime" on an offline output): each step mixes one game tick of sound and runs the music
+// thread's wake-ups of that time, so that an unpaced run yields its whole soundtrack (for "Sound.Capture").
+void GameSoundAdvanceGameTime();
 // The step over a given scene; null: no world to hear (the loops stop).
 void GameSoundStepScene(const SGameSoundScene* scene);
 

@@ -164,6 +164,7 @@ void SoundShutdown()
 void GameSoundStep(int32_t /*flags*/)
 {
     GameSoundStepNow();
+    GameSoundAdvanceGameTime();
 }
 
 void SoundPauseGame(int32_t pause)
@@ -231,4 +232,8 @@ void RegisterSoundConsoleEntries()
     movieVolume.InitInt(ConsoleNames::SoundMovieVolume, &SoundSettings().volume[VolumeKind::TrackMovie])
         .SetHelp("Volume of the music of movies, 0..255.");
     RegisterConsoleVar(movieVolume);
+    CConsoleVar gameTime;
+    gameTime.InitInt(ConsoleNames::SoundGameTime, &SoundSettings().gameTimeAudio)
+        .SetHelp("On an offline sound output, each game tick mixes one tick of sound (for Sound.Capture).");
+    RegisterConsoleVar(gameTime);
 }

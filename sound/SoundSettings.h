@@ -16,6 +16,8 @@ struct SoundSettingsState
     float distanceFactor = 1.0f;
     // While the main menu's background scene runs, sounds of objects play at this many 256ths of their volume.
     int32_t duckingFactor = 64;
+    // Each game-sound step mixes one game tick of sound on an offline output ("Sound.GameTime").
+    int32_t gameTimeAudio = 0;
     // How often the music was asked to stop, to fade out and to start the music of the present situation.
     int32_t musicStops = 0;
     int32_t musicFadeOuts = 0;

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,16 @@ void FullGains(float, float, float, float& left, float& right)
 {
     left = 1.0f;
     right = 1.0f;
+}
+
+// Gains that pan by the lateral offset from the listener at x = 100 and fall with the distance.
+void PanningGains(float x, float y, float, float& left, float& right)
+{
+    const float dx = x - 100.0f;
+    const float distance = std::abs(dx) + std::abs(y - 100.0f);
+    const float fall = std::clamp(1.0f - distance / 30.0f, 0.0f, 1.0f);
+    left = fall * std::clamp(0.5f - dx / 20.0f, 0.0f, 1.0f);
+    right = fall * std::clamp(0.5f + dx / 20.0f, 0.0f, 1.0f);
 }
 
 class GameSoundTest : public SoundWorldTest
@@ -353,6 +366,60 @@ TEST_F(GameSoundTest, ObjectsThatDifferOnlyInTakenMomentaryFlagsHashAlike)
     EXPECT_EQ(hash(*heard, true), hash(*unheard, true));
     unheard->ClearStateFlags(0x10);
     EXPECT_NE(hash(*heard, true), hash(*unheard, true)) << "the lasting flags are hashed";
+}
+
+// Five seconds of a scene: two units fight near the listener (one-shot hits, one of them keeps a loop going), a side
+// replies at the start and again two and a half seconds later, and rain starts after two seconds. The offline mix is
+// compared with a golden render byte for byte; "--update-golden" writes it again.
+TEST_F(GameSoundTest, AFightWithRepliesAndRainRendersTheGoldenBytes)
+{
+    m_scene.earGains = &PanningGains;
+    HeardObject* left = Heard(97, 100);
+    HeardObject* right = Heard(104, 101);
+    CGameSoundSet* voices = Set({"reply"});
+    constexpr int32_t StepsPerSecond = 30;
+    constexpr int32_t Steps = 5 * StepsPerSecond;
+    constexpr size_t FramesPerStep = 22050 / StepsPerSecond;
+    std::vector<int16_t> pcm;
+    for (int32_t step = 0; step < Steps; ++step)
+    {
+        g_nGameTick = 1000 + static_cast<uint32_t>(step);
+        if (step % 11 == 0)
+            left->SetStateFlagsAndTick(0x1);
+        if (step % 17 == 5)
+            right->SetStateFlagsAndTick(0x1);
+        if (step == 20)
+            right->SetStateFlagsAndTick(0x10);
+        if (step == 0 || step == 75)
+            PlayUnitReply(nullptr, voices, 0, 0);
+        if (step == 2 * StepsPerSecond)
+        {
+            std::fill(std::begin(CellLayers().cloudDensity), std::end(CellLayers().cloudDensity), uint8_t{200});
+            m_scene.hasRain = 1;
+        }
+        GameSoundStepScene(&m_scene);
+        const std::vector<int16_t> block = m_output->Render(FramesPerStep);
+        pcm.insert(pcm.end(), block.begin(), block.end());
+    }
+    voices->Release();
+    EXPECT_NE(GameSoundAmbient().loopFlags & RainLoopPlaying, 0u);
+
+    SWaveFileFormat format;
+    format.channels = 2;
+    const std::vector<uint8_t> rendered = WriteWaveBytes(format, pcm.data(), pcm.size());
+    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string golden = std::string(source) + "/tests/sound/golden/fight-and-rain.wav";
+    const std::vector<std::string> arguments = testing::internal::GetArgvs();
+    if (std::find(arguments.begin(), arguments.end(), "--update-golden") != arguments.end())
+    {
+        testsupport::WriteFileBytes(golden, std::vector<unsigned char>(rendered.begin(), rendered.end()));
+        GTEST_SKIP() << "rewrote " << golden;
+    }
+    ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+    const std::vector<unsigned char> expected = testsupport::ReadFileBytes(golden);
+    EXPECT_TRUE(std::equal(rendered.begin(), rendered.end(), expected.begin(), expected.end()))
+        << "the mix differs from " << golden;
 }
 
 } // namespace
