@@ -97,7 +97,8 @@ void TakePick(SoundRequestOptions& request, CWavePack* pack, const SWavePick& pi
 
 int32_t ToGain(float gain)
 {
-    return static_cast<int32_t>(std::lround(std::clamp(gain, 0.0f, 1.0f) * 255.0f));
+    // Rounded half away from zero; the gain is not negative.
+    return static_cast<int32_t>(std::clamp(gain, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 void StopLoop(WAVESound* loop)
@@ -118,13 +119,53 @@ void DefaultEarGains(float x, float y, float z, float& left, float& right)
     CProjection::GetEarVolumes(x, y, z, left, right);
 }
 
-// The pending voice of an active object, and the talk it keeps asking for.
-void PlayActiveSounds(CGeneric* object, int32_t left, int32_t right)
+// The gains of an object's place for the two ears (0..255), worked out when the object first has something to play.
+class CObjectGains
+{
+public:
+    CObjectGains(const SGameSoundScene& scene, const CShort3& at) : m_scene(scene), m_at(at) {}
+    int32_t Left()
+    {
+        Take();
+        return m_left;
+    }
+    int32_t Right()
+    {
+        Take();
+        return m_right;
+    }
+
+private:
+    void Take()
+    {
+        if (m_taken)
+            return;
+        m_taken = true;
+        float left = 0.0f;
+        float right = 0.0f;
+        m_scene.earGains(static_cast<float>(static_cast<uint16_t>(m_at.x)) / 256.0f,
+                         static_cast<float>(static_cast<uint16_t>(m_at.y)) / 256.0f,
+                         static_cast<float>(m_at.z & 0x1FFF) / 256.0f, left, right);
+        m_left = ToGain(left);
+        m_right = ToGain(right);
+    }
+
+    const SGameSoundScene& m_scene;
+    const CShort3& m_at;
+    bool m_taken = false;
+    int32_t m_left = 0;
+    int32_t m_right = 0;
+};
+
+// The pending voice of an active object.
+void PlayActiveSounds(CGeneric* object, CObjectGains& gains)
 {
     auto* active = static_cast<CActive*>(object);
+    if (active->GetPendingVoice() == CActive::NoVoice)
+        return;
     const int32_t voice = active->TakePendingVoice();
     if (voice >= 0)
-        PlayUnitStateSound(object, voice, left, right);
+        PlayUnitStateSound(object, voice, gains.Left(), gains.Right());
 }
 
 void HearObject(CGeneric* object, const SGameSoundScene& scene)
@@ -132,25 +173,18 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
     CMapObject* map = object->AsMapObject();
     if (map == nullptr || object->GetPosition().GetLevel() != SoundListenerLevel || map->IsSeenBy(scene.visibleMask) == 0)
         return;
-    const CShort3& at = object->GetPosition();
-    float leftGain = 0.0f;
-    float rightGain = 0.0f;
-    scene.earGains(static_cast<float>(static_cast<uint16_t>(at.x)) / 256.0f,
-                   static_cast<float>(static_cast<uint16_t>(at.y)) / 256.0f,
-                   static_cast<float>(at.z & 0x1FFF) / 256.0f, leftGain, rightGain);
-    const int32_t left = ToGain(leftGain);
-    const int32_t right = ToGain(rightGain);
+    CObjectGains gains(scene, object->GetPosition());
     if (const uint8_t flags = object->TakeStateFlags(); flags != 0)
-        PlayObjectEventSounds(object, object, flags, left, right);
+        PlayObjectEventSounds(object, object, flags, gains.Left(), gains.Right());
     const uint32_t classId = object->GetClassId();
     if (IsA(classId, ClassIds::Active))
     {
-        PlayActiveSounds(object, left, right);
+        PlayActiveSounds(object, gains);
         if (IsA(classId, ClassIds::Building))
         {
             CGeneric* tower = static_cast<CBuilding*>(object)->GetTowerUnit();
             if (tower != nullptr && IsA(tower->GetClassId(), ClassIds::Active))
-                PlayActiveSounds(tower, left, right);
+                PlayActiveSounds(tower, gains);
         }
     }
     // What the object carries sounds at the object.
@@ -161,7 +195,7 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
         if (item == nullptr)
             continue;
         if (const uint8_t flags = item->TakeStateFlags(); flags != 0)
-            PlayObjectEventSounds(item, object, flags, left, right);
+            PlayObjectEventSounds(item, object, flags, gains.Left(), gains.Right());
         const int32_t inner = item->GetEquipmentCount();
         for (int32_t j = 0; j < inner; ++j)
         {
@@ -169,7 +203,7 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
             if (part == nullptr)
                 continue;
             if (const uint8_t partFlags = part->TakeStateFlags(); partFlags != 0)
-                PlayObjectEventSounds(part, object, partFlags, left, right);
+                PlayObjectEventSounds(part, object, partFlags, gains.Left(), gains.Right());
         }
     }
 }
