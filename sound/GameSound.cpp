@@ -639,6 +639,19 @@ void GameSoundUpdateHook(int32_t argument)
     }
 }
 
+int32_t GameSoundReferencesTo(const void* object)
+{
+    if (object == nullptr)
+        return 0;
+    const SDXSoundState& state = DXSoundState();
+    int32_t count = 0;
+    for (const WAVESound* sound : state.normalSounds)
+        count += sound->m_pSource == object ? 1 : 0;
+    for (const WAVESound* sound : state.loopedSounds)
+        count += (sound->m_pSource == object ? 1 : 0) + (sound->m_pOwner == object ? 1 : 0);
+    return count;
+}
+
 void GameSoundInstallHooks()
 {
     DXSoundState().stepHook = &GameSoundUpdateHook;

@@ -113,5 +113,8 @@ void GameSoundUpdateHook(int32_t argument);
 void GameSoundInstallHooks();
 // The volume of a kind as a loop level, ducked while the main menu's background scene runs.
 int32_t GameSoundDucked(int32_t level);
+// The references the playing sounds hold on an object (as the source of a sound, the source or owner of a loop):
+// presentation, which a dump of the game state leaves out of the object's count.
+int32_t GameSoundReferencesTo(const void* object);
 // The settings' defaults of the ten volume kinds.
 void SetDefaultSoundVolumes();
