@@ -42,12 +42,13 @@ headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
 {
     printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net5 1\n'
-    # What the skirmish sounds like: the offline sound output mixes one tick of sound per game tick.
-    printf 'Sound.GameTime 1\nSound.Capture setup.wav 60\n'
+    # What the skirmish sounds like (build/release/setup.wav): the offline sound output mixes one tick of sound per
+    # game tick, and the capture of its 60 seconds starts with the mission.
+    printf 'Sound.GameTime 1\n'
     for side in 1 2 3; do
         printf 'Game.Slot %d computer -1 Demo\n' "$side"
     done
-    printf 'Game.StartMission Skirmish4 0 1\n'
+    printf 'Game.StartMission Skirmish4 0 1\n+1:Sound.Capture setup.wav 60\n'
     for side in 0 1 2 3; do
         printf 'Game.SideRule %d money 200\nGame.SideRule %d room 24 DevFactory\n' "$side" "$side"
         printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"
@@ -74,7 +75,7 @@ trap 'rm -rf "$headless"' EXIT
     for side in 1 2 3; do
         printf '+1800:AI.Status %d\n' "$side"
     done
-    printf '+1801:Game.Quit\n'
+    printf '+1803:Game.Quit\n'
 } >"$headless/autoexec.con"
 status=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
