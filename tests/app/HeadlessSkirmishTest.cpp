@@ -154,6 +154,8 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     }
     EXPECT_GE(lost, LeastUnitsLost) << trace;
     EXPECT_NE(trace.find(PinnedStateHash), std::string::npos) << trace;
+    // The squares the game sound walks around the camera always lie inside the world.
+    EXPECT_EQ(trace.find("GameSound418"), std::string::npos) << trace;
     // Every side had a factory to damage and an Engineer to send to it.
     EXPECT_EQ(trace.find("Game.DamageSide: "), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Game.OrderSide: "), std::string::npos) << trace;
