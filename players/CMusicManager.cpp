@@ -27,9 +27,8 @@ int CMusicManager::Load(CStream& stream)
                            &m_nBattleRepeat, &m_bBattle, &m_nBattleTick, &m_nCountdown})
         stream.ReadInt(*value);
     ReadStr(stream, m_strCustomTrack);
-    // The next step starts music that suits the loaded game.
+    // Nothing plays for a loaded game until the sound system's next decision.
     m_nPlaying = PlayingNothing;
-    m_nCountdown = 0;
     SoundService().MusicManagerLoaded(*this);
     return stream.IsGood() ? 1 : 0;
 }

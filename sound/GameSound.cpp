@@ -160,8 +160,9 @@ private:
 // The pending voice of an active object.
 void PlayActiveSounds(CGeneric* object, CObjectGains& gains)
 {
-    auto* active = static_cast<CActive*>(object);
-    if (active->GetPendingVoice() == CActive::NoVoice)
+    // The class id alone does not make an object of the class (scene objects borrow ids): the cast checks.
+    auto* active = dynamic_cast<CActive*>(object);
+    if (active == nullptr || active->GetPendingVoice() == CActive::NoVoice)
         return;
     const int32_t voice = active->TakePendingVoice();
     if (voice >= 0)
@@ -182,8 +183,9 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
         PlayActiveSounds(object, gains);
         if (IsA(classId, ClassIds::Building))
         {
-            CGeneric* tower = static_cast<CBuilding*>(object)->GetTowerUnit();
-            if (tower != nullptr && IsA(tower->GetClassId(), ClassIds::Active))
+            auto* building = dynamic_cast<CBuilding*>(object);
+            CGeneric* tower = building != nullptr ? building->GetTowerUnit() : nullptr;
+            if (tower != nullptr)
                 PlayActiveSounds(tower, gains);
         }
     }

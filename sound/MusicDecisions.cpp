@@ -303,6 +303,8 @@ void MusicManagerLoaded(CMusicManager& manager)
 {
     if (manager.m_nRace != 0)
         MusicManagerFillLists(manager);
+    // The next step starts music that suits the loaded game.
+    manager.m_nCountdown = 0;
     MusicSetLoop(0);
 }
 

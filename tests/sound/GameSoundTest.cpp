@@ -196,6 +196,17 @@ TEST_F(GameSoundTest, TheStepHearsTheObjectsNearTheListenerOnItsLevel)
     EXPECT_EQ(hidden->GetStateFlags(), 0x1);
 }
 
+// Scene objects borrow the class ids of buildings and units without being ones: they are heard as plain objects.
+TEST_F(GameSoundTest, ObjectsThatOnlyCarryTheIdsOfUnitsAndBuildingsSoundTheirEvents)
+{
+    HeardObject* hall = Heard(100, 100, 0, 0x10111);
+    HeardObject* soldier = Heard(110, 110, 0, 0x300111);
+    hall->SetStateFlagsAndTick(0x1);
+    soldier->SetStateFlagsAndTick(0x1);
+    GameSoundStepScene(&m_scene);
+    EXPECT_EQ(SoundsOfKind(SoundKind::Effect), 2u);
+}
+
 TEST_F(GameSoundTest, OneShotRequestsLapseAfterThirtyTicksAndLoopedOnesPassEveryStep)
 {
     struct Case

@@ -212,6 +212,7 @@ TEST_F(MusicManagerTest, ASavedManagerGoesOnWhereItsListsStood)
         CMemoryStream stream(&block, &size, CStream::ModeRead);
         ASSERT_EQ(loaded.Load(stream), 1);
     }
+    MusicManagerLoaded(loaded);
     delete[] block;
     EXPECT_EQ(loaded.m_nRace, 1);
     EXPECT_EQ(loaded.m_nDayIndex, 0);
