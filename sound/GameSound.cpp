@@ -172,7 +172,8 @@ void PlayActiveSounds(CGeneric* object, CObjectGains& gains)
 void HearObject(CGeneric* object, const SGameSoundScene& scene)
 {
     CMapObject* map = object->AsMapObject();
-    if (map == nullptr || object->GetPosition().GetLevel() != SoundListenerLevel || map->IsSeenBy(scene.visibleMask) == 0)
+    if (map == nullptr || object->GetPosition().GetLevel() != SoundListenerLevel ||
+        map->IsSeenBy(scene.visibleMask) == 0)
         return;
     CObjectGains gains(scene, object->GetPosition());
     if (const uint8_t flags = object->TakeStateFlags(); flags != 0)
@@ -368,7 +369,10 @@ void GameSoundSquareOrder(int32_t centreX, int32_t centreY, int32_t x0, int32_t 
 {
     xs.clear();
     ys.clear();
-    const auto inside = [&](int32_t x, int32_t y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+    const auto inside = [&](int32_t x, int32_t y)
+    {
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    };
     int32_t x = centreX;
     int32_t y = centreY;
     if (inside(x, y))

@@ -116,7 +116,10 @@ void CGameSoundService::PlayTalkLine(int32_t typeId, int32_t group, int32_t vari
     CProjection::GetEarVolumes(static_cast<float>(static_cast<uint16_t>(position.x)) / 256.0f,
                                static_cast<float>(static_cast<uint16_t>(position.y)) / 256.0f,
                                static_cast<float>(position.z & 0x1FFF) / 256.0f, left, right);
-    const auto gain = [](float value) { return static_cast<int32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); };
+    const auto gain = [](float value)
+    {
+        return static_cast<int32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+    };
     PlayTalkWave(set, group, variant, skipMs, gain(left), gain(right), IsGamePaused());
     GameSoundSetRelease(set);
 }

@@ -206,20 +206,20 @@ void MusicManagerPlayNext(CMusicManager& manager, int32_t list)
     int32_t* position = nullptr;
     switch (list)
     {
-    case CMusicManager::PlayingDay:
-        tracks = &manager.m_aDayTracks;
-        position = &manager.m_nDayIndex;
-        break;
-    case CMusicManager::PlayingNight:
-        tracks = &manager.m_aNightTracks;
-        position = &manager.m_nNightIndex;
-        break;
-    case CMusicManager::PlayingBattle:
-        tracks = &manager.m_aBattleTracks;
-        position = &manager.m_nBattleIndex;
-        break;
-    default:
-        return;
+        case CMusicManager::PlayingDay:
+            tracks = &manager.m_aDayTracks;
+            position = &manager.m_nDayIndex;
+            break;
+        case CMusicManager::PlayingNight:
+            tracks = &manager.m_aNightTracks;
+            position = &manager.m_nNightIndex;
+            break;
+        case CMusicManager::PlayingBattle:
+            tracks = &manager.m_aBattleTracks;
+            position = &manager.m_nBattleIndex;
+            break;
+        default:
+            return;
     }
     const int32_t count = tracks->GetSize();
     if (count == 0)
@@ -266,7 +266,8 @@ void MusicManagerStep(CMusicManager& manager, int32_t force)
             manager.m_strCustomTrack = CStr();
         manager.m_nPlaying = CMusicManager::PlayingNothing;
     }
-    else if (manager.m_nPlaying == CMusicManager::PlayingBattle && SecondsSince(manager.m_nBattleTick) > BattleHoldSeconds)
+    else if (manager.m_nPlaying == CMusicManager::PlayingBattle &&
+             SecondsSince(manager.m_nBattleTick) > BattleHoldSeconds)
         PlayPeace(manager);
     if (manager.m_bBattle != 0 && manager.m_nPlaying != CMusicManager::PlayingBattle)
         MusicManagerPlayNext(manager, CMusicManager::PlayingBattle);

@@ -575,7 +575,9 @@ TEST_F(Determinism, TwoPeersHearingOppositeCornersAgree)
                AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
     const auto output = [](int32_t side)
-    { return std::string("TARNHELVE_SOUND_OUTPUT=") + (side == 0 ? "offline" : "null"); };
+    {
+        return std::string("TARNHELVE_SOUND_OUTPUT=") + (side == 0 ? "offline" : "null");
+    };
     std::string skip;
     Hashes mine;
     if (!PlayTwoPeersAlike(peer, skip, &mine, output))

@@ -1,10 +1,11 @@
 // The game-sound step over a scene of its own (camera, world rectangle, weather) with objects in the object grid, on
 // the offline device: the square order, the event and state sounds, replies, the volume switch and the ambient loops.
+#include "sound/GameSound.h"
+
 #include "app/state/GameFlowValues.h"
 #include "core/CHashStream.h"
 #include "objects/CMapObject.h"
 #include "sound/CSoundSets.h"
-#include "sound/GameSound.h"
 #include "sound/SoundPlay.h"
 #include "tests/sound/SoundWorld.h"
 #include "world/CellLayers.h"
@@ -313,8 +314,8 @@ TEST_F(GameSoundTest, HeavyRainKeepsTheLoopAtTheTop)
         int32_t target;
     };
     // Full rain over every walked square, a ratio of 10 (which wrapped to 0), half rain, none.
-    const Case cases[] = {{16 * 255 * 256, 256, 127}, {10 * 255 * 4, 4, 127}, {8 * 255 * 100, 100, 102},
-                          {0, 256, 0}, {255, 0, 0}};
+    const Case cases[] = {
+        {16 * 255 * 256, 256, 127}, {10 * 255 * 4, 4, 127}, {8 * 255 * 100, 100, 102}, {0, 256, 0}, {255, 0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(GameSoundRainTarget(c.sum, c.squares), c.target) << c.sum << " / " << c.squares;
 

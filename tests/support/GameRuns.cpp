@@ -208,8 +208,8 @@ void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script,
     }
 }
 
-bool GameRuns::PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip,
-                                 Hashes* shared, const std::function<std::string(int32_t)>& environment) const
+bool GameRuns::PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip, Hashes* shared,
+                                 const std::function<std::string(int32_t)>& environment) const
 {
     RunTwoPeers(script, environment);
     if (::testing::Test::HasFatalFailure())
