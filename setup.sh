@@ -42,10 +42,13 @@ headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
 {
     printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net5 1\n'
+    # What the skirmish sounds like (build/release/setup.wav): the offline sound output mixes one tick of sound per
+    # game tick, and the capture of its 60 seconds starts with the mission.
+    printf 'Sound.GameTime 1\n'
     for side in 1 2 3; do
         printf 'Game.Slot %d computer -1 Demo\n' "$side"
     done
-    printf 'Game.StartMission Skirmish4 0 1\n'
+    printf 'Game.StartMission Skirmish4 0 1\n+1:Sound.Capture setup.wav 60\n'
     for side in 0 1 2 3; do
         printf 'Game.SideRule %d money 200\nGame.SideRule %d room 24 DevFactory\n' "$side" "$side"
         printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"
@@ -72,11 +75,11 @@ trap 'rm -rf "$headless"' EXIT
     for side in 1 2 3; do
         printf '+1800:AI.Status %d\n' "$side"
     done
-    printf '+1801:Game.Quit\n'
+    printf '+1803:Game.Quit\n'
 } >"$headless/autoexec.con"
 status=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
-    TARNHELVE_MACHINE_SETTINGS=build/release/devdata/machine-settings.ini \
+    TARNHELVE_SOUND_OUTPUT=offline TARNHELVE_MACHINE_SETTINGS=build/release/devdata/machine-settings.ini \
     build/release/bin/tarnhelve -outputdir "$headless/output" -addfiles "$headless|*.con" || status=$?
 echo "The game ended with exit code $status. Its trace log:"
 cat "$headless"/output/*-Trace.txt 2>/dev/null || echo "(none)"
@@ -84,6 +87,11 @@ echo "What is left of each side:"
 grep -h '^Side [0-9]*: units=' "$headless"/output/*-Trace.txt 2>/dev/null | tr -d '\r' || echo "(no summary)"
 echo "What the computer players of sides 1 to 3 know:"
 grep -h '^AI.Status [0-9]*:' "$headless"/output/*-Trace.txt 2>/dev/null | tr -d '\r' || echo "(no status)"
+if [[ -f "$headless/output/setup.wav" ]]; then
+    cp "$headless/output/setup.wav" build/release/setup.wav
+    echo "What the game sounded like: $(pwd)/build/release/setup.wav," \
+        "$(grep -ho 'level [-0-9.]* dBFS' "$headless"/output/*-Trace.txt | tail -1 | tr -d '\r')"
+fi
 if [[ -f "$headless/output/setup.png" ]]; then
     cp "$headless/output/setup.png" build/release/setup.png
     echo "What the game drew: $(pwd)/build/release/setup.png"

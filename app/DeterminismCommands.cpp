@@ -23,6 +23,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
+#include "sound/GameSound.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CellLayers.h"
 
@@ -135,7 +136,9 @@ public:
     {
         const size_t at = spans.size();
         const auto* counted = dynamic_cast<const CRefObject*>(object);
-        spans.push_back({object->GetClassId(), m_depth, Tell(), 0, counted != nullptr ? counted->GetRefCount() : 0});
+        // The sounds playing on this machine hold references of their own: they are left out.
+        spans.push_back({object->GetClassId(), m_depth, Tell(), 0,
+                         counted != nullptr ? counted->GetRefCount() - GameSoundReferencesTo(counted) : 0});
         ++m_depth;
         const int32_t written = CStateHashArchive::WriteNewObject(object);
         --m_depth;

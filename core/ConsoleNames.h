@@ -145,6 +145,13 @@ inline constexpr char SoundPlay[] = "Sound.Play";
 inline constexpr char SoundPack[] = "Sound.Pack";
 // Reads every wave pack and wave again from the files.
 inline constexpr char SoundReloadPacks[] = "Sound.ReloadPacks";
+// The game sound: the ducking factor of the main menu's background scene (256ths), the interface volume and the
+// volume of movie music (0..255).
+inline constexpr char SoundDucking[] = "Sound.Ducking";
+inline constexpr char SoundInterfaceVolume[] = "Sound.InterfaceVolume";
+inline constexpr char SoundMovieVolume[] = "Sound.MovieVolume";
+// On an offline sound output each game tick mixes one tick of sound, so that an unpaced run captures all of it.
+inline constexpr char SoundGameTime[] = "Sound.GameTime";
 // Streams a game track: "Music.Play NAME" (a file of the virtual file system, e.g. "Music\\SettlersDay.tws").
 inline constexpr char MusicPlayCommand[] = "Music.Play";
 inline constexpr char DebugEnable[] = "Debug.Enable";

@@ -730,7 +730,11 @@ int CGeneric::Save(CStream& stream)
     else
         CRefObject::Save(stream);
     WriteTypeIdAsName(stream, m_nTypeId);
-    stream.WriteByte(m_bVariant).WriteByte(m_bStateFlags).WriteUInt(m_dwFlagTick);
+    // The momentary state flags are taken by the sound of the machine whose camera hears the object, so they differ
+    // between machines by design: the state hash writes them as 0.
+    const uint8_t stateFlags =
+        IsWritingStateHash() ? static_cast<uint8_t>(m_bStateFlags & ~MomentaryFlagMask) : m_bStateFlags;
+    stream.WriteByte(m_bVariant).WriteByte(stateFlags).WriteUInt(m_dwFlagTick);
     if (!m_ptLoc.Save(stream) || !m_dir.Save(stream))
         stream.SetState(CStream::StateNotAllowed);
     if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))

@@ -1,6 +1,12 @@
 #include "players/CMusicManager.h"
 
 #include "core/CStream.h"
+#include "sound/services/CSoundService.h"
+
+CMusicManager::~CMusicManager()
+{
+    SoundService().MusicManagerGone(*this);
+}
 
 int CMusicManager::Save(CStream& stream)
 {
@@ -21,16 +27,38 @@ int CMusicManager::Load(CStream& stream)
                            &m_nBattleRepeat, &m_bBattle, &m_nBattleTick, &m_nCountdown})
         stream.ReadInt(*value);
     ReadStr(stream, m_strCustomTrack);
-    m_nPlaying = 0;
+    // Nothing plays for a loaded game until the sound system's next decision.
+    m_nPlaying = PlayingNothing;
+    SoundService().MusicManagerLoaded(*this);
     return stream.IsGood() ? 1 : 0;
 }
 
 void CMusicManager::SetRace(int32_t race)
 {
+    SoundService().MusicSetRace(*this, race);
+}
+
+void CMusicManager::Step(int32_t force)
+{
+    SoundService().MusicStep(*this, force);
+}
+
+void CMusicManager::OnBattle()
+{
+    SoundService().MusicOnBattle(*this);
+}
+
+void CMusicManager::PlayCustomTrack(const char* file)
+{
+    SoundService().MusicPlayCustomTrack(*this, file);
+}
+
+void CMusicManager::ResetForRace(int32_t race)
+{
     if (race == m_nRace)
         return;
     m_nRace = race;
-    m_nPlaying = 0;
+    m_nPlaying = PlayingNothing;
     m_bBattle = 0;
     m_nBattleTick = -1;
     m_nLastList = 0;

@@ -204,7 +204,10 @@ void CPlayer::SetIgnoreNotifyAttackUnit(int32_t typeId, int32_t ignore)
 void CPlayer::NotifyAttackAlert()
 {
     if (m_pController != nullptr)
+    {
         m_pController->RestartAttackAlert();
+        m_pController->m_music.OnBattle();
+    }
 }
 
 int32_t CPlayer::FindResearchedUpgrade(int32_t typeId) const

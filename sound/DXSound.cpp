@@ -25,6 +25,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -178,7 +179,16 @@ void WriteCapture(SDXSoundState& state)
     if (!WriteWaveFile(name.c_str(), format, frames.data(), frames.size()))
         TraceLog("Sound.Capture: %s cannot be written\n", name.c_str());
     else
-        TraceLog("Sound.Capture: %s written (%d frames)\n", name.c_str(), static_cast<int32_t>(frames.size() / 2));
+    {
+        // The level over the whole capture: the root mean square of every sample, in dB below full scale.
+        double sum = 0.0;
+        for (int16_t sample : frames)
+            sum += static_cast<double>(sample) * sample;
+        const double rms = frames.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(frames.size())) / 32768.0;
+        const double level = rms > 0.0 ? 20.0 * std::log10(rms) : -200.0;
+        TraceLog("Sound.Capture: %s written (%d frames, level %.1f dBFS)\n", name.c_str(),
+                 static_cast<int32_t>(frames.size() / 2), level);
+    }
 }
 
 } // namespace

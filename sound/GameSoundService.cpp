@@ -1,11 +1,19 @@
 #include "sound/GameSoundService.h"
 
+#include "app/state/GameFlowValues.h"
+#include "graphics/camera/CProjection.h"
 #include "sound/CSoundSets.h"
 #include "sound/CWave.h"
 #include "sound/CWavePack.h"
 #include "sound/DXSound.h"
+#include "sound/GameSound.h"
+#include "sound/Music.h"
+#include "sound/MusicDecisions.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundSettings.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -49,7 +57,7 @@ void CGameSoundService::WavePacksRelease()
 
 void CGameSoundService::StopAllSounds()
 {
-    StopAllBuffers();
+    GameSoundStopAll();
 }
 
 void* CGameSoundService::WaveGet(const char* name)
@@ -83,4 +91,94 @@ void CGameSoundService::WaveRelease(void* wave)
 void CGameSoundService::SaveSoundState(CObjectArchive& archive)
 {
     ::SaveSoundState(archive);
+}
+
+void CGameSoundService::PlayVoice(const CSoundSet* set, int32_t voiceKind, int32_t wounded, const CShort3* position)
+{
+    CSoundService::PlayVoice(set, voiceKind, wounded, position);
+    PlayUnitReply(nullptr, set, voiceKind, wounded != 0 ? 1 : 0);
+}
+
+void CGameSoundService::PlayAnnouncement(const CSoundSet* set, int32_t kind)
+{
+    PlayPlayerAnnouncement(set, kind);
+}
+
+void CGameSoundService::PlayTalkLine(int32_t typeId, int32_t group, int32_t variant, int32_t skipMs,
+                                     const CShort3& position)
+{
+    CGameSoundSet* set = GameSoundSetsGet(typeId);
+    if (set == nullptr)
+        return;
+    // The line is heard where the speaker stands, at the gains of the camera's ears.
+    float left = 1.0f;
+    float right = 1.0f;
+    CProjection::GetEarVolumes(static_cast<float>(static_cast<uint16_t>(position.x)) / 256.0f,
+                               static_cast<float>(static_cast<uint16_t>(position.y)) / 256.0f,
+                               static_cast<float>(position.z & 0x1FFF) / 256.0f, left, right);
+    const auto gain = [](float value)
+    {
+        return static_cast<int32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+    };
+    PlayTalkWave(set, group, variant, skipMs, gain(left), gain(right), IsGamePaused());
+    GameSoundSetRelease(set);
+}
+
+bool CGameSoundService::GetWaveFormat(void* wave, STalkWave& format)
+{
+    const auto* own = static_cast<const CWave*>(wave);
+    if (own == nullptr)
+        return false;
+    format.bytes = own->m_nDataBytes;
+    format.sampleRate = own->m_nRate;
+    format.bitsPerSample = static_cast<uint16_t>(own->m_nBits);
+    format.stereo = own->m_bStereo != 0 ? 1 : 0;
+    return true;
+}
+
+void CGameSoundService::PlayDialogWave(void* wave)
+{
+    if (wave != nullptr)
+        PlayNonPositionalSound(wave, DialogVolumeKind);
+}
+
+void CGameSoundService::StopDialogSound()
+{
+    StopUnattachedSounds();
+}
+
+int32_t CGameSoundService::GetOutputRate()
+{
+    const int32_t rate = DXSoundGetOutputRate();
+    return rate > 0 ? rate : CSoundService::GetOutputRate();
+}
+
+void CGameSoundService::MusicFadeOut()
+{
+    ::MusicFadeOut();
+}
+
+void CGameSoundService::MusicSetRace(CMusicManager& manager, int32_t race)
+{
+    MusicManagerSetRace(manager, race);
+}
+
+void CGameSoundService::MusicStep(CMusicManager& manager, int32_t force)
+{
+    MusicManagerStep(manager, force);
+}
+
+void CGameSoundService::MusicPlayCustomTrack(CMusicManager& manager, const char* file)
+{
+    MusicManagerPlayCustomTrack(manager, file);
+}
+
+void CGameSoundService::MusicManagerLoaded(CMusicManager& manager)
+{
+    ::MusicManagerLoaded(manager);
+}
+
+void CGameSoundService::MusicManagerGone(CMusicManager& manager)
+{
+    ::MusicManagerGone(manager);
 }

@@ -17,6 +17,19 @@ public:
     void PlayDialogSound(void* wave) override;
     void PlaySoundOfKind(void* wave, int32_t kind) override;
     void SaveSoundState(CObjectArchive& archive) override;
+    void PlayVoice(const CSoundSet* set, int32_t voiceKind, int32_t wounded, const CShort3* position) override;
+    void PlayAnnouncement(const CSoundSet* set, int32_t kind) override;
+    void PlayTalkLine(int32_t typeId, int32_t group, int32_t variant, int32_t skipMs, const CShort3& position) override;
+    bool GetWaveFormat(void* wave, STalkWave& format) override;
+    void PlayDialogWave(void* wave) override;
+    void StopDialogSound() override;
+    int32_t GetOutputRate() override;
+    void MusicFadeOut() override;
+    void MusicSetRace(CMusicManager& manager, int32_t race) override;
+    void MusicStep(CMusicManager& manager, int32_t force) override;
+    void MusicPlayCustomTrack(CMusicManager& manager, const char* file) override;
+    void MusicManagerLoaded(CMusicManager& manager) override;
+    void MusicManagerGone(CMusicManager& manager) override;
 };
 
 // A non-positional sound at the volume of a volume kind (interface 7, dialogs 8): 1 when the effects are off.

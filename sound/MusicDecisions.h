@@ -44,3 +44,32 @@ void FillMusicLists(int32_t packId, CStrArray& day, CStrArray& night, CStrArray&
 
 // The pattern of a word of a pack, null when the pack or the word has none.
 const char* MusicPackPattern(int32_t packId, int32_t word);
+
+class CMusicManager;
+
+// The music manager's decisions (the controller's record, played through the music layer).
+void MusicManagerSetRace(CMusicManager& manager, int32_t race);
+void MusicManagerStep(CMusicManager& manager, int32_t force);
+// The next track of a list (1 day, 2 night, 3 battle), round-robin from the first; an empty list plays nothing.
+void MusicManagerPlayNext(CMusicManager& manager, int32_t list);
+void MusicManagerPlayCustomTrack(CMusicManager& manager, const char* file);
+// After a load: the lists from the files, and the next step starts music.
+void MusicManagerLoaded(CMusicManager& manager);
+void MusicManagerGone(CMusicManager& manager);
+// Fills the manager's three lists from its race's pack (positions stay).
+void MusicManagerFillLists(CMusicManager& manager);
+
+// The menu music: a random track of the first race's menu pattern, looping. A repeated call with the state last
+// asked for leaves a looping track alone.
+void PlayStateMusicOf(int32_t state);
+// The lobby's switch of the menu music: off fades the music out and holds it.
+void SetStateMusicEnabled(int32_t on);
+int32_t IsStateMusicEnabled();
+// After a game: the statistics track of the race (or of the first race when it has no record).
+void PlayStatisticsMusic(int32_t race, int32_t flag);
+// The in-game music switch's effect on the controller's manager or on the menu music.
+void MusicSwitchChanged(int32_t on);
+// A new track type: the manager of the controller takes its lists again.
+void MusicTrackTypeChanged();
+// The state value PlayStateMusicOf remembers (-1 none).
+int32_t& RememberedMusicState();

@@ -7,6 +7,7 @@
 #include "sound/CWave.h"
 #include "sound/CWavePack.h"
 #include "sound/DXSound.h"
+#include "sound/GameSound.h"
 #include "sound/GameSoundService.h"
 #include "sound/Music.h"
 #include "sound/SoundPlay.h"
@@ -127,7 +128,10 @@ void SoundSetScaleFactors(float first, float second)
     state.loopedScale = second;
 }
 
-void SoundSetDefaultVolumes() {}
+void SoundSetDefaultVolumes()
+{
+    SetDefaultSoundVolumes();
+}
 
 void SoundSetMode(int32_t mode)
 {
@@ -136,6 +140,8 @@ void SoundSetMode(int32_t mode)
 
 int32_t SoundStart(int32_t frequency, int32_t flags)
 {
+    GameSoundInstallHooks();
+    ClearGameSoundAmbient();
     SoundListenerLevel = NoListenerLevel;
     return DXSoundStart(frequency, flags);
 }
@@ -157,8 +163,8 @@ void SoundShutdown()
 
 void GameSoundStep(int32_t /*flags*/)
 {
-    if ((DXSoundState().m_dwFlags & DXSoundFlags::Up) != 0)
-        DXSoundStep();
+    GameSoundStepNow();
+    GameSoundAdvanceGameTime();
 }
 
 void SoundPauseGame(int32_t pause)
@@ -214,4 +220,20 @@ void RegisterSoundConsoleEntries()
     music.InitCommandRetIntStr(ConsoleNames::MusicPlayCommand, &PlayMusicCommand)
         .SetHelp("Streams a music track as a game track: NAME.");
     RegisterConsoleVar(music);
+    CConsoleVar ducking;
+    ducking.InitInt(ConsoleNames::SoundDucking, &SoundSettings().duckingFactor)
+        .SetHelp("While the main menu's background scene runs, game sounds play at this many 256ths.");
+    RegisterConsoleVar(ducking);
+    CConsoleVar interfaceVolume;
+    interfaceVolume.InitInt(ConsoleNames::SoundInterfaceVolume, &SoundSettings().volume[VolumeKind::Interface])
+        .SetHelp("Volume of interface sounds, 0..255.");
+    RegisterConsoleVar(interfaceVolume);
+    CConsoleVar movieVolume;
+    movieVolume.InitInt(ConsoleNames::SoundMovieVolume, &SoundSettings().volume[VolumeKind::TrackMovie])
+        .SetHelp("Volume of the music of movies, 0..255.");
+    RegisterConsoleVar(movieVolume);
+    CConsoleVar gameTime;
+    gameTime.InitInt(ConsoleNames::SoundGameTime, &SoundSettings().gameTimeAudio)
+        .SetHelp("On an offline sound output, each game tick mixes one tick of sound (for Sound.Capture).");
+    RegisterConsoleVar(gameTime);
 }

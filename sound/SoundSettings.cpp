@@ -1,8 +1,11 @@
 #include "sound/SoundSettings.h"
 
 #include "sound/DXSound.h"
+#include "sound/GameSound.h"
 #include "sound/Music.h"
+#include "sound/MusicDecisions.h"
 #include "sound/Sound.h"
+#include "sound/SoundPlay.h"
 
 SoundSettingsState& SoundSettings()
 {
@@ -15,6 +18,19 @@ void SetSoundVolume(int32_t kind, int32_t volume)
     if (kind >= 0 && kind < SoundSettingsState::KindCount)
     {
         SoundSettings().volume[kind] = volume < 0 ? 0 : volume > 255 ? 255 : volume;
+        if (kind == VolumeKind::General)
+        {
+            if (SoundSettings().volume[kind] != 0)
+                SoundEffectsEnable(1);
+            else
+            {
+                StopNormalSounds();
+                StopLoopedSounds();
+                GameSoundStopAll();
+                ClearGameSoundAmbient();
+                SoundEffectsEnable(0);
+            }
+        }
         MusicVolumeChanged(kind, SoundSettings().volume[kind]);
     }
 }
@@ -28,6 +44,7 @@ void SetMusicEnabled(int32_t enabled)
 {
     SoundSettings().musicEnabled = enabled != 0 ? 1 : 0;
     MusicEnable(SoundSettings().musicEnabled);
+    MusicSwitchChanged(SoundSettings().musicEnabled);
 }
 
 int32_t IsMusicEnabled()
@@ -38,6 +55,7 @@ int32_t IsMusicEnabled()
 void SetMusicTrackType(int32_t type)
 {
     SoundSettings().musicTrackType = type;
+    MusicTrackTypeChanged();
 }
 
 int32_t GetMusicTrackType()
@@ -57,9 +75,10 @@ void MusicFadeOut()
     MusicStreamFadeOut();
 }
 
-void PlayStateMusic()
+void PlayStateMusic(int32_t state)
 {
     ++SoundSettings().stateMusicStarts;
+    PlayStateMusicOf(state);
 }
 
 void SetSwapChannels(int32_t swap)

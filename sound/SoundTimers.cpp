@@ -49,4 +49,5 @@ void RegisterSoundTimers()
     table.Register("initialize_samples", &t.initializeSamples);
     table.Register("written_samples", &t.writtenSamples);
     table.Register("calculate_pcm_samples", &t.calculatePcmSamples);
+    table.Register("Timer_GameSoundStep", &t.gameSoundStep);
 }

@@ -44,6 +44,7 @@ struct SoundTimers
     uint64_t initializeSamples = 0;
     uint64_t writtenSamples = 0;
     uint64_t calculatePcmSamples = 0;
+    uint64_t gameSoundStep = 0;
 };
 
 SoundTimers& GetSoundTimers();

@@ -1,6 +1,8 @@
 #include "sound/services/CSoundService.h"
 
+#include "app/state/GameFlowValues.h"
 #include "core/CObjectArchive.h"
+#include "players/CMusicManager.h"
 
 int32_t CSoundSet::Release()
 {
@@ -60,3 +62,15 @@ int32_t CSoundService::GetTalkWaves(int32_t, int32_t, STalkWave*, int32_t)
 }
 
 void CSoundService::PlayTalkLine(int32_t, int32_t, int32_t, int32_t, const CShort3&) {}
+
+void CSoundService::MusicSetRace(CMusicManager& manager, int32_t race)
+{
+    manager.ResetForRace(race);
+}
+
+void CSoundService::MusicOnBattle(CMusicManager& manager)
+{
+    manager.m_bBattle = 1;
+    manager.m_nBattleTick = static_cast<int32_t>(g_nGameTick.load());
+    manager.m_nCountdown = 0;
+}

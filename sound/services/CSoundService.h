@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+class CMusicManager;
 class CObjectArchive;
 
 // A shared set of sounds of an object type (its voices and effects), reference counted. The sound subsystem's sets
@@ -98,6 +99,15 @@ public:
     virtual void PlayMusicSetTrack(const char* name);
     // The music player plays the file (a game without a human player's controller).
     virtual void MusicPlay(const char* name);
+    // The music manager of the human player's controller: its choices and the music they start belong to the sound
+    // system. This interface's own bodies keep the record as a game without music would: a new race resets the
+    // picks, a battle is noted for the next step, nothing plays.
+    virtual void MusicSetRace(CMusicManager& manager, int32_t race);
+    virtual void MusicStep(CMusicManager& manager, int32_t force) { (void)manager, (void)force; }
+    virtual void MusicOnBattle(CMusicManager& manager);
+    virtual void MusicPlayCustomTrack(CMusicManager& manager, const char* file) { (void)manager, (void)file; }
+    virtual void MusicManagerLoaded(CMusicManager& manager) { (void)manager; }
+    virtual void MusicManagerGone(CMusicManager& manager) { (void)manager; }
 
     std::atomic<int32_t> m_voiceCalls{0};
     // Rises once per pass of the sound system over the objects; map objects stamp it to be heard once a pass.

@@ -49,7 +49,7 @@ constexpr int32_t UnitsAtStart = 21;
 // Engineers repairing its damaged factory at ticks 300 and 600, side 0's Bombers over side 3 at tick 900; the mission
 // starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=b4bd0b7e95d988b6";
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=0dc6ea3b53c136f0";
 
 using headless_game::ReadText;
 
@@ -154,6 +154,8 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     }
     EXPECT_GE(lost, LeastUnitsLost) << trace;
     EXPECT_NE(trace.find(PinnedStateHash), std::string::npos) << trace;
+    // The squares the game sound walks around the camera always lie inside the world.
+    EXPECT_EQ(trace.find("GameSound418"), std::string::npos) << trace;
     // Every side had a factory to damage and an Engineer to send to it.
     EXPECT_EQ(trace.find("Game.DamageSide: "), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Game.OrderSide: "), std::string::npos) << trace;

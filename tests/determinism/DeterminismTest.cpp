@@ -562,4 +562,31 @@ TEST_F(Determinism, TwoPeersAgreeWhenOnePlayerBecomesAnObserver)
     EXPECT_EQ(FirstDifferentLine(commandsA, ReceivedCommandLines(NetLog("b", "Net3"), {354})), "");
 }
 
+// Each peer hears the play from its own camera: A looks at the north-west corner and mixes its sound on the offline
+// output, one tick of sound a game tick; B looks at the south-east corner with the silent output. What their game
+// sound takes from the objects it hears differs, and the states still agree at every hash.
+TEST_F(Determinism, TwoPeersHearingOppositeCornersAgree)
+{
+    const auto peer = [](int32_t side)
+    {
+        const std::string listen = side == 0 ? "Sound.GameTime 1\nGame.AtTick +1 Camera.Set 24,24,30,24,29\n"
+                                             : "Game.AtTick +1 Camera.Set 104,104,30,24,29\n";
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + listen +
+               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+    };
+    const auto output = [](int32_t side)
+    {
+        return std::string("TARNHELVE_SOUND_OUTPUT=") + (side == 0 ? "offline" : "null");
+    };
+    std::string skip;
+    Hashes mine;
+    if (!PlayTwoPeersAlike(peer, skip, &mine, output))
+    {
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        return;
+    }
+    EXPECT_GE(mine.regular.size(), Length / HashPeriod - 2);
+}
+
 } // namespace

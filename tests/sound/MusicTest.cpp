@@ -99,6 +99,7 @@ protected:
 TEST_F(MusicTest, ATrackStartsAtTheNextWakeUpAndANewOneFadesTheOldOut)
 {
     Start(22050);
+    SetSoundVolume(1, 200);
     EXPECT_EQ(MusicPlay("Music\\Tone.tws", 0, 0), 1);
     SMusicSnapshot s = MusicSnapshot();
     EXPECT_EQ(s.startRequest, 1);

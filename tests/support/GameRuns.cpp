@@ -182,7 +182,8 @@ pid_t GameRuns::Start(const GameRun& run, int drop) const
     return child;
 }
 
-void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script) const
+void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script,
+                           const std::function<std::string(int32_t)>& environment) const
 {
     int sockets[2] = {-1, -1};
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
@@ -191,7 +192,8 @@ void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script) co
     {
         const GameRun run{side == 0 ? "a" : "b", script(side),
                           "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
-                              (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
+                              (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "") +
+                              (environment ? " " + environment(side) : std::string())};
         const pid_t child = Start(run, sockets[1 - side]);
         ASSERT_GE(child, 0);
         children.push_back(child);
@@ -206,10 +208,10 @@ void GameRuns::RunTwoPeers(const std::function<std::string(int32_t)>& script) co
     }
 }
 
-bool GameRuns::PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip,
-                                 Hashes* shared) const
+bool GameRuns::PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip, Hashes* shared,
+                                 const std::function<std::string(int32_t)>& environment) const
 {
-    RunTwoPeers(script);
+    RunTwoPeers(script, environment);
     if (::testing::Test::HasFatalFailure())
         return false;
     const std::string traceA = Trace("a");

@@ -73,12 +73,15 @@ public:
     bool RunAll(const std::vector<GameRun>& runs) const;
     // Plays two net-sim peers over a socket pair: A (side 0) hosts, B (side 1) joins, each with the script that
     // script(side) gives. Each process keeps only its own end, so that it sees the other end close.
-    void RunTwoPeers(const std::function<std::string(int32_t)>& script) const;
+    // environment(side), when given, adds variables to that peer's environment.
+    void RunTwoPeers(const std::function<std::string(int32_t)>& script,
+                     const std::function<std::string(int32_t)>& environment = nullptr) const;
     // Plays two peers as RunTwoPeers does and expects their hashes to agree up to the last tick both wrote; `shared`
     // gets A's hashes up to there. False when the test ends here: on a failure, or when the mission did not start
     // as a net-sim game (`skip` then says so and the test skips).
     bool PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip,
-                           Hashes* shared = nullptr) const;
+                           Hashes* shared = nullptr,
+                           const std::function<std::string(int32_t)>& environment = nullptr) const;
 
     // A run that hangs is ended after this many seconds.
     static constexpr int RunLimitSeconds = 150;
