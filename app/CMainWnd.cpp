@@ -17,6 +17,7 @@
 #include "core/Format.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CGameStream.h"
 #include "core/Network2/DPNetTraceLog.h"
 #include "core/Translation.h"
 #include "core/Utf8Text.h"
@@ -533,11 +534,8 @@ void CMainWnd::WriteGameRateLine()
 
 void CMainWnd::UpdateTurnLength()
 {
-    // Single precision, truncated, as every peer computes it.
-    const float ticks =
-        static_cast<float>(m_gameRate.load()) * 0.033333335f * static_cast<float>(CDPNetBase::GetTurnLengthSetting());
-    uint32_t whole = ticks >= 4294967040.0f ? 0xFFFFFF00u : static_cast<uint32_t>(ticks);
-    CDPNetBase::SetTurnLengthTicks(std::max<uint32_t>(whole, 1));
+    CDPNetBase::SetTurnLengthTicks(
+        gamestream::ComputeTurnLength(static_cast<uint32_t>(m_gameRate.load()), CDPNetBase::GetTurnLengthSetting()));
 }
 
 void CMainWnd::RequestTickResync()
@@ -695,6 +693,7 @@ void CMainWnd::RunTick()
     if (state == CGame::StateNetwork)
     {
         CTimerScope timer(timers.netBaseGameStep);
+        CDPNetBase::SetGameThreadTick(m_threadTicks);
         CDPNetBase::Step();
         if (m_threadTicks % LobbyStepInterval == 0)
             LobbyClientGameStep();

@@ -9,6 +9,7 @@
 #include "core/CWStr.h"
 #include "core/ConsoleNames.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CGameStream.h"
 #include "core/Network2/CHostEntry.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
@@ -368,4 +369,17 @@ void RegisterNetConsoleEntries()
                            .InitCommandRetIntStr(ConsoleNames::NetSendFile, NetSendFileCommand)
                            .SetHelp("Net.SendFile PLAYER NAME: sends a file of the file system to a player (a slot "
                                     "number or a name)."));
+    gamestream::SConsoleTurnParameters& turns = gamestream::ConsoleTurnParameters();
+    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetTurnParams, &turns.enabled)
+                           .SetHelp("Net.TurnParams: 1 makes a new session take the four turn values below."));
+    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetTurnLength, &turns.turnLength)
+                           .SetHelp("Net.TurnLength: game-thread ticks of a turn (default 5)."));
+    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetTurnSetting, &turns.turnSetting)
+                           .SetHelp("Net.TurnSetting: the turn length at 30 ticks a second (default 5)."));
+    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetMaxLag, &turns.maxLag)
+                           .SetHelp("Net.MaxLag: turns a player's input may lag before the host waits (default 3)."));
+    RegisterConsoleVar(
+        CConsoleVar().InitInt(ConsoleNames::NetMaxClientDiff, &turns.maxClientDiff)
+            .SetHelp("Net.MaxClientDiff: turns the players' executed turns may differ before the host waits "
+                     "(default 4)."));
 }

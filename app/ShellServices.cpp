@@ -213,6 +213,16 @@ int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t si
     return CDPNetBase::QueueLocalCommand(data, size);
 }
 
+bool CShellServices::Session::IsHost()
+{
+    return (CDPNetBase::GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0;
+}
+
+int32_t CShellServices::Session::GetHostPlayerNumber()
+{
+    return CDPNetBase::GetPlayerNumber(CDPNetBase::GetHostId());
+}
+
 void CShellServices::Session::SendChatMessage(const CWStr& text, uint32_t mask)
 {
     CNetSession::SendChatMessage(text, mask);

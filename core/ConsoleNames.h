@@ -506,6 +506,14 @@ inline constexpr char NetWhenPlayers[] = "Net.WhenPlayers";
 // File transfer for developers and tests: the host sends a file of its file system to a player
 // ("Net.SendFile PLAYER NAME").
 inline constexpr char NetSendFile[] = "Net.SendFile";
+// The game streams' turn parameters: while the switch is on, a new session takes the turn length in game-thread
+// ticks, the turn-length setting (the turn length at 30 ticks a second), the most turns a player's input may lag and
+// the most turns the players' executed turns may differ from these values instead of the built-in ones.
+inline constexpr char NetTurnParams[] = "Net.TurnParams";
+inline constexpr char NetTurnLength[] = "Net.TurnLength";
+inline constexpr char NetTurnSetting[] = "Net.TurnSetting";
+inline constexpr char NetMaxLag[] = "Net.MaxLag";
+inline constexpr char NetMaxClientDiff[] = "Net.MaxClientDiff";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
