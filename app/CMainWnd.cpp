@@ -684,6 +684,8 @@ void CMainWnd::RunTick()
     if (resync || state != CGame::StateNetwork)
         m_nextTickTime = m_clock.Now();
 
+    // The game streams time their turns by this tick, from the network game's start on.
+    CDPNetBase::SetGameThreadTick(m_threadTicks);
     RunScheduledConsoleLines();
     // Until the game interface makes the game's views, a running game gets one from the shell. The game reads
     // whether a view shows a world (the minimap's full redraw waits for one), so the view comes at a fixed point of
@@ -693,7 +695,6 @@ void CMainWnd::RunTick()
     if (state == CGame::StateNetwork)
     {
         CTimerScope timer(timers.netBaseGameStep);
-        CDPNetBase::SetGameThreadTick(m_threadTicks);
         CDPNetBase::Step();
         if (m_threadTicks % LobbyStepInterval == 0)
             LobbyClientGameStep();

@@ -83,7 +83,8 @@ void ReleaseWaitingLines()
         const int32_t players = ActivePlayers();
         for (auto it = g_waitingLines.begin(); it != g_waitingLines.end();)
         {
-            if (it->players <= players)
+            // A line waiting for the others to leave has the count -1.
+            if (it->players < 0 ? players <= 1 : it->players <= players)
             {
                 due.push_back(std::move(it->line));
                 it = g_waitingLines.erase(it);
@@ -119,6 +120,7 @@ void TracePlayerJoined(int32_t slot, const char16_t* name, uint32_t /*context*/)
 void TracePlayerLeft(int32_t slot, const char16_t* name, uint32_t /*context*/)
 {
     TraceLog("Net: player left %d %s\n", slot, Narrow(name).c_str());
+    ReleaseWaitingLines();
 }
 
 void TraceChat(int32_t slot, const char16_t* text, uint32_t /*context*/)
@@ -310,6 +312,22 @@ int32_t NetWhenPlayersCommand(const char* text)
     return 1;
 }
 
+int32_t NetWhenAloneCommand(const char* text)
+{
+    const std::string line = text != nullptr ? text : "";
+    if (line.find_first_not_of(" \t") == std::string::npos)
+    {
+        TraceLog("Net.WhenAlone: LINE\n");
+        return 0;
+    }
+    {
+        const std::lock_guard lock(g_waitingMutex);
+        g_waitingLines.push_back({-1, line});
+    }
+    ReleaseWaitingLines();
+    return 1;
+}
+
 int32_t NetSendFileCommand(const char* text)
 {
     std::string rest = text != nullptr ? text : "";
@@ -369,6 +387,9 @@ void RegisterNetConsoleEntries()
                            .InitCommandRetIntStr(ConsoleNames::NetSendFile, NetSendFileCommand)
                            .SetHelp("Net.SendFile PLAYER NAME: sends a file of the file system to a player (a slot "
                                     "number or a name)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetWhenAlone, NetWhenAloneCommand)
+                           .SetHelp("Net.WhenAlone LINE: runs the line once every other player has left the session."));
     gamestream::SConsoleTurnParameters& turns = gamestream::ConsoleTurnParameters();
     RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetTurnParams, &turns.enabled)
                            .SetHelp("Net.TurnParams: 1 makes a new session take the four turn values below."));

@@ -510,6 +510,8 @@ inline constexpr char NetSendFile[] = "Net.SendFile";
 // ticks, the turn-length setting (the turn length at 30 ticks a second), the most turns a player's input may lag and
 // the most turns the players' executed turns may differ from these values instead of the built-in ones.
 inline constexpr char NetTurnParams[] = "Net.TurnParams";
+// A line run once every other player has left the session ("Net.WhenAlone LINE").
+inline constexpr char NetWhenAlone[] = "Net.WhenAlone";
 inline constexpr char NetTurnLength[] = "Net.TurnLength";
 inline constexpr char NetTurnSetting[] = "Net.TurnSetting";
 inline constexpr char NetMaxLag[] = "Net.MaxLag";
