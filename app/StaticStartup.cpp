@@ -7,6 +7,7 @@
 #include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
+#include "app/StateCrcCommands.h"
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CConsole.h"
@@ -79,6 +80,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterDeveloperConsoleEntries();
     RegisterDeterminismConsoleEntries();
     RegisterNetConsoleEntries();
+    RegisterStateCrcConsoleEntries();
     RegisterGameConsoleEntries();
     terrain::RegisterConsoleEntries();
     bridgelines::RegisterConsoleEntries();
