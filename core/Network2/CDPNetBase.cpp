@@ -7,6 +7,7 @@
 #include "core/CStr.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
+#include "core/Network2/CStateCrc.h"
 #include "core/Network2/DPNetTraceLog.h"
 #include "core/Network2/NetFileTransfer.h"
 #include "core/Network2/PeerSessionSettings.h"
@@ -803,6 +804,7 @@ int32_t CDPNetBase::StartGame()
     dpnet::CScopedNetLock lock;
     SetSessionFlags(CNetSession::SESSION_GAME_RUNNING);
     gamestream::ResetTurns(gamestream::Turns().threadTick);
+    ResetStateCrc();
     return 1;
 }
 

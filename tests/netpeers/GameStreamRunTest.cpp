@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,21 +30,51 @@ protected:
     void SetUp() override { MakeData(); }
 
     // Every peer orders its own side somewhere else at a few ticks.
-    static std::string Script(size_t count, size_t index)
+    static std::string Script(size_t index, uint32_t ticks = StreamTicks)
     {
-        (void)count;
         std::string script = "Game.HashEvery " + std::to_string(StreamHashPeriod) + "\n";
         for (const uint32_t tick : {50u, 300u, 650u})
             script += "Game.AtTick +" + std::to_string(tick + 10 * index) + " Game.LocalOrder 13 " +
                       std::to_string(40 + 10 * index) + " " + std::to_string(30 + tick / 20) + " 0\n";
-        return script + "Game.AtTick +" + std::to_string(StreamTicks) + " Game.Quit\n";
+        return script + "Game.AtTick +" + std::to_string(ticks) + " Game.Quit\n";
     }
 
     std::string InputLog(size_t index) const
     {
         return testsupport::ReadText(Output(PeerName(index)) / (PeerName(index) + " - server input log.txt"));
     }
+    std::string CrcTraceOf(size_t index) const
+    {
+        return testsupport::ReadText(Output(PeerName(index)) / (PeerName(index) + "-TraceCRC.txt"));
+    }
+    SNetworkGame Game(size_t count) const
+    {
+        SNetworkGame game;
+        game.count = count;
+        game.mission = StreamMission;
+        game.seed = StreamSeed;
+        game.startLines = "Game.AtTick +2 Game.Rate " + std::to_string(StreamRate) + "\n";
+        game.settings = LossySettings;
+        game.deadlineSeconds = StreamDeadlineSeconds;
+        return game;
+    }
 };
+
+// The checkpoint keys of a checksum trace's lines that begin with the text, with their values ("" for lines
+// without one).
+std::map<int32_t, std::string> CrcLines(const std::string& trace, const std::string& text)
+{
+    std::map<int32_t, std::string> lines;
+    for (const std::string& line : TraceLinesAfter(trace, text))
+    {
+        const size_t comma = line.find(',');
+        std::string value = comma == std::string::npos ? "" : line.substr(comma + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        value = value.substr(0, value.find(')'));
+        lines.emplace(std::stoi(line), value);
+    }
+    return lines;
+}
 
 TEST_F(GameStreamRuns, PeersOverALossySessionExecuteTheSameTurns)
 {
@@ -52,15 +83,8 @@ TEST_F(GameStreamRuns, PeersOverALossySessionExecuteTheSameTurns)
         SCOPED_TRACE(count);
         std::string skip;
         testsupport::Hashes shared;
-        SNetworkGame game;
-        game.count = count;
-        game.mission = StreamMission;
-        game.seed = StreamSeed;
-        game.startLines = "Game.AtTick +2 Game.Rate " + std::to_string(StreamRate) + "\n";
-        game.settings = LossySettings;
-        game.deadlineSeconds = StreamDeadlineSeconds;
         const bool played =
-            PlayPeersAlike(game, [count](size_t index) { return Script(count, index); }, skip, &shared);
+            PlayPeersAlike(Game(count), [](size_t index) { return Script(index); }, skip, &shared);
         if (!skip.empty())
             GTEST_SKIP() << skip;
         ASSERT_TRUE(played);
@@ -71,16 +95,68 @@ TEST_F(GameStreamRuns, PeersOverALossySessionExecuteTheSameTurns)
             SCOPED_TRACE(PeerName(i));
             const std::string trace = PeerTrace(i);
             EXPECT_NE(trace.find("Network game: "), std::string::npos) << trace;
-            EXPECT_EQ(trace.find("Check sync failed"), std::string::npos);
+            // The peers compared their checksums and found them equal.
+            const std::string crcTrace = CrcTraceOf(i);
+            EXPECT_EQ(crcTrace.find("Check sync failed"), std::string::npos) << crcTrace;
+            EXPECT_NE(crcTrace.find("Check sync OK at turn : 16"), std::string::npos) << crcTrace;
             EXPECT_EQ(trace.find("ReceivedNetworkPacket: refused"), std::string::npos);
             // Every peer executed the same items at the same game times: the others' logs begin the host's.
             const std::string log = InputLog(i);
             ASSERT_FALSE(log.empty());
             EXPECT_EQ(hostLog.compare(0, log.size(), log), 0) << testsupport::FirstDifferentLine(hostLog, log);
         }
-        // The local orders came through the turns: every peer's side left its corner the same way.
+        // The turns carried the peers' commands.
         EXPECT_NE(InputLog(1).find("Sender"), std::string::npos);
     }
+}
+
+// A height changed on the client alone: its checksums part from the host's at the first checkpoint after the change,
+// and the client finds it one checkpoint later (the end of turn C + 32, C that checkpoint's turn), and only then.
+TEST_F(GameStreamRuns, AHeightChangedOnOnePeerIsFoundOneCheckpointLate)
+{
+    constexpr uint32_t PerturbTick = 400;
+    // Long enough for two checkpoints after the change (a turn lasts 25 ticks at this rate).
+    constexpr uint32_t PerturbRunTicks = 2400;
+    SNetworkGame game = Game(2);
+    game.sameHashes = false;
+    std::string skip;
+    const bool played = PlayPeersAlike(
+        game,
+        [](size_t index)
+        {
+            std::string script = Script(index, PerturbRunTicks);
+            if (index == 1)
+                script += "Game.AtTick +" + std::to_string(PerturbTick) + " Game.Perturb height 20 20\n";
+            return script;
+        },
+        skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    ASSERT_TRUE(played);
+    EXPECT_NE(PeerTrace(1).find("Game.Perturb"), std::string::npos) << PeerTrace(1);
+    const std::string client = CrcTraceOf(1);
+    const std::map<int32_t, std::string> own = CrcLines(client, "ClientCRC Update(");
+    const std::map<int32_t, std::string> host = CrcLines(client, "ServerCRC Update(");
+    // The first key under which the client's checksum differs from the host's: the state before turn C, C = key - 16.
+    int32_t parted = -1;
+    for (const auto& [key, value] : own)
+    {
+        const auto other = host.find(key);
+        if (other != host.end() && other->second != value)
+        {
+            parted = key;
+            break;
+        }
+    }
+    ASSERT_GT(parted, 0) << client;
+    const std::map<int32_t, std::string> failed = CrcLines(client, "Check sync failed at turn : ");
+    ASSERT_FALSE(failed.empty()) << client;
+    EXPECT_EQ(failed.begin()->first, parted) << client;
+    const std::map<int32_t, std::string> good = CrcLines(client, "Check sync OK at turn : ");
+    ASSERT_FALSE(good.empty()) << client;
+    EXPECT_LT(good.rbegin()->first, parted) << client;
+    // The host's own checksums never part from what it sent.
+    EXPECT_EQ(CrcTraceOf(0).find("Check sync failed"), std::string::npos);
 }
 
 } // namespace

@@ -238,7 +238,7 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
             ADD_FAILURE() << PeerName(i) << " or the host wrote no hashes:\n" << PeerTrace(i);
             return false;
         }
-        const std::string difference = FirstDifference(first, other);
+        const std::string difference = game.sameHashes ? FirstDifference(first, other) : "";
         EXPECT_EQ(difference, "") << PeerName(i);
         good = good && difference.empty();
         if (first.regular.size() < mine.regular.size())

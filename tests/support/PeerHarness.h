@@ -69,6 +69,8 @@ public:
         // The peers' user settings (see PeerSpec).
         std::string settings;
         uint32_t deadlineSeconds = 120;
+        // Whether the peers' state hashes must agree (a test that plants a difference on one peer says no).
+        bool sameHashes = true;
     };
     bool PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script, std::string& skip,
                         Hashes* shared = nullptr);
