@@ -54,6 +54,7 @@ private:
         uint32_t GetSessionFlags() override;
         bool IsPaused() override;
         int32_t SendGameStreamData(const void* data, int32_t size) override;
+        bool IsHostPaused() override;
         bool IsHost() override;
         int32_t GetHostPlayerNumber() override;
         void SendChatMessage(const CWStr& text, uint32_t mask) override;

@@ -285,6 +285,7 @@ int32_t CDPNetBase::CloseSession()
 
     Lock();
     DPNetTraceLog("Dumping net stats ...\n");
+    gamestream::TraceTurnStatistics();
     DPNetTraceLog("OK\n");
     try
     {

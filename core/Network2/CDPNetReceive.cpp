@@ -443,7 +443,10 @@ int32_t CDPNetBase::QueueLocalCommand(const void* data, int32_t size)
     CGameStreamServer* input = gamestream::Streams().input.Get();
     if (input == nullptr)
         return 1;
-    return input->Queue(data, size, GetLocalId(), 1);
+    const int32_t queued = input->Queue(data, size, GetLocalId(), 1);
+    if (queued != 0)
+        gamestream::NoteLocalCommandQueued(data, size);
+    return queued;
 }
 
 int32_t CDPNetBase::QueueSpecialCommand(CGameStreamServer& stream, const void* data, int32_t size, uint32_t sender,

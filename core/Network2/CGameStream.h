@@ -113,6 +113,15 @@ uint32_t ComputeTurnLength(uint32_t rate, uint32_t setting);
 // Back to no turn yet: the counters, the pause state and the ready mask; the turn parameters stay.
 void ResetTurns(uint32_t tick);
 
+// The session's close: the mean ticks of the closed and of the executed turns, and how long this peer's commands took
+// from the queue to their execution (the median and the 99th percentile) next to the round trip, to the trace.
+void TraceTurnStatistics();
+// A command of the local player was queued, and one came back in a turn (one-byte items with a meaning of their own
+// are not counted).
+void NoteLocalCommandQueued(const void* data, int32_t size);
+void NoteLocalCommandExecuted(const CNetPacket& item);
+// The commands' times from the queue to the execution so far, in milliseconds.
+const std::vector<uint32_t>& GetCommandLatencies();
 // What a turn's command packets are handed to (the human player's controller by default): data, size and the
 // sender's player number (-1 when unknown).
 using TurnReceiver = std::function<void(const uint8_t* data, int32_t size, int32_t player)>;

@@ -297,6 +297,7 @@ void CGameStreamClient::EndTurn(CNetPacket& end)
     {
         item->m_dwTick = gameTime;
         item->m_dwTurn = static_cast<uint32_t>(turns.clientTurn);
+        gamestream::NoteLocalCommandExecuted(*item);
         gamestream::DeliverCommand(item->m_pData, item->m_nSize, CDPNetBase::GetPlayerNumber(item->m_dpnidSender));
     }
     end.m_dwTick = gameTime;

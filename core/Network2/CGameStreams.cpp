@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -59,6 +60,37 @@ bool InflateGamePayload(const uint8_t* payload, uint32_t size, std::vector<uint8
 
 namespace gamestream
 {
+
+namespace
+{
+
+struct SCommandLatency
+{
+    std::deque<uint64_t> queued;
+    std::vector<uint32_t> samples;
+};
+
+SCommandLatency& Latency()
+{
+    static SCommandLatency latency;
+    return latency;
+}
+
+bool IsCountedCommand(const uint8_t* data, int32_t size)
+{
+    return size > 0 && data != nullptr && !(size == 1 && data[0] >= ItemHostPauseStart);
+}
+
+uint32_t Percentile(std::vector<uint32_t> values, uint32_t percent)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) * percent / 100];
+}
+
+} // namespace
+
 
 STurnState& Turns()
 {
@@ -114,6 +146,55 @@ void ResetTurns(uint32_t tick)
     turns.pausedByPlayer = false;
     turns.pauseCount.fill(0);
     turns.readyMask = 0xFFFFFFFFu;
+    Latency() = {};
+}
+
+void NoteLocalCommandQueued(const void* data, int32_t size)
+{
+    if (IsCountedCommand(static_cast<const uint8_t*>(data), size))
+        Latency().queued.push_back(CNetStream::Now());
+}
+
+void NoteLocalCommandExecuted(const CNetPacket& item)
+{
+    SCommandLatency& latency = Latency();
+    if (item.m_dpnidSender != CDPNetBase::GetLocalId() || !IsCountedCommand(item.m_pData, item.m_nSize) ||
+        latency.queued.empty())
+        return;
+    constexpr uint64_t NanosecondsPerMs = 1000000;
+    latency.samples.push_back(static_cast<uint32_t>((CNetStream::Now() - latency.queued.front()) / NanosecondsPerMs));
+    latency.queued.pop_front();
+}
+
+const std::vector<uint32_t>& GetCommandLatencies()
+{
+    return Latency().samples;
+}
+
+void TraceTurnStatistics()
+{
+    const STurnState& turns = Turns();
+    const double length = turns.turnLength;
+    if (turns.serverTurn > 1)
+    {
+        const double mean = static_cast<double>(turns.lastClosedTick - turns.firstClosedTick) / (turns.serverTurn - 1);
+        DPNetTraceLog("\tServer turn length was %02f | %02f%%\n", mean, mean * 100 / length);
+    }
+    if (turns.clientTurn > 1)
+    {
+        const double mean = static_cast<double>(turns.lastTurnTick - turns.firstTurnTick) / (turns.clientTurn - 1);
+        DPNetTraceLog("\tClient turn length was %02f | %02f%%\n", mean, mean * 100 / length);
+    }
+    const std::vector<uint32_t>& samples = Latency().samples;
+    if (!samples.empty())
+    {
+        uint32_t roundTrip = 0;
+        for (int32_t slot = 0; slot < CDPNetBase::MaxSlots; ++slot)
+            roundTrip = std::max(roundTrip, CDPNetBase::GetLatency(slot));
+        DPNetTraceLog("\tCommand latency p50 %u ms | p99 %u ms over %d commands, round trip %u ms\n",
+                      Percentile(samples, 50), Percentile(samples, 99), static_cast<int32_t>(samples.size()),
+                      roundTrip);
+    }
 }
 
 void SetTurnReceiver(TurnReceiver receiver)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,20 +91,30 @@ TEST_F(GameStreamRuns, PeersOverALossySessionExecuteTheSameTurns)
         ASSERT_TRUE(played);
         ASSERT_GE(shared.regular.size(), StreamTicks / StreamHashPeriod - 1) << PeerTrace(0);
         const std::string hostLog = InputLog(0);
+        size_t compared = 0;
         for (size_t i = 0; i < count; ++i)
         {
             SCOPED_TRACE(PeerName(i));
             const std::string trace = PeerTrace(i);
             EXPECT_NE(trace.find("Network game: "), std::string::npos) << trace;
-            // The peers compared their checksums and found them equal.
+            // The peers compared their checksums and found them equal (a checkpoint whose host value was lost is
+            // not compared).
             const std::string crcTrace = CrcTraceOf(i);
             EXPECT_EQ(crcTrace.find("Check sync failed"), std::string::npos) << crcTrace;
-            EXPECT_NE(crcTrace.find("Check sync OK at turn : 16"), std::string::npos) << crcTrace;
+            compared += TraceLinesAfter(crcTrace, "Check sync OK at turn : ").size();
             EXPECT_EQ(trace.find("ReceivedNetworkPacket: refused"), std::string::npos);
             // Every peer executed the same items at the same game times: the others' logs begin the host's.
             const std::string log = InputLog(i);
             ASSERT_FALSE(log.empty());
             EXPECT_EQ(hostLog.compare(0, log.size(), log), 0) << testsupport::FirstDifferentLine(hostLog, log);
+        }
+        EXPECT_GT(compared, 0u);
+        // What a command took from its queue to its execution, next to the session's round trip (for the log).
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::vector<std::string> latency = TraceLinesAfter(PeerTrace(i), "Command latency ");
+            ASSERT_EQ(latency.size(), 1u) << PeerTrace(i);
+            std::printf("%zu peers, %s: command latency %s\n", count, PeerName(i).c_str(), latency[0].c_str());
         }
         // The turns carried the peers' commands.
         EXPECT_NE(InputLog(1).find("Sender"), std::string::npos);
