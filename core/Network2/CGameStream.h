@@ -5,6 +5,7 @@
 #include "core/Network2/CNetStream.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -65,16 +66,17 @@ inline constexpr uint32_t DefaultTurnLengthSetting = 5;
 inline constexpr uint32_t DefaultMaxLag = 3;
 inline constexpr uint32_t DefaultMaxClientDiff = 4;
 
-// The turn state of the process, kept with the session.
+// The turn state of the process, kept with the session. The game thread writes its tick and the turn length; what
+// other threads read without the network lock is atomic.
 struct STurnState
 {
     // Game-thread ticks of a turn, and the turn-length setting it is computed from.
-    uint32_t turnLength = DefaultTurnLengthSetting;
+    std::atomic<uint32_t> turnLength{DefaultTurnLengthSetting};
     uint32_t turnLengthSetting = DefaultTurnLengthSetting;
     uint32_t maxLag = DefaultMaxLag;
     uint32_t maxClientDiff = DefaultMaxClientDiff;
     // The game thread's tick as the game thread last gave it.
-    uint32_t threadTick = 0;
+    std::atomic<uint32_t> threadTick{0};
     // Executed turns (the client turn) and when.
     int32_t clientTurn = 0;
     uint32_t lastTurnTick = 0;
@@ -85,9 +87,9 @@ struct STurnState
     uint32_t firstClosedTick = 0;
     bool serverWaiting = false;
     // The last executed turn ended in a pause.
-    bool paused = false;
+    std::atomic<bool> paused{false};
     // From 249 and 250.
-    bool hostPaused = false;
+    std::atomic<bool> hostPaused{false};
     bool pausedByHost = false;
     bool pausedByPlayer = false;
     std::array<int32_t, SlotCount> pauseCount = {};
