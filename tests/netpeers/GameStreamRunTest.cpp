@@ -130,6 +130,8 @@ TEST_F(GameStreamRuns, AHeightChangedOnOnePeerIsFoundOneCheckpointLate)
     constexpr uint32_t PerturbRunTicks = 2400;
     SNetworkGame game = Game(2);
     game.sameHashes = false;
+    // Without losses every checkpoint's host value arrives and is compared.
+    game.settings.clear();
     std::string skip;
     const bool played = PlayPeersAlike(
         game,
@@ -165,7 +167,7 @@ TEST_F(GameStreamRuns, AHeightChangedOnOnePeerIsFoundOneCheckpointLate)
     EXPECT_EQ(failed.begin()->first, parted) << client;
     const std::map<int32_t, std::string> good = CrcLines(client, "Check sync OK at turn : ");
     ASSERT_FALSE(good.empty()) << client;
-    EXPECT_LT(good.rbegin()->first, parted) << client;
+    EXPECT_EQ(good.rbegin()->first, parted - 16) << client;
     // The host's own checksums never part from what it sent.
     EXPECT_EQ(CrcTraceOf(0).find("Check sync failed"), std::string::npos);
 }

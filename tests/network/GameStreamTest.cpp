@@ -614,4 +614,54 @@ TEST_F(GameStreams, TheServerInputLogGoesIntoTheOutputFolder)
                            "Tick   0\tTurn   0\tSender 257\tNumber 1\tSize   1\t[FF]\n");
 }
 
+// A new host takes the executed items over as the history of its turn stream: what the log writes, the history
+// reads back, and a damaged record is refused.
+TEST_F(GameStreams, AnExecutedLogBecomesATurnStreamsHistory)
+{
+    Join(false);
+    Receive(GsHost, GsPacket(NETPACKET_TURN_FROM_HOST, 2,
+                             {{GsHost, {gamestream::ItemEndTurn}}, {GsOther, {1, 2, 3}}, {GsHost, {1, 9}}}));
+    Tick(CDPNetBase::GetTurnLengthTicks());
+    ASSERT_EQ(Executing().GetLog().size(), 3u);
+    uint8_t* block = nullptr;
+    int32_t length = 0;
+    {
+        CMemoryStream out(&block, &length, CStream::ModeWrite);
+        EXPECT_EQ(Executing().WriteLogSince(out, 0), 2) << "the items after the first";
+        out.Close();
+    }
+    const std::vector<uint8_t> bytes(block, block + length);
+    delete[] block;
+    // Sender, size, bytes: 8 + 3 and 8 + 1.
+    ASSERT_EQ(bytes.size(), 20u);
+    EXPECT_EQ(GsWord(bytes, 0), GsOther);
+    EXPECT_EQ(GsWord(bytes, 4), 3u);
+
+    const auto load = [](std::vector<uint8_t> data, int32_t count, CGameStreamServer& server)
+    {
+        uint8_t* in = data.data();
+        auto size = static_cast<int32_t>(data.size());
+        CMemoryStream stream(&in, &size, CStream::ModeRead);
+        const bool good = server.LoadHistory(stream, count);
+        stream.Close();
+        return good;
+    };
+    CGameStreamServer server(true, AllPlayers);
+    EXPECT_TRUE(load(bytes, 2, server));
+    ASSERT_EQ(server.GetHistory().size(), 2u);
+    EXPECT_EQ(server.GetLastSent(), 1);
+    EXPECT_EQ(server.GetHistory()[1]->m_nSize, 1);
+    EXPECT_EQ(server.GetHistory()[1]->m_dpnidSender, GsHost);
+    // A record that claims more bytes than follow, and a negative size.
+    std::vector<uint8_t> cut = bytes;
+    cut.resize(bytes.size() - 1);
+    EXPECT_FALSE(load(cut, 2, server));
+    std::vector<uint8_t> negative = bytes;
+    negative[7] = 0x80;
+    EXPECT_FALSE(load(negative, 1, server));
+    // The client sets the sender back to its last executed item.
+    Executing().ResetSender(Slot(GsHost));
+    EXPECT_EQ(Executing().GetLastNumber(Slot(GsHost)), 2);
+}
+
 } // namespace
