@@ -5,10 +5,10 @@
 #include "core/CConsoleVar.h"
 #include "core/CTimerTable.h"
 #include "core/ConsoleNames.h"
+#include "core/INTERFACE3/CIfControl.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
 #include "core/TraceLog.h"
-#include "core/INTERFACE3/CIfControl.h"
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "platform/ComputerName.h"
@@ -148,8 +148,8 @@ uint32_t StateCrcByte(uint32_t crc, uint8_t byte)
 uint32_t StateCrcBytes(uint32_t crc, const uint8_t* data, size_t size)
 {
     for (; size >= CrcSlices; size -= CrcSlices, data += CrcSlices)
-        crc = CrcStep16(crc, ReadLittle32(data), ReadLittle32(data + 4), ReadLittle32(data + 8),
-                        ReadLittle32(data + 12));
+        crc =
+            CrcStep16(crc, ReadLittle32(data), ReadLittle32(data + 4), ReadLittle32(data + 8), ReadLittle32(data + 12));
     for (; size > 0; --size, ++data)
         crc = StateCrcByte(crc, *data);
     return crc;

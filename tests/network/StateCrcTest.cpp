@@ -1,11 +1,12 @@
 // Game state checksums of network games: the three passes over a tiny world against checksums worked out byte by
 // byte, and the checkpoints of the turn client: keys, comparison one checkpoint late, the skip flag, the switch, the
 // red error line and the trace file.
-#include "core/Network2/CStateCrc.h"
-
 #include "app/state/CGame.h"
+#include "core/CConsole.h"
+#include "core/ConsoleNames.h"
 #include "core/CStr.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CStateCrc.h"
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "tests/support/DefaultTerrain.h"
@@ -142,8 +143,7 @@ protected:
             TurnCheck(turn);
             uint32_t own = 0;
             if (turn % StateCrcInterval == 0 && FindClientCrc(turn + StateCrcInterval, own) != 0)
-                OfferServerCrc(turn + StateCrcInterval,
-                               host != nullptr ? host(turn + StateCrcInterval, own) : own);
+                OfferServerCrc(turn + StateCrcInterval, host != nullptr ? host(turn + StateCrcInterval, own) : own);
         }
     }
 
@@ -388,7 +388,10 @@ TEST_F(StateCrcTest, AHostWithoutChecksumsIsNotShownAsAnError)
 
 TEST_F(StateCrcTest, TheSkipFlagSkipsExactlyOneComparisonAndDropsItsEntries)
 {
-    const auto differ = [](int32_t, uint32_t own) { return own + 1; };
+    const auto differ = [](int32_t, uint32_t own)
+    {
+        return own + 1;
+    };
     PlayTurns(0, 17, differ);
     SetStateCrcSkip(true);
     // No pending comparison at turn 16 (key 0 has no entries): the flag waits for one.
@@ -437,6 +440,19 @@ TEST_F(StateCrcTest, TheTraceFileIsNamedForTheComputerAndCutsLongLines)
     // A new process starts the file afresh.
     CrcTrace("again\n");
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"again"});
+}
+
+TEST_F(StateCrcTest, TheConsoleVariableIsTheSwitchAndStartsOn)
+{
+    CConsole console;
+    CConsole::SetInstance(&console);
+    RegisterStateCrcEntries();
+    EXPECT_TRUE(IsCheckSyncOn());
+    console.ExecuteLine((std::string(ConsoleNames::NetCheckSync) + " 0").c_str(), 1, 0);
+    EXPECT_FALSE(IsCheckSyncOn());
+    console.ExecuteLine((std::string(ConsoleNames::NetCheckSync) + " 1").c_str(), 1, 0);
+    EXPECT_TRUE(IsCheckSyncOn());
+    CConsole::SetInstance(nullptr);
 }
 
 } // namespace
