@@ -391,16 +391,21 @@ void RegisterNetConsoleEntries()
                            .InitCommandRetIntStr(ConsoleNames::NetWhenAlone, NetWhenAloneCommand)
                            .SetHelp("Net.WhenAlone LINE: runs the line once every other player has left the session."));
     gamestream::SConsoleTurnParameters& turns = gamestream::ConsoleTurnParameters();
-    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetTurnParams, &turns.enabled)
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetTurnParams, &turns.enabled)
                            .SetHelp("Net.TurnParams: 1 makes a new session take the four turn values below."));
-    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetTurnLength, &turns.turnLength)
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetTurnLength, &turns.turnLength)
                            .SetHelp("Net.TurnLength: game-thread ticks of a turn (default 5)."));
-    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetTurnSetting, &turns.turnSetting)
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetTurnSetting, &turns.turnSetting)
                            .SetHelp("Net.TurnSetting: the turn length at 30 ticks a second (default 5)."));
-    RegisterConsoleVar(CConsoleVar().InitInt(ConsoleNames::NetMaxLag, &turns.maxLag)
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetMaxLag, &turns.maxLag)
                            .SetHelp("Net.MaxLag: turns a player's input may lag before the host waits (default 3)."));
     RegisterConsoleVar(
-        CConsoleVar().InitInt(ConsoleNames::NetMaxClientDiff, &turns.maxClientDiff)
+        CConsoleVar()
+            .InitInt(ConsoleNames::NetMaxClientDiff, &turns.maxClientDiff)
             .SetHelp("Net.MaxClientDiff: turns the players' executed turns may differ before the host waits "
                      "(default 4)."));
 }

@@ -166,7 +166,8 @@ int32_t CGameStreamClient::Receive(uint32_t sender, int32_t slot, const uint8_t*
             RecordReportedTurn(slot, parsed.turn);
         if (peer != nullptr)
         {
-            const std::vector<uint8_t> request = gamestream::BuildResendRequest(last + 1, last + gamestream::AcceptWindow);
+            const std::vector<uint8_t> request =
+                gamestream::BuildResendRequest(last + 1, last + gamestream::AcceptWindow);
             dpnet::CScopedNetLock lock;
             uint32_t handle = 0;
             peer->SendTo(sender, request.data(), request.size(), 0, 0, ClientRequestFlags, &handle);
@@ -264,9 +265,9 @@ void CGameStreamClient::Drain(int32_t slot)
             else
                 ++it;
         }
-        const auto next = std::find_if(early.begin(), early.end(),
-                                       [last](const CRefCountedPtr<CNetPacket>& item)
-                                       { return item->m_nNumber == last + 1; });
+        const auto next =
+            std::find_if(early.begin(), early.end(),
+                         [last](const CRefCountedPtr<CNetPacket>& item) { return item->m_nNumber == last + 1; });
         if (next == early.end() || static_cast<int32_t>(m_aRing.size()) >= gamestream::MaxWaitingItems)
             return;
         const CRefCountedPtr<CNetPacket> item = *next;

@@ -110,7 +110,9 @@ void CGameStreamServer::Step(PeerSession* peer)
         {
             m_dwFlags |= FlagSynchronizing;
             gamestream::ShowMessage(
-                CStr(StrFormat("Clients diff = %d ... synchronizing ...", static_cast<int32_t>(diff))).ToWStr().c_str());
+                CStr(StrFormat("Clients diff = %d ... synchronizing ...", static_cast<int32_t>(diff)))
+                    .ToWStr()
+                    .c_str());
         }
         else if ((m_dwFlags & FlagSynchronizing) != 0 && diff < 2 && queued <= 1)
         {

@@ -91,7 +91,6 @@ uint32_t Percentile(std::vector<uint32_t> values, uint32_t percent)
 
 } // namespace
 
-
 STurnState& Turns()
 {
     static STurnState turns;
@@ -370,8 +369,7 @@ void CreateTurnServer()
 void CreateInputServer()
 {
     RetireServer(Streams().input);
-    Streams().input =
-        CRefCountedPtr<CGameStreamServer>::Adopted(new CGameStreamServer(false, CDPNetBase::GetHostId()));
+    Streams().input = CRefCountedPtr<CGameStreamServer>::Adopted(new CGameStreamServer(false, CDPNetBase::GetHostId()));
 }
 
 void EmptyRetiredServers()

@@ -12,8 +12,8 @@
 //   6 every send made so far completes (failed when the first byte is odd);
 //   7 the next packets come from the sender the first byte chooses.
 #include "core/Network2/CDPNetBase.h"
-#include "core/Network2/CGameStream.h"
 #include "core/Network2/CDPNetState.h"
+#include "core/Network2/CGameStream.h"
 #include "core/TraceLog.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/TempDir.h"
@@ -70,7 +70,10 @@ void GsfArrive(testsupport::FakePeerSession& peer, std::vector<std::vector<uint8
 
 std::vector<uint8_t> GsfDataPacket(uint32_t type, PlayerId sender, const uint8_t* bytes, size_t length)
 {
-    const auto byteAt = [&](size_t i) -> uint32_t { return i < length ? bytes[i] : 0; };
+    const auto byteAt = [&](size_t i) -> uint32_t
+    {
+        return i < length ? bytes[i] : 0;
+    };
     std::vector<CRefCountedPtr<CNetPacket>> kept;
     std::vector<const CNetPacket*> items;
     for (size_t at = 2; at < length && items.size() < 3;)
@@ -81,8 +84,7 @@ std::vector<uint8_t> GsfDataPacket(uint32_t type, PlayerId sender, const uint8_t
         items.push_back(kept.back().Get());
         at += 1 + size;
     }
-    return gamestream::BuildDataPacket(type, static_cast<int8_t>(byteAt(0)), static_cast<int32_t>(byteAt(1)), 0,
-                                       items);
+    return gamestream::BuildDataPacket(type, static_cast<int8_t>(byteAt(0)), static_cast<int32_t>(byteAt(1)), 0, items);
 }
 
 } // namespace
@@ -130,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         const uint8_t* bytes = data + at + 2;
         at += 2 + length;
-        const auto byteAt = [&](size_t i) -> uint32_t { return i < length ? bytes[i] : 0; };
+        const auto byteAt = [&](size_t i) -> uint32_t
+        {
+            return i < length ? bytes[i] : 0;
+        };
         switch (op)
         {
             case 0:
@@ -143,8 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 GsfArrive(*peer, buffers, sender, GsfDataPacket(NETPACKET_TURN_FROM_HOST, sender, bytes, length));
                 break;
             case 3:
-                GsfArrive(*peer, buffers, sender,
-                          gamestream::BuildResendRequest(static_cast<int8_t>(byteAt(0)), static_cast<int8_t>(byteAt(1))));
+                GsfArrive(
+                    *peer, buffers, sender,
+                    gamestream::BuildResendRequest(static_cast<int8_t>(byteAt(0)), static_cast<int8_t>(byteAt(1))));
                 break;
             case 4:
                 tick += byteAt(0);

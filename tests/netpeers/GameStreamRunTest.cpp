@@ -84,8 +84,8 @@ TEST_F(GameStreamRuns, PeersOverALossySessionExecuteTheSameTurns)
         SCOPED_TRACE(count);
         std::string skip;
         testsupport::Hashes shared;
-        const bool played =
-            PlayPeersAlike(Game(count), [](size_t index) { return Script(index); }, skip, &shared);
+        const bool played = PlayPeersAlike(
+            Game(count), [](size_t index) { return Script(index); }, skip, &shared);
         if (!skip.empty())
             GTEST_SKIP() << skip;
         ASSERT_TRUE(played);

@@ -35,7 +35,7 @@ struct SGsItem
 
 // A type-11 or type-12 packet of items given newest first.
 std::vector<uint8_t> GsPacket(uint32_t type, int32_t number, const std::vector<SGsItem>& newestFirst, int32_t turn = 0,
-                            uint32_t checksum = 0)
+                              uint32_t checksum = 0)
 {
     std::vector<CRefCountedPtr<CNetPacket>> kept;
     std::vector<const CNetPacket*> items;
@@ -106,8 +106,10 @@ protected:
         CDPNetBase::SetPeerFactory([peer] { return peer; });
         CDPNetBase::SetGameThreadTick(0);
         ASSERT_EQ(CDPNetBase::Init(), 1);
-        gamestream::SetTurnReceiver([this](const uint8_t* data, int32_t size, int32_t player)
-                                    { m_delivered.push_back({static_cast<uint32_t>(player), {data, data + size}}); });
+        gamestream::SetTurnReceiver(
+            [this](const uint8_t* data, int32_t size, int32_t player) {
+                m_delivered.push_back({static_cast<uint32_t>(player), {data, data + size}});
+            });
         gamestream::SetMessageSink([this](const char16_t* text) { m_messages.push_back(CWStr(text).ToStr().c_str()); });
     }
     void TearDown() override
@@ -219,8 +221,8 @@ TEST(GameStreamTurnLength, FollowsTheGameRateAndIsNeverZero)
 
 TEST(GameStreamPackets, AHandMadePacketReadsAsItsItemsNewestFirst)
 {
-    const std::vector<uint8_t> packet = GsPacket(NETPACKET_TURN_FROM_HOST, 7, {{GsHost, {0xFF}}, {GsOther, {1, 2, 3}}},
-                                               32, 0xDEADBEEF);
+    const std::vector<uint8_t> packet =
+        GsPacket(NETPACKET_TURN_FROM_HOST, 7, {{GsHost, {0xFF}}, {GsOther, {1, 2, 3}}}, 32, 0xDEADBEEF);
     // Header fields at their offsets, the payload size and the padding byte.
     EXPECT_EQ(GsWord(packet, 0), 12u);
     EXPECT_EQ(GsWord(packet, 4), 7u);
@@ -257,7 +259,7 @@ TEST_F(GameStreams, TheHostsCommandComesBackInATurnEveryTurnLength)
         CompleteSends();
         // What the peer session sent to this machine or to everybody comes back to it.
         const std::vector<FakePeerSessionSend> sends(m_peer->Sends().begin() + static_cast<std::ptrdiff_t>(seen),
-                                                      m_peer->Sends().end());
+                                                     m_peer->Sends().end());
         seen = m_peer->Sends().size();
         for (const FakePeerSessionSend& send : sends)
             if (send.to == GsLocal || send.to == AllPlayers)
@@ -604,7 +606,8 @@ TEST_F(GameStreams, TheServerInputLogGoesIntoTheOutputFolder)
     // A client's log of executed items, one line each.
     ASSERT_EQ(CDPNetBase::Init(), 1);
     Join(false);
-    Receive(GsHost, GsPacket(NETPACKET_TURN_FROM_HOST, 1, {{GsHost, {gamestream::ItemEndTurn}}, {GsOther, {0xAB, 0x01}}}));
+    Receive(GsHost,
+            GsPacket(NETPACKET_TURN_FROM_HOST, 1, {{GsHost, {gamestream::ItemEndTurn}}, {GsOther, {0xAB, 0x01}}}));
     Tick(CDPNetBase::GetTurnLengthTicks());
     CDPNetBase::CloseSession();
     std::ifstream again(file);

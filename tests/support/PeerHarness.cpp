@@ -190,9 +190,8 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
     for (size_t i = 0; i < count; ++i)
     {
         // The console's timed lines run with the game thread's ticks: an empty game runs them until the start.
-        peers[i].script = std::string("Game.Empty\n") +
-                          (i == 0 ? "Net.Host game 0\n" : "Net.Join 127.0.0.1:{PORT}\n") + everybody +
-                          "Game.StartMission " + game.mission + " -1 " + std::to_string(game.seed) + "\n" +
+        peers[i].script = std::string("Game.Empty\n") + (i == 0 ? "Net.Host game 0\n" : "Net.Join 127.0.0.1:{PORT}\n") +
+                          everybody + "Game.StartMission " + game.mission + " -1 " + std::to_string(game.seed) + "\n" +
                           everybody + "@game.con\n";
         std::string played = game.startLines + script(i);
         // The host leaves last: a peer whose host has gone would wait for turns that never come.
