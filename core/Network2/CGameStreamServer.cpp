@@ -1,4 +1,6 @@
 #include "core/CStream.h"
+#include "core/CStr.h"
+#include "core/Format.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"

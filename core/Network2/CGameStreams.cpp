@@ -1,6 +1,7 @@
 // The game streams' turn state, their packets, the session's stream objects and what the session hands them.
 #include "app/state/CGame.h"
 #include "core/CMemoryStream.h"
+#include "core/CWStr.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"

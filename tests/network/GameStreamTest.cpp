@@ -3,6 +3,7 @@
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/CNetPacket.h"
+#include "core/TraceLog.h"
 #include "platform/ComputerName.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/TraceLogCapture.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <fstream>
