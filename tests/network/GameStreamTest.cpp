@@ -669,4 +669,37 @@ TEST_F(GameStreams, AnExecutedLogBecomesATurnStreamsHistory)
     EXPECT_EQ(Executing().GetLastNumber(Slot(GsHost)), 2);
 }
 
+// While this peer waits for a turn, its command stream sends its last three items again, at most once a turn length.
+TEST_F(GameStreams, WaitingStreamsSendTheirLastItemsAgain)
+{
+    Join(false);
+    for (uint8_t i = 0; i < 4; ++i)
+    {
+        const uint8_t command[] = {1, i};
+        ASSERT_EQ(CDPNetBase::QueueLocalCommand(command, 2), 1);
+        Tick(0);
+        CompleteSends();
+    }
+    ASSERT_EQ(SendsOfType(NETPACKET_COMMANDS_TO_HOST).size(), 4u);
+    const size_t before = m_peer->Sends().size();
+    const uint32_t length = CDPNetBase::GetTurnLengthTicks();
+    // The first turn is not due before a turn length.
+    Tick(length - 1);
+    EXPECT_EQ(m_peer->Sends().size(), before);
+    Tick(length + 1);
+    std::vector<FakePeerSessionSend> resends = SendsOfType(NETPACKET_COMMANDS_TO_HOST, before);
+    ASSERT_EQ(resends.size(), 1u);
+    EXPECT_EQ(resends[0].to, GsHost);
+    EXPECT_EQ(resends[0].flags, DPNSEND_NOCOMPLETE | DPNSEND_NONSEQUENTIAL | DPNSEND_PRIORITY_HIGH);
+    const gamestream::SDataPacket again = Parse(resends[0].data);
+    EXPECT_EQ(again.number, 3);
+    ASSERT_EQ(again.items.size(), 3u);
+    EXPECT_EQ(again.items[2].data, (std::vector<uint8_t>{1, 1}));
+    // Not again within the same turn length.
+    Tick(length + 2);
+    EXPECT_EQ(SendsOfType(NETPACKET_COMMANDS_TO_HOST, before).size(), 1u);
+    Tick(2 * length + 2);
+    EXPECT_EQ(SendsOfType(NETPACKET_COMMANDS_TO_HOST, before).size(), 2u);
+}
+
 } // namespace
