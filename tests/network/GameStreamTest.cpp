@@ -702,4 +702,32 @@ TEST_F(GameStreams, WaitingStreamsSendTheirLastItemsAgain)
     EXPECT_EQ(SendsOfType(NETPACKET_COMMANDS_TO_HOST, before).size(), 2u);
 }
 
+// With the console's switch on, a new session takes the four turn values of the console (within bounds); off, the
+// built-in ones.
+TEST_F(GameStreams, ANewSessionTakesTheConsolesTurnValuesWhileTheSwitchIsOn)
+{
+    gamestream::SConsoleTurnParameters& console = gamestream::ConsoleTurnParameters();
+    // The console's values go back as they were however the test ends.
+    const std::unique_ptr<gamestream::SConsoleTurnParameters, void (*)(gamestream::SConsoleTurnParameters*)> kept(
+        new gamestream::SConsoleTurnParameters(console),
+        [](gamestream::SConsoleTurnParameters* values)
+        {
+            gamestream::ConsoleTurnParameters() = *values;
+            delete values;
+        });
+    console = {1, 7, 0, 2, 9};
+    ASSERT_EQ(CDPNetBase::Init(), 1);
+    const gamestream::STurnState& turns = gamestream::Turns();
+    EXPECT_EQ(turns.turnLength, 7u);
+    EXPECT_EQ(turns.turnLengthSetting, 1u) << "a setting of 0 is raised to 1";
+    EXPECT_EQ(turns.maxLag, 2u);
+    EXPECT_EQ(turns.maxClientDiff, 9u);
+    console.enabled = 0;
+    ASSERT_EQ(CDPNetBase::Init(), 1);
+    EXPECT_EQ(turns.turnLength, 5u);
+    EXPECT_EQ(turns.turnLengthSetting, 5u);
+    EXPECT_EQ(turns.maxLag, 3u);
+    EXPECT_EQ(turns.maxClientDiff, 4u);
+}
+
 } // namespace
