@@ -18,6 +18,7 @@
 #include "core/Format.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CGameStream.h"
 #include "core/Network2/DPNetTraceLog.h"
 #include "core/Translation.h"
 #include "core/Utf8Text.h"
@@ -534,11 +535,8 @@ void CMainWnd::WriteGameRateLine()
 
 void CMainWnd::UpdateTurnLength()
 {
-    // Single precision, truncated, as every peer computes it.
-    const float ticks =
-        static_cast<float>(m_gameRate.load()) * 0.033333335f * static_cast<float>(CDPNetBase::GetTurnLengthSetting());
-    uint32_t whole = ticks >= 4294967040.0f ? 0xFFFFFF00u : static_cast<uint32_t>(ticks);
-    CDPNetBase::SetTurnLengthTicks(std::max<uint32_t>(whole, 1));
+    CDPNetBase::SetTurnLengthTicks(
+        gamestream::ComputeTurnLength(static_cast<uint32_t>(m_gameRate.load()), CDPNetBase::GetTurnLengthSetting()));
 }
 
 void CMainWnd::RequestTickResync()
@@ -687,6 +685,8 @@ void CMainWnd::RunTick()
     if (resync || state != CGame::StateNetwork)
         m_nextTickTime = m_clock.Now();
 
+    // The game streams time their turns by this tick, from the network game's start on.
+    CDPNetBase::SetGameThreadTick(m_threadTicks);
     RunScheduledConsoleLines();
     // Until the game interface makes the game's views, a running game gets one from the shell. The game reads
     // whether a view shows a world (the minimap's full redraw waits for one), so the view comes at a fixed point of

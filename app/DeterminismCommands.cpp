@@ -2,7 +2,6 @@
 
 #include "app/ConsoleScan.h"
 #include "app/DeveloperConsole.h"
-#include "app/NetSimPeer.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StateHash.h"
@@ -297,7 +296,6 @@ void RunAfterGameTick()
         return;
     state.tickSeen = true;
     state.lastTick = tick;
-    StepNetSim(tick);
 
     DropBefore(state.dueLines, tick);
     CConsole* console = CConsole::GetInstance();

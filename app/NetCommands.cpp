@@ -9,6 +9,7 @@
 #include "core/CWStr.h"
 #include "core/ConsoleNames.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CGameStream.h"
 #include "core/Network2/CHostEntry.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
@@ -82,7 +83,8 @@ void ReleaseWaitingLines()
         const int32_t players = ActivePlayers();
         for (auto it = g_waitingLines.begin(); it != g_waitingLines.end();)
         {
-            if (it->players <= players)
+            // A line waiting for the others to leave has the count -1.
+            if (it->players < 0 ? players <= 1 : it->players <= players)
             {
                 due.push_back(std::move(it->line));
                 it = g_waitingLines.erase(it);
@@ -118,6 +120,7 @@ void TracePlayerJoined(int32_t slot, const char16_t* name, uint32_t /*context*/)
 void TracePlayerLeft(int32_t slot, const char16_t* name, uint32_t /*context*/)
 {
     TraceLog("Net: player left %d %s\n", slot, Narrow(name).c_str());
+    ReleaseWaitingLines();
 }
 
 void TraceChat(int32_t slot, const char16_t* text, uint32_t /*context*/)
@@ -309,6 +312,22 @@ int32_t NetWhenPlayersCommand(const char* text)
     return 1;
 }
 
+int32_t NetWhenAloneCommand(const char* text)
+{
+    const std::string line = text != nullptr ? text : "";
+    if (line.find_first_not_of(" \t") == std::string::npos)
+    {
+        TraceLog("Net.WhenAlone: LINE\n");
+        return 0;
+    }
+    {
+        const std::lock_guard lock(g_waitingMutex);
+        g_waitingLines.push_back({-1, line});
+    }
+    ReleaseWaitingLines();
+    return 1;
+}
+
 int32_t NetSendFileCommand(const char* text)
 {
     std::string rest = text != nullptr ? text : "";
@@ -368,4 +387,25 @@ void RegisterNetConsoleEntries()
                            .InitCommandRetIntStr(ConsoleNames::NetSendFile, NetSendFileCommand)
                            .SetHelp("Net.SendFile PLAYER NAME: sends a file of the file system to a player (a slot "
                                     "number or a name)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetWhenAlone, NetWhenAloneCommand)
+                           .SetHelp("Net.WhenAlone LINE: runs the line once every other player has left the session."));
+    gamestream::SConsoleTurnParameters& turns = gamestream::ConsoleTurnParameters();
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetTurnParams, &turns.enabled)
+                           .SetHelp("Net.TurnParams: 1 makes a new session take the four turn values below."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetTurnLength, &turns.turnLength)
+                           .SetHelp("Net.TurnLength: game-thread ticks of a turn (default 5)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetTurnSetting, &turns.turnSetting)
+                           .SetHelp("Net.TurnSetting: the turn length at 30 ticks a second (default 5)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitInt(ConsoleNames::NetMaxLag, &turns.maxLag)
+                           .SetHelp("Net.MaxLag: turns a player's input may lag before the host waits (default 3)."));
+    RegisterConsoleVar(
+        CConsoleVar()
+            .InitInt(ConsoleNames::NetMaxClientDiff, &turns.maxClientDiff)
+            .SetHelp("Net.MaxClientDiff: turns the players' executed turns may differ before the host waits "
+                     "(default 4)."));
 }

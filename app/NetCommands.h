@@ -12,6 +12,7 @@
 //   Net.Close                         leaves the session
 //   Net.WhenPlayers N LINE            runs LINE at the next frame once the session has N players (at once when it
 //                                     has them already)
+//   Net.WhenAlone LINE                runs LINE at the next frame once every other player has left the session
 //   Net.SendFile PLAYER NAME          sends the file NAME of the file system to the player (a slot number or a
 //                                     player's name); the trace names the file's id
 // While a session of these commands runs, what the session reports goes to the trace: "Net: player list ...",
@@ -27,6 +28,7 @@ int32_t NetChatCommand(const char* text);
 int32_t NetStatusCommand();
 int32_t NetCloseCommand();
 int32_t NetWhenPlayersCommand(const char* text);
+int32_t NetWhenAloneCommand(const char* text);
 int32_t NetSendFileCommand(const char* text);
 // Forgets the lines waiting for players (tests).
 void ResetNetCommands();

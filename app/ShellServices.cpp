@@ -15,6 +15,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CGameStream.h"
 #include "core/Network2/CDPNetVoice.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
@@ -213,6 +214,21 @@ bool CShellServices::Interface::AreMouseButtonsSwapped()
 int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t size)
 {
     return CDPNetBase::QueueLocalCommand(data, size);
+}
+
+bool CShellServices::Session::IsHostPaused()
+{
+    return gamestream::Turns().hostPaused;
+}
+
+bool CShellServices::Session::IsHost()
+{
+    return (CDPNetBase::GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0;
+}
+
+int32_t CShellServices::Session::GetHostPlayerNumber()
+{
+    return CDPNetBase::GetPlayerNumber(CDPNetBase::GetHostId());
 }
 
 void CShellServices::Session::SendChatMessage(const CWStr& text, uint32_t mask)

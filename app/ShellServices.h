@@ -58,6 +58,9 @@ private:
         uint32_t GetSessionFlags() override;
         bool IsPaused() override;
         int32_t SendGameStreamData(const void* data, int32_t size) override;
+        bool IsHostPaused() override;
+        bool IsHost() override;
+        int32_t GetHostPlayerNumber() override;
         void SendChatMessage(const CWStr& text, uint32_t mask) override;
         int32_t GetVoiceSwitch() override;
         uint32_t GetVoiceTargets() override;

@@ -1,6 +1,6 @@
 #include "app/SideCommands.h"
 
-#include "app/NetSimPeer.h"
+#include "app/NetMissionStart.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "app/state/PlayerBanners.h"
@@ -15,6 +15,7 @@
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
+#include "platform/Environment.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -44,6 +45,11 @@ namespace
 {
 
 constexpr int32_t SideCount = 16;
+
+bool IsTestRun()
+{
+    return platform::GetEnvironmentValue("TARNHELVE_TEST_RUN").value_or("") == "1";
+}
 // The longest mission name the start command takes.
 constexpr size_t MaxMissionName = 64;
 constexpr int64_t MaxCommand = std::numeric_limits<uint16_t>::max();
@@ -254,14 +260,14 @@ int32_t TypeNamed(std::string_view word)
     return CParamDatabase::Instance().FindRecordByName(name.c_str());
 }
 
-// The side of a line that changes a side: refused in network games but for the computer's sides in test runs of the
-// net-sim game (whose scripts run on every peer), and for a side without a player in the shown world.
+// The side of a line that changes a side: refused in network games but for the computer's sides in test runs (whose
+// scripts run on every peer at the same game tick), and for a side without a player in the shown world.
 CPlayer* SideOfLine(const char* command, std::string_view word)
 {
     const bool network = CGame::GetState() == CGame::StateNetwork;
     int32_t slot = 0;
     int64_t side = 0;
-    if (network && !NetSimRequested())
+    if (network && !IsTestRun())
         Refuse("%s: not in a network game", command);
     else if (CommandWorld(slot) == nullptr)
         Refuse("%s: no game is running", command);
@@ -301,19 +307,20 @@ int32_t StartMissionLine(const char* text)
         return Refuse("Game.StartMission: a mission name has at most %d characters",
                       static_cast<int32_t>(MaxMissionName));
     int64_t side = 0;
-    if (words.size() >= 2 && !ReadConsoleNumber(words[1], 0, SideCount - 1, side))
-        return Refuse("Game.StartMission: the side must be 0 to 15");
+    if (words.size() >= 2 && !ReadConsoleNumber(words[1], -1, SideCount - 1, side))
+        return Refuse("Game.StartMission: the side must be 0 to 15, or -1 for a network game");
+    if (side == -1 && words.size() != 3)
+        return Refuse("Game.StartMission: a network game (side -1) needs its seed");
     int64_t seed = 0;
     if (words.size() == 3 && !ReadConsoleNumber(words[2], 0, MaxWord, seed))
         return Refuse("Game.StartMission: the seed must be 0 to 4294967295");
     const std::string name(words[0]);
     const uint32_t seedWord = static_cast<uint32_t>(seed);
     GiveDemoBanners();
-    // A test run that names a socket to a second process plays the mission as a network game with it.
+    // Side -1: every peer of the session that runs the line starts the mission as one network game.
     const int32_t started =
-        words.size() == 3 && NetSimRequested()
-            ? StartNetSimMission(name.c_str(), static_cast<int32_t>(side), seedWord)
-            : StartMissionAsSide(name.c_str(), static_cast<int32_t>(side), words.size() == 3 ? &seedWord : nullptr);
+        side == -1 ? StartNetworkMission(name.c_str(), seedWord)
+                   : StartMissionAsSide(name.c_str(), static_cast<int32_t>(side), words.size() == 3 ? &seedWord : nullptr);
     if (started == 0)
         return 0;
     RememberSidesAtStart();
@@ -366,10 +373,10 @@ int32_t ConsoleOrderSide(const char* text)
                       "LEVEL [UNITTYPE], SIDE COMMAND X Y LEVEL object [UNITTYPE], SIDE COMMAND X Y LEVEL "
                       "nearest|foe TYPE [UNITTYPE], SIDE COMMAND X Y LEVEL one UNITTYPE or SIDE COMMAND X Y LEVEL "
                       "PARAM TYPE by RECEIVERTYPE");
-    // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
-    // game do (their scripts run on every peer), and only for the computer's sides.
+    // In a network game every peer would have to run the same line at the same tick: only test runs do (their
+    // scripts run on every peer at the same game tick), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
-    if (network && !NetSimRequested())
+    if (network && !IsTestRun())
         return Refuse("Game.OrderSide: not in a network game");
     int32_t slot = 0;
     CW* world = CommandWorld(slot);

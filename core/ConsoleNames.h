@@ -518,6 +518,16 @@ inline constexpr char NetWhenPlayers[] = "Net.WhenPlayers";
 // File transfer for developers and tests: the host sends a file of its file system to a player
 // ("Net.SendFile PLAYER NAME").
 inline constexpr char NetSendFile[] = "Net.SendFile";
+// The game streams' turn parameters: while the switch is on, a new session takes the turn length in game-thread
+// ticks, the turn-length setting (the turn length at 30 ticks a second), the most turns a player's input may lag and
+// the most turns the players' executed turns may differ from these values instead of the built-in ones.
+inline constexpr char NetTurnParams[] = "Net.TurnParams";
+inline constexpr char NetTurnLength[] = "Net.TurnLength";
+inline constexpr char NetTurnSetting[] = "Net.TurnSetting";
+inline constexpr char NetMaxLag[] = "Net.MaxLag";
+inline constexpr char NetMaxClientDiff[] = "Net.MaxClientDiff";
+// A line run once every other player has left the session ("Net.WhenAlone LINE").
+inline constexpr char NetWhenAlone[] = "Net.WhenAlone";
 // Game state checksums of network games: the switch (1 by default) and the developers' planted difference on this
 // peer only, "Game.Perturb height|position X Y" (the height of cell X, Y, or the position of the unit nearest to it;
 // only while TARNHELVE_TEST_RUN=1 is set).

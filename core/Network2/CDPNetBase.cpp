@@ -6,6 +6,8 @@
 #include "core/CSettingsKey.h"
 #include "core/CStr.h"
 #include "core/Network2/CDPNetState.h"
+#include "core/Network2/CGameStream.h"
+#include "core/Network2/CStateCrc.h"
 #include "core/Network2/DPNetTraceLog.h"
 #include "core/Network2/NetFileTransfer.h"
 #include "core/Network2/PeerSessionSettings.h"
@@ -20,15 +22,12 @@ using namespace platform::net;
 
 namespace
 {
-constexpr uint32_t DefaultTurnLengthSetting = 5;
 constexpr uint32_t NoHost = 0xFFFFFFFFu;
 // The terminate data a host gives a joiner of a running game it refuses or whose join it cancels.
 constexpr uint32_t TerminateJoinRefused = 0x100000;
 constexpr uint32_t TerminateJoinCancelled = 0x200000;
 constexpr const char* SourcePath = "Core/Network2/DPNetBase";
 
-std::atomic<uint32_t> g_turnLengthTicks{DefaultTurnLengthSetting};
-std::atomic<uint32_t> g_lastTurnTick{0};
 std::atomic<uint32_t> g_dwPeerChecksum{0};
 std::atomic<int32_t> g_bDownloadOverwrite{0};
 std::atomic<uint32_t> g_dwSessionFlags{0};
@@ -258,6 +257,8 @@ int32_t CDPNetBase::Init()
     state.lastInputTurn.fill(-1);
     state.clientTurn.fill(0);
     state.choices = {};
+    gamestream::ApplyTurnParameters();
+    gamestream::ResetTurns(gamestream::Turns().threadTick);
 
     {
         std::lock_guard<std::mutex> events(state.eventMutex);
@@ -284,6 +285,7 @@ int32_t CDPNetBase::CloseSession()
 
     Lock();
     DPNetTraceLog("Dumping net stats ...\n");
+    gamestream::TraceTurnStatistics();
     DPNetTraceLog("OK\n");
     try
     {
@@ -355,6 +357,7 @@ int32_t CDPNetBase::CloseSession()
     state.lastInputTurn.fill(-1);
     state.clientTurn.fill(0);
     state.choices = {};
+    gamestream::ResetTurns(gamestream::Turns().threadTick);
     m_strPassword = CWStr();
     m_connectData.clear();
     state.dpid2Iff.clear();
@@ -760,44 +763,50 @@ void CDPNetBase::AnnouncePlayers()
     state.playersChanged = false;
 }
 
-// ---- Kept from before. ----
+// ---- The game streams' turns. ----
 
 bool CDPNetBase::IsPaused()
 {
-    return false;
+    return gamestream::Turns().paused;
 }
 
 uint32_t CDPNetBase::GetTurnLengthSetting()
 {
-    return DefaultTurnLengthSetting;
+    return gamestream::Turns().turnLengthSetting;
 }
 
 uint32_t CDPNetBase::GetTurnLengthTicks()
 {
-    return g_turnLengthTicks;
+    return gamestream::Turns().turnLength;
 }
 
 void CDPNetBase::SetTurnLengthTicks(uint32_t ticks)
 {
-    g_turnLengthTicks = ticks;
+    gamestream::Turns().turnLength = std::max<uint32_t>(ticks, 1);
 }
 
 uint32_t CDPNetBase::GetLastTurnTick()
 {
-    return g_lastTurnTick;
+    return gamestream::Turns().lastTurnTick;
 }
 
-void CDPNetBase::SetLastTurnTick(uint32_t tick)
+void CDPNetBase::SetGameThreadTick(uint32_t tick)
 {
-    g_lastTurnTick = tick;
+    gamestream::Turns().threadTick = tick;
 }
 
-CGameStreamClient& CDPNetBase::GetGameStream()
+uint32_t CDPNetBase::GetGameThreadTick()
 {
-    static CGameStreamClient stream(-1);
-    static const bool local = (stream.SetLocalMode(true), true);
-    (void)local;
-    return stream;
+    return gamestream::Turns().threadTick;
+}
+
+int32_t CDPNetBase::StartGame()
+{
+    dpnet::CScopedNetLock lock;
+    SetSessionFlags(CNetSession::SESSION_GAME_RUNNING);
+    gamestream::ResetTurns(gamestream::Turns().threadTick);
+    ResetStateCrc();
+    return 1;
 }
 
 uint32_t PeerChecksumCrc(const uint8_t* data, size_t size)

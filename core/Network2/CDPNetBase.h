@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/CWStr.h"
-#include "core/Network2/CGameStream.h"
 #include "core/Network2/CHostEntry.h"
 #include "core/Network2/CNetPacket.h"
 #include "core/Network2/CNetTask.h"
@@ -22,6 +21,7 @@
 #include <vector>
 
 class CStream;
+class CGameStreamServer;
 
 // A semaphore of at most one count. A release beyond the maximum is refused, as the session's lock expects.
 class CNetSemaphore
@@ -172,10 +172,11 @@ public:
     static int32_t SendChat(int32_t slot, const CWStr& text);
     // A chat line to every active slot whose player number is in the 16-bit mask. Always 1.
     static int32_t SendChatToPlayers(const CWStr& text, uint32_t mask);
-    // A command of the local player into the local command stream's ring: 0 when 20 packets wait.
+    // A command of the local player into the local command stream's ring: 0 when 20 packets wait. Without a local
+    // command stream (no network game) nothing is queued and the answer is 1.
     static int32_t QueueLocalCommand(const void* data, int32_t size);
     // The same on a given game stream (one-byte special commands of the session, and the streams' own).
-    static int32_t QueueSpecialCommand(CGameStreamClient& stream, const void* data, int32_t size, uint32_t sender,
+    static int32_t QueueSpecialCommand(CGameStreamServer& stream, const void* data, int32_t size, uint32_t sender,
                                        int32_t copy);
     // Handlers of type-16 packets by the whole first word. Register: 0 when the word has one already.
     using PacketHandler = void (*)(int32_t slot, const uint8_t* packet, uint32_t size);
@@ -200,17 +201,20 @@ public:
     static uint32_t AddConnectReply(uint32_t refused, const std::array<uint8_t, 16>& fileId);
     static size_t GetConnectReplyCount();
 
-    // ---- Kept from before: pause, turn timing, game stream, peer checksum, downloads. ----
+    // ---- The game streams' turns, peer checksum, downloads. ----
+    // The last executed turn ended in a pause: the game thread holds the game.
     static bool IsPaused();
     // The turn-length setting and, derived from it and the game rate, the turn length in ticks.
     static uint32_t GetTurnLengthSetting();
     static uint32_t GetTurnLengthTicks();
     static void SetTurnLengthTicks(uint32_t ticks);
-    // The thread tick at which the last turn began; set by the session that delivers turns.
+    // The game-thread tick at which the last turn was executed.
     static uint32_t GetLastTurnTick();
-    static void SetLastTurnTick(uint32_t tick);
-    // This peer's game stream; in the local mode until a session is opened.
-    static CGameStreamClient& GetGameStream();
+    // The game thread gives its tick before every receive step; the turns are timed against it.
+    static void SetGameThreadTick(uint32_t tick);
+    static uint32_t GetGameThreadTick();
+    // The network game begins: SESSION_GAME_RUNNING, and the game streams start their turns at this tick. Always 1.
+    static int32_t StartGame();
 
     // The checksum of a data file's identity that peers compare: the CRC-32 (reflected, initial value 0, no final
     // inversion) of the file's 16-byte id in the file system (all zero for a file it lacks), 0xFFFFFFFF in place

@@ -3,6 +3,7 @@
 #include "core/CTimerTable.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
+#include "core/Network2/CGameStream.h"
 #include "core/Network2/DPNetTraceLog.h"
 #include "ui/ScreenMessages.h"
 
@@ -439,14 +440,20 @@ int32_t CDPNetBase::SendChatToPlayers(const CWStr& text, uint32_t mask)
 int32_t CDPNetBase::QueueLocalCommand(const void* data, int32_t size)
 {
     dpnet::CScopedNetLock lock;
-    return GetGameStream().Send(data, size);
+    CGameStreamServer* input = gamestream::Streams().input.Get();
+    if (input == nullptr)
+        return 1;
+    const int32_t queued = input->Queue(data, size, GetLocalId(), 1);
+    if (queued != 0)
+        gamestream::NoteLocalCommandQueued(data, size);
+    return queued;
 }
 
-int32_t CDPNetBase::QueueSpecialCommand(CGameStreamClient& stream, const void* data, int32_t size, uint32_t /*sender*/,
-                                        int32_t /*copy*/)
+int32_t CDPNetBase::QueueSpecialCommand(CGameStreamServer& stream, const void* data, int32_t size, uint32_t sender,
+                                        int32_t copy)
 {
     dpnet::CScopedNetLock lock;
-    return stream.Send(data, size);
+    return stream.Queue(data, size, sender, copy);
 }
 
 // ---- Handlers and tasks. ----

@@ -97,8 +97,6 @@ void StartVoice(bool host)
 {
     (void)host;
 }
-void CreateHostGameStreams() {}
-void CreateClientGameStreams() {}
 void SendFirstDynamicConnect() {}
 
 // ---- The set-up's own state. ----
@@ -272,7 +270,7 @@ int32_t CDPNetBase::Host(const CWStr& sessionName, const CWStr& playerName, cons
     }
     SetBits(SESSION_HOSTING);
     StartVoice(true);
-    CreateHostGameStreams();
+    dpnet::CreateHostGameStreams();
     return 1;
 }
 
@@ -404,7 +402,7 @@ void CDPNetBase::OnConnectSucceeded(const SessionEvent& event)
         }
     }
     SetBits(SESSION_CONNECTED);
-    CreateClientGameStreams();
+    dpnet::CreateClientGameStreams();
 }
 
 void CDPNetBase::ReportConnectResults()

@@ -113,6 +113,9 @@ void StartSync();
 void StepReceivingGameStreams();
 void StepSendingGameStreams();
 void ReleaseGameStreams();
+// The game-stream objects of a new host (Host) and of a client (its connect completed).
+void CreateHostGameStreams();
+void CreateClientGameStreams();
 // Host migration and player loss.
 void ReleaseStaleReservations();
 void CompleteHostMigration();

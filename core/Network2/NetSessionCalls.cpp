@@ -1,19 +1,8 @@
 #include "core/Network2/CDPNetState.h"
 
-// The numbered streams, the game streams, joining and host migration fill these in.
+// Joining and host migration fill these in.
 namespace dpnet
 {
-
-void ReceiveGameStream(uint32_t /*sender*/, int32_t /*slot*/, uint32_t /*word*/, const uint8_t* /*packet*/,
-                       uint32_t /*size*/)
-{
-}
-void StepHostCommandClient() {}
-void ReceiveResendRequest(uint32_t /*sender*/, uint32_t /*word*/, const uint8_t* /*packet*/, uint32_t /*size*/) {}
-void StartSync() {}
-void StepReceivingGameStreams() {}
-void StepSendingGameStreams() {}
-void ReleaseGameStreams() {}
 
 void ReleaseStaleReservations() {}
 void CompleteHostMigration() {}

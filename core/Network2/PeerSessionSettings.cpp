@@ -15,6 +15,9 @@ platform::net::PeerSessionOptions ReadPeerSessionOptions(CSettingsKey& root)
     platform::net::PeerSessionOptions options;
     options.linkTimeoutMs =
         std::clamp(key.GetDword("LinkTimeout", DefaultLinkTimeoutMs), ShortestLinkTimeoutMs, LongestLinkTimeoutMs);
+    // Tests: a share of received datagrams dropped, per mille.
+    constexpr uint32_t AllDropped = 1000;
+    options.receiveDropPerMille = std::min(key.GetDword("ReceiveDropPerMille", 0), AllDropped);
     const std::string ports = key.GetString("SearchPorts", "").c_str();
     size_t at = 0;
     while (at < ports.size())

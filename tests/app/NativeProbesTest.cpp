@@ -3,7 +3,7 @@
 // tests/app/probes/NAME.expected in two runs, in a run across a save and a load, and on two network peers, whose
 // state hashes must agree too.
 #include "platform/Environment.h"
-#include "tests/support/GameRuns.h"
+#include "tests/support/PeerHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ void ExpectProbeSections(const std::string& trace, const std::string& run, bool 
     }
 }
 
-class NativeProbes : public ::testing::Test, protected testsupport::GameRuns
+class NativeProbes : public ::testing::Test, protected testsupport::PeerHarness
 {
 protected:
     void SetUp() override { MakeData(); }
@@ -154,20 +154,23 @@ TEST_F(NativeProbes, SectionsEqualTheirFilesTwiceAndAcrossASaveAndALoad)
 
 TEST_F(NativeProbes, TwoPeersInLockStepWriteTheSameSections)
 {
-    const auto peer = [](int32_t side)
+    const auto peer = [](size_t /*side*/)
     {
-        return "Game.StartMission " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
-               "\nGame.Unpaced 1\n" + Ending(true);
+        return Ending(true);
     };
+    SNetworkGame game;
+    game.mission = Mission;
+    game.seed = Seed;
+    game.startLines = "Game.AtTick +2 Game.Rate 150\n";
     std::string skip;
-    if (!PlayTwoPeersAlike(peer, skip))
+    if (!PlayPeersAlike(game, peer, skip))
     {
         if (!skip.empty())
             GTEST_SKIP() << skip;
         return;
     }
-    ExpectProbeSections(Trace("a"), "a", true);
-    ExpectProbeSections(Trace("b"), "b", true);
+    ExpectProbeSections(PeerTrace(0), "peer0", true);
+    ExpectProbeSections(PeerTrace(1), "peer1", true);
 }
 
 TEST_F(NativeProbes, AProbeThatSetsTheExitCodeEndsTheProgramWithIt)

@@ -1,6 +1,6 @@
 // Plays the headless game several ways and compares the state hashes it writes: the same run twice, a run across a
-// save and a load, and two network peers in lock-step. The first differing hash fails the test with its tick.
-#include "tests/support/GameRuns.h"
+// save and a load, and two network peers in lock-step over a session on 127.0.0.1. The first differing hash fails the test with its tick.
+#include "tests/support/PeerHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +58,16 @@ std::string StartLines()
     return lines.str();
 }
 
-// The line that starts the game as one of two network peers (side 0 hosts).
-std::string NetSimStartLine(int32_t side)
+// The mission as a network game of two peers (peer0 hosts and plays side 0); unless asked for the usual rate, the
+// game runs at five times it, which keeps a turn a sixth of a second long.
+testsupport::PeerHarness::SNetworkGame TwoPeers(bool usualRate = false)
 {
-    return "Game.StartMission " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
-           "\nGame.Unpaced 1\n";
+    testsupport::PeerHarness::SNetworkGame game;
+    game.mission = Mission;
+    game.seed = Seed;
+    if (!usualRate)
+        game.startLines = "Game.AtTick +2 Game.Rate 150\n";
+    return game;
 }
 
 // The orders of the play, the same in every run. Besides the march and the fight, side 2's Engineer repairs its
@@ -157,7 +162,7 @@ std::string FirstDifferentObject(const std::string& a, const std::string& b)
     }
 }
 
-class Determinism : public ::testing::Test, protected testsupport::GameRuns
+class Determinism : public ::testing::Test, protected testsupport::PeerHarness
 {
 protected:
     void SetUp() override { MakeData(); }
@@ -478,61 +483,61 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
     // A hosts, B joins; each plays its own side and orders it through the network path. A holds a building placement
     // (its ghost, previews and cell marks are its own) from the first ticks to the end.
-    const auto peer = [](int32_t side)
+    const auto peer = [](size_t side)
     {
         const std::string placing = side == 0 ? "Game.AtTick +2 Game.BeginPlacement DevFactory\n" : "";
-        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) +
-               placing + AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + placing + AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
     std::string skip;
     Hashes mine;
-    if (!PlayTwoPeersAlike(peer, skip, &mine))
+    if (!PlayPeersAlike(TwoPeers(), peer, skip, &mine))
     {
         if (!skip.empty())
             GTEST_SKIP() << skip;
         return;
     }
-    const std::string traceA = Trace("a");
+    const std::string traceA = PeerTrace(0);
     EXPECT_NE(traceA.find("Game.BeginPlacement: DevFactory placing"), std::string::npos) << traceA;
     const Hashes a = ReadHashes(traceA);
     ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;
     EXPECT_GE(mine.regular.rbegin()->first, a.regular.begin()->first + Length - 2 * HashPeriod);
     // The computer's sides take the script's orders on both peers; the other peer's side refuses them on both.
-    for (const std::string& trace : {traceA, Trace("b")})
+    for (const std::string& trace : {traceA, PeerTrace(1)})
     {
         EXPECT_EQ(trace.find("Game.OrderSide: not in a network game"), std::string::npos);
         EXPECT_EQ(trace.find("Game.OrderSide: side 2"), std::string::npos);
         EXPECT_NE(trace.find("Game.OrderSide: side 1 is played by a person"), std::string::npos);
     }
-    const std::string receivedA = ReceivedCommandLines(NetLog("a", "Net3"));
+    const std::string receivedA = ReceivedCommandLines(PeerNetLog(0, "Net3"));
     EXPECT_NE(receivedA, "");
-    EXPECT_EQ(FirstDifferentLine(receivedA, ReceivedCommandLines(NetLog("b", "Net3"))), "");
+    EXPECT_EQ(FirstDifferentLine(receivedA, ReceivedCommandLines(PeerNetLog(1, "Net3"))), "");
 }
 
-// A talk played on one peer: its spoken line starts when its talk command (25) comes back through the exchange,
-// and both peers' speakers get it and the stop (26) at the same tick, so the states stay equal.
+// A talk played on one peer at the usual rate (the spoken line lasts its time): its spoken line starts when its talk
+// command (25) comes back through the exchange, and both peers' speakers get it and the stop (26) at the same tick, so
+// the states stay equal.
 TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
 {
     constexpr uint32_t TalkStart = 100;
     constexpr uint32_t TalkLength = 1000;
-    const auto peer = [](int32_t side)
+    const auto peer = [](size_t side)
     {
         const std::string talk = side == 0 ? "Game.AtTick +" + std::to_string(TalkStart) + " Game.PlayTalk Demo\n" : "";
-        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + talk +
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + talk +
                "Game.AtTick +" + std::to_string(TalkLength) + " Game.Quit\n";
     };
     std::string skip;
-    if (!PlayTwoPeersAlike(peer, skip))
+    if (!PlayPeersAlike(TwoPeers(true), peer, skip))
     {
         if (!skip.empty())
             GTEST_SKIP() << skip;
         return;
     }
-    EXPECT_EQ(Trace("a").find("Game.PlayTalk:"), std::string::npos) << "the talk did not start";
-    const std::string commandsA = ReceivedCommandLines(NetLog("a", "Net3"), {25, 26});
+    EXPECT_EQ(PeerTrace(0).find("Game.PlayTalk:"), std::string::npos) << "the talk did not start";
+    const std::string commandsA = ReceivedCommandLines(PeerNetLog(0, "Net3"), {25, 26});
     EXPECT_NE(commandsA.find("num=25,"), std::string::npos) << "the spoken line's command came back";
     EXPECT_NE(commandsA.find("num=26,"), std::string::npos) << "the speaker was told to stop";
-    EXPECT_EQ(FirstDifferentLine(commandsA, ReceivedCommandLines(NetLog("b", "Net3"), {25, 26})), "");
+    EXPECT_EQ(FirstDifferentLine(commandsA, ReceivedCommandLines(PeerNetLog(1, "Net3"), {25, 26})), "");
 }
 
 // Side 1's player stops playing at +1,500 and watches: its command 354 goes through the exchange like any other,
@@ -540,26 +545,26 @@ TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
 TEST_F(Determinism, TwoPeersAgreeWhenOnePlayerBecomesAnObserver)
 {
     constexpr uint32_t ObserverTick = 1500;
-    const auto peer = [](int32_t side)
+    const auto peer = [](size_t side)
     {
         const std::string watch =
             side == 1 ? "Game.AtTick +" + std::to_string(ObserverTick) + " Game.BecomeObserver\n" : "";
-        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + watch +
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + watch +
                AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
     std::string skip;
     Hashes mine;
-    if (!PlayTwoPeersAlike(peer, skip, &mine))
+    if (!PlayPeersAlike(TwoPeers(), peer, skip, &mine))
     {
         if (!skip.empty())
             GTEST_SKIP() << skip;
         return;
     }
-    EXPECT_NE(Trace("b").find("Game.BecomeObserver: side 1 watches"), std::string::npos) << Trace("b");
+    EXPECT_NE(PeerTrace(1).find("Game.BecomeObserver: side 1 watches"), std::string::npos) << PeerTrace(1);
     EXPECT_GE(mine.regular.rbegin()->first, mine.regular.begin()->first + ObserverTick);
-    const std::string commandsA = ReceivedCommandLines(NetLog("a", "Net3"), {354});
+    const std::string commandsA = ReceivedCommandLines(PeerNetLog(0, "Net3"), {354});
     EXPECT_NE(commandsA, "") << "the observer's command came back";
-    EXPECT_EQ(FirstDifferentLine(commandsA, ReceivedCommandLines(NetLog("b", "Net3"), {354})), "");
+    EXPECT_EQ(FirstDifferentLine(commandsA, ReceivedCommandLines(PeerNetLog(1, "Net3"), {354})), "");
 }
 
 // Each peer hears the play from its own camera: A looks at the north-west corner and mixes its sound on the offline
@@ -567,20 +572,21 @@ TEST_F(Determinism, TwoPeersAgreeWhenOnePlayerBecomesAnObserver)
 // sound takes from the objects it hears differs, and the states still agree at every hash.
 TEST_F(Determinism, TwoPeersHearingOppositeCornersAgree)
 {
-    const auto peer = [](int32_t side)
+    const auto peer = [](size_t side)
     {
         const std::string listen = side == 0 ? "Sound.GameTime 1\nGame.AtTick +1 Camera.Set 24,24,30,24,29\n"
                                              : "Game.AtTick +1 Camera.Set 104,104,30,24,29\n";
-        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) + listen +
-               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + listen + AtTickLines(Orders()) +
+               "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
-    const auto output = [](int32_t side)
+    testsupport::PeerHarness::SNetworkGame game = TwoPeers();
+    game.environment = [](size_t side)
     {
         return std::string("TARNHELVE_SOUND_OUTPUT=") + (side == 0 ? "offline" : "null");
     };
     std::string skip;
     Hashes mine;
-    if (!PlayTwoPeersAlike(peer, skip, &mine, output))
+    if (!PlayPeersAlike(game, peer, skip, &mine))
     {
         if (!skip.empty())
             GTEST_SKIP() << skip;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Plays the game program itself, headless, in folders of a test's own: several runs side by side or two network
-// peers over a socket pair, each with the console script it plays; and reads the state hashes their trace logs hold.
+// Plays the game program itself, headless, in folders of a test's own: several runs side by side, each with the
+// console script it plays; and reads the state hashes their trace logs hold.
 #include "tests/support/TempDir.h"
 
 #include <cstdint>
@@ -71,18 +71,6 @@ public:
     pid_t Start(const GameRun& run, int drop = -1) const;
     // Runs the games side by side and waits for all; true when every one ended with code 0.
     bool RunAll(const std::vector<GameRun>& runs) const;
-    // Plays two net-sim peers over a socket pair: A (side 0) hosts, B (side 1) joins, each with the script that
-    // script(side) gives. Each process keeps only its own end, so that it sees the other end close.
-    // environment(side), when given, adds variables to that peer's environment.
-    void RunTwoPeers(const std::function<std::string(int32_t)>& script,
-                     const std::function<std::string(int32_t)>& environment = nullptr) const;
-    // Plays two peers as RunTwoPeers does and expects their hashes to agree up to the last tick both wrote; `shared`
-    // gets A's hashes up to there. False when the test ends here: on a failure, or when the mission did not start
-    // as a net-sim game (`skip` then says so and the test skips).
-    bool PlayTwoPeersAlike(const std::function<std::string(int32_t)>& script, std::string& skip,
-                           Hashes* shared = nullptr,
-                           const std::function<std::string(int32_t)>& environment = nullptr) const;
-
     // A run that hangs is ended after this many seconds.
     static constexpr int RunLimitSeconds = 150;
 

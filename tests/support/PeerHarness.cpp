@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -82,6 +84,19 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
     for (size_t i = 0; i < peers.size(); ++i)
     {
         std::filesystem::remove_all(Output(PeerName(i)));
+        if (!peers[i].settings.empty())
+        {
+            std::filesystem::create_directories(Home(PeerName(i)) / "config");
+            const std::string& text = peers[i].settings;
+            WriteFileBytes((Home(PeerName(i)) / "config" / "settings.ini").string(),
+                           std::vector<unsigned char>(text.begin(), text.end()));
+        }
+        for (const auto& [name, text] : peers[i].scripts)
+        {
+            std::filesystem::create_directories(Home(PeerName(i)) / "scripts");
+            WriteFileBytes((Home(PeerName(i)) / "scripts" / name).string(),
+                           std::vector<unsigned char>(text.begin(), text.end()));
+        }
         for (const auto& [name, bytes] : peers[i].outputFiles)
         {
             const std::filesystem::path path = Output(PeerName(i)) / name;
@@ -159,6 +174,80 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
     for (size_t i = 0; i < peers.size(); ++i)
         results[i].trace = traceOf(i);
     return results;
+}
+
+std::string PeerHarness::PeerNetLog(size_t index, const char* log) const
+{
+    return ReadText(Output(PeerName(index)) / (PeerName(index) + "-" + log + ".txt"));
+}
+
+bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script,
+                                 std::string& skip, Hashes* shared)
+{
+    const size_t count = game.count;
+    std::vector<PeerSpec> peers(count);
+    const std::string everybody = "Net.WhenPlayers " + std::to_string(count) + " ";
+    for (size_t i = 0; i < count; ++i)
+    {
+        // The console's timed lines run with the game thread's ticks: an empty game runs them until the start.
+        peers[i].script = std::string("Game.Empty\n") + (i == 0 ? "Net.Host game 0\n" : "Net.Join 127.0.0.1:{PORT}\n") +
+                          everybody + "Game.StartMission " + game.mission + " -1 " + std::to_string(game.seed) + "\n" +
+                          everybody + "@game.con\n";
+        std::string played = game.startLines + script(i);
+        // The host leaves last: a peer whose host has gone would wait for turns that never come.
+        const std::string quit = "Game.Quit";
+        const std::string alone = "Net.WhenAlone ";
+        for (size_t at = i == 0 ? played.find(quit) : std::string::npos; at != std::string::npos;
+             at = played.find(quit, at + alone.size() + quit.size()))
+            played.insert(at, alone);
+        peers[i].scripts.push_back({"game.con", played});
+        peers[i].settings = game.settings;
+        if (game.environment)
+            peers[i].environment = game.environment(i);
+    }
+    results = RunPeers(peers, game.deadlineSeconds);
+    const std::string host = PeerTrace(0);
+    if (hostPort == 0 || host.find("Network game: host") == std::string::npos)
+    {
+        if (!timedOut)
+        {
+            skip = "the mission does not start as a network game: " + host;
+            return false;
+        }
+        std::string traces;
+        for (size_t i = 0; i < count; ++i)
+            traces += "---- " + PeerName(i) + ":\n" + results[i].trace;
+        ADD_FAILURE() << "the game did not start in time:\n" << traces;
+        return false;
+    }
+    bool good = !timedOut;
+    EXPECT_FALSE(timedOut);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (results[i].exitCode != 0)
+        {
+            ADD_FAILURE() << PeerName(i) << " ended with " << results[i].exitCode << ":\n" << results[i].trace;
+            good = false;
+        }
+    }
+    Hashes mine = ReadHashes(host);
+    for (size_t i = 1; i < count; ++i)
+    {
+        const auto [first, other] = SharedHashes(ReadHashes(host), ReadHashes(PeerTrace(i)));
+        if (first.regular.empty() || other.regular.empty())
+        {
+            ADD_FAILURE() << PeerName(i) << " or the host wrote no hashes:\n" << PeerTrace(i);
+            return false;
+        }
+        const std::string difference = game.sameHashes ? FirstDifference(first, other) : "";
+        EXPECT_EQ(difference, "") << PeerName(i);
+        good = good && difference.empty();
+        if (first.regular.size() < mine.regular.size())
+            mine = first;
+    }
+    if (shared != nullptr)
+        *shared = mine;
+    return good;
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include "tests/support/GameRuns.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ struct PeerSpec
     // Files written into the peer's output folder before it starts: a path relative to the folder (with "/") and
     // the bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputFiles;
+    // The peer's user settings file (empty: none), e.g. "[Software\...\Network\Session]" lines.
+    std::string settings;
+    // Further console scripts beside the peer's own (a name such as "game.con" and the text); "@NAME" runs one.
+    std::vector<std::pair<std::string, std::string>> scripts;
 };
 
 struct PeerResult
@@ -47,6 +52,35 @@ public:
     // order. Peer 0 starts first; the others start once its trace names its port (or never, when it does not before
     // the deadline).
     std::vector<PeerResult> RunPeers(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds);
+
+    // A network game of the peers on the mission: peer0 hosts, the others join, and once all are in the session
+    // every peer starts the mission with the seed (Game.StartMission NAME -1 SEED) and plays its script
+    // (script(index)) after `startLines` (e.g. "Game.Rate 150"); "Game.AtTick +N" lines count from the start.
+    // Peer0's "Game.Quit" waits until the others have left. The peers must end by themselves with code 0 and every
+    // peer's state hashes must agree with peer0's up to the last tick both wrote; `shared` gets peer0's hashes up to
+    // there. False when the test ends here: on a failure, or when peer0 did not start a network
+    // game (`skip` then says so and the test skips).
+    struct SNetworkGame
+    {
+        size_t count = 2;
+        std::string mission;
+        uint32_t seed = 0;
+        std::string startLines;
+        // The peers' user settings (see PeerSpec).
+        std::string settings;
+        uint32_t deadlineSeconds = 120;
+        // Whether the peers' state hashes must agree (a test that plants a difference on one peer says no).
+        bool sameHashes = true;
+        // Variables added to a peer's environment (environment(index); none when not given).
+        std::function<std::string(size_t)> environment;
+    };
+    bool PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script, std::string& skip,
+                        Hashes* shared = nullptr);
+    // A peer's trace, and one of its network logs ("Net3", "Net4", ...).
+    std::string PeerTrace(size_t index) const { return Trace(PeerName(index), PeerName(index)); }
+    std::string PeerNetLog(size_t index, const char* log) const;
+    // The results of the last PlayPeersAlike.
+    std::vector<PeerResult> results;
 
     // The host's port, 0 when its trace did not name one.
     uint16_t hostPort = 0;

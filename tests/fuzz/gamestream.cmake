@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_gamestream ${CMAKE_CURRENT_SOURCE_DIR}/GameStreamFuzz.cpp LINK tarnhelve_network tarnhelve_test_support)
