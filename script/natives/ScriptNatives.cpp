@@ -8,6 +8,7 @@
 #include "script/natives/GameObjectNatives.h"
 #include "script/natives/GameObjectNativesB.h"
 #include "script/natives/HarvesterNatives.h"
+#include "script/natives/PlatoonNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
 #include "script/natives/SpyNatives.h"
@@ -55,4 +56,5 @@ void BindScriptNatives()
     BindGameObjectTargetNatives(table);
     BindGameObjectRPGNatives(table);
     BindConsoleCommandNatives(table);
+    BindPlatoonNatives(table);
 }
