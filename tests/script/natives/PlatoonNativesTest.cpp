@@ -5,10 +5,13 @@
 #include "ai/CAIPlatoon.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CGuid.h"
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
 #include "objects/CCommand.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "script/natives/DefaultPlatoonScript.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CGuestMemory.h"
@@ -27,13 +30,15 @@ namespace platoonnativestest
 namespace
 {
 
-// Race 0 makes platoons of the type "Squad"; "Walker" is a unit without weapon that keeps the built-in unit script.
+// Race 0 makes platoons of the type "Squad"; "Walker" is a unit without weapon that keeps the built-in unit script
+// and walks with the steps of "Stride".
 constexpr const char* kPlatoonTypes = R"(
 category race 0 type 10
 record "Folk" size 46 @40 "Squad"
 category type 5
 record "Squad" size 50 @0 0x20111 @1 "M1"
-record "Walker" size 135 @0 0x300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Poses"
+record "Walker" size 135 @0 0x300111 @1 "Long" @23 100 @99 4 4 4 4 4 4 @109 "Stride"
+record "Stride" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1
 )";
 
 constexpr int32_t kLastPlatoonIndex = 1067;
@@ -342,6 +347,209 @@ TEST_F(PlatoonNatives, LoadNamedDataTakesOnlyAPlatoonScriptOfThatName)
         ASSERT_NE(platoon->GetScriptInstance(), nullptr);
         EXPECT_EQ(platoon->GetScriptInstance()->GetModule()->GetFileId(), c.expected);
     }
+}
+
+// ---- The built-in platoon behaviour ----
+
+class DefaultPlatoon : public PlatoonNatives
+{
+protected:
+    // One tick: the platoon, then its walkers.
+    // Open ground with its movement regions, so that walkers find their way.
+    void OpenGround()
+    {
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                CellLayers().cellWord[CellIndex(x, y)] = kOpenCell;
+        m_world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
+    }
+    void Tick(CAIPlatoon* platoon, const std::vector<CMoveable*>& units)
+    {
+        StepRouteRations();
+        platoon->Step(0);
+        for (CMoveable* unit : units)
+            unit->Step(0);
+        g_nGameTick = g_nGameTick + 1;
+    }
+    static int32_t Give(CActive* object, uint16_t number, uint8_t x = 0, uint8_t y = 0, CGeneric* target = nullptr)
+    {
+        auto* command = new CCommand(number);
+        command->m_pos1 = CByte3(x, y, 0);
+        command->SetTarget(target);
+        const int32_t result = object->SetCommand(command, 0, 0, 0);
+        command->Release();
+        return result;
+    }
+    static std::vector<CByte3> Cells(const std::vector<CMoveable*>& units)
+    {
+        std::vector<CByte3> cells;
+        for (CMoveable* unit : units)
+        {
+            const CShort3& at = unit->GetPosition();
+            cells.emplace_back(at.GetCellX(), at.GetCellY(), at.GetLevel());
+        }
+        return cells;
+    }
+    static int32_t Word(CAIPlatoon* platoon, int32_t index)
+    {
+        return unitscript::ReadWord(*platoon->GetScriptInstance(), index);
+    }
+
+    // Cell word of open ground: type 0, every side of level 0 open.
+    static constexpr uint32_t kOpenCell = 0xF0;
+};
+
+TEST_F(DefaultPlatoon, ARecordedListOfTwoMovesAndAnUnknownCommandIsWalkedThroughToItsEnd)
+{
+    OpenGround();
+    CAIPlatoon* platoon = MakePlatoon(m_red);
+    const std::vector<CMoveable*> units = {PlaceWalker(m_red, 20, 20), PlaceWalker(m_red, 21, 20),
+                                           PlaceWalker(m_red, 20, 21)};
+    for (CMoveable* unit : units)
+        P(PAddUnit, {Handle(platoon), Handle(unit)});
+    ASSERT_EQ(Word(platoon, platoonscript::WordFormation), 4);
+    Give(platoon, 326);
+    Give(platoon, 9, 30, 22);
+    Give(platoon, 9, 24, 32);
+    Give(platoon, 122);
+    Give(platoon, 327);
+    Give(platoon, 328);
+
+    // Each member goes to its own place around the first point; the second move is taken once all stand there.
+    std::vector<CByte3> atSecond;
+    bool done = false;
+    for (int32_t tick = 0; tick < 6000 && !done; ++tick)
+    {
+        Tick(platoon, units);
+        const CCommand* kept = platoon->GetScriptCommand();
+        if (atSecond.empty() && kept != nullptr && kept->m_pos1.y == 32)
+            atSecond = Cells(units);
+        done = !atSecond.empty() && kept == nullptr && platoon->GetCurrentCommand() == nullptr;
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(atSecond, (std::vector<CByte3>{CByte3(30, 22, 0), CByte3(31, 22, 0), CByte3(30, 23, 0)}));
+    EXPECT_EQ(Cells(units), (std::vector<CByte3>{CByte3(24, 32, 0), CByte3(25, 32, 0), CByte3(24, 33, 0)}));
+    EXPECT_EQ(platoon->GetMemberCount(), 3);
+}
+
+TEST_F(DefaultPlatoon, AKeptCommandEndsAfterItsLongestWaitWhileAMemberStillWalks)
+{
+    CAIPlatoon* platoon = MakePlatoon(m_red);
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 20, 20);
+    P(PAddUnit, {Handle(platoon), Handle(unit)});
+    ASSERT_EQ(Give(platoon, 7, 25, 25), 1);
+    unit->m_dwMoveFlags |= CMoveable::MoveOnWay;
+    for (int32_t step = 1; step < platoonscript::MaxWait; ++step)
+        platoon->Step(0);
+    EXPECT_NE(platoon->GetScriptCommand(), nullptr);
+    platoon->Step(0);
+    EXPECT_EQ(platoon->GetScriptCommand(), nullptr);
+    unit->m_dwMoveFlags &= ~CMoveable::MoveOnWay;
+}
+
+TEST_F(DefaultPlatoon, CommandsAddAndRemoveUnitsKeepValuesAndOrderTheMembers)
+{
+    CAIPlatoon* platoon = MakePlatoon(m_red);
+    CMoveable* walker = PlaceWalker(m_red, 20, 20);
+    CMoveable* foreign = PlaceWalker(m_blue, 30, 30);
+    EXPECT_EQ(Give(platoon, 114, 0, 0, foreign), 0);
+    EXPECT_EQ(platoon->GetMemberCount(), 0);
+    EXPECT_EQ(Give(platoon, 114, 0, 0, walker), 0);
+    EXPECT_EQ(walker->GetPlatoon(), platoon);
+    EXPECT_EQ(platoon->GetScriptCommand(), nullptr) << "answered 0: not kept";
+
+    const struct
+    {
+        uint16_t number;
+        uint8_t value;
+        int32_t word;
+    } values[] = {{127, 2, platoonscript::WordFormation},
+                  {128, 7, platoonscript::WordValue128},
+                  {129, 9, platoonscript::WordValue129}};
+    for (const auto& v : values)
+    {
+        EXPECT_EQ(Give(platoon, v.number, v.value), 0) << v.number;
+        EXPECT_EQ(Word(platoon, v.word), v.value) << v.number;
+    }
+
+    // Attack and point commands are kept; stop and unknown numbers are not.
+    EXPECT_EQ(Give(platoon, 12, 0, 0, foreign), 1);
+    ASSERT_NE(walker->GetScriptCommand(), nullptr);
+    EXPECT_EQ(walker->GetScriptCommand()->m_nCom, 12);
+    EXPECT_EQ(walker->GetScriptCommand()->GetTarget(), foreign);
+    EXPECT_EQ(Give(platoon, 5), 0);
+    EXPECT_EQ(walker->GetScriptCommand()->m_nCom, 5);
+    EXPECT_EQ(Give(platoon, 148, 25, 25), 1);
+    EXPECT_EQ(walker->GetScriptCommand()->m_nCom, 9);
+    EXPECT_EQ(Give(platoon, 150, 25, 25), 0);
+
+    EXPECT_EQ(Give(platoon, 115, 0, 0, walker), 0);
+    EXPECT_EQ(platoon->GetMemberCount(), 0);
+    EXPECT_EQ(walker->GetPlatoon(), nullptr);
+}
+
+TEST_F(DefaultPlatoon, ItsWordsAreSavedWithTheInstance)
+{
+    CAIPlatoon* platoon = MakePlatoon(m_red);
+    Give(platoon, 127, 3);
+    Give(platoon, 129, 0xFE);
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
+        archive.SetClassFactory(&CClassRegistry::Program());
+        ASSERT_EQ(CCompiledScript::SaveInstance(archive, platoon->GetScriptInstance()), 1);
+    }
+    CAIPlatoon* other = MakePlatoon(m_red);
+    CScriptInstance* loaded = nullptr;
+    {
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
+        archive.SetClassFactory(&CClassRegistry::Program());
+        ASSERT_EQ(CCompiledScript::LoadInstance(archive, loaded, other), 1);
+    }
+    delete[] block;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetModule()->GetFileId(), DefaultPlatoonScriptId());
+    EXPECT_EQ(unitscript::ReadWord(*loaded, platoonscript::WordFormation), 3);
+    EXPECT_EQ(unitscript::ReadWord(*loaded, platoonscript::WordValue129), -2);
+    CScriptInstance::Destroy(loaded);
+}
+
+TEST_F(DefaultPlatoon, ACompiledModuleUnderTheBuiltInIdTakesItsPlace)
+{
+    EXPECT_EQ(DefaultPlatoonScriptId(), CAIPlatoon::DefaultScriptId);
+    AddScriptFile("Scripts\\Units\\Platoon.kco", DefaultPlatoonScriptId(), 8);
+    CAIPlatoon* platoon = MakePlatoon(m_red);
+    CMoveable* walker = PlaceWalker(m_red, 20, 20);
+    ASSERT_NE(platoon->GetScriptInstance(), nullptr);
+    EXPECT_EQ(platoon->GetScriptInstance()->GetModule()->GetNative(), nullptr);
+    // The compiled module has no command entries: nothing joins.
+    Give(platoon, 114, 0, 0, walker);
+    EXPECT_EQ(platoon->GetMemberCount(), 0);
+}
+
+TEST_F(DefaultPlatoon, APlatoonTakesAnotherScriptOnlyOfThePlatoonKind)
+{
+    CAIPlatoon* platoon = MakePlatoon(m_red);
+    const struct
+    {
+        uint8_t n;
+        uint32_t kind;
+        int32_t taken;
+    } cases[] = {{1, 8, 1}, {2, 1, 0}, {3, 0, 0}, {4, 4, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.n);
+        const uint8_t bytes[16] = {0x77, c.n};
+        const CGuid id = CGuid::FromBytes(bytes);
+        AddScriptFile("Scripts\\Units\\K" + std::to_string(c.n) + ".kco", id, c.kind);
+        EXPECT_EQ(IsScriptFileOfObjectClass(platoon, id), c.taken);
+        EXPECT_EQ(platoon->SetScriptId(id), c.taken);
+    }
+    const uint8_t unknown[16] = {0x77, 99};
+    EXPECT_EQ(IsScriptFileOfObjectClass(platoon, CGuid::FromBytes(unknown)), 0);
+    EXPECT_EQ(IsScriptFileOfObjectClass(platoon, DefaultPlatoonScriptId()), 1);
+    EXPECT_EQ(IsScriptFileOfObjectClass(nullptr, DefaultPlatoonScriptId()), 0);
 }
 
 } // namespace
