@@ -184,7 +184,7 @@ public:
     void ReleaseHeld(int32_t mode) override;
     // The members of the world's sides go, a kept command aimed at one of its objects goes, the script hears 4.
     void OnWorldRemoved(CW* world) override;
-    // After a load: the entries whose member did not come back go.
+    // After a load: the entries whose member did not come back, or whose unit names another platoon, go.
     void AfterLoad() override;
     void DropEmptyEntries();
 

@@ -354,7 +354,9 @@ void CAIPlatoon::DropEmptyEntries()
 {
     for (int32_t i = 0; i < m_aMembers.GetSize();)
     {
-        if (m_aMembers[i].member == nullptr)
+        // A damaged save may list a unit that names another platoon (or none): this one lets it go.
+        const CActive* member = m_aMembers[i].member;
+        if (member == nullptr || member->GetPlatoon() != this)
             m_aMembers.RemoveAt(i);
         else
             ++i;

@@ -3,6 +3,7 @@
 #include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
+#include "objects/ClassIds.h"
 #include "objects/ScriptedSave.h"
 #include "script/runtime/CScriptInstance.h"
 
@@ -53,8 +54,11 @@ bool CAIPlatoon::LoadMembers(CStream& stream)
         archive.ReadObjectRef(read);
         CPlatoonMember entry;
         entry.member = dynamic_cast<CActive*>(read);
-        // Anything but an active object stands for no member; its entry goes after the load.
-        if (read != nullptr && entry.member == nullptr)
+        // Anything but an active object (a platoon is none either) stands for no member; its entry goes after the
+        // load.
+        if (entry.member != nullptr && entry.member->GetClassId() == ClassIds::AIPlatoon)
+            entry.member = nullptr;
+        else if (read != nullptr && entry.member == nullptr)
             archive.DropLastReadObject(read);
         stream.ReadShort(entry.dx).ReadShort(entry.dy).ReadShort(entry.dz);
         stream.ReadUInt(entry.reserved).ReadUInt(entry.value);
@@ -88,5 +92,13 @@ int CAIPlatoon::Load(CStream& stream)
     if (read != nullptr && m_pCurCommand == nullptr)
         archive->GiveBackCountedRead(read);
     stream.ReadUInt(m_dwState);
+    // The entries whose member did not come back go now; the members' own links are checked after the load.
+    for (int32_t i = 0; i < m_aMembers.GetSize();)
+    {
+        if (m_aMembers[i].member == nullptr)
+            m_aMembers.RemoveAt(i);
+        else
+            ++i;
+    }
     return 1;
 }

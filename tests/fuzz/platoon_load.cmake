@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_platoon_load ${CMAKE_CURRENT_SOURCE_DIR}/PlatoonLoadFuzz.cpp LINK tarnhelve_partext)
