@@ -30,8 +30,8 @@ inline constexpr int32_t MusicPackType = 37;
 // The race's marker mesh set (id of the link pair 38; -1: none): a record whose first 24 fields name the meshes the
 // placement and the command markers draw with.
 inline constexpr int32_t MarkerMeshSetType = 39;
-// The object type of the race's platoons (id of the link pair 40; -1: the race makes none).
-inline constexpr int32_t PlatoonType = 41;
+// The object type of the race's platoons (id of the link pair 44; -1: the race makes none).
+inline constexpr int32_t PlatoonType = 45;
 } // namespace RaceInfoFields
 
 // Active object-type records: what a side pays and needs to place or order the type.

@@ -1986,6 +1986,9 @@ const char kGameObjectProbeText[] =
 const char kPlayerAIProbeText[] =
 #include "ProbePlayerAIText.inc"
     ;
+const char kPlatoonProbeText[] =
+#include "ProbePlatoonText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2001,6 +2004,7 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kGameObjectProbeText, "GameObject.kas", "Scripts\\Probes\\GameObject.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a17"},
         {kPlayerAIProbeText, "PlayerAI.kas", "Scripts\\Probes\\PlayerAI.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b08"},
+        {kPlatoonProbeText, "Platoon.kas", "Scripts\\Probes\\Platoon.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9130"},
     };
     for (const auto& probe : probes)
     {

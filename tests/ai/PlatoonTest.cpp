@@ -437,7 +437,7 @@ TEST_F(Platoons, InitTakesTheRaceTypeAndStartsTheScriptOrMakesNothingForAnUnknow
                       "record \"Filler\" size 92 @0 0x111 @1 \"M1\"\n"
                       "record \"Platoon\" size 92 @0 0x20111 @1 \"M1\"\n"
                       "category race 1 type 10\n"
-                      "record \"One\" size 46 @41 1\n");
+                      "record \"One\" size 46 @45 1\n");
     ScriptModule& module = Module(0x31);
     struct Case
     {

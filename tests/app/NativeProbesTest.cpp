@@ -44,6 +44,7 @@ const std::vector<Probe>& Probes()
         {"Class7", {"unit 0 0"}},
         {"GameObject", {"unit 0 0", "building 0 0"}},
         {"PlayerAI", {"player 0", "player 1"}},
+        {"Platoon", {"platoon 0", "platoon 1"}},
     };
     return probes;
 }

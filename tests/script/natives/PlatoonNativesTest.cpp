@@ -34,7 +34,7 @@ namespace
 // and walks with the steps of "Stride".
 constexpr const char* kPlatoonTypes = R"(
 category race 0 type 10
-record "Folk" size 46 @40 "Squad"
+record "Folk" size 46 @44 "Squad"
 category type 5
 record "Squad" size 50 @0 0x20111 @1 "M1"
 record "Walker" size 135 @0 0x300111 @1 "Long" @23 100 @99 4 4 4 4 4 4 @109 "Stride"
@@ -110,6 +110,7 @@ protected:
     {
         auto* platoon = new CAIPlatoon();
         EXPECT_EQ(platoon->Init(side, 0, script), 1);
+        EXPECT_EQ(platoon->GetTypeId(), FindRecordByName("Squad"));
         m_platoons.push_back(platoon);
         return platoon;
     }
