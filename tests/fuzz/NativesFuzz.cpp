@@ -1,9 +1,10 @@
-// Runs a sequence of game-object and platoon-member natives decoded from arbitrary bytes against a small game
+// Runs a sequence of game-object, platoon-member and platoon natives decoded from arbitrary bytes against a small game
 // holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
-// unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
-// bytes for the row (little-endian, wrapped over the game-object rows from 3, then the member class's own, then the
-// campaign's), one for the object, then per parameter four bytes (an integer) or one (an object or a text). Every
-// call must answer or do nothing, never crash.
+// unit, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside null
+// and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
+// then the member class's own, then the campaign's, then the platoon class's), one for the object, then per parameter
+// four bytes (an integer) or one (an object or a text). Every call must answer or do nothing, never crash.
+#include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
@@ -17,6 +18,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignState.h"
+#include "script/natives/DefaultPlatoonScript.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/natives/GameObjectNativesBRows.h"
 #include "script/natives/ScriptNatives.h"
@@ -51,6 +53,9 @@ record "Arrow" size 59 @0 0x10411 @1 "Long" @33 3 @34 64 @38 20
 record "Keep" size 92 @0 0x10111 @1 "Long" @23 100
 record "Rock" size 50 @0 0x211 @1 "Long" @33 0x8000
 record "Shield" size 100 @0 0x821 @1 "Long" @24 -1 @37 1 @44 10
+record "Squad" size 92 @0 0x20111 @1 "Long"
+category race 0 type 10
+record "Folk" size 46 @44 "Squad"
 )";
 
 constexpr int32_t kFirstRow = 3;
@@ -65,6 +70,10 @@ constexpr int32_t kMaxCalls = 64;
 constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367, 2363, 2362, 2358, 2357,
                                         2356, 2344, 1239, 1238, 1230, 1214, 1213, 1212, 1210, 1209};
 constexpr int32_t kCampaignRows = static_cast<int32_t>(sizeof(kCampaignIndexes) / sizeof(kCampaignIndexes[0]));
+// Last the platoon class's own natives (positions 3 to 44, at indexes 1064 down to 1023), with a platoon of the
+// first side among the objects.
+constexpr int32_t kPlatoonFirstIndex = 1064;
+constexpr int32_t kPlatoonRows = 42;
 
 testsupport::FakeMeshes* g_meshes = nullptr;
 
@@ -74,6 +83,8 @@ void SetUp()
     RegisterLogicClasses(CClassRegistry::Program());
     RegisterScriptClasses();
     RegisterDefaultUnitScripts();
+    RegisterDefaultPlatoonScript();
+    CAIPlatoon::SetScriptClassCheck(&IsScriptFileOfObjectClass);
     BindScriptNatives();
     LoadParTextIntoDatabase(kTypes);
     g_meshes = new testsupport::FakeMeshes();
@@ -144,7 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (object != nullptr)
             objects.push_back(object);
     }
-    std::vector<uint32_t> handles = {0};
+    // The first side's platoon, its soldier and hero for members.
+    auto* platoon = new CAIPlatoon();
+    if (platoon->Init(red, 0, CGuid()) != 0)
+    {
+        for (CGeneric* object : objects)
+            if (auto* active = dynamic_cast<CActive*>(object); active != nullptr && active->GetPlayer() == red)
+                active->SetPlatoon(platoon, 1);
+    }
+    std::vector<uint32_t> handles = {0, gonb::HandleOf(platoon)};
     for (CGeneric* object : objects)
         handles.push_back(gonb::HandleOf(object));
     CRefPtr<CGeneric> item = CRefPtr<CGeneric>::Adopted(CreateObjectOfType(FindRecordByName("Bow")));
@@ -155,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     static CGuestMemory memory(0x02000000);
-    static const std::vector<uint32_t> texts = []
+    static const std::vector<uint32_t> textAddresses = []
     {
         std::vector<uint32_t> addresses = {0};
         for (const char* text : {"Demo", "..\\Demo", ""})
@@ -173,9 +192,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
     {
         const int32_t low = reader.Byte();
-        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows);
-        const bool campaign = row >= kRows + kMemberRows;
+        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + kCampaignRows + kPlatoonRows);
+        const int32_t platoonRow = row - (kRows + kMemberRows + kCampaignRows);
+        const bool campaign = row >= kRows + kMemberRows && platoonRow < 0;
+        const bool texts = campaign || platoonRow >= 0;
         const int32_t index = row < kRows                 ? gonb::IndexOf(kFirstRow + row)
+                              : platoonRow >= 0           ? kPlatoonFirstIndex - platoonRow
                               : !campaign                 ? kMemberFirstIndex - (row - kRows)
                                                           : kCampaignIndexes[row - kRows - kMemberRows];
         const CNativeEntry* entry = table.Get(index);
@@ -192,21 +214,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (end == std::string::npos)
                 end = parameters.size();
             const std::string parameter = parameters.substr(start, end - start);
-            if (parameter == "ScriptGameObject")
+            if (parameter == "ScriptGameObject" || (platoonRow >= 0 && parameter == "Class7"))
                 words.push_back(handles[reader.Byte() % handles.size()]);
             else if (parameter == "string")
-                words.push_back(campaign ? texts[reader.Byte() % texts.size()] : 0);
+                words.push_back(texts ? textAddresses[reader.Byte() % textAddresses.size()] : 0);
             else
                 words.push_back(reader.Word());
             start = end + 1;
         }
-        table.Call({index, words.data(), static_cast<int32_t>(words.size()), campaign ? &memory : nullptr, nullptr});
+        table.Call({index, words.data(), static_cast<int32_t>(words.size()), texts ? &memory : nullptr, nullptr});
     }
     // The campaign record holds no world or object of this input past its end.
     ResetCampaignState();
     ClearCampaignQueues();
 
     item = nullptr;
+    platoon->Dispose();
+    platoon->Release();
     for (CGeneric* object : objects)
     {
         object->UnregisterNet(0);
