@@ -14,9 +14,11 @@
 
 #include <vector>
 
+// Named apart from the other files of this folder, which share unity batches.
+namespace platoonscript
+{
 namespace
 {
-using namespace platoonscript;
 using unitscript::ReadWord;
 using unitscript::WriteWord;
 
@@ -202,15 +204,16 @@ CDefaultPlatoonScript& PlatoonScript()
 constexpr uint8_t PlatoonOwnerByte = 1;
 constexpr uint8_t PlatoonRole = 5;
 } // namespace
+} // namespace platoonscript
 
 CGuid DefaultPlatoonScriptId()
 {
-    return DefaultUnitScriptId(PlatoonOwnerByte, PlatoonRole);
+    return DefaultUnitScriptId(platoonscript::PlatoonOwnerByte, platoonscript::PlatoonRole);
 }
 
 void RegisterDefaultPlatoonScript()
 {
-    NativeScripts::Register(DefaultPlatoonScriptId(), &PlatoonScript());
+    NativeScripts::Register(DefaultPlatoonScriptId(), &platoonscript::PlatoonScript());
 }
 
 void UnregisterDefaultPlatoonScript()

@@ -23,6 +23,9 @@
 #include <optional>
 #include <string_view>
 
+// Named apart from the other files of this folder, which share unity batches.
+namespace platoonrows
+{
 namespace
 {
 
@@ -360,6 +363,7 @@ void Shared(CNativeTable& table, int32_t position, int32_t objectPosition, std::
 }
 
 } // namespace
+} // namespace platoonrows
 
 void platoonnatives::AddUnitToPlatoon(CAIPlatoon& platoon, CGeneric* object)
 {
@@ -381,6 +385,7 @@ void platoonnatives::RemoveUnitFromPlatoon(CAIPlatoon& platoon, CGeneric* object
 
 void BindPlatoonNatives(CNativeTable& table)
 {
+    using namespace platoonrows;
     Shared<&Relation<&CAIPlatoon::IsEnemy, &EnemyOf>>(table, 4, 28, "IsEnemy");
     Shared<&Relation<&CAIPlatoon::IsNeutral, &NeutralOf>>(table, 5, 30, "IsNeutral");
     Shared<&Relation<&CAIPlatoon::IsInAlliance, &AllyOf>>(table, 6, 31, "IsAlly");
