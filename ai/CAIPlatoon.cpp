@@ -16,6 +16,7 @@
 #include "ui/services/CommandDesc.h"
 
 #include <algorithm>
+#include <vector>
 
 uint64_t Timer_Platoon_Step = CTimerTable::Instance().Register("Platoon_Step", &Timer_Platoon_Step);
 
@@ -189,7 +190,7 @@ void CAIPlatoon::Dispose()
         else
             m_aMembers.RemoveAt(0);
     }
-    if (m_aMembers.GetSize() == 0 && (m_flags & FlagActive) != 0)
+    if (m_aMembers.GetSize() == 0)
         UnregisterNet(0);
     m_flags &= ~FlagActive;
     Release();
@@ -315,13 +316,18 @@ void CAIPlatoon::CommandMembers(int32_t nCom, int32_t x, int32_t y, int32_t z, i
     };
     if (mode == ModeEachToPlace)
     {
-        // Copied first: a member that takes the command may leave the platoon.
-        const CPlatoonMemberList entries(m_aMembers);
-        for (const CPlatoonMember& entry : entries)
+        // Taken first, each member held: a member that takes its command may leave the platoon, or make another go.
+        std::vector<CPlatoonMember> taking;
+        for (const CPlatoonMember& entry : m_aMembers)
+        {
+            if (!takesPart(entry.member))
+                continue;
+            entry.member->AddRef();
+            taking.push_back(entry);
+        }
+        for (const CPlatoonMember& entry : taking)
         {
             CActive* member = entry.member;
-            if (!takesPart(member) || m_aMembers.GetSize() == 0)
-                continue;
             auto* command = new CCommand(static_cast<uint16_t>(nCom));
             const CInt4 bounds = MapBoundsOf(member);
             command->m_pos1.x = static_cast<uint8_t>(ClampCell(x + entry.dx, bounds.left, bounds.right));
@@ -330,6 +336,8 @@ void CAIPlatoon::CommandMembers(int32_t nCom, int32_t x, int32_t y, int32_t z, i
             member->SetCommand(command, 0, 0, 0);
             command->Release();
         }
+        for (const CPlatoonMember& entry : taking)
+            entry.member->Release();
         return;
     }
     CPlayer* owner = GetPlayer();

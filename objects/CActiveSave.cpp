@@ -173,5 +173,8 @@ int CActive::Load(CStream& stream)
     ClearCommandList();
     LoadRefList(stream, m_aCommands);
     stream.ReadInt(m_nComIndex).ReadShort(m_nUnitValue).ReadByte(m_byPendingVoice).ReadUInt(m_dwPendingVoiceTick);
+    // A list index below the two markers (a damaged save) runs no entry.
+    if (m_nComIndex < ListStartsNext)
+        m_nComIndex = NoListIndex;
     return StreamResult(stream);
 }

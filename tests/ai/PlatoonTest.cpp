@@ -171,6 +171,7 @@ protected:
         ASSERT_NE(own, nullptr);
         ASSERT_NE(other, nullptr);
         platoon = new Group();
+        platoon->SetInService(true);
         platoon->SetPlayer(own);
     }
     void TearDown() override
@@ -437,7 +438,7 @@ TEST_F(Platoons, InitTakesTheRaceTypeAndStartsTheScriptOrMakesNothingForAnUnknow
                       "record \"Filler\" size 92 @0 0x111 @1 \"M1\"\n"
                       "record \"Platoon\" size 92 @0 0x20111 @1 \"M1\"\n"
                       "category race 1 type 10\n"
-                      "record \"One\" size 46 @45 1\n");
+                      "record \"One\" size 46 @44 \"Platoon\"\n");
     ScriptModule& module = Module(0x31);
     struct Case
     {
