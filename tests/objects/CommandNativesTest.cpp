@@ -761,7 +761,7 @@ TEST_F(PlatoonSaves, ScriptMembersAndTheKeptCommandComeBack)
     EXPECT_EQ(loaded->GetScriptCommand()->m_nCom, 10);
     EXPECT_EQ(loaded->GetScriptCommand()->m_pos1, CByte3(200, 0, 0));
     ASSERT_EQ(loaded->GetMembers().GetSize(), 2);
-    EXPECT_EQ(loaded->GetMembers()[0]->GetPlatoon(), loaded);
+    EXPECT_EQ(loaded->GetMember(0)->GetPlatoon(), loaded);
     EXPECT_EQ(loaded->GetJoinWord(), 0);
     // The loaded platoon writes what it read.
     EXPECT_EQ(SaveObject(loaded), bytes);
@@ -769,7 +769,10 @@ TEST_F(PlatoonSaves, ScriptMembersAndTheKeptCommandComeBack)
     // The script ends the loaded command like the one before the save.
     CallNative("ScriptPlatoon", "EndCommand", {HandleOf(loaded), 0});
     EXPECT_EQ(loaded->GetScriptCommand(), nullptr);
-    for (CActive* member : std::vector<CActive*>(loaded->GetMembers().begin(), loaded->GetMembers().end()))
+    std::vector<CActive*> loadedMembers;
+    for (int32_t i = 0; i < loaded->GetMemberCount(); ++i)
+        loadedMembers.push_back(loaded->GetMember(i));
+    for (CActive* member : loadedMembers)
         member->Release();
     loaded->Release();
     for (CActive* member : members)
