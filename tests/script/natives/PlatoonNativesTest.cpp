@@ -4,20 +4,26 @@
 
 #include "ai/CAIPlatoon.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CByte3.h"
 #include "core/CGuid.h"
+#include "core/CInt4.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
+#include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
-#include "script/natives/DefaultUnitScript.h"
 #include "script/natives/DefaultPlatoonScript.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptInstance.h"
 #include "tests/script/natives/GameObjectNativesFixture.h"
+#include "world/CLevelInfo.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +44,8 @@ record "Folk" size 46 @44 "Squad"
 category type 5
 record "Squad" size 50 @0 0x20111 @1 "M1"
 record "Walker" size 135 @0 0x300111 @1 "Long" @23 100 @99 4 4 4 4 4 4 @109 "Stride"
-record "Stride" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1
+record "Stride" size 211 @0 8 16 8 4 6 8 10 64 90 80 80 80 80 64 64 64 64 72 96
+  @19 1 @20 1
 )";
 
 constexpr int32_t kLastPlatoonIndex = 1067;
