@@ -10,6 +10,7 @@
 #include "objects/TypeRecordFields.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptCommandCall.h"

@@ -174,8 +174,7 @@ public:
     void EndCommand(int32_t keep);
     // A point command to the members (not the excluded one, nor builders with CommandSkipBuilders): mode 4 each to
     // its own offset from the point, clamped to the map; other modes through the player's formation move.
-    void CommandMembers(int32_t nCom, int32_t x, int32_t y, int32_t z, int32_t mode, int32_t flags,
-                        CGeneric* excluded);
+    void CommandMembers(int32_t nCom, int32_t x, int32_t y, int32_t z, int32_t mode, int32_t flags, CGeneric* excluded);
     // A quarter turn of the group about its centre (commands 191 and 192).
     void TurnGroupRight();
     void TurnGroupLeft();
@@ -211,7 +210,7 @@ private:
 
     CScriptInstance* m_pScript = nullptr;
     CPlatoonMemberList m_aMembers;
-    int32_t m_nJoin = -1;     // 0 once a member joined the empty platoon
+    int32_t m_nJoin = -1; // 0 once a member joined the empty platoon
     CCommand* m_pCurCommand = nullptr;
     uint32_t m_dwState = StateAlways;
 };

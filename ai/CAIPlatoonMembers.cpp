@@ -1,5 +1,6 @@
+// The platoon's member list (offsets from the leader, values, turns, sorting, radius) and what its script asks of the
+// platoon as an engine object: relations to other sides, the map and game-area bounds, the starting point.
 #include "ai/CAIPlatoon.h"
-
 #include "editor/services/CEditorService.h"
 #include "objects/CCommand.h"
 #include "objects/CParRecord.h"
@@ -9,7 +10,10 @@
 #include "objects/units/CScriptedActive.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerObjectList.h"
+#include "players/PlayerQueueTables.h"
 #include "script/mission/CAIW.h"
+#include "world/CLevelInfo.h"
 #include "world/CW.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
+// The platoon's saved form after its scripted head: the member list, the join word, the kept command, the state word.
+// A damaged member list fails the stream and the rows after it are still read; entries that did not come back go.
 #include "ai/CAIPlatoon.h"
-
 #include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"

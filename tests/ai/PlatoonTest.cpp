@@ -1,11 +1,16 @@
 // Platoons: members with offsets from a leader, their set-up, script changes, turns, sorting, radius, bounds and
 // relations, the end of an empty platoon, the way commands reach the script and the members, and the saved form.
 #include "ai/CAIPlatoon.h"
-
 #include "app/state/GameFlowValues.h"
 #include "core/CGuid.h"
+#include "core/CInt4.h"
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
+#include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
+#include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/units/CMoveable.h"
 #include "platform/Environment.h"
 #include "players/CGamePlayer.h"
@@ -16,9 +21,9 @@
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/TraceLogCapture.h"
-#include "tests/support/TempDir.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
@@ -332,9 +337,9 @@ TEST_F(Platoons, TurnsSwapOrMirrorTheOffsetsAndLeadersShiftThem)
         std::vector<int32_t> turns;
         std::vector<Cell> expected;
     };
-    for (const Case& c : {Case{{128}, {{0, 0}, {-3, -1}, {2, 2}}}, Case{{64}, {{0, 0}, {-1, -3}, {2, 2}}},
-                          Case{{64, 192}, start}, Case{{0x5F}, {{0, 0}, {-1, -3}, {2, 2}}},
-                          Case{{32, 96, 160, 224}, start}})
+    for (const Case& c :
+         {Case{{128}, {{0, 0}, {-3, -1}, {2, 2}}}, Case{{64}, {{0, 0}, {-1, -3}, {2, 2}}}, Case{{64, 192}, start},
+          Case{{0x5F}, {{0, 0}, {-1, -3}, {2, 2}}}, Case{{32, 96, 160, 224}, start}})
     {
         for (int32_t turn : c.turns)
             platoon->TurnMemberOffsets(turn);
@@ -523,8 +528,7 @@ TEST_F(Platoons, BoundsAreTheMapInsideItsBorderNarrowedByTheGameRectangle)
         EXPECT_EQ(platoon->GetMapBottom(), kMapHigh);
         const CInt4 area(platoon->GetGameAreaLeft(), platoon->GetGameAreaTop(), platoon->GetGameAreaRight(),
                          platoon->GetGameAreaBottom());
-        EXPECT_EQ(area, c.expected) << c.game.left << " " << c.game.top << " " << c.game.right << " "
-                                    << c.game.bottom;
+        EXPECT_EQ(area, c.expected) << c.game.left << " " << c.game.top << " " << c.game.right << " " << c.game.bottom;
     }
     // The console switch lifts the mission's rectangle.
     CAIW::NoGameRectSwitch() = 1;
@@ -877,8 +881,8 @@ TEST_F(SavedPlatoons, AKeptCommandThatIsNoCommandLoadsAsNone)
     saved->EndCommand(0);
     const std::vector<uint8_t> idle = SaveObject(saved);
     // The two differ from the kept command's reference on; the state word closes both.
-    const size_t at = static_cast<size_t>(
-        std::mismatch(kept.begin(), kept.end(), idle.begin(), idle.end()).first - kept.begin());
+    const size_t at =
+        static_cast<size_t>(std::mismatch(kept.begin(), kept.end(), idle.begin(), idle.end()).first - kept.begin());
     ASSERT_EQ(idle.size(), at + 8);
     std::vector<uint8_t> bytes(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(at));
     // Identity 2 is the script module, written first after the platoon itself.
@@ -912,8 +916,8 @@ TEST_F(SavedPlatoons, TheFuzzSeedsAreTheWritersBytes)
     empty->InitFromType(1);
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {{"full", SaveObject(saved)},
                                                                              {"empty", SaveObject(empty)}};
-    const std::string folder = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
-                               "/tests/fuzz/corpus/fuzz_platoon_load/";
+    const std::string folder =
+        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_platoon_load/";
     for (const auto& [name, seed] : seeds)
     {
         if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")

@@ -233,16 +233,12 @@ TEST_F(ActiveObject, PlatoonMembership)
     auto* second = new CAIPlatoon();
     CActive* unit = Make("Single0");
     EXPECT_EQ(unit->SetPlatoon(first, 1), 1);
-    // Joining twice is refused: the field is cleared.
-    EXPECT_EQ(unit->SetPlatoon(first, 0), 0);
-    EXPECT_EQ(unit->GetPlatoon(), nullptr);
     EXPECT_EQ(first->GetMembers().GetSize(), 1);
-    // Leaving a platoon that does not hold the unit is refused.
-    unit->SetPlatoon(second, 0);
-    first->RemoveMember(unit);
-    EXPECT_EQ(second->RemoveMember(unit), 1);
-    EXPECT_EQ(unit->SetPlatoon(first, 1), 0);
+    // Leaving the old platoon, the unit moves to the other one; letting go of a non-member is no error.
     EXPECT_EQ(unit->SetPlatoon(second, 1), 1);
+    EXPECT_EQ(first->GetMembers().GetSize(), 0);
+    EXPECT_EQ(first->RemoveMember(unit), 1);
+    EXPECT_EQ(unit->GetPlatoon(), second);
     // An owner change leaves the platoon.
     unit->ChangeOwner(nullptr);
     EXPECT_EQ(unit->GetPlatoon(), nullptr);

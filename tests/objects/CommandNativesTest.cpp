@@ -620,6 +620,13 @@ command 10 echo1
 command 130 echo1
 )";
 
+// A platoon in service, as one set up from its type is.
+class CServingPlatoon : public CAIPlatoon
+{
+public:
+    CServingPlatoon() { m_flags |= FlagActive; }
+};
+
 class CommandDelivery : public CommandNatives
 {
 protected:
@@ -628,7 +635,7 @@ protected:
         CommandNatives::SetUp();
         m_module = scripttest::BuildModule(kEchoModule);
         ASSERT_NE(m_module, nullptr);
-        m_platoon = new CAIPlatoon();
+        m_platoon = new CServingPlatoon();
         m_platoon->AttachScript(m_module);
         m_scripted = new CScriptedActive();
         m_scripted->AttachScript(m_module);
@@ -769,10 +776,7 @@ TEST_F(PlatoonSaves, ScriptMembersAndTheKeptCommandComeBack)
     // The script ends the loaded command like the one before the save.
     CallNative("ScriptPlatoon", "EndCommand", {HandleOf(loaded), 0});
     EXPECT_EQ(loaded->GetScriptCommand(), nullptr);
-    std::vector<CActive*> loadedMembers;
-    for (int32_t i = 0; i < loaded->GetMemberCount(); ++i)
-        loadedMembers.push_back(loaded->GetMember(i));
-    for (CActive* member : loadedMembers)
+    for (CActive* member : std::vector<CActive*>{loaded->GetMember(0), loaded->GetMember(1)})
         member->Release();
     loaded->Release();
     for (CActive* member : members)
