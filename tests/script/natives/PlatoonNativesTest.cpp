@@ -14,6 +14,7 @@
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
+#include "script/mission/CAIW.h"
 #include "script/natives/DefaultPlatoonScript.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
@@ -49,6 +50,8 @@ record "Stride" size 211 @0 8 16 8 4 6 8 10 64 90 80 80 80 80 64 64 64 64 72 96
 )";
 
 constexpr int32_t kLastPlatoonIndex = 1067;
+// GetStepLeft in the game-object class.
+constexpr int32_t kObjectStepLeft = 37;
 
 // Positions of the platoon class.
 enum : int32_t
@@ -288,6 +291,42 @@ TEST_F(PlatoonNatives, RelationsAndBoundsAnswerForThePlatoonsSideAsForItsUnits)
     // 64 cells with a border of 16: the map bounds are 17 and 47.
     EXPECT_EQ(P(PGetMapLeft, {Handle(platoon)}), 17u);
     EXPECT_EQ(P(PGetMapLeft + 2, {Handle(platoon)}), 47u);
+}
+
+// The step bounds are the map bounds narrowed by the game rectangle: its x edges count while its right edge is above
+// 0, its y edges while its bottom edge is, and none while the designers' switch lifts it.
+TEST_F(PlatoonNatives, StepBoundsFollowTheGameRectangleForPlatoonsAndUnitsAlike)
+{
+    CAIPlatoon* platoon = MakePlatoon(m_red);
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 20, 20);
+    ASSERT_NE(m_world->m_script, nullptr);
+    const struct
+    {
+        CInt4 game;
+        int32_t noGameRect;
+        uint32_t left, top, right, bottom;
+    } cases[] = {
+        {CInt4(), 0, 17, 17, 47, 47},
+        {CInt4(20, 25, 40, 0), 0, 20, 17, 40, 47},
+        {CInt4(10, 25, 0, 30), 0, 17, 25, 47, 30},
+        {CInt4(20, 25, 40, 30), 0, 20, 25, 40, 30},
+        {CInt4(20, 25, 40, 30), 1, 17, 17, 47, 47},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int32_t>{c.game.left, c.game.top, c.game.right,
+                                                                  c.game.bottom, c.noGameRect}));
+        m_world->m_script->m_rcGame = c.game;
+        CAIW::NoGameRectSwitch() = c.noGameRect;
+        const uint32_t expected[] = {c.left, c.top, c.right, c.bottom};
+        for (int32_t edge = 0; edge < 4; ++edge)
+        {
+            EXPECT_EQ(P(PGetStepLeft + edge, {Handle(platoon)}), expected[edge]) << edge;
+            EXPECT_EQ(Call(kObjectStepLeft + edge, {Handle(unit)}), expected[edge]) << edge;
+        }
+    }
+    CAIW::NoGameRectSwitch() = 0;
+    m_world->m_script->m_rcGame = CInt4();
 }
 
 TEST_F(PlatoonNatives, TheStartingPointIsTheSidesOrTheMiddleOfTheMap)
