@@ -17,6 +17,7 @@
 #include "ui/services/CommandDesc.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 uint64_t Timer_Platoon_Step = CTimerTable::Instance().Register("Platoon_Step", &Timer_Platoon_Step);
@@ -82,9 +83,9 @@ uint32_t CAIPlatoon::GetClassId() const
     return ClassIds::AIPlatoon;
 }
 
-void CAIPlatoon::SetScriptClassCheck(ScriptClassCheck check)
+CAIPlatoon::ScriptClassCheck CAIPlatoon::SetScriptClassCheck(ScriptClassCheck check)
 {
-    ClassCheck() = check;
+    return std::exchange(ClassCheck(), check);
 }
 
 int32_t CAIPlatoon::Init(CPlayer* player, int32_t byComputer, const CGuid& scriptId)
@@ -160,6 +161,11 @@ int32_t CAIPlatoon::Step(int32_t)
 {
     {
         CTimerScope timing(Timer_Platoon_Step);
+        if (m_bLoadedPending)
+        {
+            m_bLoadedPending = false;
+            AfterLoad();
+        }
         if (CCommand* queued = TakeListCommand())
         {
             SetCommand(queued);

@@ -56,7 +56,8 @@ public:
     // The check that an id names a compiled script of the platoon script class (1) or not (0); without one
     // installed every module is taken.
     using ScriptClassCheck = int32_t (*)(CGeneric* object, const CGuid& id);
-    static void SetScriptClassCheck(ScriptClassCheck check);
+    // Installs the check; answers the one installed before.
+    static ScriptClassCheck SetScriptClassCheck(ScriptClassCheck check);
     // The map rectangle of the object's world inside its border plus one cell (all 0 without a world).
     static CInt4 MapBoundsOf(CGeneric* object);
 
@@ -183,7 +184,8 @@ public:
     void ReleaseHeld(int32_t mode) override;
     // The members of the world's sides go, a kept command aimed at one of its objects goes, the script hears 4.
     void OnWorldRemoved(CW* world) override;
-    // After a load: the entries whose member did not come back, or whose unit names another platoon, go.
+    // After a load: the entries whose member did not come back, or whose unit names another platoon, go. A loaded
+    // platoon runs it at its first step (platoons stand on no map cell, so the map's after-load walk misses them).
     void AfterLoad() override;
     void DropEmptyEntries();
 
@@ -213,4 +215,6 @@ private:
     int32_t m_nJoin = -1; // 0 once a member joined the empty platoon
     CCommand* m_pCurCommand = nullptr;
     uint32_t m_dwState = StateAlways;
+    // Set by a load, taken by the next step (not saved).
+    bool m_bLoadedPending = false;
 };

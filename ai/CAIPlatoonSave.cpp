@@ -93,6 +93,7 @@ int CAIPlatoon::Load(CStream& stream)
     if (read != nullptr && m_pCurCommand == nullptr)
         archive->GiveBackCountedRead(read);
     stream.ReadUInt(m_dwState);
+    m_bLoadedPending = true;
     // The entries whose member did not come back go now; the members' own links are checked after the load.
     for (int32_t i = 0; i < m_aMembers.GetSize();)
     {

@@ -490,7 +490,12 @@ TEST_F(Platoons, SetScriptIdReplacesTheScriptOnlyForAnotherPlatoonModule)
     ScriptModule& first = Module(0x40);
     ScriptModule& second = Module(0x42);
     ScriptModule& refused = Module(0x43);
-    CAIPlatoon::SetScriptClassCheck(&EvenIdsOnly);
+    struct CheckInstalled
+    {
+        CheckInstalled() : previous(CAIPlatoon::SetScriptClassCheck(&EvenIdsOnly)) {}
+        ~CheckInstalled() { CAIPlatoon::SetScriptClassCheck(previous); }
+        CAIPlatoon::ScriptClassCheck previous;
+    } installed;
     first.AttachTo(*platoon);
     platoon->ClearButtonChanges();
 
@@ -508,7 +513,6 @@ TEST_F(Platoons, SetScriptIdReplacesTheScriptOnlyForAnotherPlatoonModule)
     EXPECT_EQ(second.script.heard, std::vector<int32_t>{3});
     EXPECT_EQ(platoon->GetScriptInstance()->GetModule()->GetFileId(), second.Id());
     EXPECT_EQ(platoon->GetButtonChanges(), CActive::FlagRefresh);
-    CAIPlatoon::SetScriptClassCheck(nullptr);
 }
 
 TEST_F(Platoons, BoundsAreTheMapInsideItsBorderNarrowedByTheGameRectangle)
@@ -864,9 +868,10 @@ TEST_F(SavedPlatoons, AMemberCountBeyondTheBytesFailsTheLoadAndPlatoonsAreNoMemb
     auto* loaded = dynamic_cast<CAIPlatoon*>(LoadObject(SaveObject(selfish)));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetMemberCount(), 1);
-    // A member whose own link names another platoon is let go after the load.
+    // A member whose own link names another platoon is let go at the first step after the load.
     loaded->GetMember(0)->SetPlatoon(nullptr, 0);
-    loaded->DropEmptyEntries();
+    EXPECT_EQ(loaded->GetMemberCount(), 1);
+    loaded->Step(0);
     EXPECT_EQ(loaded->GetMemberCount(), 0);
     loaded->Release();
     selfish->RemoveMember(selfish);
