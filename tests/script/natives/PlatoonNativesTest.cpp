@@ -98,7 +98,7 @@ protected:
         UnitNativesGame::SetUp();
         partest::LoadText(std::string(gonbtest::kGameTypes) + kPlatoonTypes);
         RegisterDefaultPlatoonScript();
-        CAIPlatoon::SetScriptClassCheck(&IsScriptFileOfObjectClass);
+        m_check = CAIPlatoon::SetScriptClassCheck(&IsScriptFileOfObjectClass);
         ResetRouteRations();
     }
     void TearDown() override
@@ -109,7 +109,7 @@ protected:
             platoon->Release();
         }
         m_platoons.clear();
-        CAIPlatoon::SetScriptClassCheck(nullptr);
+        CAIPlatoon::SetScriptClassCheck(m_check);
         UnregisterDefaultPlatoonScript();
         ResetRouteRations();
         UnitNativesGame::TearDown();
@@ -144,6 +144,7 @@ protected:
 
     std::vector<CAIPlatoon*> m_platoons;
     CGuestMemory m_memory{0x02000000};
+    CAIPlatoon::ScriptClassCheck m_check = nullptr;
 };
 
 TEST_F(PlatoonNatives, NoNativeOfThePlatoonClassIsLeftToTheStubAndTheSharedOnesAnswerInBothClasses)
