@@ -163,6 +163,11 @@ bool ScriptFitsObject(CGeneric* object, const CGuid& fileId)
     }
 }
 
+int32_t IsScriptFileOfObjectClass(CGeneric* object, const CGuid& fileId)
+{
+    return ScriptFitsObject(object, fileId) ? 1 : 0;
+}
+
 void ListUnitScripts(CRecord16Array& fileIds)
 {
     fileIds.SetSize(0, -1, 0);

@@ -27,6 +27,9 @@ void SelectUnitScriptFor(CGeneric* object, CGuid& fileId, int32_t ownerSet);
 // Whether the script file of an id suits the object's exact class (by the type word of its file entry, or by the kind
 // of the native module of that id when no such file exists).
 bool ScriptFitsObject(CGeneric* object, const CGuid& fileId);
+// The same answer as 1 or 0: the check a platoon makes before it takes another script by id. Scripts found by name
+// (the computer player's, the campaign's, the missions') are not checked.
+int32_t IsScriptFileOfObjectClass(CGeneric* object, const CGuid& fileId);
 // The file ids of the compiled scripts under "Scripts\Units\*.kco" (zero ids for files that have none).
 void ListUnitScripts(CRecord16Array& fileIds);
 

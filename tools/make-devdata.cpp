@@ -2007,6 +2007,9 @@ const char kGlobalProbeText[] =
 const char kExitCodeProbeText[] =
 #include "ProbeExitCodeText.inc"
     ;
+const char kPlatoonProbeText[] =
+#include "ProbePlatoonText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2026,6 +2029,7 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c05"},
         {kGlobalProbeText, "Global.kas", "Scripts\\Probes\\Global.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c10"},
         {kExitCodeProbeText, "ExitCode.kas", "Scripts\\Probes\\ExitCode.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c11"},
+        {kPlatoonProbeText, "Platoon.kas", "Scripts\\Probes\\Platoon.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9130"},
     };
     for (const auto& probe : probes)
     {

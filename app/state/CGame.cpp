@@ -1,5 +1,6 @@
 #include "app/state/CGame.h"
 #include "ai/AIConsoleCommands.h"
+#include "ai/CAIPlatoon.h"
 #include "app/state/DebugSwitches.h"
 
 #include "app/state/GameModule.h"
@@ -21,12 +22,14 @@
 #include "script/natives/ScriptConsoleCommands.h"
 #include "objects/ExperienceTable.h"
 #include "objects/NetNumbers.h"
+#include "objects/ObjectCreation.h"
 #include "objects/UnitGlobals.h"
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignNatives.h"
+#include "script/natives/DefaultPlatoonScript.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/natives/HarvesterScript.h"
 #include "script/natives/ScriptNatives.h"
@@ -241,6 +244,7 @@ CGame::~CGame()
     ResetCampaignState();
     UnregisterDefaultUnitScripts();
     UnregisterHarvesterScripts();
+    UnregisterDefaultPlatoonScript();
     FreeUnitGlobals();
     ReleaseScriptClasses();
 }
@@ -273,6 +277,8 @@ void CGame::Init()
     BindScriptNatives();
     RegisterDefaultUnitScripts();
     RegisterHarvesterScripts();
+    RegisterDefaultPlatoonScript();
+    CAIPlatoon::SetScriptClassCheck(&IsScriptFileOfObjectClass);
     InterfaceService().LoadKeyBindings();
     BuildCircleTables();
     InterfaceService().ReadKeyboardLayoutNames();

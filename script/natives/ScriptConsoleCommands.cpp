@@ -1,5 +1,6 @@
 #include "script/natives/ScriptConsoleCommands.h"
 
+#include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
@@ -58,6 +59,8 @@ struct SNamedObject
 {
     CScriptHandleTarget* object = nullptr;
     std::string description;
+    // A platoon made for the run ("platoon P [W]"), disposed of after it.
+    CAIPlatoon* platoon = nullptr;
 };
 
 // A side's player in a world, or null with the reason told.
@@ -80,17 +83,18 @@ CPlayer* SideInWorld(int32_t side, int32_t world, const char* name)
     return player;
 }
 
-// The object of "world W", "player P [W]", "unit P I [W]" or "building P I [W]"; nothing, with one line told, when
-// the words name none.
+// The object of "world W", "player P [W]", "platoon P [W]" (a new platoon of the side, with the built-in platoon
+// script), "unit P I [W]" or "building P I [W]"; nothing, with one line told, when the words name none.
 std::optional<SNamedObject> NameObject(const std::vector<std::string>& words, const char* name)
 {
     const std::string& keyword = words[0];
     const bool listed = keyword == "unit" || keyword == "building";
     const size_t numbers = words.size() - 1;
-    const size_t least = keyword == "world" || keyword == "player" ? 1 : 2;
-    if (keyword != "world" && keyword != "player" && !listed)
+    const bool side = keyword == "player" || keyword == "platoon";
+    const size_t least = keyword == "world" || side ? 1 : 2;
+    if (keyword != "world" && !side && !listed)
     {
-        Tell(StrFormat("Script.Run: %s: \"%s\" names no object (world, player, unit or building)", name,
+        Tell(StrFormat("Script.Run: %s: \"%s\" names no object (world, player, platoon, unit or building)", name,
                        keyword.c_str()));
         return std::nullopt;
     }
@@ -108,9 +112,9 @@ std::optional<SNamedObject> NameObject(const std::vector<std::string>& words, co
     if (numbers < least || numbers > (keyword == "world" ? 1 : least + 1))
     {
         Tell(StrFormat("Script.Run: %s: %s takes %s", name, keyword.c_str(),
-                       keyword == "world"    ? "W"
-                       : keyword == "player" ? "P [W]"
-                                             : "P I [W]"));
+                       keyword == "world" ? "W"
+                       : side             ? "P [W]"
+                                          : "P I [W]"));
         return std::nullopt;
     }
     if (keyword == "world")
@@ -134,6 +138,19 @@ std::optional<SNamedObject> NameObject(const std::vector<std::string>& words, co
     CPlayer* player = SideInWorld(values[0], world, name);
     if (player == nullptr)
         return std::nullopt;
+    if (keyword == "platoon")
+    {
+        auto* platoon = new CAIPlatoon();
+        if (platoon->Init(player, 0, CGuid()) == 0)
+        {
+            platoon->Release();
+            Tell(StrFormat("Script.Run: %s: side %d makes no platoon in world %d", name, values[0], world));
+            return std::nullopt;
+        }
+        SNamedObject named{platoon, StrFormat("platoon %d %d", values[0], world).c_str()};
+        named.platoon = platoon;
+        return named;
+    }
     if (!listed)
         return SNamedObject{player, StrFormat("player %d %d", values[0], world).c_str()};
     CPlayerUnitList* list = keyword == "unit" ? *player->GetUnits() : *player->GetBuildings();
@@ -182,9 +199,19 @@ int32_t RunScriptCommand(const char* text)
         named = *found;
         Tell(StrFormat("Script.Run: %s runs on %s", name.c_str(), named.description.c_str()));
     }
+    // The platoon made for the run lets its members go and leaves service afterwards.
+    const auto endPlatoon = [&named]
+    {
+        if (named.platoon == nullptr)
+            return;
+        named.platoon->Dispose();
+        named.platoon->Release();
+        named.platoon = nullptr;
+    };
     CCompiledScript* module = CCompiledScript::GetByFileName(name.c_str());
     if (module == nullptr)
     {
+        endPlatoon();
         Tell(StrFormat("Script.Run: %s does not load", name.c_str()));
         return 0;
     }
@@ -192,6 +219,7 @@ int32_t RunScriptCommand(const char* text)
     CCompiledScript::Release(module);
     if (instance == nullptr)
     {
+        endPlatoon();
         Tell(StrFormat("Script.Run: %s has no instance", name.c_str()));
         return 0;
     }
@@ -201,6 +229,7 @@ int32_t RunScriptCommand(const char* text)
     const int32_t sleep = instance->GetSleep();
     const bool faulted = instance->IsFaulted();
     CScriptInstance::Destroy(instance);
+    endPlatoon();
     Tell(StrFormat("Script.Run: %s: %d steps, sleep %d, faults %d", name.c_str(), steps, sleep, faulted ? 1 : 0));
     return 1;
 }
@@ -227,9 +256,9 @@ void RegisterScriptConsoleCommands()
 {
     CConsoleVar run;
     run.InitCommandRetIntStr(ConsoleNames::ScriptRun, &RunScriptCommand)
-        .SetHelp("\"NAME [STEPS] [world W | player P [W] | unit P I [W] | building P I [W]]\": loads a script module, "
-                 "makes its instance on the object named (none without), calls its command 3 and steps it STEPS times "
-                 "(1).");
+        .SetHelp("\"NAME [STEPS] [world W | player P [W] | platoon P [W] | unit P I [W] | building P I [W]]\": loads "
+                 "a script module, makes its instance on the object named (none without; a platoon is made for the "
+                 "run and disposed of after it), calls its command 3 and steps it STEPS times (1).");
     RegisterConsoleVar(run);
     CConsoleVar mission;
     mission.InitCommandRetInt(ConsoleNames::MissionReloadScript, &ReloadMissionScriptCommand)

@@ -9,6 +9,7 @@
 #include "script/natives/GameObjectNativesB.h"
 #include "script/natives/GlobalNatives.h"
 #include "script/natives/HarvesterNatives.h"
+#include "script/natives/PlatoonNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
 #include "script/natives/SpyNatives.h"
@@ -57,4 +58,5 @@ void BindScriptNatives()
     BindGameObjectRPGNatives(table);
     BindConsoleCommandNatives(table);
     BindGlobalNatives(table);
+    BindPlatoonNatives(table);
 }

@@ -48,6 +48,7 @@ const std::vector<Probe>& Probes()
         {"GameObject", {"unit 0 0", "building 0 0"}},
         {"PlayerAI", {"player 0", "player 1"}},
         {"Global", {""}, false},
+        {"Platoon", {"platoon 0", "platoon 1"}},
     };
     return probes;
 }

@@ -1,12 +1,13 @@
-// Runs a sequence of game-object and platoon-member natives decoded from arbitrary bytes against a small game
+// Runs a sequence of game-object, platoon-member and platoon natives decoded from arbitrary bytes against a small game
 // holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
-// unit, a building, a passive object and an item that is on no map, beside null and a stale handle. Each call is two
-// bytes for the row (little-endian, wrapped over the game-object rows from 3, then the member class's own, then the
-// campaign's, the global ones and every native of the campaign class, then the player's console-text and goal
-// natives), one for the object, then per parameter four bytes (an integer) or one (an object or a text); a string of
-// the player's natives takes two bytes, an offset into two guest pages (the input's bytes, then a page the guest
-// cannot read) or 0xFFFF for null. Every call must answer or do nothing, never crash, never read beyond readable
-// guest memory.
+// unit, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside null
+// and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
+// then the member class's own, then the campaign's, the global ones and every native of the campaign class, then the
+// player's console-text and goal natives, then the platoon class's), one for the object, then per parameter four
+// bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into
+// two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
+// or do nothing, never crash, never read beyond readable guest memory.
+#include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
 #include "app/state/GameModule.h"
 #include "app/state/GameFlowValues.h"
@@ -24,6 +25,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignState.h"
+#include "script/natives/DefaultPlatoonScript.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/natives/GameObjectNativesBRows.h"
 #include "script/natives/ScriptNatives.h"
@@ -60,8 +62,9 @@ record "Arrow" size 59 @0 0x10411 @1 "Long" @33 3 @34 64 @38 20
 record "Keep" size 92 @0 0x10111 @1 "Long" @23 100
 record "Rock" size 50 @0 0x211 @1 "Long" @33 0x8000
 record "Shield" size 100 @0 0x821 @1 "Long" @24 -1 @37 1 @44 10
+record "Squad" size 92 @0 0x20111 @1 "Long"
 category race 0 type 10
-record "Folk" size 1
+record "Folk" size 46 @44 "Squad"
 )";
 
 constexpr int32_t kFirstRow = 3;
@@ -119,6 +122,10 @@ int32_t PlayerTextIndex(int32_t row)
     row -= kPlayerTextFamilyRows;
     return row < kPlayerGoalRows ? kPlayerGoalFirst + row : kPlayerConsoleFirst + (row - kPlayerGoalRows);
 }
+// Last the platoon class's own natives (positions 3 to 44, at indexes 1064 down to 1023), with a platoon of the
+// first side among the objects.
+constexpr int32_t kPlatoonFirstIndex = 1064;
+constexpr int32_t kPlatoonRows = 42;
 
 testsupport::FakeMeshes* g_meshes = nullptr;
 
@@ -128,6 +135,8 @@ void SetUp()
     RegisterLogicClasses(CClassRegistry::Program());
     RegisterScriptClasses();
     RegisterDefaultUnitScripts();
+    RegisterDefaultPlatoonScript();
+    CAIPlatoon::SetScriptClassCheck(&IsScriptFileOfObjectClass);
     BindScriptNatives();
     LoadParTextIntoDatabase(kTypes);
     g_meshes = new testsupport::FakeMeshes();
@@ -202,7 +211,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     red->GetGamePlayer()->m_input = 1;
     CreateLocalController(red->GetGamePlayer(), 0);
     const uint32_t players[] = {0, CScriptHandles::Global().HandleOf(red), CScriptHandles::Global().HandleOf(blue)};
-    std::vector<uint32_t> handles = {0};
+    // The first side's platoon, its soldier and hero for members.
+    auto* platoon = new CAIPlatoon();
+    if (platoon->Init(red, 0, CGuid()) != 0)
+    {
+        for (CGeneric* object : objects)
+            if (auto* active = dynamic_cast<CActive*>(object); active != nullptr && active->GetPlayer() == red)
+                active->SetPlatoon(platoon, 1);
+    }
+    std::vector<uint32_t> handles = {0, gonb::HandleOf(platoon)};
     for (CGeneric* object : objects)
         handles.push_back(gonb::HandleOf(object));
     CRefPtr<CGeneric> item = CRefPtr<CGeneric>::Adopted(CreateObjectOfType(FindRecordByName("Bow")));
@@ -213,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     static CGuestMemory memory(0x02000000);
-    static const std::vector<uint32_t> texts = []
+    static const std::vector<uint32_t> textAddresses = []
     {
         std::vector<uint32_t> addresses = {0};
         for (const char* text : {"Demo", "..\\Demo", "", "%s%d%n%99999d%ls"})
@@ -246,13 +263,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const int32_t low = reader.Byte();
         const auto campaignRows = static_cast<int32_t>(CampaignRowIndexes().size());
-        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows);
-        const bool playerText = row >= kRows + kMemberRows + campaignRows;
-        const bool campaign = row >= kRows + kMemberRows && !playerText;
-        const int32_t index = row < kRows  ? gonb::IndexOf(kFirstRow + row)
-                              : playerText ? PlayerTextIndex(row - kRows - kMemberRows - campaignRows)
-                              : !campaign  ? kMemberFirstIndex - (row - kRows)
-                                           : CampaignRowIndexes()[static_cast<size_t>(row - kRows - kMemberRows)];
+        const int32_t row =
+            (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
+        const int32_t platoonRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows);
+        const bool playerText = row >= kRows + kMemberRows + campaignRows && platoonRow < 0;
+        const bool campaign = row >= kRows + kMemberRows && !playerText && platoonRow < 0;
+        const bool texts = campaign || platoonRow >= 0;
+        const int32_t index = row < kRows         ? gonb::IndexOf(kFirstRow + row)
+                              : platoonRow >= 0   ? kPlatoonFirstIndex - platoonRow
+                              : playerText        ? PlayerTextIndex(row - kRows - kMemberRows - campaignRows)
+                              : !campaign         ? kMemberFirstIndex - (row - kRows)
+                                                  : CampaignRowIndexes()[static_cast<size_t>(row - kRows - kMemberRows)];
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;
@@ -269,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (end == std::string::npos)
                 end = parameters.size();
             const std::string parameter = parameters.substr(start, end - start);
-            if (parameter == "ScriptGameObject")
+            if (parameter == "ScriptGameObject" || (platoonRow >= 0 && parameter == "Class7"))
                 words.push_back(handles[reader.Byte() % handles.size()]);
             else if (parameter == "string" && playerText)
             {
@@ -277,12 +298,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 words.push_back(offset == kNullTextOffset || pages == 0 ? 0 : pages + offset % (2 * kTextPageSize));
             }
             else if (parameter == "string")
-                words.push_back(campaign ? texts[reader.Byte() % texts.size()] : 0);
+                words.push_back(texts ? textAddresses[reader.Byte() % textAddresses.size()] : 0);
             else
                 words.push_back(reader.Word());
             start = end + 1;
         }
-        CGuestMemory* guest = campaign || playerText ? &memory : nullptr;
+        CGuestMemory* guest = texts || playerText ? &memory : nullptr;
         table.Call({index, words.data(), static_cast<int32_t>(words.size()), guest, nullptr});
     }
     // The campaign record holds no world or object of this input past its end; the game rate and the day are the
@@ -296,6 +317,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_nDayPhase = GameDayPhase;
 
     item = nullptr;
+    platoon->Dispose();
+    platoon->Release();
     for (CGeneric* object : objects)
     {
         object->UnregisterNet(0);
