@@ -173,6 +173,12 @@ void CGameSoundService::MusicPlayCustomTrack(CMusicManager& manager, const char*
     MusicManagerPlayCustomTrack(manager, file);
 }
 
+void CGameSoundService::MusicPlay(const char* name)
+{
+    if (name != nullptr && IsMusicEnabled() != 0)
+        ::MusicPlay(name, 0, 0, 0);
+}
+
 void CGameSoundService::MusicManagerLoaded(CMusicManager& manager)
 {
     ::MusicManagerLoaded(manager);

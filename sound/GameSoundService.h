@@ -30,6 +30,7 @@ public:
     void MusicPlayCustomTrack(CMusicManager& manager, const char* file) override;
     void MusicManagerLoaded(CMusicManager& manager) override;
     void MusicManagerGone(CMusicManager& manager) override;
+    void MusicPlay(const char* name) override;
 };
 
 // A non-positional sound at the volume of a volume kind (interface 7, dialogs 8): 1 when the effects are off.

@@ -12,6 +12,7 @@
 #include "core/Translation.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CParamDatabase.h"
+#include "players/CLocalPlayer.h"
 #include "script/natives/CampaignMissionNatives.h"
 #include "script/natives/CampaignState.h"
 #include "script/natives/StringSlotNatives.h"
@@ -208,8 +209,8 @@ void PlayMusic(CGuestText file)
     const std::optional<CStr> name = Text(file);
     if (!name)
         return;
-    if (CGame::GetLocalController() != nullptr)
-        SoundService().PlayMusicSetTrack(name->c_str());
+    if (CLocalPlayer* controller = CGame::GetLocalController())
+        controller->m_music.PlayCustomTrack(name->c_str());
     else
         SoundService().MusicPlay(name->c_str());
 }

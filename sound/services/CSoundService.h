@@ -95,9 +95,8 @@ public:
     virtual int32_t GetOutputRate() { return 22050; }
 
     // ---- Music that campaign and mission scripts start. This interface's own bodies write one trace line. ----
-    // The human player's music set stops its track and plays the file, when music is on.
-    virtual void PlayMusicSetTrack(const char* name);
-    // The music player plays the file (a game without a human player's controller).
+    // The music player plays the file when music is on (a game without a human player's controller; with one, its
+    // music manager plays the track once).
     virtual void MusicPlay(const char* name);
     // The music manager of the human player's controller: its choices and the music they start belong to the sound
     // system. This interface's own bodies keep the record as a game without music would: a new race resets the

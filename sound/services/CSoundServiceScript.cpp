@@ -2,11 +2,6 @@
 #include "core/TraceLog.h"
 #include "sound/services/CSoundService.h"
 
-void CSoundService::PlayMusicSetTrack(const char* name)
-{
-    TraceLog("Sound music track: %s\n", name != nullptr ? name : "");
-}
-
 void CSoundService::MusicPlay(const char* name)
 {
     TraceLog("Sound music: %s\n", name != nullptr ? name : "");

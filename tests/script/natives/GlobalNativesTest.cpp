@@ -94,7 +94,6 @@ public:
     {
         calls.push_back("sound " + NameOf(wave) + " " + std::to_string(kind));
     }
-    void PlayMusicSetTrack(const char* name) override { calls.push_back(std::string("track ") + name); }
     void MusicPlay(const char* name) override { calls.push_back(std::string("music ") + name); }
 
     std::string NameOf(void* wave) const
