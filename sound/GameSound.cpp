@@ -203,6 +203,13 @@ private:
     int32_t m_right = 0;
 };
 
+// The event sounds an object asked for since the last step, heard at the position's place.
+void PlayTakenEvents(CGeneric* object, CGeneric* position, CObjectGains& gains)
+{
+    if (const uint8_t flags = object->TakeStateFlags(); flags != 0)
+        PlayObjectEventSounds(object, position, flags, gains.Left(), gains.Right());
+}
+
 // The pending voice of an active object.
 void PlayActiveSounds(CGeneric* object, CObjectGains& gains)
 {
@@ -222,8 +229,7 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
         map->IsSeenBy(scene.visibleMask) == 0)
         return;
     CObjectGains gains(scene, object->GetPosition());
-    if (const uint8_t flags = object->TakeStateFlags(); flags != 0)
-        PlayObjectEventSounds(object, object, flags, gains.Left(), gains.Right());
+    PlayTakenEvents(object, object, gains);
     const uint32_t classId = object->GetClassId();
     if (IsA(classId, ClassIds::Active))
     {
@@ -243,16 +249,13 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
         CGeneric* item = object->GetEquipment(i);
         if (item == nullptr)
             continue;
-        if (const uint8_t flags = item->TakeStateFlags(); flags != 0)
-            PlayObjectEventSounds(item, object, flags, gains.Left(), gains.Right());
+        PlayTakenEvents(item, object, gains);
         const int32_t inner = item->GetEquipmentCount();
         for (int32_t j = 0; j < inner; ++j)
         {
             CGeneric* part = item->GetEquipment(j);
-            if (part == nullptr)
-                continue;
-            if (const uint8_t partFlags = part->TakeStateFlags(); partFlags != 0)
-                PlayObjectEventSounds(part, object, partFlags, gains.Left(), gains.Right());
+            if (part != nullptr)
+                PlayTakenEvents(part, object, gains);
         }
     }
 }
