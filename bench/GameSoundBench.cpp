@@ -2,26 +2,21 @@
 // one-shot sound each tick (about what a fight of the skirmish asks), next to a plain walk over the same squares in
 // the same order reading the same fields. Figures in microseconds per step.
 #include "bench/BenchSupport.h"
+#include "bench/OfflineSound.h"
 #include "core/CSWDFileSystem.h"
 #include "objects/CMapObject.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/OfflineAudioOutput.h"
 #include "sound/CSoundSets.h"
 #include "sound/CWavePack.h"
 #include "sound/DXSound.h"
 #include "sound/GameSound.h"
-#include "sound/Sound.h"
 #include "sound/SoundSettings.h"
-#include "sound/WaveFileWriter.h"
 #include "sound/WavePackFormat.h"
-#include "tools/soundtext/SoundSynth.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,13 +42,6 @@ public:
     uint32_t GetClassId() const override { return 0x11; }
 };
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 void FlatGains(float, float, float, float& left, float& right)
 {
     left = 0.5f;
@@ -70,27 +58,17 @@ struct Scene
     Scene()
     {
         const std::string folder = benchsupport::OwnFolder() + "/gamesound";
-        soundtext::SSynthSpec spec;
-        spec.seconds = 0.5;
-        const std::vector<int16_t> samples = soundtext::Synthesise(spec);
-        SWaveFileFormat format;
-        WriteFile(folder + "/Wave22KH/hit.wav", WriteWaveBytes(format, samples.data(), samples.size()));
-        files.AddFile(folder.c_str(), "Wave22KH\\hit.wav");
+        benchsound::AddToneWave(files, folder, "hit.wav", 0.5);
         SWavePackFile pack;
         pack.group0 = 1;
         SWavePackRecord record;
         record.wave = "hit.wav";
         record.priority = 100;
         pack.records.push_back(record);
-        WriteFile(folder + "/sounds/hit.wpk", WriteWavePack(pack));
+        benchsound::WriteBenchFile(folder + "/sounds/hit.wpk", WriteWavePack(pack));
         files.AddFile(folder.c_str(), "sounds\\hit.wpk");
         CSWDFileSystem::SetInstance(&files);
-        output = std::make_unique<platform::AudioOutputOverride>(
-            [] { return std::make_unique<platform::OfflineAudioOutput>(); });
-        SoundSetStartParameters(13, 15, 30, 900);
-        DXSoundProbe(nullptr, 2, 22050);
-        DXSoundInit(nullptr, 2, 22050, 1);
-        DXSoundUseHardware();
+        output = benchsound::OpenOfflineSound();
         SoundListenerLevel = 0;
         // 2,000 fighters over the 15 x 15 squares the step walks around the listener at (100, 100).
         for (int32_t i = 0; i < Objects; ++i)

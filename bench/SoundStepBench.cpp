@@ -2,23 +2,18 @@
 // offline output, nothing mixed), next to a plain walk over the same lists reading the same positions. Figures in
 // microseconds per step.
 #include "bench/BenchSupport.h"
+#include "bench/OfflineSound.h"
 #include "core/CSWDFileSystem.h"
 #include "objects/CGeneric.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/OfflineAudioOutput.h"
 #include "sound/CWave.h"
 #include "sound/DXSound.h"
-#include "sound/Sound.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
 #include "sound/WAVESound.h"
-#include "sound/WaveFileWriter.h"
-#include "tools/soundtext/SoundSynth.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,22 +46,9 @@ struct Scene
     Scene()
     {
         const std::string folder = benchsupport::OwnFolder() + "/soundstep";
-        std::filesystem::create_directories(folder + "/Wave22KH");
-        soundtext::SSynthSpec spec;
-        spec.seconds = 2.0;
-        const std::vector<int16_t> samples = soundtext::Synthesise(spec);
-        SWaveFileFormat format;
-        const std::vector<uint8_t> bytes = WriteWaveBytes(format, samples.data(), samples.size());
-        std::ofstream(folder + "/Wave22KH/tone.wav", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        files.AddFile(folder.c_str(), "Wave22KH\\tone.wav");
+        benchsound::AddToneWave(files, folder, "tone.wav", 2.0);
         CSWDFileSystem::SetInstance(&files);
-        output = std::make_unique<platform::AudioOutputOverride>(
-            [] { return std::make_unique<platform::OfflineAudioOutput>(); });
-        SoundSetStartParameters(13, 15, 30, 900);
-        DXSoundProbe(nullptr, 2, 22050);
-        DXSoundInit(nullptr, 2, 22050, 1);
-        DXSoundUseHardware();
+        output = benchsound::OpenOfflineSound();
         StopLoopedSounds();
         wave = WaveGet("tone.wav", 0, 0);
         for (int32_t i = 0; i < NormalSounds + LoopedSounds; ++i)

@@ -95,6 +95,52 @@ void TakePick(SoundRequestOptions& request, CWavePack* pack, const SWavePick& pi
     request.flags = static_cast<int32_t>(pick.flags);
 }
 
+// The units' volume, 0 while effects are off.
+int32_t HeardUnitsVolume()
+{
+    return SoundEffectsEnabled() == 0 ? 0 : Volume(VolumeKind::Units);
+}
+
+// A units' volume scaled by the picked variant's percentage.
+int32_t PickedVolume(int32_t units, const SWavePick& pick)
+{
+    return units * static_cast<int32_t>(pick.volume) / 100;
+}
+
+// A one-shot request of a picked variant, heard at the given gains.
+SoundPlayParams PickedRequest(CWavePack* pack, const SWavePick& pick, CWave* wave, CGeneric* source, int32_t left,
+                              int32_t right, int32_t volume, int32_t kind)
+{
+    SoundPlayParams request;
+    TakePick(request, pack, pick);
+    request.source = source;
+    request.wave = wave;
+    request.leftVolume = left;
+    request.rightVolume = right;
+    request.volume = volume;
+    request.kind = kind;
+    return request;
+}
+
+// Stops and drops the normal sounds that match, last first (the removal hook is told each index).
+template <typename Match>
+void EndNormalSoundsIf(Match matches)
+{
+    SDXSoundState& state = DXSoundState();
+    for (size_t i = state.normalSounds.size(); i-- > 0;)
+    {
+        WAVESound* sound = state.normalSounds[i];
+        if (!matches(*sound))
+            continue;
+        sound->Stop();
+        DXSoundApplyChanges();
+        if (state.removeHook != nullptr)
+            state.removeHook(static_cast<int32_t>(i));
+        state.normalSounds.erase(state.normalSounds.begin() + static_cast<std::ptrdiff_t>(i));
+        sound->Release();
+    }
+}
+
 int32_t ToGain(float gain)
 {
     // Rounded half away from zero; the gain is not negative.
@@ -157,6 +203,13 @@ private:
     int32_t m_right = 0;
 };
 
+// The event sounds an object asked for since the last step, heard at the position's place.
+void PlayTakenEvents(CGeneric* object, CGeneric* position, CObjectGains& gains)
+{
+    if (const uint8_t flags = object->TakeStateFlags(); flags != 0)
+        PlayObjectEventSounds(object, position, flags, gains.Left(), gains.Right());
+}
+
 // The pending voice of an active object.
 void PlayActiveSounds(CGeneric* object, CObjectGains& gains)
 {
@@ -176,8 +229,7 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
         map->IsSeenBy(scene.visibleMask) == 0)
         return;
     CObjectGains gains(scene, object->GetPosition());
-    if (const uint8_t flags = object->TakeStateFlags(); flags != 0)
-        PlayObjectEventSounds(object, object, flags, gains.Left(), gains.Right());
+    PlayTakenEvents(object, object, gains);
     const uint32_t classId = object->GetClassId();
     if (IsA(classId, ClassIds::Active))
     {
@@ -197,16 +249,13 @@ void HearObject(CGeneric* object, const SGameSoundScene& scene)
         CGeneric* item = object->GetEquipment(i);
         if (item == nullptr)
             continue;
-        if (const uint8_t flags = item->TakeStateFlags(); flags != 0)
-            PlayObjectEventSounds(item, object, flags, gains.Left(), gains.Right());
+        PlayTakenEvents(item, object, gains);
         const int32_t inner = item->GetEquipmentCount();
         for (int32_t j = 0; j < inner; ++j)
         {
             CGeneric* part = item->GetEquipment(j);
-            if (part == nullptr)
-                continue;
-            if (const uint8_t partFlags = part->TakeStateFlags(); partFlags != 0)
-                PlayObjectEventSounds(part, object, partFlags, gains.Left(), gains.Right());
+            if (part != nullptr)
+                PlayTakenEvents(part, object, gains);
         }
     }
 }
@@ -463,15 +512,8 @@ void PlayObjectEventSounds(CGeneric* object, CGeneric* position, uint32_t flags,
             continue;
         if (bit < 4)
         {
-            SoundPlayParams request;
-            TakePick(request, pack, pick);
-            request.source = position;
-            request.wave = wave;
-            request.leftVolume = left;
-            request.rightVolume = right;
-            request.volume = effects * percent / 100;
-            request.kind = SoundKind::Effect;
-            SoundPlay(request);
+            SoundPlay(
+                PickedRequest(pack, pick, wave, position, left, right, effects * percent / 100, SoundKind::Effect));
         }
         else
         {
@@ -491,8 +533,8 @@ void PlayObjectEventSounds(CGeneric* object, CGeneric* position, uint32_t flags,
 
 void PlayUnitStateSound(CGeneric* unit, int32_t slot, int32_t left, int32_t right)
 {
-    const int32_t units = Volume(VolumeKind::Units);
-    if (SoundEffectsEnabled() == 0 || units == 0 || unit == nullptr)
+    const int32_t units = HeardUnitsVolume();
+    if (units == 0 || unit == nullptr)
         return;
     CWavePack* pack = SlotPack(unit->GetSoundSet(), slot);
     if (pack == nullptr)
@@ -502,79 +544,45 @@ void PlayUnitStateSound(CGeneric* unit, int32_t slot, int32_t left, int32_t righ
     CWave* wave = pack->PickVariant(pick, group);
     if (wave == nullptr)
         return;
-    SoundPlayParams request;
-    TakePick(request, pack, pick);
-    request.source = unit;
-    request.wave = wave;
-    request.leftVolume = left;
-    request.rightVolume = right;
-    request.volume = units * static_cast<int32_t>(pick.volume) / 100;
-    request.kind = SoundKind::Effect;
-    SoundPlay(request);
+    SoundPlay(PickedRequest(pack, pick, wave, unit, left, right, PickedVolume(units, pick), SoundKind::Effect));
 }
 
 int32_t PlayUnitReply(CGeneric* source, const CSoundSet* set, int32_t slot, int32_t group)
 {
     SGameSoundAmbient& ambient = GameSoundAmbient();
-    const int32_t units = Volume(VolumeKind::Units);
-    if (SoundEffectsEnabled() == 0 || units == 0 || ambient.stepCounter < ReplyStepGap)
+    const int32_t units = HeardUnitsVolume();
+    if (units == 0 || ambient.stepCounter < ReplyStepGap)
         return 1;
     ambient.stepCounter = 0;
     // An earlier reply of the same source ends when a new one starts.
-    SDXSoundState& state = DXSoundState();
-    for (size_t i = state.normalSounds.size(); i-- > 0;)
-    {
-        WAVESound* sound = state.normalSounds[i];
-        if (sound->m_pSource != source || sound->GetKind() != SoundKind::Reply)
-            continue;
-        sound->Stop();
-        DXSoundApplyChanges();
-        if (state.removeHook != nullptr)
-            state.removeHook(static_cast<int32_t>(i));
-        state.normalSounds.erase(state.normalSounds.begin() + static_cast<std::ptrdiff_t>(i));
-        sound->Release();
-    }
+    EndNormalSoundsIf([source](const WAVESound& sound)
+                      { return sound.m_pSource == source && sound.GetKind() == SoundKind::Reply; });
     CWavePack* pack = SlotPack(set, slot);
     SWavePick pick;
     CWave* wave = pack != nullptr ? pack->PickVariant(pick, group) : nullptr;
-    const int32_t volume = units * static_cast<int32_t>(pick.volume) / 100;
-    SoundPlayParams request;
-    TakePick(request, pack, pick);
-    request.source = source;
-    request.wave = wave;
-    request.leftVolume = volume;
-    request.rightVolume = volume;
-    request.volume = volume;
-    request.kind = SoundKind::Reply;
-    return SoundPlay(request);
+    const int32_t volume = PickedVolume(units, pick);
+    return SoundPlay(PickedRequest(pack, pick, wave, source, volume, volume, volume, SoundKind::Reply));
 }
 
 int32_t PlayPlayerAnnouncement(const CSoundSet* set, int32_t slot)
 {
-    const int32_t units = Volume(VolumeKind::Units);
-    if (SoundEffectsEnabled() == 0 || units == 0)
+    const int32_t units = HeardUnitsVolume();
+    if (units == 0)
         return 1;
     CWavePack* pack = SlotPack(set, slot);
     if (pack == nullptr)
         return 1;
     SWavePick pick;
     CWave* wave = pack->PickVariant(pick, 0);
-    const int32_t volume = units * static_cast<int32_t>(pick.volume) / 100;
-    SoundPlayParams request;
-    TakePick(request, pack, pick);
-    request.wave = wave;
-    request.leftVolume = volume;
-    request.rightVolume = volume;
-    request.volume = volume;
-    request.kind = SoundKind::Effect;
-    return SoundPlay(request);
+    const int32_t volume = PickedVolume(units, pick);
+    return SoundPlay(PickedRequest(pack, pick, wave, nullptr, volume, volume, volume, SoundKind::Effect));
 }
 
 int32_t PlayTalkWave(const CSoundSet* set, int32_t slot, int32_t record, int32_t startMs, int32_t left, int32_t right,
                      int32_t hold)
 {
-    const int32_t units = Volume(VolumeKind::Units);
-    if (SoundEffectsEnabled() == 0 || units == 0)
+    const int32_t units = HeardUnitsVolume();
+    if (units == 0)
         return 1;
     CWavePack* pack = SlotPack(set, slot);
     if (pack == nullptr || record < 0)
@@ -583,13 +591,8 @@ int32_t PlayTalkWave(const CSoundSet* set, int32_t slot, int32_t record, int32_t
     CWave* wave = pack->GetVariant(pick, static_cast<uint32_t>(record), 0);
     if (wave == nullptr)
         return 1;
-    SoundPlayParams request;
-    TakePick(request, pack, pick);
-    request.wave = wave;
-    request.leftVolume = left;
-    request.rightVolume = right;
-    request.volume = units * static_cast<int32_t>(pick.volume) / 100;
-    request.kind = SoundKind::Speech;
+    SoundPlayParams request =
+        PickedRequest(pack, pick, wave, nullptr, left, right, PickedVolume(units, pick), SoundKind::Speech);
     request.startOffsetMs = startMs;
     request.hold = hold;
     return SoundPlay(request);
@@ -608,41 +611,22 @@ void StopUnattachedSounds()
 {
     if (!DeviceUp())
         return;
-    SDXSoundState& state = DXSoundState();
-    for (size_t i = state.normalSounds.size(); i-- > 0;)
-    {
-        WAVESound* sound = state.normalSounds[i];
-        if (sound->m_pSource != nullptr)
-            continue;
-        sound->Stop();
-        DXSoundApplyChanges();
-        if (state.removeHook != nullptr)
-            state.removeHook(static_cast<int32_t>(i));
-        state.normalSounds.erase(state.normalSounds.begin() + static_cast<std::ptrdiff_t>(i));
-        sound->Release();
-    }
+    EndNormalSoundsIf([](const WAVESound& sound) { return sound.m_pSource == nullptr; });
 }
 
 void GameSoundUpdateHook(int32_t argument)
 {
     DXSoundDefaultStepHook(argument);
-    SDXSoundState& state = DXSoundState();
-    for (size_t i = state.normalSounds.size(); i-- > 0;)
-    {
-        WAVESound* sound = state.normalSounds[i];
-        // Speech of a unit that is gone or has stopped talking ends; talk lines without a speaker play out.
-        if (sound->GetKind() != SoundKind::Speech || sound->m_pSource == nullptr)
-            continue;
-        CMoveable* speaker = sound->m_pSource->AsMoveable();
-        if (IsSourceAlive(sound->m_pSource) && speaker != nullptr && speaker->GetTalkGroup() != CMoveable::NoTalk)
-            continue;
-        sound->Stop();
-        DXSoundApplyChanges();
-        if (state.removeHook != nullptr)
-            state.removeHook(static_cast<int32_t>(i));
-        state.normalSounds.erase(state.normalSounds.begin() + static_cast<std::ptrdiff_t>(i));
-        sound->Release();
-    }
+    // Speech of a unit that is gone or has stopped talking ends; talk lines without a speaker play out.
+    EndNormalSoundsIf(
+        [](const WAVESound& sound)
+        {
+            if (sound.GetKind() != SoundKind::Speech || sound.m_pSource == nullptr)
+                return false;
+            CMoveable* speaker = sound.m_pSource->AsMoveable();
+            return !IsSourceAlive(sound.m_pSource) || speaker == nullptr ||
+                   speaker->GetTalkGroup() == CMoveable::NoTalk;
+        });
 }
 
 int32_t GameSoundReferencesTo(const void* object)

@@ -7,6 +7,7 @@
 #include "objects/CMapObject.h"
 #include "sound/CSoundSets.h"
 #include "sound/SoundPlay.h"
+#include "tests/sound/GoldenWave.h"
 #include "tests/sound/SoundWorld.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
@@ -14,10 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -416,22 +414,7 @@ TEST_F(GameSoundTest, AFightWithRepliesAndRainRendersTheGoldenBytes)
     voices->Release();
     EXPECT_NE(GameSoundAmbient().loopFlags & RainLoopPlaying, 0u);
 
-    SWaveFileFormat format;
-    format.channels = 2;
-    const std::vector<uint8_t> rendered = WriteWaveBytes(format, pcm.data(), pcm.size());
-    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string golden = std::string(source) + "/tests/sound/golden/fight-and-rain.wav";
-    const std::vector<std::string> arguments = testing::internal::GetArgvs();
-    if (std::find(arguments.begin(), arguments.end(), "--update-golden") != arguments.end())
-    {
-        testsupport::WriteFileBytes(golden, std::vector<unsigned char>(rendered.begin(), rendered.end()));
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-    const std::vector<unsigned char> expected = testsupport::ReadFileBytes(golden);
-    EXPECT_TRUE(std::equal(rendered.begin(), rendered.end(), expected.begin(), expected.end()))
-        << "the mix differs from " << golden;
+    ExpectGoldenWave("fight-and-rain.wav", pcm);
 }
 
 } // namespace

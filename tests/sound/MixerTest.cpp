@@ -5,19 +5,15 @@
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundListener.h"
 #include "platform/audio/SoundMixer.h"
-#include "sound/WaveFileWriter.h"
-#include "tests/support/TempDir.h"
+#include "tests/sound/GoldenWave.h"
 #include "tools/soundtext/SoundSynth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
@@ -456,22 +452,7 @@ TEST(Mixer, ThreeVoicesRenderTheGoldenBytes)
     a->Release();
     primary->Release();
 
-    SWaveFileFormat format;
-    format.channels = 2;
-    const std::vector<uint8_t> rendered = WriteWaveBytes(format, pcm.data(), pcm.size());
-    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string golden = std::string(source) + "/tests/sound/golden/three-voices.wav";
-    const std::vector<std::string> arguments = testing::internal::GetArgvs();
-    if (std::find(arguments.begin(), arguments.end(), "--update-golden") != arguments.end())
-    {
-        testsupport::WriteFileBytes(golden, std::vector<unsigned char>(rendered.begin(), rendered.end()));
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-    const std::vector<unsigned char> expected = testsupport::ReadFileBytes(golden);
-    EXPECT_TRUE(std::equal(rendered.begin(), rendered.end(), expected.begin(), expected.end()))
-        << "the mix differs from " << golden;
+    soundtest::ExpectGoldenWave("three-voices.wav", pcm);
 }
 
 } // namespace

@@ -10,11 +10,10 @@
 #include "sound/MusicDecisions.h"
 #include "sound/SoundSettings.h"
 #include "tests/sound/SoundFiles.h"
-#include "tools/mpegenc/LayerTwoEncoder.h"
+#include "tests/sound/ToneTrack.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,20 +23,9 @@ namespace
 
 using namespace soundtest;
 
-std::vector<uint8_t> Track(double hz, double seconds)
-{
-    constexpr int32_t Rate = 32000;
-    const auto frames = static_cast<size_t>(seconds * Rate);
-    std::vector<int16_t> samples(frames * 2);
-    for (size_t i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] =
-            static_cast<int16_t>(std::lrint(8000.0 * std::sin(6.283185307 * hz * static_cast<double>(i) / Rate)));
-    std::vector<uint8_t> out;
-    std::string problem;
-    mpegenc::SEncodeOptions options;
-    EXPECT_TRUE(mpegenc::EncodeLayerTwo(samples.data(), frames, Rate, 2, options, out, problem)) << problem;
-    return out;
-}
+// The test tracks: 32 kHz tones at a quarter of full scale.
+constexpr int32_t ManagerTrackRate = 32000;
+constexpr double ManagerTrackLevel = 8000.0;
 
 class MusicManagerTest : public SoundFilesTest
 {
@@ -48,10 +36,10 @@ protected:
         MusicSetManualWakeUps(true);
         m_saved = SoundSettings();
         AddWave("Default\\Default.wav", MonoWave(Tone(200.0, 0.2)));
-        static const std::vector<uint8_t> tune = Track(400.0, 2.0);
+        static const std::vector<uint8_t> tune = ToneTrack(400.0, 2.0, ManagerTrackRate, ManagerTrackLevel);
         for (const char* name : {"Day1", "Day2", "Night", "Battle1", "Battle2"})
             AddWave(std::string(name) + ".tws", tune, "Music");
-        AddWave("Script.tws", Track(700.0, 0.2), "Music");
+        AddWave("Script.tws", ToneTrack(700.0, 0.2, ManagerTrackRate, ManagerTrackLevel), "Music");
         ASSERT_EQ(DXSoundInit(nullptr, 2, 22050, 0), 1);
         g_nGameRate = 30;
         g_nGameTick = 1000;

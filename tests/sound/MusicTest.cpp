@@ -10,6 +10,7 @@
 #include "sound/WAVESound.h"
 #include "sound/mpeg/WaveStream.h"
 #include "tests/sound/SoundFiles.h"
+#include "tests/sound/ToneTrack.h"
 #include "tools/mpegenc/LayerTwoEncoder.h"
 #include "tools/mpegenc/TuneSynth.h"
 
@@ -31,19 +32,9 @@ namespace
 using namespace soundtest;
 using platform::OfflineAudioOutput;
 
-std::vector<uint8_t> ToneTrack(double hz, double seconds, int32_t rate = 44100)
-{
-    const size_t frames = static_cast<size_t>(seconds * rate);
-    std::vector<int16_t> samples(frames * 2);
-    for (size_t i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] =
-            static_cast<int16_t>(std::lrint(12000.0 * std::sin(2.0 * 3.14159265358979 * hz * static_cast<double>(i) / rate)));
-    std::vector<uint8_t> out;
-    std::string problem;
-    mpegenc::SEncodeOptions options;
-    EXPECT_TRUE(mpegenc::EncodeLayerTwo(samples.data(), frames, rate, 2, options, out, problem)) << problem;
-    return out;
-}
+// The test tracks: 44.1 kHz tones at about a third of full scale.
+constexpr int32_t MusicRate = 44100;
+constexpr double MusicLevel = 12000.0;
 
 class MusicTest : public SoundFilesTest
 {
@@ -55,9 +46,9 @@ protected:
         m_savedVolumes = SoundSettings();
         AddWave("Default\\Default.wav", MonoWave(Tone(200.0, 0.2)));
         AddWave("Default\\Default.wav", MonoWave(Tone(200.0, 0.2)), "Wave44KH");
-        AddWave("Tone.tws", ToneTrack(1000.0, 3.0), "Music");
-        AddWave("Low.tws", ToneTrack(300.0, 1.0), "Music");
-        AddWave("Short.tws", ToneTrack(500.0, 0.2), "Music");
+        AddWave("Tone.tws", ToneTrack(1000.0, 3.0, MusicRate, MusicLevel), "Music");
+        AddWave("Low.tws", ToneTrack(300.0, 1.0, MusicRate, MusicLevel), "Music");
+        AddWave("Short.tws", ToneTrack(500.0, 0.2, MusicRate, MusicLevel), "Music");
     }
     void TearDown() override
     {
@@ -257,7 +248,7 @@ TEST_F(MusicTest, TheStreamedOutputIsTheDecodedTrackWithoutGaps)
 {
     Start(22050);
     SetSoundVolume(3, 255);
-    const std::vector<uint8_t> file = ToneTrack(1000.0, 3.0);
+    const std::vector<uint8_t> file = ToneTrack(1000.0, 3.0, MusicRate, MusicLevel);
     std::vector<int16_t> decoded;
     int32_t pairRate = 0;
     ASSERT_TRUE(DecodeLayerTwoBytes(file.data(), file.size(), decoded, pairRate));

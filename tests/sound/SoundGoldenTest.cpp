@@ -3,14 +3,11 @@
 // again.
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
+#include "tests/sound/GoldenWave.h"
 #include "tests/sound/SoundWorld.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace
@@ -62,22 +59,7 @@ TEST_F(SoundGoldenTest, TwoWalkersAndAPairLoopRenderTheGoldenBytes)
     }
     EXPECT_EQ(DXSoundState().loopedSounds.size(), 4u) << "two walkers and the pair";
 
-    SWaveFileFormat format;
-    format.channels = 2;
-    const std::vector<uint8_t> rendered = WriteWaveBytes(format, pcm.data(), pcm.size());
-    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string golden = std::string(source) + "/tests/sound/golden/walkers.wav";
-    const std::vector<std::string> arguments = testing::internal::GetArgvs();
-    if (std::find(arguments.begin(), arguments.end(), "--update-golden") != arguments.end())
-    {
-        testsupport::WriteFileBytes(golden, std::vector<unsigned char>(rendered.begin(), rendered.end()));
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-    const std::vector<unsigned char> expected = testsupport::ReadFileBytes(golden);
-    EXPECT_TRUE(std::equal(rendered.begin(), rendered.end(), expected.begin(), expected.end()))
-        << "the mix differs from " << golden;
+    ExpectGoldenWave("walkers.wav", pcm);
 }
 
 } // namespace
