@@ -5,6 +5,7 @@
 // computer sides, and the skirmish's move order.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "bench/BenchSupport.h"
 #include "core/CByte3.h"
 #include "core/GameRandom.h"
 #include "graphics/services/CMeshInfo.h"
@@ -68,6 +69,15 @@ inline double Mean(const std::vector<double>& values)
     for (double v : values)
         sum += v;
     return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// Runs the program apart from the installation on the development data, made afresh in its folder: false (and a line
+// on standard error) when make-devdata failed. Call first in main.
+inline bool RunOnDevelopmentData(const char* program)
+{
+    benchsupport::RunApart(program, "the development data of make-devdata, made afresh in its folder; the types of "
+                                    "tools/data/demo-par.txt");
+    return !benchsupport::MakeDevelopmentData().empty();
 }
 
 // The development types of the file at path loaded over the game's defaults: their text, or empty (and a line on

@@ -9,7 +9,6 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
-#include "bench/BenchSupport.h"
 #include "bench/SkirmishBench.h"
 #include "core/CTimerTable.h"
 #include "core/Network2/CStateCrc.h"
@@ -154,9 +153,7 @@ void Play(const std::string& types, int32_t ticks, bool walking)
 int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh.
-    benchsupport::RunApart(argv[0], "the development data of make-devdata, made afresh in its folder; the types of "
-                                    "tools/data/demo-par.txt");
-    if (benchsupport::MakeDevelopmentData().empty())
+    if (!benchskirmish::RunOnDevelopmentData(argv[0]))
         return 1;
     int32_t ticks = 2000;
     bool walking = true;

@@ -17,7 +17,6 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
-#include "bench/BenchSupport.h"
 #include "bench/SkirmishBench.h"
 #include "core/CByte3.h"
 #include "core/CHashStream.h"
@@ -507,9 +506,7 @@ int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh,
     // so that the figures and the end-state hashes do not depend on what is installed beside the program.
-    benchsupport::RunApart(argv[0], "the development data of make-devdata, made afresh in its folder; the types of "
-                                    "tools/data/demo-par.txt");
-    if (benchsupport::MakeDevelopmentData().empty())
+    if (!RunOnDevelopmentData(argv[0]))
         return 1;
     RegisterLogicClasses(CClassRegistry::Program());
     AnyMesh meshes;

@@ -12,7 +12,6 @@
 //   6 every send made so far completes (failed when the first byte is odd);
 //   7 the next packets come from the sender the first byte chooses.
 #include "core/Network2/CDPNetBase.h"
-#include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
 #include "core/TraceLog.h"
 #include "tests/support/FakePeerSession.h"
@@ -87,13 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CDPNetBase::Init() == 0)
         return 0;
     testsupport::AnnounceThreePlayers(*peer, {GsfHost, u"Host"}, {GsfLocal, u"Local"}, {GsfOther, u"Other"}, hosting);
-    CDPNetBase::Lock();
-    if (hosting)
-        dpnet::CreateHostGameStreams();
-    else
-        dpnet::CreateClientGameStreams();
-    CDPNetBase::Unlock();
-    CDPNetBase::StartGame();
+    testsupport::StartGameStreams(hosting);
 
     std::vector<std::vector<uint8_t>> buffers;
     size_t completed = 0;

@@ -128,13 +128,7 @@ protected:
         CDPNetBase::SetPlayerNumber(GsHost, 0);
         CDPNetBase::SetPlayerNumber(GsLocal, 1);
         CDPNetBase::SetPlayerNumber(GsOther, 2);
-        CDPNetBase::Lock();
-        if (hosting)
-            dpnet::CreateHostGameStreams();
-        else
-            dpnet::CreateClientGameStreams();
-        CDPNetBase::Unlock();
-        CDPNetBase::StartGame();
+        testsupport::StartGameStreams(hosting);
     }
 
     // A packet arriving from a player, handled as the session handles it.

@@ -4,6 +4,7 @@
 // it announces them, packets arriving from a player, and the game streams' data packets built from items.
 #include "core/CRefCountedPtr.h"
 #include "core/Network2/CDPNetBase.h"
+#include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/CNetPacket.h"
 #include "core/Network2/services/NetSession.h"
@@ -43,6 +44,18 @@ inline void AnnounceThreePlayers(FakePeerSession& peer, SSessionPlayer host, SSe
         peer.Inject(event);
     }
     CDPNetBase::ReceivePackets();
+}
+
+// The game streams of this machine's role made, and the game started.
+inline void StartGameStreams(bool hosting)
+{
+    CDPNetBase::Lock();
+    if (hosting)
+        dpnet::CreateHostGameStreams();
+    else
+        dpnet::CreateClientGameStreams();
+    CDPNetBase::Unlock();
+    CDPNetBase::StartGame();
 }
 
 // A packet arriving from a player, handled as the session handles it: kept in `buffers` (its handle is its place
