@@ -9,23 +9,17 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
-#include "bench/BenchSupport.h"
-#include "core/CByte3.h"
+#include "bench/SkirmishBench.h"
 #include "core/CTimerTable.h"
-#include "core/GameRandom.h"
 #include "core/Network2/CStateCrc.h"
 #include "core/TService.h"
-#include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
 #include "objects/CClassRegistry.h"
-#include "objects/CCommand.h"
 #include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
-#include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/ControllerRecords.h"
-#include "tools/partext/ParText.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -33,8 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,47 +39,6 @@ constexpr int32_t UnitsPerSide = 500;
 constexpr int32_t WarmUpTicks = 100;
 constexpr int32_t TicksPerTurn = 5;
 constexpr int32_t CheckpointTicks = StateCrcInterval * TicksPerTurn;
-constexpr uint16_t MoveCommand = 7;
-// The cell data as a mission's load makes it: computed afresh before the objects come, then settled with them.
-constexpr uint32_t RecomputeBeforeObjects = 0x80000001;
-constexpr uint32_t RecomputeBeforeObjectsChange = 0x3000000;
-constexpr uint32_t SettleChange = 0x1000000;
-
-// Every mesh name finds the same small mesh.
-class SameMesh : public CMeshService
-{
-public:
-    CMeshInfo* Get(const char* name, int32_t) override
-    {
-        if (name == nullptr)
-            return nullptr;
-        ++m_mesh.m_refs;
-        return &m_mesh;
-    }
-    int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
-
-private:
-    CMeshInfo m_mesh;
-};
-
-// A fixed walk over the map's cells, so that every run places the same units in the same cells.
-struct Walk
-{
-    uint32_t state;
-    int32_t Next(int32_t range)
-    {
-        state = state * 1103515245u + 12345u;
-        return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(range));
-    }
-};
-
-double Mean(const std::vector<double>& values)
-{
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
-}
 
 double Percentile(std::vector<double> values, double p)
 {
@@ -113,7 +64,7 @@ int32_t PlaceUnits(std::vector<CPlayer*>& sides, bool walking)
 {
     const int32_t corners[Sides][2] = {{40, 40}, {216, 216}, {216, 40}, {40, 216}};
     const char* const kinds[] = {"Swordsman", "Bowman"};
-    Walk walk{12345};
+    benchskirmish::Scatter walk{12345};
     int32_t units = 0;
     for (int32_t n = 0; n < Sides; ++n)
     {
@@ -138,49 +89,22 @@ int32_t PlaceUnits(std::vector<CPlayer*>& sides, bool walking)
             ++placed;
             ++units;
         }
-        const auto order = [&](CSelectionList*& list, int32_t x, int32_t y)
-        {
-            if (list == nullptr)
-                return;
-            auto* command = new CCommand(MoveCommand);
-            command->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0);
-            sides[static_cast<size_t>(n)]->AddCommand(command, &list);
-            command->Release();
-            delete list;
-        };
+        CPlayer& side = *sides[static_cast<size_t>(n)];
         const int32_t* target = corners[(n + 1) % Sides];
-        order(across, target[0], target[1]);
-        order(middle, MapSize / 2, MapSize / 2);
+        benchskirmish::OrderMove(side, across, target[0], target[1]);
+        benchskirmish::OrderMove(side, middle, MapSize / 2, MapSize / 2);
     }
     return units;
 }
 
 void Play(const std::string& types, int32_t ticks, bool walking)
 {
-    ResetCellLayersForTests();
-    CCellLayers& layers = CellLayers();
-    for (int32_t y = 0; y < CCellLayers::Size; ++y)
-        for (int32_t x = 0; x < CCellLayers::Size; ++x)
-            layers.height[CellIndex(x, y)] = static_cast<uint16_t>(2000 + ((x * 53 + y * 31) % 97));
-    EnterEmptyGame();
-    SeedGameRandom(1);
-    LoadParTextIntoDatabase(types);
-    g_nGameRate = 30;
-    auto* world = new CW();
-    world->CreateEmpty(MapSize, MapSize, 0, 0);
-    AddWorld(world, 0);
-    CGame::SetCurrentWorld(world);
-    std::vector<CPlayer*> sides;
-    for (int32_t n = 0; n < Sides; ++n)
-    {
-        auto* side = new CGamePlayer();
-        side->Init(1u << n, n, 1, CGamePlayer::ControlComputer, 0, 0, u"");
-        AddGamePlayer(side);
-        sides.push_back(side->GetPlayer(0));
-    }
-    world->RecomputeCellData(RecomputeBeforeObjects, 0, RecomputeBeforeObjectsChange);
+    CW* world = nullptr;
+    std::vector<CPlayer*> sides = benchskirmish::EnterWorld(
+        types, MapSize, Sides, world,
+        [](int32_t x, int32_t y) { return static_cast<uint16_t>(2000 + ((x * 53 + y * 31) % 97)); });
     const int32_t units = PlaceUnits(sides, walking);
-    world->RecomputeCellData(0, 0, SettleChange);
+    world->RecomputeCellData(0, 0, benchskirmish::SettleChange);
     g_bMiniMapFullRedraw = 0;
     ResetStateCrc();
     SetCheckSync(true);
@@ -212,14 +136,14 @@ void Play(const std::string& types, int32_t ticks, bool walking)
     double passMs[3] = {};
     for (int32_t p = 0; p < 3; ++p)
         passMs[p] = static_cast<double>(TimerNanoseconds(passes[p]) - before[p]) / 1e6 / checks;
-    const double mean = Mean(plain);
-    const double checkMean = Mean(checkpoint);
+    const double mean = benchskirmish::Mean(plain);
+    const double checkMean = benchskirmish::Mean(checkpoint);
     const double ratio = mean > 0 ? checkMean / mean : 0;
     std::printf("%-7s units=%d  plain ticks=%zu: mean %.3f  p50 %.3f  p99 %.3f ms | checkpoint ticks=%zu: mean %.3f ms "
                 "| ratio %.2f (goal <= 1.50: %s) | checksum step %.3f ms: objects %.3f, heights %.3f, cells %.3f ms\n",
                 walking ? "walking" : "idle", units, plain.size(), mean, Percentile(plain, 0.5),
                 Percentile(plain, 0.99), checkpoint.size(), checkMean, ratio, ratio <= 1.5 ? "met" : "missed",
-                Mean(step), passMs[0], passMs[1], passMs[2]);
+                benchskirmish::Mean(step), passMs[0], passMs[1], passMs[2]);
     CGame::CloseGame();
     ResetCellLayersForTests();
 }
@@ -229,9 +153,7 @@ void Play(const std::string& types, int32_t ticks, bool walking)
 int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh.
-    benchsupport::RunApart(argv[0], "the development data of make-devdata, made afresh in its folder; the types of "
-                                    "tools/data/demo-par.txt");
-    if (benchsupport::MakeDevelopmentData().empty())
+    if (!benchskirmish::RunOnDevelopmentData(argv[0]))
         return 1;
     int32_t ticks = 2000;
     bool walking = true;
@@ -245,19 +167,13 @@ int main(int argc, char** argv)
     }
     RegisterLogicClasses(CClassRegistry::Program());
     RegisterStateCrcEntries();
-    SameMesh meshes;
+    benchskirmish::AnyMesh meshes;
     const TServiceInstall<CMeshService> install(&meshes);
     CGame game;
     game.Init();
-    std::ifstream typesFile(TARNHELVE_DEV_TYPES);
-    const std::string types{std::istreambuf_iterator<char>(typesFile), std::istreambuf_iterator<char>()};
-    std::string error;
-    if (types.empty() || !LoadParTextIntoDatabase(types, &error))
-    {
-        std::fprintf(stderr, "bench_statecrc: the development types do not load from %s: %s\n", TARNHELVE_DEV_TYPES,
-                     error.c_str());
+    const std::string types = benchskirmish::LoadDevelopmentTypes("bench_statecrc", TARNHELVE_DEV_TYPES);
+    if (types.empty())
         return 1;
-    }
     std::printf("Game tick with the state checksum every %d ticks, %d ticks after %d of warm-up.\n", CheckpointTicks,
                 ticks, WarmUpTicks);
     Play(types, ticks, walking);

@@ -17,18 +17,15 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
-#include "bench/BenchSupport.h"
+#include "bench/SkirmishBench.h"
 #include "core/CByte3.h"
 #include "core/CHashStream.h"
 #include "core/CShort3.h"
-#include "core/GameRandom.h"
 #include "core/Memory.h"
 #include "core/TService.h"
-#include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
 #include "objects/CActive.h"
 #include "objects/CClassRegistry.h"
-#include "objects/CCommand.h"
 #include "objects/C411.h"
 #include "objects/effects/C40411.h"
 #include "objects/effects/CSmoke.h"
@@ -41,7 +38,6 @@
 #include "objects/active/ActiveTimers.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
-#include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/ControllerRecords.h"
 #include "tools/partext/ParText.h"
@@ -56,13 +52,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace
 {
+
+using namespace benchskirmish;
 
 constexpr int32_t MapSize = 256;
 constexpr int32_t Sides = 4;
@@ -79,14 +75,8 @@ int32_t TimedTicks = DefaultTimedTicks;
 // standing, so every tick is a full pass.
 bool ServeRedrawRequest = true;
 constexpr double BudgetMs = 1000.0 / 30.0;
-// The skirmish's order: walk to the cell.
-constexpr uint16_t MoveCommand = 7;
 constexpr uint32_t FullPassPeriod = 19;
 constexpr uint32_t ExtraPassPeriod = 21;
-// The cell data recomputation of a mission's load: reset, later changes deferred; then the settling pass.
-constexpr uint32_t RecomputeBeforeObjects = 0x80000001;
-constexpr uint32_t RecomputeBeforeObjectsChange = 0x3000000;
-constexpr uint32_t SettleChange = 0x1000000;
 // The effects scenario: smokes and explosions over the map, of types of the bench's own: a smoke emits a puff every 4
 // ticks that lives 40 (10 alive) through a long full phase; an explosion lasts longer than any game here.
 constexpr int32_t EffectSmokes = 2000;
@@ -107,34 +97,6 @@ category type 5
 record "BenchShot" size 59 @0 0x10411 @1 "Dev\Unit" @33 3 @34 4 @38 1 0 0 0 0
 record "BenchBomb" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @36 1 @37 3 @38 2 0 0 0 0
 )";
-
-// Every mesh name finds the same small mesh.
-class AnyMesh : public CMeshService
-{
-public:
-    CMeshInfo* Get(const char* name, int32_t) override
-    {
-        if (name == nullptr)
-            return nullptr;
-        ++m_mesh.m_refs;
-        return &m_mesh;
-    }
-    int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
-
-private:
-    CMeshInfo m_mesh;
-};
-
-// A fixed walk over the map's cells, so that every run places the same objects in the same cells.
-struct Scatter
-{
-    uint32_t state;
-    int32_t Next(int32_t range)
-    {
-        state = state * 1103515245u + 12345u;
-        return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(range));
-    }
-};
 
 CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
 {
@@ -228,14 +190,6 @@ double ThreadCpuMs()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
-double Mean(const std::vector<double>& values)
-{
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
-}
-
 // One game: the world, the sides, the objects; moving, or all standing; then the timed ticks.
 // Volley counts of the timed ticks: missile steps and blast entries measured.
 struct VolleyCounts
@@ -281,33 +235,12 @@ AuraFigures g_auras;
 
 Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool effects = false, bool volley = false)
 {
-    ResetCellLayersForTests();
+    // The game's random streams start from one seed (EnterWorld), so that the same build plays the same game: effects
+    // such as flying debris steer by the logged streams.
+    CW* world = nullptr;
+    const std::vector<CPlayer*> sides =
+        EnterWorld(types, MapSize, Sides, world, [](int32_t, int32_t) { return static_cast<uint16_t>(2000); });
     CCellLayers& layers = CellLayers();
-    for (int32_t y = 0; y < CCellLayers::Size; ++y)
-        for (int32_t x = 0; x < CCellLayers::Size; ++x)
-            layers.height[CellIndex(x, y)] = 2000;
-    EnterEmptyGame();
-    // The game's random streams start from one seed, so that the same build plays the same game: effects such as
-    // flying debris steer by the logged streams.
-    SeedGameRandom(1);
-    // Closing a game brings the default types back.
-    LoadParTextIntoDatabase(types);
-    g_nGameRate = 30;
-    auto* world = new CW();
-    world->CreateEmpty(MapSize, MapSize, 0, 0);
-    AddWorld(world, 0);
-    CGame::SetCurrentWorld(world);
-    std::vector<CPlayer*> sides;
-    for (int32_t n = 0; n < Sides; ++n)
-    {
-        auto* side = new CGamePlayer();
-        side->Init(1u << n, n, 1, CGamePlayer::ControlComputer, 0, 0, u"");
-        AddGamePlayer(side);
-        sides.push_back(side->GetPlayer(0));
-    }
-    // The cell data as a mission's load makes it: computed afresh before the objects come (their changes wait), then
-    // settled with them, which builds the route regions.
-    world->RecomputeCellData(RecomputeBeforeObjects, 0, RecomputeBeforeObjectsChange);
     Scatter scatter{12345};
     const auto freeCell = [&scatter](int32_t margin)
     {
@@ -372,19 +305,10 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
             hold(flyer);
             ++placed;
         }
-        const auto order = [&](CSelectionList*& units, int32_t x, int32_t y)
-        {
-            if (units == nullptr)
-                return;
-            auto* command = new CCommand(MoveCommand);
-            command->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0);
-            sides[static_cast<size_t>(n)]->AddCommand(command, &units);
-            command->Release();
-            delete units;
-        };
+        CPlayer& side = *sides[static_cast<size_t>(n)];
         const int32_t* target = corners[(n + 1) % Sides];
-        order(across, target[0], target[1]);
-        order(middle, MapSize / 2, MapSize / 2);
+        OrderMove(side, across, target[0], target[1]);
+        OrderMove(side, middle, MapSize / 2, MapSize / 2);
     }
 
     world->RecomputeCellData(0, 0, SettleChange);
@@ -582,9 +506,7 @@ int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh,
     // so that the figures and the end-state hashes do not depend on what is installed beside the program.
-    benchsupport::RunApart(argv[0], "the development data of make-devdata, made afresh in its folder; the types of "
-                                    "tools/data/demo-par.txt");
-    if (benchsupport::MakeDevelopmentData().empty())
+    if (!RunOnDevelopmentData(argv[0]))
         return 1;
     RegisterLogicClasses(CClassRegistry::Program());
     AnyMesh meshes;
@@ -592,15 +514,10 @@ int main(int argc, char** argv)
     // The game's start loads its default types; the development types replace them.
     CGame game;
     game.Init();
-    std::ifstream types(TARNHELVE_DEV_TYPES);
-    const std::string text{std::istreambuf_iterator<char>(types), std::istreambuf_iterator<char>()};
-    std::string error;
-    if (text.empty() || !LoadParTextIntoDatabase(text, &error))
-    {
-        std::fprintf(stderr, "bench_world: the development types do not load from %s: %s\n", TARNHELVE_DEV_TYPES,
-                     error.c_str());
+    const std::string text = LoadDevelopmentTypes("bench_world", TARNHELVE_DEV_TYPES);
+    if (text.empty())
         return 1;
-    }
+    std::string error;
     std::vector<int32_t> totals;
     bool moving = true;
     bool idle = true;

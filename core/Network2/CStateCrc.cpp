@@ -138,6 +138,23 @@ uint32_t PositionBytes(uint32_t crc, const CGeneric& object)
     return StateCrcByte(crc, direction.y);
 }
 
+// The world's cells row by row: fill writes a cell's WordsPerCell values, and each row goes into the sum at once.
+template <int32_t WordsPerCell, class Fill>
+uint32_t StateCrcCellRows(const CW& world, uint32_t crc, Fill fill)
+{
+    static_assert(WordsPerCell * CCellLayers::Size <= RowBufferSize);
+    const CInt4 rect = world.GetCellRect();
+    uint32_t row[RowBufferSize];
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+    {
+        uint32_t* out = row;
+        for (int32_t x = rect.left; x < rect.right; ++x, out += WordsPerCell)
+            fill(CellIndex(x, y), out);
+        crc = StateCrcWords(crc, row, static_cast<size_t>(out - row));
+    }
+    return crc;
+}
+
 } // namespace
 
 uint32_t StateCrcByte(uint32_t crc, uint8_t byte)
@@ -209,41 +226,25 @@ uint32_t StateCrcObjects(CW& world, uint32_t crc)
 
 uint32_t StateCrcHeights(const CW& world, uint32_t crc)
 {
-    const CInt4 rect = world.GetCellRect();
     const CCellLayers& layers = CellLayers();
-    uint32_t row[RowBufferSize];
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-    {
-        uint32_t* out = row;
-        for (int32_t x = rect.left; x < rect.right; ++x, out += 2)
-        {
-            const int32_t i = CellIndex(x, y);
-            out[0] = static_cast<uint32_t>(layers.height[i] + HeightBias);
-            out[1] = static_cast<uint32_t>(layers.referenceHeight[i] + layers.tunnelHeight[i]);
-        }
-        crc = StateCrcWords(crc, row, static_cast<size_t>(out - row));
-    }
-    return crc;
+    return StateCrcCellRows<2>(world, crc,
+                               [&layers](int32_t i, uint32_t* out)
+                               {
+                                   out[0] = static_cast<uint32_t>(layers.height[i] + HeightBias);
+                                   out[1] = static_cast<uint32_t>(layers.referenceHeight[i] + layers.tunnelHeight[i]);
+                               });
 }
 
 uint32_t StateCrcCells(const CW& world, uint32_t crc)
 {
-    const CInt4 rect = world.GetCellRect();
     const CCellLayers& layers = CellLayers();
-    uint32_t row[RowBufferSize];
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-    {
-        uint32_t* out = row;
-        for (int32_t x = rect.left; x < rect.right; ++x, out += 3)
-        {
-            const int32_t i = CellIndex(x, y);
-            out[0] = layers.presenceMask[i] & PresenceMaskBits;
-            out[1] = layers.cellWord[i] & CellWordBits;
-            out[2] = layers.flags[i] & FlagByteBits;
-        }
-        crc = StateCrcWords(crc, row, static_cast<size_t>(out - row));
-    }
-    return crc;
+    return StateCrcCellRows<3>(world, crc,
+                               [&layers](int32_t i, uint32_t* out)
+                               {
+                                   out[0] = layers.presenceMask[i] & PresenceMaskBits;
+                                   out[1] = layers.cellWord[i] & CellWordBits;
+                                   out[2] = layers.flags[i] & FlagByteBits;
+                               });
 }
 
 uint32_t ComputeStateCrc()

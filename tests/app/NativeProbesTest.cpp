@@ -2,14 +2,13 @@
 // natives it calls answer between "probe NAME begin" and "probe NAME end", and those sections must equal the files
 // tests/app/probes/NAME.expected in two runs, in a run across a save and a load, and on two network peers, whose
 // state hashes must agree too.
-#include "platform/Environment.h"
 #include "tests/support/PeerHarness.h"
+#include "tests/support/ProbeSections.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -17,9 +16,11 @@
 namespace
 {
 
+using testsupport::ExpectedProbeSections;
 using testsupport::FirstDifference;
 using testsupport::FirstDifferentLine;
 using testsupport::Hashes;
+using testsupport::ProbeSections;
 using testsupport::ReadHashes;
 
 constexpr const char* Mission = "Skirmish4";
@@ -73,33 +74,6 @@ std::string Ending(bool peers = false)
            std::to_string(Length) + " Game.Quit\n";
 }
 
-// Every section the probe wrote, its begin and end lines included, one after the other, each line ending in LF.
-std::string Sections(const std::string& trace, const std::string& name)
-{
-    std::istringstream lines(trace);
-    std::string sections;
-    bool inside = false;
-    for (std::string line; std::getline(lines, line);)
-    {
-        // The trace log ends its lines with CR LF.
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "probe " + name + " begin")
-            inside = true;
-        if (inside)
-            sections += line + "\n";
-        if (line == "probe " + name + " end")
-            inside = false;
-    }
-    return sections;
-}
-
-std::string Expected(const std::string& name)
-{
-    const std::string source = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".");
-    return testsupport::ReadText(source + "/tests/app/probes/" + name + ".expected");
-}
-
 // Each probe's sections of a run's trace against its expected file.
 void ExpectProbeSections(const std::string& trace, const std::string& run, bool peers = false)
 {
@@ -107,8 +81,8 @@ void ExpectProbeSections(const std::string& trace, const std::string& run, bool 
     {
         if (peers && !probe.onPeers)
             continue;
-        const std::string sections = Sections(trace, probe.name);
-        EXPECT_EQ(FirstDifferentLine(Expected(probe.name), sections), "")
+        const std::string sections = ProbeSections(trace, probe.name);
+        EXPECT_EQ(FirstDifferentLine(ExpectedProbeSections(probe.name), sections), "")
             << "run " << run << ", probe " << probe.name << " wrote:\n"
             << sections;
     }
@@ -148,9 +122,9 @@ TEST_F(NativeProbes, SectionsEqualTheirFilesTwiceAndAcrossASaveAndALoad)
     int32_t y = -1;
     int32_t level = -1;
     ASSERT_EQ(std::sscanf(trace.c_str() + at + named.size(), "%d,%d,%d", &x, &y, &level), 3);
-    EXPECT_EQ(Sections(trace, "Echo"), "probe Echo begin\nGetObjectX " + std::to_string(x) + "\nGetObjectY " +
-                                           std::to_string(y) + "\nGetObjectZ " + std::to_string(level) +
-                                           "\nprobe Echo end\n");
+    EXPECT_EQ(ProbeSections(trace, "Echo"), "probe Echo begin\nGetObjectX " + std::to_string(x) + "\nGetObjectY " +
+                                                std::to_string(y) + "\nGetObjectZ " + std::to_string(level) +
+                                                "\nprobe Echo end\n");
 }
 
 TEST_F(NativeProbes, TwoPeersInLockStepWriteTheSameSections)

@@ -3,13 +3,12 @@
 // interface's lines of goals and console texts, must equal tests/app/probes/PlayerTexts.expected in two runs. Only
 // side 0's section holds interface lines: the goals of a side played elsewhere change quietly and its console texts
 // show nothing here.
-#include "platform/Environment.h"
 #include "tests/support/GameRuns.h"
+#include "tests/support/ProbeSections.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 namespace playertextsprobe
@@ -20,26 +19,6 @@ namespace
 constexpr const char* ProbeName = "PlayerTexts";
 constexpr uint32_t ProbeTick = 30;
 constexpr uint32_t Length = 40;
-
-// The probe's sections of a trace, begin and end lines included, each line ending in LF.
-std::string ProbeSections(const std::string& trace)
-{
-    std::istringstream lines(trace);
-    std::string sections;
-    bool inside = false;
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == std::string("probe ") + ProbeName + " begin")
-            inside = true;
-        if (inside)
-            sections += line + "\n";
-        if (line == std::string("probe ") + ProbeName + " end")
-            inside = false;
-    }
-    return sections;
-}
 
 class PlayerTextsProbe : public ::testing::Test, protected testsupport::GameRuns
 {
@@ -56,13 +35,11 @@ TEST_F(PlayerTextsProbe, SectionsAndConsoleTextsEqualTheirFileTwice)
     script += "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     ASSERT_TRUE(RunAll({{"a", script, ""}, {"b", script, ""}}));
 
-    const std::string source = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".");
-    const std::string expected =
-        testsupport::ReadText(source + "/tests/app/probes/" + std::string(ProbeName) + ".expected");
+    const std::string expected = testsupport::ExpectedProbeSections(ProbeName);
     ASSERT_FALSE(expected.empty());
     for (const char* run : {"a", "b"})
     {
-        const std::string sections = ProbeSections(Trace(run));
+        const std::string sections = testsupport::ProbeSections(Trace(run), ProbeName);
         EXPECT_EQ(testsupport::FirstDifferentLine(expected, sections), "") << "run " << run << " wrote:\n" << sections;
     }
 }

@@ -12,10 +12,10 @@
 //   6 every send made so far completes (failed when the first byte is odd);
 //   7 the next packets come from the sender the first byte chooses.
 #include "core/Network2/CDPNetBase.h"
-#include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
 #include "core/TraceLog.h"
 #include "tests/support/FakePeerSession.h"
+#include "tests/support/FakeSessionPackets.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -54,37 +54,21 @@ void GsfSetUpOnce()
     gamestream::SetMessageSink([](const char16_t*) {});
 }
 
-void GsfArrive(testsupport::FakePeerSession& peer, std::vector<std::vector<uint8_t>>& buffers, PlayerId from,
-               std::vector<uint8_t> packet)
-{
-    buffers.push_back(std::move(packet));
-    SessionEvent event;
-    event.id = MessageId::Receive;
-    event.player = from;
-    event.handle = static_cast<uint32_t>(buffers.size());
-    event.data = buffers.back().empty() ? nullptr : buffers.back().data();
-    event.size = buffers.back().size();
-    peer.Inject(event);
-    CDPNetBase::ReceivePackets();
-}
-
 std::vector<uint8_t> GsfDataPacket(uint32_t type, PlayerId sender, const uint8_t* bytes, size_t length)
 {
     const auto byteAt = [&](size_t i) -> uint32_t
     {
         return i < length ? bytes[i] : 0;
     };
-    std::vector<CRefCountedPtr<CNetPacket>> kept;
-    std::vector<const CNetPacket*> items;
+    std::vector<testsupport::SPacketItem> items;
     for (size_t at = 2; at < length && items.size() < 3;)
     {
         const size_t size = std::min<size_t>(bytes[at], length - at - 1);
-        kept.push_back(CRefCountedPtr<CNetPacket>::Adopted(
-            new CNetPacket(const_cast<uint8_t*>(bytes + at + 1), static_cast<int32_t>(size), sender, 1)));
-        items.push_back(kept.back().Get());
+        items.push_back({sender, bytes + at + 1, size});
         at += 1 + size;
     }
-    return gamestream::BuildDataPacket(type, static_cast<int8_t>(byteAt(0)), static_cast<int32_t>(byteAt(1)), 0, items);
+    return testsupport::BuildItemsPacket(type, static_cast<int8_t>(byteAt(0)), static_cast<int32_t>(byteAt(1)), 0,
+                                         items);
 }
 
 } // namespace
@@ -101,27 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDPNetBase::SetGameThreadTick(0);
     if (CDPNetBase::Init() == 0)
         return 0;
-    const PlayerId host = hosting ? GsfLocal : GsfHost;
-    peer->SetPlayers(GsfLocal, host,
-                     {{GsfHost, u"Host", hosting ? 0u : DPNPLAYER_HOST},
-                      {GsfLocal, u"Local", DPNPLAYER_LOCAL | (hosting ? DPNPLAYER_HOST : 0u)},
-                      {GsfOther, u"Other", 0}});
-    CDPNetBase::SetSessionFlags(hosting ? CNetSession::SESSION_HOSTING : CNetSession::SESSION_CONNECTED);
-    for (PlayerId id : {GsfHost, GsfLocal, GsfOther})
-    {
-        SessionEvent created;
-        created.id = MessageId::CreatePlayer;
-        created.player = id;
-        peer->Inject(created);
-    }
-    CDPNetBase::ReceivePackets();
-    CDPNetBase::Lock();
-    if (hosting)
-        dpnet::CreateHostGameStreams();
-    else
-        dpnet::CreateClientGameStreams();
-    CDPNetBase::Unlock();
-    CDPNetBase::StartGame();
+    testsupport::AnnounceThreePlayers(*peer, {GsfHost, u"Host"}, {GsfLocal, u"Local"}, {GsfOther, u"Other"}, hosting);
+    testsupport::StartGameStreams(hosting);
 
     std::vector<std::vector<uint8_t>> buffers;
     size_t completed = 0;
@@ -139,16 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (op)
         {
             case 0:
-                GsfArrive(*peer, buffers, sender, std::vector<uint8_t>(bytes, bytes + length));
+                testsupport::ArriveAndReceive(*peer, buffers, sender, std::vector<uint8_t>(bytes, bytes + length));
                 break;
             case 1:
-                GsfArrive(*peer, buffers, sender, GsfDataPacket(NETPACKET_COMMANDS_TO_HOST, sender, bytes, length));
+                testsupport::ArriveAndReceive(*peer, buffers, sender,
+                                              GsfDataPacket(NETPACKET_COMMANDS_TO_HOST, sender, bytes, length));
                 break;
             case 2:
-                GsfArrive(*peer, buffers, sender, GsfDataPacket(NETPACKET_TURN_FROM_HOST, sender, bytes, length));
+                testsupport::ArriveAndReceive(*peer, buffers, sender,
+                                              GsfDataPacket(NETPACKET_TURN_FROM_HOST, sender, bytes, length));
                 break;
             case 3:
-                GsfArrive(
+                testsupport::ArriveAndReceive(
                     *peer, buffers, sender,
                     gamestream::BuildResendRequest(static_cast<int8_t>(byteAt(0)), static_cast<int8_t>(byteAt(1))));
                 break;

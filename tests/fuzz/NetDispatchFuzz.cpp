@@ -7,6 +7,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CNetPacket.h"
 #include "tests/support/FakePeerSession.h"
+#include "tests/support/FakeSessionPackets.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -70,19 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CDPNetBase::Init() == 0)
         return 0;
     const bool hosting = (data[0] & 1) != 0;
-    peer->SetPlayers(LocalId, hosting ? LocalId : HostId,
-                     {{HostId, u"Host", hosting ? 0u : DPNPLAYER_HOST},
-                      {LocalId, u"Local", DPNPLAYER_LOCAL | (hosting ? DPNPLAYER_HOST : 0u)},
-                      {OtherId, u"Other", 0}});
-    CDPNetBase::SetSessionFlags(hosting ? CNetSession::SESSION_HOSTING : CNetSession::SESSION_CONNECTED);
-    for (PlayerId id : {HostId, LocalId, OtherId})
-    {
-        SessionEvent created;
-        created.id = MessageId::CreatePlayer;
-        created.player = id;
-        peer->Inject(created);
-    }
-    CDPNetBase::ReceivePackets();
+    testsupport::AnnounceThreePlayers(*peer, {HostId, u"Host"}, {LocalId, u"Local"}, {OtherId, u"Other"}, hosting);
     if ((data[0] & 2) != 0)
         CDPNetBase::SetSessionFlags(CNetSession::SESSION_HOST_CHANGED);
     if ((data[0] & 4) != 0)

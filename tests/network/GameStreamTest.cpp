@@ -6,6 +6,7 @@
 #include "core/TraceLog.h"
 #include "platform/ComputerName.h"
 #include "tests/support/FakePeerSession.h"
+#include "tests/support/FakeSessionPackets.h"
 #include "tests/support/TraceLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +40,10 @@ struct SGsItem
 std::vector<uint8_t> GsPacket(uint32_t type, int32_t number, const std::vector<SGsItem>& newestFirst, int32_t turn = 0,
                               uint32_t checksum = 0)
 {
-    std::vector<CRefCountedPtr<CNetPacket>> kept;
-    std::vector<const CNetPacket*> items;
+    std::vector<testsupport::SPacketItem> items;
     for (const SGsItem& item : newestFirst)
-    {
-        kept.push_back(CRefCountedPtr<CNetPacket>::Adopted(new CNetPacket(
-            const_cast<uint8_t*>(item.data.data()), static_cast<int32_t>(item.data.size()), item.sender, 1)));
-        items.push_back(kept.back().Get());
-    }
-    return gamestream::BuildDataPacket(type, number, turn, checksum, items);
+        items.push_back({item.sender, item.data.data(), item.data.size()});
+    return testsupport::BuildItemsPacket(type, number, turn, checksum, items);
 }
 
 // Items numbered from `newest` down, each a two-byte command (1, its number).
@@ -128,43 +124,17 @@ protected:
     {
         m_hosting = hosting;
         m_host = hosting ? GsLocal : GsHost;
-        m_peer->SetPlayers(GsLocal, m_host,
-                           {{GsHost, u"Hal", hosting ? 0u : DPNPLAYER_HOST},
-                            {GsLocal, u"Lou", DPNPLAYER_LOCAL | (hosting ? DPNPLAYER_HOST : 0u)},
-                            {GsOther, u"Oda", 0}});
-        CDPNetBase::SetSessionFlags(hosting ? CNetSession::SESSION_HOSTING : CNetSession::SESSION_CONNECTED);
-        for (PlayerId id : {GsHost, GsLocal, GsOther})
-        {
-            SessionEvent event;
-            event.id = MessageId::CreatePlayer;
-            event.player = id;
-            m_peer->Inject(event);
-        }
-        CDPNetBase::ReceivePackets();
+        testsupport::AnnounceThreePlayers(*m_peer, {GsHost, u"Hal"}, {GsLocal, u"Lou"}, {GsOther, u"Oda"}, hosting);
         CDPNetBase::SetPlayerNumber(GsHost, 0);
         CDPNetBase::SetPlayerNumber(GsLocal, 1);
         CDPNetBase::SetPlayerNumber(GsOther, 2);
-        CDPNetBase::Lock();
-        if (hosting)
-            dpnet::CreateHostGameStreams();
-        else
-            dpnet::CreateClientGameStreams();
-        CDPNetBase::Unlock();
-        CDPNetBase::StartGame();
+        testsupport::StartGameStreams(hosting);
     }
 
     // A packet arriving from a player, handled as the session handles it.
     void Receive(PlayerId from, std::vector<uint8_t> bytes)
     {
-        m_buffers.push_back(std::move(bytes));
-        SessionEvent event;
-        event.id = MessageId::Receive;
-        event.player = from;
-        event.handle = static_cast<uint32_t>(m_buffers.size());
-        event.data = m_buffers.back().data();
-        event.size = m_buffers.back().size();
-        m_peer->Inject(event);
-        CDPNetBase::ReceivePackets();
+        testsupport::ArriveAndReceive(*m_peer, m_buffers, from, std::move(bytes));
     }
     // One game-thread tick: the receive step with the game streams' steps.
     void Tick(uint32_t tick)
