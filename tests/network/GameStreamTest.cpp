@@ -113,6 +113,8 @@ protected:
     void TearDown() override
     {
         CDPNetBase::CloseSession();
+        // A closing session cancels the sends still in flight, which lets go of the streams they hold.
+        CompleteSends(DPNERR_USERCANCEL);
         CDPNetBase::SetPeerFactory({});
         gamestream::SetTurnReceiver({});
         gamestream::SetMessageSink({});
@@ -143,7 +145,7 @@ protected:
         CDPNetBase::ReceivePackets();
     }
     // Completes every send with a context made so far, as the peer session would.
-    void CompleteSends()
+    void CompleteSends(uint32_t result = DPN_OK)
     {
         for (; m_completed < m_peer->Sends().size(); ++m_completed)
         {
@@ -151,7 +153,7 @@ protected:
             if (context == 0)
                 continue;
             auto* stream = reinterpret_cast<CNetSendContext*>(static_cast<uintptr_t>(context));
-            stream->m_hrResult = DPN_OK;
+            stream->m_hrResult = result;
             stream->OnSendCompleted(m_peer.get());
             stream->Release();
         }
