@@ -57,6 +57,40 @@ CInt4 PlatoonGameRect(const CW* world)
     return world != nullptr && world->m_script != nullptr ? world->m_script->GetGameRect() : CInt4();
 }
 
+// The map bounds narrowed to the game rectangle: a rectangle whose right (bottom) edge is 0 or less sets no
+// horizontal (vertical) limits.
+CInt4 GameAreaOf(CGeneric* object)
+{
+    const CInt4 game = PlatoonGameRect(WorldOf(object));
+    CInt4 area = CAIPlatoon::MapBoundsOf(object);
+    if (game.right > 0)
+    {
+        area.left = std::max(area.left, game.left);
+        area.right = std::min(area.right, game.right);
+    }
+    if (game.bottom > 0)
+    {
+        area.top = std::max(area.top, game.top);
+        area.bottom = std::min(area.bottom, game.bottom);
+    }
+    return area;
+}
+
+// The player's starting point on the world's map: the level's when it sets one, else the middle of the map
+// ((0, 0) without a world).
+std::pair<int32_t, int32_t> StartPointOf(const CPlayer* own)
+{
+    const CW* world = own != nullptr ? own->GetWorld() : nullptr;
+    if (world == nullptr)
+        return {0, 0};
+    const int32_t number = own->GetNumber();
+    if (number >= 0 && number < CLevelInfo::MaxPlayers &&
+        (world->m_LevelInfo.m_aPlayers[number].dwFlags & CLevelInfo::PlayerStartSet) != 0)
+        return {world->m_rect.left + world->m_LevelInfo.m_aPlayers[number].x,
+                world->m_rect.top + world->m_LevelInfo.m_aPlayers[number].y};
+    return {(world->m_rect.left + world->m_rect.right) / 2, (world->m_rect.top + world->m_rect.bottom) / 2};
+}
+
 } // namespace
 
 CInt4 CAIPlatoon::MapBoundsOf(CGeneric* object)
@@ -420,54 +454,30 @@ int32_t CAIPlatoon::GetMapBottom()
 
 int32_t CAIPlatoon::GetGameAreaLeft()
 {
-    const CInt4 game = PlatoonGameRect(WorldOf(this));
-    const int32_t map = GetMapLeft();
-    return game.right > 0 ? std::max(map, game.left) : map;
+    return GameAreaOf(this).left;
 }
 
 int32_t CAIPlatoon::GetGameAreaTop()
 {
-    const CInt4 game = PlatoonGameRect(WorldOf(this));
-    const int32_t map = GetMapTop();
-    return game.bottom > 0 ? std::max(map, game.top) : map;
+    return GameAreaOf(this).top;
 }
 
 int32_t CAIPlatoon::GetGameAreaRight()
 {
-    const CInt4 game = PlatoonGameRect(WorldOf(this));
-    const int32_t map = GetMapRight();
-    return game.right > 0 ? std::min(map, game.right) : map;
+    return GameAreaOf(this).right;
 }
 
 int32_t CAIPlatoon::GetGameAreaBottom()
 {
-    const CInt4 game = PlatoonGameRect(WorldOf(this));
-    const int32_t map = GetMapBottom();
-    return game.bottom > 0 ? std::min(map, game.bottom) : map;
+    return GameAreaOf(this).bottom;
 }
 
 int32_t CAIPlatoon::GetStartPointX()
 {
-    const CPlayer* own = GetPlayer();
-    const CW* world = own != nullptr ? own->GetWorld() : nullptr;
-    if (world == nullptr)
-        return 0;
-    const int32_t number = own->GetNumber();
-    if (number >= 0 && number < CLevelInfo::MaxPlayers &&
-        (world->m_LevelInfo.m_aPlayers[number].dwFlags & CLevelInfo::PlayerStartSet) != 0)
-        return world->m_rect.left + world->m_LevelInfo.m_aPlayers[number].x;
-    return (world->m_rect.left + world->m_rect.right) / 2;
+    return StartPointOf(GetPlayer()).first;
 }
 
 int32_t CAIPlatoon::GetStartPointY()
 {
-    const CPlayer* own = GetPlayer();
-    const CW* world = own != nullptr ? own->GetWorld() : nullptr;
-    if (world == nullptr)
-        return 0;
-    const int32_t number = own->GetNumber();
-    if (number >= 0 && number < CLevelInfo::MaxPlayers &&
-        (world->m_LevelInfo.m_aPlayers[number].dwFlags & CLevelInfo::PlayerStartSet) != 0)
-        return world->m_rect.top + world->m_LevelInfo.m_aPlayers[number].y;
-    return (world->m_rect.top + world->m_rect.bottom) / 2;
+    return StartPointOf(GetPlayer()).second;
 }

@@ -7,6 +7,7 @@
 #include "core/Translation.h"
 #include "script/natives/CampaignState.h"
 #include "script/natives/TextFamilies.h"
+#include "script/runtime/CGuestLentBlock.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/NativeFunction.h"
@@ -58,10 +59,8 @@ CStr NarrowOrEmpty(const CGuestText& text)
     return narrow ? std::move(*narrow) : CStr();
 }
 
-// The guest copies GetString hands out: one heap block per slot, kept while the slot's text stays the same, so an
-// address a script holds reads the text until the slot is written or emptied. A new text frees the old block; the
-// guest heap reuses freed blocks and never unmaps them, so a stale address reads old bytes and never faults. A
-// block is only touched through the memory of the current call, and only while it still holds what was written.
+// The guest copies GetString hands out: one lent block per slot, so an address a script holds reads the slot's text
+// until the slot is written or emptied.
 class CSlotCopies
 {
 public:
@@ -72,48 +71,13 @@ public:
         const auto index = static_cast<size_t>(slot + 1); // entry 0: the empty text of a missing slot
         if (index >= m_copies.size())
             m_copies.resize(index + 1);
-        SCopy& copy = m_copies[index];
         std::vector<uint8_t> bytes(text.c_str(), text.c_str() + text.GetLength());
         bytes.push_back(0);
-        const bool held = Holds(*memory, copy);
-        if (held && bytes == copy.bytes)
-            return copy.address;
-        if (held)
-            memory->Free(copy.address);
-        copy = SCopy();
-        const auto size = static_cast<uint32_t>(bytes.size());
-        const uint32_t address = memory->Allocate(size);
-        if (address == 0)
-            return 0;
-        if (!memory->WriteInitial(address, bytes.data(), size))
-        {
-            memory->Free(address);
-            return 0;
-        }
-        copy.memory = memory;
-        copy.address = address;
-        copy.bytes = std::move(bytes);
-        return address;
+        return m_copies[index].Answer(memory, std::move(bytes));
     }
 
 private:
-    struct SCopy
-    {
-        CGuestMemory* memory = nullptr;
-        uint32_t address = 0;
-        std::vector<uint8_t> bytes;
-    };
-
-    static bool Holds(const CGuestMemory& memory, const SCopy& copy)
-    {
-        const auto size = static_cast<uint32_t>(copy.bytes.size());
-        if (&memory != copy.memory || copy.address == 0 || memory.BlockSize(copy.address) < size)
-            return false;
-        std::vector<uint8_t> now(size, 0);
-        return memory.Read(copy.address, now.data(), size) && now == copy.bytes;
-    }
-
-    std::vector<SCopy> m_copies;
+    std::vector<CGuestLentBlock> m_copies;
 };
 
 CSlotCopies& SlotCopies()

@@ -2,7 +2,8 @@
 
 #include "script/runtime/CGuestMemory.h"
 
-#include <utility>
+#include <cstddef>
+#include <vector>
 
 namespace
 {
@@ -22,40 +23,11 @@ std::vector<uint8_t> WideTextBytes(const CWStr& text)
 
 } // namespace
 
-bool CGuestWideText::Holds(const CGuestMemory& memory) const
-{
-    const auto size = static_cast<uint32_t>(m_bytes.size());
-    if (&memory != m_memory || m_address == 0 || memory.BlockSize(m_address) < size)
-        return false;
-    std::vector<uint8_t> now(size, 0);
-    return memory.Read(m_address, now.data(), size) && now == m_bytes;
-}
-
 uint32_t CGuestWideText::Answer(CGuestMemory* memory, const CWStr& text)
 {
     if (memory == nullptr || !memory->IsValid())
         return 0;
-    std::vector<uint8_t> bytes = WideTextBytes(text);
-    const bool held = Holds(*memory);
-    if (held && !m_stale && bytes == m_bytes)
-        return m_address;
-    if (held)
-        memory->Free(m_address);
-    m_memory = nullptr;
-    m_address = 0;
-    m_bytes.clear();
+    const uint32_t address = m_block.Answer(memory, WideTextBytes(text), m_stale);
     m_stale = false;
-    const auto size = static_cast<uint32_t>(bytes.size());
-    const uint32_t address = memory->Allocate(size);
-    if (address == 0)
-        return 0;
-    if (!memory->WriteInitial(address, bytes.data(), size))
-    {
-        memory->Free(address);
-        return 0;
-    }
-    m_memory = memory;
-    m_address = address;
-    m_bytes = std::move(bytes);
     return address;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/CWStr.h"
+#include "script/runtime/CGuestLentBlock.h"
 
 #include <cstdint>
-#include <vector>
 
 class CGuestMemory;
 
@@ -27,11 +27,7 @@ public:
     void Renew() { m_stale = true; }
 
 private:
-    bool Holds(const CGuestMemory& memory) const;
-
-    CGuestMemory* m_memory = nullptr;
-    uint32_t m_address = 0;
-    // The block as written: the units in little-endian order and the terminator.
-    std::vector<uint8_t> m_bytes;
+    // The units in little-endian order and the terminator.
+    CGuestLentBlock m_block;
     bool m_stale = false;
 };

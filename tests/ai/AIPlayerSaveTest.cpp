@@ -2,17 +2,14 @@
 // written once, types by name (the lost-building category by number), and saves damaged or hostile that load
 // without harm.
 #include "ai/CAIPlayer.h"
-#include "platform/Environment.h"
 #include "tests/ai/AITestSupport.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/CorpusSeeds.h"
 #include "tests/support/TraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace aitest
@@ -518,18 +515,7 @@ TEST_F(AIPlayerSave, ReferencesOfTheWrongClassLoadAsNone)
 TEST_F(AIPlayerSave, TheFuzzSeedsAreTheWritersBytes)
 {
     CAIPlayer fresh;
-    const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {{"full", Save(MakeFull())},
-                                                                             {"fresh", Save(&fresh)}};
-    const std::string folder =
-        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_aiplayer_load/";
-    for (const auto& [name, seed] : seeds)
-    {
-        if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
-        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), seed) << name;
-    }
+    testsupport::ExpectCorpusSeeds("fuzz_aiplayer_load", {{"full", Save(MakeFull())}, {"fresh", Save(&fresh)}});
 }
 
 } // namespace

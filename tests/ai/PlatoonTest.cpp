@@ -12,7 +12,6 @@
 #include "objects/ClassIds.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/units/CMoveable.h"
-#include "platform/Environment.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
@@ -21,7 +20,7 @@
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "tests/objects/ObjectFixture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/CorpusSeeds.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CW.h"
@@ -30,11 +29,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platoontest
@@ -919,18 +916,7 @@ TEST_F(SavedPlatoons, TheFuzzSeedsAreTheWritersBytes)
     CAIPlatoon* saved = MakeSaved();
     auto* empty = new CAIPlatoon();
     empty->InitFromType(1);
-    const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {{"full", SaveObject(saved)},
-                                                                             {"empty", SaveObject(empty)}};
-    const std::string folder =
-        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_platoon_load/";
-    for (const auto& [name, seed] : seeds)
-    {
-        if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
-        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), seed) << name;
-    }
+    testsupport::ExpectCorpusSeeds("fuzz_platoon_load", {{"full", SaveObject(saved)}, {"empty", SaveObject(empty)}});
     empty->Release();
     saved->Release();
 }

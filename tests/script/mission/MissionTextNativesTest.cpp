@@ -19,6 +19,7 @@
 #include "tests/script/mission/MissionHostArchive.h"
 #include "tests/script/mission/MissionHostFixture.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/TranslationTexts.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
@@ -60,16 +61,9 @@ struct ViewInterface : CInterfaceService
     std::vector<Switch> switches;
 };
 
-// A text argument as a test writes it: an int, a 16-bit text, or a null string.
-struct NullText
-{
-};
-using Argument = std::variant<int32_t, std::u16string, NullText>;
-
-std::u16string Chars(const CWStr& text)
-{
-    return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength()));
-}
+using Argument = testsupport::TextArgument;
+using testsupport::Chars;
+using testsupport::NullText;
 
 // The three text families of the mission class, each with what it changes.
 enum class Family
@@ -144,27 +138,9 @@ protected:
     }
 
     // A narrow or 16-bit text in guest memory, terminator included.
-    uint32_t Text(const std::string& text)
-    {
-        const uint32_t at = memory.Allocate(static_cast<uint32_t>(text.size() + 1));
-        EXPECT_TRUE(memory.Write(at, text.c_str(), static_cast<uint32_t>(text.size() + 1)));
-        return at;
-    }
-    uint32_t Wide(const std::u16string& text)
-    {
-        const uint32_t bytes = static_cast<uint32_t>(2 * (text.size() + 1));
-        const uint32_t at = memory.Allocate(bytes);
-        EXPECT_TRUE(memory.Write(at, text.c_str(), bytes));
-        return at;
-    }
-    uint32_t Word(const Argument& argument)
-    {
-        if (const int32_t* value = std::get_if<int32_t>(&argument))
-            return static_cast<uint32_t>(*value);
-        if (const std::u16string* text = std::get_if<std::u16string>(&argument))
-            return Wide(*text);
-        return 0;
-    }
+    uint32_t Text(const std::string& text) { return testsupport::GuestText(memory, text); }
+    uint32_t Wide(const std::u16string& text) { return testsupport::GuestWide(memory, text); }
+    uint32_t Word(const Argument& argument) { return testsupport::TextArgumentWord(memory, argument); }
     static std::string Kinds(const std::vector<Argument>& arguments)
     {
         std::string kinds;

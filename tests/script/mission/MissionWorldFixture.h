@@ -10,6 +10,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptReports.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/TraceCapture.h"
 #include "world/CW.h"
 
@@ -17,8 +18,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace missiontest
@@ -62,23 +63,13 @@ protected:
     }
 
     // The guest address of a text (0 for null).
-    uint32_t Text(const char* text)
-    {
-        if (text == nullptr)
-            return 0;
-        const auto size = static_cast<uint32_t>(std::strlen(text) + 1);
-        const uint32_t address = memory.Allocate(size);
-        EXPECT_TRUE(memory.Write(address, text, size));
-        return address;
-    }
+    uint32_t Text(const char* text) { return testsupport::GuestText(memory, text); }
     // Calls an occurrence of a mission native by name and parameter list with its argument words, the host first.
     uint32_t Mission(const char* name, const char* parameters, std::vector<uint32_t> arguments, int32_t occurrence = 0)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find("ScriptMission", name, parameters, occurrence);
-        EXPECT_GE(index, 0) << name;
-        EXPECT_NE(table.Get(index)->thunk, nullptr) << name;
-        return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory});
+        const int32_t index = testsupport::NativeIndex("ScriptMission", name, parameters, occurrence);
+        EXPECT_NE(CNativeTable::Instance().Get(index)->thunk, nullptr) << name;
+        return testsupport::CallNativeAt(memory, index, std::move(arguments));
     }
     // A report line as the natives write it, with the host's handle.
     std::string Report(const std::string& call) const

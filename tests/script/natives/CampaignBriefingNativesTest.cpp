@@ -15,6 +15,7 @@
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/ModuleFromText.h"
 #include "tests/support/TranslationTexts.h"
 #include "ui/services/CInterfaceService.h"
@@ -23,7 +24,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,19 +126,8 @@ protected:
         ResetTranslations();
     }
 
-    uint32_t Text(const std::string& text)
-    {
-        const uint32_t at = memory.Allocate(static_cast<uint32_t>(text.size() + 1));
-        EXPECT_TRUE(memory.Write(at, text.c_str(), static_cast<uint32_t>(text.size() + 1)));
-        return at;
-    }
-    uint32_t Wide(const std::u16string& text)
-    {
-        const auto bytes = static_cast<uint32_t>(2 * (text.size() + 1));
-        const uint32_t at = memory.Allocate(bytes);
-        EXPECT_TRUE(memory.Write(at, text.c_str(), bytes));
-        return at;
-    }
+    uint32_t Text(const std::string& text) { return testsupport::GuestText(memory, text); }
+    uint32_t Wide(const std::u16string& text) { return testsupport::GuestWide(memory, text); }
     // ShowBriefing with the head's words and the values (ints, or 16-bit texts where the kinds say string).
     void Show(const std::vector<uint32_t>& head, const std::string& values, const std::vector<uint32_t>& words)
     {

@@ -24,6 +24,7 @@
 #include "tests/script/mission/MissionHostFixture.h"
 #include "tests/script/runtime/BodyStreams.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CTerrainData.h"
 #include "world/CW.h"
@@ -31,8 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -136,21 +137,11 @@ protected:
 
     static CCampaignState& State() { return GetCampaignState(); }
 
-    uint32_t Text(const char* text)
-    {
-        if (text == nullptr)
-            return 0;
-        const auto size = static_cast<uint32_t>(std::strlen(text) + 1);
-        const uint32_t address = memory.Allocate(size);
-        EXPECT_TRUE(memory.Write(address, text, size));
-        return address;
-    }
+    uint32_t Text(const char* text) { return testsupport::GuestText(memory, text); }
     uint32_t Call(const char* className, const char* name, const char* parameters, std::vector<uint32_t> arguments)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find(className, name, parameters);
-        EXPECT_GE(index, 0) << name << "(" << parameters << ")";
-        return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory});
+        return testsupport::CallNativeAt(memory, testsupport::NativeIndex(className, name, parameters),
+                                         std::move(arguments));
     }
     uint32_t Campaign(const char* name, const char* parameters, std::vector<uint32_t> arguments)
     {

@@ -17,6 +17,7 @@
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceLogCapture.h"
 #include "tools/partext/ParText.h"
@@ -24,9 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace campaignsidetest
@@ -80,22 +81,11 @@ protected:
         CParamDatabase::Instance().Empty();
     }
 
-    uint32_t Text(const char* text)
-    {
-        if (text == nullptr)
-            return 0;
-        const auto size = static_cast<uint32_t>(std::strlen(text) + 1);
-        const uint32_t address = memory.Allocate(size);
-        EXPECT_TRUE(memory.Write(address, text, size));
-        return address;
-    }
+    uint32_t Text(const char* text) { return testsupport::GuestText(memory, text); }
     int32_t Campaign(const char* name, const char* parameters, std::vector<uint32_t> arguments)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find("ScriptCampaign", name, parameters);
-        EXPECT_GE(index, 0) << name << "(" << parameters << ")";
-        return static_cast<int32_t>(
-            table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory}));
+        const int32_t index = testsupport::NativeIndex("ScriptCampaign", name, parameters);
+        return static_cast<int32_t>(testsupport::CallNativeAt(memory, index, std::move(arguments)));
     }
     static uint32_t W(int32_t value) { return static_cast<uint32_t>(value); }
 

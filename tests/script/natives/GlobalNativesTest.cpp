@@ -19,6 +19,7 @@
 #include "script/runtime/ScriptClasses.h"
 #include "sound/services/CSoundService.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tools/partext/ParText.h"
 #include "world/CTerrainData.h"
 
@@ -131,23 +132,12 @@ protected:
         ResetTranslations();
     }
 
-    uint32_t Text(const char* text)
-    {
-        if (text == nullptr)
-            return 0;
-        const auto size = static_cast<uint32_t>(std::strlen(text) + 1);
-        const uint32_t address = memory.Allocate(size);
-        EXPECT_TRUE(memory.Write(address, text, size));
-        return address;
-    }
+    uint32_t Text(const char* text) { return testsupport::GuestText(memory, text); }
     int32_t Call(const char* name, const char* parameters, std::vector<uint32_t> arguments)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find("ScriptGlobal", name, parameters);
-        EXPECT_GE(index, 0) << name << "(" << parameters << ")";
-        EXPECT_NE(table.Get(index)->thunk, nullptr) << name << "(" << parameters << ") is not bound";
-        return static_cast<int32_t>(
-            table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory}));
+        const int32_t index = testsupport::NativeIndex("ScriptGlobal", name, parameters);
+        EXPECT_NE(CNativeTable::Instance().Get(index)->thunk, nullptr) << name << "(" << parameters << ") is not bound";
+        return static_cast<int32_t>(testsupport::CallNativeAt(memory, index, std::move(arguments)));
     }
 
     CGuestMemory memory{0x02000000};

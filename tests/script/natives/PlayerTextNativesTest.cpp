@@ -19,6 +19,7 @@
 #include "script/runtime/ScriptReports.h"
 #include "tests/state/GameFixture.h"
 #include "tests/support/FakeMissionInterface.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/TranslationTexts.h"
 #include "world/CW.h"
 
@@ -52,16 +53,9 @@ public:
     int32_t announced = 0;
 };
 
-// A text argument as a test writes it: an int, a 16-bit text, or a null string.
-struct NullText
-{
-};
-using Argument = std::variant<int32_t, std::u16string, NullText>;
-
-std::u16string Chars(const CWStr& text)
-{
-    return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength()));
-}
+using Argument = testsupport::TextArgument;
+using testsupport::Chars;
+using testsupport::NullText;
 
 // The two formatted families of the player's class: where their members start (member m at index first - m) and
 // the head before the text arguments.
@@ -123,29 +117,9 @@ protected:
 
     static uint32_t Of(CPlayer* target) { return target != nullptr ? CScriptHandles::Global().HandleOf(target) : 0; }
     static uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
-    // A narrow or 16-bit text in guest memory, terminator included.
-    uint32_t Text(const std::string& text)
-    {
-        const auto bytes = static_cast<uint32_t>(text.size() + 1);
-        const uint32_t at = memory.Allocate(bytes);
-        EXPECT_TRUE(memory.Write(at, text.c_str(), bytes));
-        return at;
-    }
-    uint32_t Wide(const std::u16string& text)
-    {
-        const auto bytes = static_cast<uint32_t>(2 * (text.size() + 1));
-        const uint32_t at = memory.Allocate(bytes);
-        EXPECT_TRUE(memory.Write(at, text.c_str(), bytes));
-        return at;
-    }
-    uint32_t ArgumentWord(const Argument& argument)
-    {
-        if (const int32_t* value = std::get_if<int32_t>(&argument))
-            return static_cast<uint32_t>(*value);
-        if (const std::u16string* text = std::get_if<std::u16string>(&argument))
-            return Wide(*text);
-        return 0;
-    }
+    // A narrow text in guest memory, terminator included; an argument's word.
+    uint32_t Text(const std::string& text) { return testsupport::GuestText(memory, text); }
+    uint32_t ArgumentWord(const Argument& argument) { return testsupport::TextArgumentWord(memory, argument); }
 
     uint32_t CallIndex(int32_t index, std::vector<uint32_t> words)
     {
