@@ -154,6 +154,23 @@ void EnetPeerSession::Run()
         enet_host_destroy(m_host);
         m_host = nullptr;
     }
+    // A session ended before its close was carried out still hands every send back, those still waiting in the
+    // command queue too.
+    std::deque<Command> unexecuted;
+    {
+        const std::lock_guard lock(m_mutex);
+        unexecuted.swap(m_commands);
+    }
+    for (const Command& command : unexecuted)
+    {
+        if (command.kind != Command::Kind::Send || command.context == 0)
+            continue;
+        SendOp op;
+        op.handle = command.handle;
+        op.context = command.context;
+        m_sends.emplace(op.handle, op);
+    }
+    CancelOutstandingSends();
     t_worker = nullptr;
 }
 

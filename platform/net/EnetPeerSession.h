@@ -223,6 +223,8 @@ private:
     void HostLost(uint32_t reason);
     void Leave(bool sayGoodbye);
     void ResetSession();
+    // Completes every send still in flight as cancelled, so that their senders get their contexts back.
+    void CancelOutstandingSends();
     Link& AddLink(ENetPeer* peer, LinkKind kind);
     void SetLinkTimeouts(ENetPeer* peer);
     PlayerId NextIdAfter(PlayerId id) const;

@@ -464,6 +464,14 @@ void EnetPeerSession::Leave(bool sayGoodbye)
     ResetSession();
 }
 
+void EnetPeerSession::CancelOutstandingSends()
+{
+    std::map<uint32_t, SendOp> sends;
+    sends.swap(m_sends);
+    for (const auto& [handle, op] : sends)
+        CompleteSend(op, DPNERR_USERCANCEL);
+}
+
 void EnetPeerSession::ResetSession()
 {
     if (m_host != nullptr)
@@ -478,7 +486,7 @@ void EnetPeerSession::ResetSession()
     m_links.clear();
     m_players.clear();
     m_expected.clear();
-    m_sends.clear();
+    CancelOutstandingSends();
     m_enums.clear();
     m_freed.clear();
     m_join.reset();
