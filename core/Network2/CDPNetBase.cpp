@@ -516,6 +516,19 @@ void CDPNetBase::SetSlotActive(int32_t slot, int32_t active)
 
 // ---- Message handler. ----
 
+uint32_t CDPNetBase::DropClosedSessionEvent(const SessionEvent& event)
+{
+    // The peer session hands back the sends still under way as it closes, after this side has closed already: the
+    // reference each sender gave with its send comes back all the same (under the network lock, as every other
+    // holder lets go of a stream), or the sender would never be freed.
+    if (event.id == MessageId::SendComplete && event.userContext != 0)
+    {
+        dpnet::CScopedNetLock lock;
+        reinterpret_cast<CNetSendContext*>(static_cast<uintptr_t>(event.userContext))->Release();
+    }
+    return 0;
+}
+
 uint32_t CDPNetBase::MessageHandler(SessionEvent& event)
 {
     if (event.id == MessageId::ReturnBuffer)
@@ -524,12 +537,12 @@ uint32_t CDPNetBase::MessageHandler(SessionEvent& event)
         return 0;
     }
     if (GetSessionFlags() == 0)
-        return 0;
+        return DropClosedSessionEvent(event);
     uint32_t result = 0;
     dpnet::CScopedNetLock lock;
     // The session may have closed while this thread waited for the lock.
     if (GetSessionFlags() == 0)
-        return 0;
+        return DropClosedSessionEvent(event);
     switch (event.id)
     {
         case MessageId::AsyncOpComplete:

@@ -313,6 +313,8 @@ private:
     static void OnDestroyPlayer(const platform::net::SessionEvent& event);
     static void OnReceive(const platform::net::SessionEvent& event, uint32_t& result);
     static void OnSendComplete(const platform::net::SessionEvent& event);
+    // What an event that arrives after the session closed still does (0).
+    static uint32_t DropClosedSessionEvent(const platform::net::SessionEvent& event);
     static void OnReturnBuffer(const platform::net::SessionEvent& event);
     static void AnnouncePlayers();
     static void Dispatch(CReceivedMessage& message);

@@ -647,6 +647,32 @@ TEST_F(NetStream, APeerThatLeavesTakesItsStreamsAlongAndTheSessionsCloseForgetsT
     EXPECT_EQ(dpnet::GetRetiredInStreams() + dpnet::GetRetiredOutStreams(), 0u);
 }
 
+// The peer session hands back a send still under way only as it closes, after the session here has closed: the
+// reference the sender gave with it comes back all the same.
+TEST_F(NetStream, ASendHandedBackAfterTheSessionClosedGivesBackItsReference)
+{
+    struct SCountedSend final : CNetSendContext
+    {
+        explicit SCountedSend(bool& freed) : freed(freed) {}
+        ~SCountedSend() override { freed = true; }
+        void OnSendCompleted(PeerSession* /*peer*/) override {}
+        int32_t IsUrgent() override { return 0; }
+        bool& freed;
+    };
+    bool freed = false;
+    auto* send = new SCountedSend(freed);
+    send->AddRef();
+    CDPNetBase::CloseSession();
+    SessionEvent done;
+    done.id = MessageId::SendComplete;
+    done.userContext = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(static_cast<CNetSendContext*>(send)));
+    done.result = DPNERR_USERCANCEL;
+    EXPECT_EQ(m_peer->Inject(done), 0u);
+    EXPECT_EQ(send->GetRefCount(), 1);
+    send->Release();
+    EXPECT_TRUE(freed);
+}
+
 } // namespace
 
 namespace

@@ -226,7 +226,12 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
     {
         if (results[i].exitCode != 0)
         {
-            ADD_FAILURE() << PeerName(i) << " ended with " << results[i].exitCode << ":\n" << results[i].trace;
+            // What a sanitizer found goes to the error output, not to the trace.
+            std::string errors = ReadText(Home(PeerName(i)) / "stderr.txt");
+            if (errors.size() > 6000)
+                errors = "...\n" + errors.substr(errors.size() - 6000);
+            ADD_FAILURE() << PeerName(i) << " ended with " << results[i].exitCode << ":\n"
+                          << results[i].trace << "\nerror output:\n" << errors;
             good = false;
         }
     }

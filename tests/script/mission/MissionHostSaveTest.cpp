@@ -11,6 +11,7 @@
 #include "players/CPlayer.h"
 #include "tests/script/mission/MissionHostArchive.h"
 #include "tests/script/mission/MissionHostFixture.h"
+#include "tests/support/CorpusSeeds.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CW.h"
@@ -229,17 +230,7 @@ TEST_F(MissionHostSave, TheFuzzSeedsAreTheWritersBytes)
     CAIW bare(nullptr, nullptr);
     bare.AddRef();
     const std::vector<uint8_t> empty = SaveHost(&bare);
-    const std::string folder =
-        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_aiw_load/";
-    for (const auto& [name, seed] :
-         {std::pair<const char*, const std::vector<uint8_t>*>{"full_host", &full}, {"bare_host", &empty}})
-    {
-        if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed->data()), static_cast<std::streamsize>(seed->size()));
-        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
-        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), *seed) << name;
-    }
+    testsupport::ExpectCorpusSeeds("fuzz_aiw_load", {{"full_host", full}, {"bare_host", empty}});
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "tests/script/natives/ScriptInstanceFixture.h"
 #include "tests/script/runtime/BodyStreams.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/support/CorpusSeeds.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceCapture.h"
 
@@ -566,17 +567,7 @@ TEST_F(CampaignState, TheFuzzSeedsAreTheWritersBytes)
     ASSERT_TRUE(QueueCampaignSound(2, "Speech\\a", -1));
     state.stringSlots.Add(CStr("slot"));
     const std::vector<uint8_t> running = Save();
-    const std::string folder =
-        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_campaign_state/";
-    for (const auto& [name, seed] :
-         {std::pair<const char*, const std::vector<uint8_t>*>{"no_campaign", &none}, {"running_campaign", &running}})
-    {
-        if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed->data()), static_cast<std::streamsize>(seed->size()));
-        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
-        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), *seed) << name;
-    }
+    testsupport::ExpectCorpusSeeds("fuzz_campaign_state", {{"no_campaign", none}, {"running_campaign", running}});
 }
 
 // A single game on a 64 x 64 mission with the campaign running above it, saved into the profile's save folder of the
