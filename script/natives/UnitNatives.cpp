@@ -54,8 +54,8 @@ constexpr uint8_t kNoPlaceConversionBit = 0x40;
 // The unit scripts: "Scripts" and "Units\%s.kco"; a name is one plain file name.
 constexpr int32_t kUnitScriptPattern = 6145;
 constexpr size_t kMaxScriptNameLength = 255;
-// The word of a unit's type record that its script reads as its parameter.
-constexpr int32_t kScriptParamField = 134;
+// The word of a unit's type record that its script reads as its parameter (a word the unit classes leave alone).
+constexpr int32_t kScriptParamField = 33;
 // The trace tag of an emitter smoke a script ends.
 constexpr int32_t kRemovedSmokeTag = 3258;
 // A depot faces one of four directions.
