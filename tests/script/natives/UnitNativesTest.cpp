@@ -7,6 +7,8 @@
 #include "objects/CCommand.h"
 #include "objects/CPassive.h"
 #include "objects/CRPGCharacterData.h"
+#include "objects/effects/CSmoke.h"
+#include "objects/passive/C1040211.h"
 #include "objects/units/CRPGUnit.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -22,6 +24,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,12 +42,14 @@ void CollectUnitReport(const char* text)
 }
 
 // Units of 200 hit points with resistances (kind 0, 1, 2) of 0, 20 and 100, or 0, 50 and 100 by kind; a unit type
-// whose script parameter is 77; a depot category of two records.
+// whose script parameter is 77; a teleport, a smoke; a depot category of two records.
 constexpr const char* kUnitTypes = R"(
 record "Plain" size 135 @0 0x300111 @1 "Long" @23 200 @33 77 @99 1 1 1 1 1 1 @109 "Poses"
 record "Guarded" size 135 @0 0x300111 @1 "Long" @23 200 @25 20 @99 1 1 1 1 1 1 @109 "Poses"
 record "Walled" size 135 @0 0x300111 @1 "Long" @23 200 @25 100 @99 1 1 1 1 1 1 @109 "Poses"
 record "Warded" size 135 @0 0x300111 @1 "Long" @23 200 @25 0 50 100 @99 1 1 1 1 1 1 @109 "Poses"
+record "Teleport" size 40 @0 0x1040211 @1 "M1" @33 11
+record "Puffs" size 46 @0 0x80411 @1 "M1" @37 9 9 9 @40 2 @41 5 5 5
 category type 5
 record "Depot" size 50 @0 0x211 @1 "M1"
 record "HumanDepot" size 50 @0 0x211 @1 "M1"
@@ -535,6 +540,50 @@ TEST_F(UnitNatives, TowerUnitAndScriptParameter)
                                  Report(keep, "GetScriptParam()"),
                                  Report(unit, "GetUnitOnTower()"),
                              }));
+}
+
+// Neither a holder nor a smoke may hold itself: the reference would keep it for ever.
+TEST_F(UnitNatives, HoldersAndSmokeRefuseThemselves)
+{
+    auto* first = dynamic_cast<C1040211*>(PlaceObject("Teleport", nullptr, 10, 10));
+    auto* second = dynamic_cast<C1040211*>(PlaceObject("Teleport", nullptr, 14, 10));
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 20, 20);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    struct Case
+    {
+        CGeneric* content;
+        CMapObject* after;
+    };
+    for (const Case& c : {Case{second, second}, Case{first, second}, Case{unit, second}, Case{nullptr, nullptr},
+                          Case{first, nullptr}})
+    {
+        Native("SetHolderContent", "ScriptUnit", {Handle(first), c.content != nullptr ? Handle(c.content) : 0});
+        EXPECT_EQ(first->GetContent(), c.after);
+    }
+    EXPECT_TRUE(g_unitReports.empty());
+
+    m_meshes.Register(Mesh(CSmoke::DefaultPuffMesh, {1, 1, 1, 1}));
+    auto* smoke = dynamic_cast<CSmoke*>(CreateObjectOfType(FindRecordByName("Puffs")));
+    ASSERT_NE(smoke, nullptr);
+    m_objects.push_back(smoke);
+    CShort3 at;
+    at.SetU(CellCentre(30), CellCentre(30), 0);
+    smoke->SetPosition(at, CByte3(), CMapObject::PositionEnter);
+    ASSERT_TRUE(smoke->IsPlaced());
+    Native("SetSmokeObject", "ScriptGameObject,int,int,int,int", {Handle(smoke), Handle(smoke), 1, 1, 0, 0});
+    EXPECT_FALSE(smoke->IsFollowing());
+    char line[96];
+    std::snprintf(line, sizeof(line), "\nError in script -> (%08X)->SetSmokeObject(%08X)", Handle(smoke),
+                  Handle(smoke));
+    EXPECT_EQ(g_unitReports, std::vector<std::string>{line});
+    Native("SetSmokeObject", "ScriptGameObject,int,int,int,int", {Handle(smoke), Handle(unit), 1, 1, 0, 1});
+    EXPECT_EQ(smoke->GetFollowed(), unit);
+    EXPECT_EQ(smoke->GetPosition().GetCellX(), 20);
+    EXPECT_EQ(smoke->GetPosition().GetCellY(), 20);
+    EXPECT_EQ(smoke->GetSmokeFlags() & (CSmoke::FlagFollowPosition | CSmoke::FlagFollowVisibility),
+              CSmoke::FlagFollowPosition | CSmoke::FlagFollowVisibility);
+    smoke->Follow(nullptr);
 }
 
 } // namespace
