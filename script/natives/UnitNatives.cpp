@@ -13,6 +13,7 @@
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
+#include "objects/CRPGCharacterData.h"
 #include "objects/ClassIds.h"
 #include "objects/FreePlaceSearch.h"
 #include "objects/ObjectCreation.h"
@@ -42,6 +43,7 @@ namespace
 {
 
 constexpr int32_t kDamageKinds = CMapObject::DamageKinds;
+constexpr int64_t kMaxHitPoints = 32767;
 // A resistance of 100 or more lets nothing through, so no amount can be raised past it.
 constexpr int32_t kFullResistance = 100;
 // The interface bits read by the human player's interface, and the protection bits (set: forbidden).
@@ -154,6 +156,14 @@ void AddHP(uint32_t self, int32_t amount)
         return;
     }
     object->AddHitPoints(amount);
+    // A character's own maximum follows, within the same bounds.
+    if (CRPGUnit* hero = RPGUnitOf(self))
+    {
+        CRPGCharacterData& data = hero->GetCharacterData();
+        data.Unpack();
+        data.MaxHP() = static_cast<int32_t>(std::clamp<int64_t>(int64_t{data.MaxHP()} + amount, 1, kMaxHitPoints));
+        data.Pack();
+    }
 }
 
 void AddHPRegenerationSpeed(uint32_t self, int32_t amount, int32_t add)
@@ -690,10 +700,10 @@ public:
         else
             m_object->SetPosition(m_position, m_direction, CMapObject::PositionEnter);
     }
-    // The depot stands: the object goes for good.
+    // The depot stands: the object it took off the map goes for good (one that was not on the map stays as it is).
     void Remove()
     {
-        if (m_object == nullptr)
+        if (!m_taken)
             return;
         const CRefPtr<CMapObject> hold(m_object.Get());
         if (IsA(m_object->GetClassId(), ClassIds::Active))

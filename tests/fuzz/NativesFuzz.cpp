@@ -335,7 +335,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t platoonRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows);
         if (platoonRow >= kPlatoonRows)
         {
-            CallUnitRow(table, UnitRowIndexes()[static_cast<size_t>(platoonRow - kPlatoonRows)], reader, handles, players);
+            CallUnitRow(table, UnitRowIndexes()[static_cast<size_t>(platoonRow - kPlatoonRows)], reader, handles,
+                        players);
             continue;
         }
         const bool playerText = row >= kRows + kMemberRows + campaignRows && platoonRow < 0;

@@ -133,6 +133,15 @@ TEST_F(UnitNatives, HitPointsAndRegenerationSpeeds)
     EXPECT_EQ(unit->GetHitPoints(), 1);
     EXPECT_EQ(unit->GetMaxHitPoints(), 1);
     Native("AddHP", "int", {self, Word(99)});
+    // A character's own maximum moves along.
+    auto* hero = dynamic_cast<CRPGUnit*>(PlaceUnit("Hero", m_red, 14, 10, false));
+    ASSERT_NE(hero, nullptr);
+    const int32_t heroMaximum = hero->GetCharacterData().MaxHP();
+    Native("AddHP", "int", {Handle(hero), 50});
+    EXPECT_EQ(hero->GetCharacterData().MaxHP(), heroMaximum + 50);
+    Native("AddHP", "int", {Handle(hero), Word(-100000)});
+    EXPECT_EQ(hero->GetCharacterData().MaxHP(), 1);
+    EXPECT_EQ(hero->GetHitPoints(), 1);
     unit->SetHitPoints(10);
     Native("RegenerateHP", "", {self});
     EXPECT_EQ(unit->GetHitPoints(), 100);
@@ -241,7 +250,6 @@ TEST_F(UnitNatives, KillUnitDestroysAndRemoveUnitOnlyTakesOffTheMap)
     Native("KillUnit", "", {Handle(killed)});
     EXPECT_FALSE(IsLiving(killed));
     EXPECT_EQ(m_red->m_statistics.m_unitsLostByDeath, before.m_unitsLostByDeath + 1);
-
 
     // No death: gone from the map at once.
     Native("RemoveUnit", "", {Handle(removed)});
@@ -381,12 +389,12 @@ TEST_F(UnitNatives, InterfaceAndProtectionFlags)
         uint8_t before, after;
     };
     // The interface bits are set by non-zero; the protection bits forbid, so non-zero clears them.
-    for (const Case& c : {Case{"SetSelectionFlag", 1, 0x80, 0x81}, Case{"SetSelectionFlag", 0, 0xFF, 0xFE},
-                          Case{"SetTargetFlag", 5, 0x00, 0x02}, Case{"SetUnitsListFlag", 0, 0x04, 0x00},
-                          Case{"EnableCapture", 0, 0x00, 0x10}, Case{"EnableCapture", 1, 0xFF, 0xEF},
-                          Case{"EnableConversionByMagic", 0, 0x01, 0x21},
-                          Case{"EnableConversionByPlace", 0, 0x00, 0x40},
-                          Case{"EnableConversionByPlace", -1, 0x40, 0x00}})
+    for (const Case& c :
+         {Case{"SetSelectionFlag", 1, 0x80, 0x81}, Case{"SetSelectionFlag", 0, 0xFF, 0xFE},
+          Case{"SetTargetFlag", 5, 0x00, 0x02}, Case{"SetUnitsListFlag", 0, 0x04, 0x00},
+          Case{"EnableCapture", 0, 0x00, 0x10}, Case{"EnableCapture", 1, 0xFF, 0xEF},
+          Case{"EnableConversionByMagic", 0, 0x01, 0x21}, Case{"EnableConversionByPlace", 0, 0x00, 0x40},
+          Case{"EnableConversionByPlace", -1, 0x40, 0x00}})
     {
         unit->SetScriptFlag(c.before);
         Native(c.native, "int", {self, Word(c.on)});
@@ -555,8 +563,8 @@ TEST_F(UnitNatives, HoldersAndSmokeRefuseThemselves)
         CGeneric* content;
         CMapObject* after;
     };
-    for (const Case& c : {Case{second, second}, Case{first, second}, Case{unit, second}, Case{nullptr, nullptr},
-                          Case{first, nullptr}})
+    for (const Case& c :
+         {Case{second, second}, Case{first, second}, Case{unit, second}, Case{nullptr, nullptr}, Case{first, nullptr}})
     {
         Native("SetHolderContent", "ScriptUnit", {Handle(first), c.content != nullptr ? Handle(c.content) : 0});
         EXPECT_EQ(first->GetContent(), c.after);
