@@ -497,6 +497,18 @@ TEST_F(UnitNatives, CreateDepotReplacesAnObjectOrStandsNearTheCell)
     EXPECT_EQ(other->GetPlacedBy(), 2);
     EXPECT_TRUE(g_unitReports.empty());
 
+    // An object off the map lends its cell and stays as it is.
+    auto* waiting = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Soldier"), m_red, 1, 0));
+    ASSERT_NE(waiting, nullptr);
+    m_objects.push_back(waiting);
+    waiting->SetPositionRaw(unit->GetPosition());
+    const uint32_t third = Native("CreateDepot", "ScriptUnit,string,int,int,int,int",
+                                  {Of(computer), Handle(waiting), Text("Depot"), 5, 5, 0, 0}, "ScriptPlayer");
+    ASSERT_NE(third, 0u);
+    EXPECT_EQ(CScriptHandles::Global().ResolveAs<CPassive>(third, ClassIds::Passive)->GetPosition().GetCellX(), 29);
+    EXPECT_TRUE(IsLiving(waiting));
+    EXPECT_TRUE(g_unitReports.empty());
+
     // Outside the world, an unknown name, no player.
     const char* call = "CreateDepot";
     const char* params = "ScriptUnit,string,int,int,int,int";
