@@ -15,6 +15,7 @@
 #include "script/natives/SpyNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
+#include "script/natives/UnitNatives.h"
 #include "script/natives/WorldNatives.h"
 #include "objects/ClassIds.h"
 #include "script/mission/MissionNatives.h"
@@ -59,4 +60,5 @@ void BindScriptNatives()
     BindConsoleCommandNatives(table);
     BindGlobalNatives(table);
     BindPlatoonNatives(table);
+    BindUnitNatives(table);
 }

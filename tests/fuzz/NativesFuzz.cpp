@@ -6,7 +6,8 @@
 // player's console-text and goal natives, then the platoon class's), one for the object, then per parameter four
 // bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into
 // two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
-// or do nothing, never crash, never read beyond readable guest memory.
+// or do nothing, never crash, never read beyond readable guest memory. Last come the natives that change single
+// objects and place depots, on the same objects and players.
 #include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
 #include "app/state/GameModule.h"
@@ -126,6 +127,71 @@ int32_t PlayerTextIndex(int32_t row)
 // first side among the objects.
 constexpr int32_t kPlatoonFirstIndex = 1064;
 constexpr int32_t kPlatoonRows = 42;
+
+// After the platoon's come the natives that change single objects: the unit class's positions 3 to 14, 21 to 26, 28
+// to 40 and 61 (at index 647 - position) and the player's CreateDepot (2483), with type and script names for texts.
+constexpr int32_t kUnitClassLastIndex = 647;
+constexpr int32_t kUnitPositions[][2] = {{3, 14}, {21, 26}, {28, 40}, {61, 61}};
+constexpr int32_t kCreateDepotIndex = 2483;
+
+const std::vector<int32_t>& UnitRowIndexes()
+{
+    static const std::vector<int32_t> indexes = []
+    {
+        std::vector<int32_t> all;
+        for (const auto& range : kUnitPositions)
+        {
+            for (int32_t position = range[0]; position <= range[1]; ++position)
+                all.push_back(kUnitClassLastIndex - position);
+        }
+        all.push_back(kCreateDepotIndex);
+        return all;
+    }();
+    return indexes;
+}
+
+// One call of those rows: objects from the handles, players from the players, texts from their own guest memory.
+void CallUnitRow(CNativeTable& table, int32_t index, fuzzsupport::CByteReader& reader,
+                 const std::vector<uint32_t>& handles, const uint32_t (&players)[3])
+{
+    static CGuestMemory unitMemory(0x02000000);
+    static const std::vector<uint32_t> names = []
+    {
+        std::vector<uint32_t> addresses = {0};
+        for (const char* text : {"Rock", "Keep", "Soldier", "..\\Units\\Demo", "Units/Demo", ""})
+        {
+            const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
+            const uint32_t address = unitMemory.Allocate(length);
+            unitMemory.Write(address, text, length);
+            addresses.push_back(address);
+        }
+        return addresses;
+    }();
+    const CNativeEntry* entry = table.Get(index);
+    if (entry == nullptr || entry->thunk == nullptr)
+        return;
+    std::vector<uint32_t> words;
+    words.push_back(index == kCreateDepotIndex ? players[reader.Byte() % 3] : handles[reader.Byte() % handles.size()]);
+    size_t start = 0;
+    const std::string& parameters = entry->parameters;
+    while (start < parameters.size())
+    {
+        size_t end = parameters.find(',', start);
+        if (end == std::string::npos)
+            end = parameters.size();
+        const std::string parameter = parameters.substr(start, end - start);
+        if (parameter == "ScriptGameObject" || parameter == "ScriptUnit")
+            words.push_back(handles[reader.Byte() % handles.size()]);
+        else if (parameter == "ScriptPlayer")
+            words.push_back(players[reader.Byte() % 3]);
+        else if (parameter == "string")
+            words.push_back(names[reader.Byte() % names.size()]);
+        else
+            words.push_back(reader.Word());
+        start = end + 1;
+    }
+    table.Call({index, words.data(), static_cast<int32_t>(words.size()), &unitMemory, nullptr});
+}
 
 testsupport::FakeMeshes* g_meshes = nullptr;
 
@@ -263,9 +329,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const int32_t low = reader.Byte();
         const auto campaignRows = static_cast<int32_t>(CampaignRowIndexes().size());
-        const int32_t row =
-            (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
+        const auto unitRows = static_cast<int32_t>(UnitRowIndexes().size());
+        const int32_t row = (low | reader.Byte() << 8) %
+                            (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows + unitRows);
         const int32_t platoonRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows);
+        if (platoonRow >= kPlatoonRows)
+        {
+            CallUnitRow(table, UnitRowIndexes()[static_cast<size_t>(platoonRow - kPlatoonRows)], reader, handles,
+                        players);
+            continue;
+        }
         const bool playerText = row >= kRows + kMemberRows + campaignRows && platoonRow < 0;
         const bool campaign = row >= kRows + kMemberRows && !playerText && platoonRow < 0;
         const bool texts = campaign || platoonRow >= 0;
