@@ -234,6 +234,12 @@ TEST_F(WizardHandlers, TheHostRelaysOnlyRequestsThatSpeakForTheirSender)
         {"another player's hero", WriteBodyMessage(RPGCharacter, {IdB, HeroBody(u"Bob")}), false},
         {"a short slot message", [] { auto m = WriteSlotState({5, 0, SlotHuman, IdA}); m.pop_back(); return m; }(),
          false},
+        // What only the host says is neither applied nor relayed when a client says it.
+        {"a start", WriteStartGame({}), false},
+        {"a countdown", WriteCountdown(1), false},
+        {"settings", WriteSettings({}), false},
+        {"a session set-up", WriteSessionSetup({}), false},
+        {"a save choice", WriteSaveChoice({IdA, FileGuid(1), u"s"}), false},
     };
     for (const auto& c : cases)
     {
@@ -266,6 +272,8 @@ TEST_F(WizardHandlers, TheHostRelaysOnlyRequestsThatSpeakForTheirSender)
             EXPECT_EQ(CNetworkWizard::m_aSlots[i].nRace, before[i].nRace);
         }
         EXPECT_EQ(CNetworkWizard::m_dwReadyMask, 0u);
+        EXPECT_EQ(CNetworkWizard::m_dwFlags, 0u);
+        EXPECT_FALSE(CNetworkWizard::m_guidLoadSave.IsSet());
     }
 }
 
