@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace wizardhandlerstest
 {
 
 using namespace wizardmsg;
@@ -172,21 +172,53 @@ TEST_F(WizardHandlers, AClientAppliesOnlyWhatTheHostSends)
         std::function<bool()> applied;
     } cases[] = {
         {"slot", WriteSlotState({4, 1, SlotHuman, IdB}),
-         [&] { return CNetworkWizard::m_aSlots[4].nType == SlotHuman && CNetworkWizard::m_aSlots[4].nPlayer == slotB; }},
+         [&]
+         {
+             return CNetworkWizard::m_aSlots[4].nType == SlotHuman && CNetworkWizard::m_aSlots[4].nPlayer == slotB;
+         }},
         {"settings", WriteSettings({}), nullptr},
-        {"start", WriteStartGame({1234, {}, {}, {}, {}, {}}), [] { return CNetworkWizard::m_dwGameSeed == 1234; }},
-        {"set-up", [] { SSessionSetup s; s.readyMask = 5; return WriteSessionSetup(s); }(),
-         [] { return CNetworkWizard::m_dwReadyMask == 5; }},
-        {"ready", WriteClientReady({IdB, 1}), [&] { return CNetworkWizard::m_dwReadyMask == 1u << 6; }},
+        {"start", WriteStartGame({1234, {}, {}, {}, {}, {}}),
+         []
+         {
+             return CNetworkWizard::m_dwGameSeed == 1234;
+         }},
+        {"set-up",
+         []
+         {
+             SSessionSetup s;
+             s.readyMask = 5;
+             return WriteSessionSetup(s);
+         }(),
+         []
+         {
+             return CNetworkWizard::m_dwReadyMask == 5;
+         }},
+        {"ready", WriteClientReady({IdB, 1}),
+         [&]
+         {
+             return CNetworkWizard::m_dwReadyMask == 1u << 6;
+         }},
         {"countdown", WriteCountdown(1),
-         [] { return (CNetworkWizard::m_dwFlags & CNetworkWizard::FlagStarting) != 0; }},
+         []
+         {
+             return (CNetworkWizard::m_dwFlags & CNetworkWizard::FlagStarting) != 0;
+         }},
         {"hero", WriteBodyMessage(RPGCharacter, {IdB, HeroBody(u"Hilda")}),
-         [&] { return CNetworkWizard::m_aHeroes[static_cast<size_t>(slotB)].m_sName == CWStr(u"Hilda"); }},
+         [&]
+         {
+             return CNetworkWizard::m_aHeroes[static_cast<size_t>(slotB)].m_sName == CWStr(u"Hilda");
+         }},
         {"level list", WriteBodyMessage(LevelList, {IdA, DeflateGuidList({})}), nullptr},
         {"start data", WriteBodyMessage(RPGStartData, {IdA, DeflateGuidAndValueLists({FileGuid(1)}, {9})}),
-         [] { return CNetworkWizard::m_aStartRandoms == std::vector<uint32_t>{9}; }},
+         []
+         {
+             return CNetworkWizard::m_aStartRandoms == std::vector<uint32_t>{9};
+         }},
         {"save choice", WriteSaveChoice({IdA, FileGuid(7), u"Siege"}),
-         [] { return CNetworkWizard::m_guidLoadSave == FileGuid(7); }},
+         []
+         {
+             return CNetworkWizard::m_guidLoadSave == FileGuid(7);
+         }},
     };
     for (const auto& c : cases)
     {
@@ -232,7 +264,13 @@ TEST_F(WizardHandlers, TheHostRelaysOnlyRequestsThatSpeakForTheirSender)
         {"another player's ready state", WriteClientReady({IdB, 1}), false},
         {"the own hero", WriteBodyMessage(RPGCharacter, {IdA, HeroBody(u"Ann")}), true},
         {"another player's hero", WriteBodyMessage(RPGCharacter, {IdB, HeroBody(u"Bob")}), false},
-        {"a short slot message", [] { auto m = WriteSlotState({5, 0, SlotHuman, IdA}); m.pop_back(); return m; }(),
+        {"a short slot message",
+         []
+         {
+             auto m = WriteSlotState({5, 0, SlotHuman, IdA});
+             m.pop_back();
+             return m;
+         }(),
          false},
         // What only the host says is neither applied nor relayed when a client says it.
         {"a start", WriteStartGame({}), false},
@@ -608,4 +646,4 @@ TEST_F(WizardHandlers, AnAnnouncedSaveShowsItsNameAsTyped)
     CNetworkWizard::m_pDialog = nullptr;
 }
 
-} // namespace
+} // namespace wizardhandlerstest
