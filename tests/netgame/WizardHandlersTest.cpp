@@ -1,8 +1,12 @@
 #include "core/CMemoryStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CStream.h"
+#include "core/INTERFACE3/CIfButton.h"
+#include "core/INTERFACE3/CIfComboBox.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/CIfTextControl.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/NetFileTransfer.h"
 #include "core/Network2/services/NetSession.h"
@@ -644,6 +648,87 @@ TEST_F(WizardHandlers, AnAnnouncedSaveShowsItsNameAsTyped)
     list->GetText(1, &line);
     EXPECT_EQ(line, CWStr(u"   <<>0xFFFF0000>x"));
     CNetworkWizard::m_pDialog = nullptr;
+}
+
+// The set-up pages carry the controls the wizard reaches by id, each of the kind it expects.
+TEST(WizardPages, TheSetUpPagesHaveTheirControls)
+{
+    testsupport::UiHarness ui;
+    enum EKind
+    {
+        Combo,
+        List,
+        Edit,
+        Button,
+        Text
+    };
+    struct SRange
+    {
+        int32_t first;
+        int32_t count;
+        EKind kind;
+    };
+    const std::vector<SRange> shared = {
+        {1342, 8, Combo}, {1048, 8, Button}, {1460, 8, Text}, {1363, 1, Button}, {1365, 1, Button},
+        {1372, 1, List},  {1373, 1, Edit},   {1447, 1, Text}, {134, 1, Button},  {CNetworkWizard::IdBack, 1, Button}};
+    const struct
+    {
+        const char* name;
+        std::vector<SRange> own;
+    } pages[] = {
+        {"DIALOGFF06",
+         {{1325, 8, Combo},
+          {1297, 1, List},
+          {1316, 1, Combo},
+          {1118, 3, Combo},
+          {CNetworkWizard::IdStartSession, 1, Button},
+          {135, 1, Button}}},
+        {"DIALOGFF07",
+         {{1325, 8, Edit},
+          {CNetworkWizard::IdReadyBox, 1, Button},
+          {1390, 1, Button},
+          {1297, 1, Text},
+          {1316, 1, Text}}},
+    };
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE(page.name);
+        auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+        ASSERT_EQ(dialog->CreateFromTemplate(page.name, nullptr), 1);
+        std::vector<SRange> ranges = shared;
+        ranges.insert(ranges.end(), page.own.begin(), page.own.end());
+        for (const SRange& range : ranges)
+        {
+            for (int32_t id = range.first; id < range.first + range.count; ++id)
+            {
+                SCOPED_TRACE(id);
+                CIfControl* control = dialog->GetControl(id);
+                ASSERT_NE(control, nullptr);
+                switch (range.kind)
+                {
+                    case Combo:
+                        EXPECT_NE(dynamic_cast<CIfComboBox*>(control), nullptr);
+                        break;
+                    case List:
+                        EXPECT_NE(dynamic_cast<CIfListBox*>(control), nullptr);
+                        break;
+                    case Edit:
+                        EXPECT_NE(dynamic_cast<CIfEdit*>(control), nullptr);
+                        break;
+                    case Button:
+                        EXPECT_NE(dynamic_cast<CIfButton*>(control), nullptr);
+                        break;
+                    case Text:
+                        EXPECT_NE(dynamic_cast<CIfTextControl*>(control), nullptr);
+                        break;
+                }
+            }
+        }
+        // The host page alone starts the session; a client's page alone has the ready box.
+        EXPECT_EQ(dialog->GetControl(CNetworkWizard::IdStartSession) != nullptr,
+                  std::string(page.name) == "DIALOGFF06");
+        EXPECT_EQ(dialog->GetControl(CNetworkWizard::IdReadyBox) != nullptr, std::string(page.name) == "DIALOGFF07");
+    }
 }
 
 } // namespace wizardhandlerstest
