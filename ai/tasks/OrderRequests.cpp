@@ -81,9 +81,12 @@ int32_t CAIPlayer::DropBuildingOrdersOfCategory(uint32_t category)
 int32_t CAIPlayer::AddBuildingOrder(int32_t type, int32_t priority, int32_t hintX, int32_t hintY, int32_t hintLevel,
                                     int32_t hintRadius, int32_t requiredDirection)
 {
+    // Type -1 (a unit without producer, a name no record has) is never ordered; orders of other kinds may carry it.
+    if (type == -1)
+        return 0;
     if (RaiseOrder(type, priority) != 0)
         return 1;
-    if (m_pPlayer == nullptr || type == -1)
+    if (m_pPlayer == nullptr)
         return 0;
     if (m_pPlayer->CountSitesOfCategory(type) > 0)
         return 1;
@@ -157,9 +160,11 @@ int32_t CAIPlayer::AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_
 
 int32_t CAIPlayer::AddUnitOrder(int32_t unitType, int32_t priority)
 {
+    if (unitType == -1)
+        return 0;
     if (RaiseOrder(unitType, priority) != 0)
         return 1;
-    if (m_pPlayer == nullptr || unitType == -1)
+    if (m_pPlayer == nullptr)
         return 0;
     int32_t flags = 0;
     m_pPlayer->CanProduce(unitType, flags, nullptr);

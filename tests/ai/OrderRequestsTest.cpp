@@ -119,6 +119,16 @@ TEST_F(OrderRequests, AMissingPrerequisiteIsRequestedFirstOneStepHigher)
     // Two buildings that need each other end the chain instead of looping.
     EXPECT_EQ(Request("Loop1", 1), 0);
     EXPECT_TRUE(m_ai->m_aOrders.IsEmpty());
+
+    // Type -1 (a unit without producer, a name without record) is refused and raises no road order, which has none.
+    CAIOrder road;
+    road.kind = CAIOrder::KindRoad;
+    road.priority = 1;
+    m_ai->FileOrder(road);
+    EXPECT_EQ(m_ai->OrderBuilding(-1, 9), 0);
+    EXPECT_EQ(m_ai->AddUnitOrder(-1, 9), 0);
+    ASSERT_EQ(m_ai->m_aOrders.GetSize(), 1);
+    EXPECT_EQ(m_ai->m_aOrders[0].priority, 1);
 }
 
 TEST_F(OrderRequests, ASiteOfTheCategoryAnswersOneWithoutAnOrder)
