@@ -2,6 +2,7 @@
 // listed only raises that order; a missing prerequisite is requested first, one step more urgent; a request that can
 // never be met is refused.
 #include "ai/tasks/OrderRequests.h"
+
 #include "ai/CAIPlayer.h"
 #include "ai/tasks/TypeCatalogues.h"
 #include "app/state/GameFlowValues.h"
@@ -99,8 +100,7 @@ int32_t CAIPlayer::AddBuildingOrder(int32_t type, int32_t priority, int32_t hint
         if (g_prerequisiteDepth >= MaxPrerequisiteDepth)
             return 0;
         const CPrerequisiteLevel level;
-        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) ==
-            0)
+        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) == 0)
             return 0;
     }
     if ((m_dwFeatures & aiorders::LostCategoryMask) == aiorders::LostCategoryOn)
@@ -139,8 +139,7 @@ int32_t CAIPlayer::AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_
         if (g_prerequisiteDepth >= MaxPrerequisiteDepth)
             return 0;
         const CPrerequisiteLevel prerequisite;
-        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) ==
-            0)
+        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) == 0)
             return 0;
     }
     CAIOrder order;

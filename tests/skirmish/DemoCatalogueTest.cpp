@@ -1,6 +1,7 @@
 // A computer player's catalogues over the development data: the Settlers' headquarters and barracks measured from
 // their meshes, the workers and fighters they make, and a barracks requested before its headquarters stands.
 #include "ai/CAIPlayer.h"
+#include "objects/CParamDatabase.h"
 #include "tests/skirmish/DemoSkirmishFixture.h"
 
 #include <gtest/gtest.h>
