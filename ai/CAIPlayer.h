@@ -305,6 +305,42 @@ public:
     void FillUnitType(int32_t type, CAIUnitType& record);
     void RefreshUnitLimits(CAIUnitType& record, int32_t count);
     void RecheckUnitTypes(int32_t category);
+
+    // ---- Type catalogues (ai/tasks/TypeCatalogues.cpp) ----
+    // BuildBuildingCatalogue and BuildUnitCatalogue (start tasks above) build them from scratch; the operations
+    // just above change single records. MeasureBuildingType answers the record's footprint class, or -1 when no
+    // template of the category can be made: the record is then left out and the building orders of the category
+    // are dropped. FillUnitType fills a record from the type and the side's producers and limits; RateUnitType
+    // sets its combat rating (1 when armed); RefreshUnitLimits recounts one record (count -1: count the side's
+    // objects); RecheckUnitTypes re-evaluates every available unit type after a building category came or went.
+    // The index of a type's record in m_aUnitTypes, or -1.
+    int32_t FindUnitTypeRecord(int32_t unitType) const;
+    // The index of a category's record in m_aBuildingTypes, or -1.
+    int32_t FindBuildingTypeRecord(int32_t type) const;
+
+    // ---- Order requests (ai/tasks/OrderRequests.cpp) ----
+    // A building order (hint cell, level and radius, required direction; -1, -1, -1, 0, -1 for none): 1 when an
+    // order of the type exists afterwards or none is needed (a site of the category stands), 0 when refused.
+    int32_t AddBuildingOrder(int32_t type, int32_t priority, int32_t hintX, int32_t hintY, int32_t hintLevel,
+                             int32_t hintRadius, int32_t requiredDirection);
+    // A building order at a fixed site (needs the fixed-site feature); 1 when added, 0 when refused.
+    int32_t AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_t level, int32_t direction,
+                               int32_t priority);
+    // A unit order; 1 when an order of the type exists afterwards, 0 when refused.
+    int32_t AddUnitOrder(int32_t unitType, int32_t priority);
+    // The script's requests: a building without hint; a unit of a catalogued type the side may have.
+    int32_t OrderBuilding(int32_t type, int32_t priority);
+    void OrderUnit(int32_t unitType, int32_t priority);
+    // 1 when an order of the list has the type or the side's buildings have one queued, else 0.
+    int32_t IsUnitProduced(int32_t type);
+    // The first order of the type raised to at least the priority (kept in place when it stands as high): 1, or 0
+    // when no order has the type.
+    int32_t RaiseOrder(int32_t type, int32_t priority);
+    // Files a new order (next id, the current game tick) at its sorted place; answers its index.
+    int32_t FileOrder(CAIOrder& order);
+    // Takes out every building order of the category; answers how many went.
+    int32_t DropBuildingOrdersOfCategory(uint32_t category);
+
     // Orders of the script natives: the main enemy, and attacks on a point by the platoons or every unit.
     void SetMainEnemy(int32_t number);
     void Attack(int32_t x, int32_t y, int32_t level);

@@ -424,10 +424,13 @@ void CAIPlayer::OnLimitChanged(int32_t typeId, int32_t set)
         const int32_t at = m_aBuildingTypes.Find(key);
         if (set != 0 && at < 0)
         {
-            // The catalogue measures the rest of the record; its key is the category.
-            MeasureBuildingType(typeId, key);
-            key.category = CategoryOf(typeId);
-            m_aBuildingTypes.InsertSorted(key);
+            // The catalogue measures the rest of the record; its key is the category. A category without a
+            // template stays out.
+            if (MeasureBuildingType(typeId, key) >= 0)
+            {
+                key.category = CategoryOf(typeId);
+                m_aBuildingTypes.InsertSorted(key);
+            }
         }
         else if (set == 0 && at >= 0)
             m_aBuildingTypes.RemoveAt(at);

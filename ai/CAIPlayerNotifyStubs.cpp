@@ -40,33 +40,6 @@ void CAIPlayer::SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forB
     RecordStubCall("CAIPlayer::SendDefenderTo %d %d %d %d %d", x, y, level, forBuilding, forUnit);
 }
 
-int32_t CAIPlayer::RateUnitType(CAIUnitType& record)
-{
-    RecordStubCall("CAIPlayer::RateUnitType %d", static_cast<int32_t>(record.type));
-    return 0;
-}
-
-int32_t CAIPlayer::MeasureBuildingType(int32_t type, CAIBuildingType&)
-{
-    RecordStubCall("CAIPlayer::MeasureBuildingType %d", type);
-    return 0;
-}
-
-void CAIPlayer::FillUnitType(int32_t type, CAIUnitType&)
-{
-    RecordStubCall("CAIPlayer::FillUnitType %d", type);
-}
-
-void CAIPlayer::RefreshUnitLimits(CAIUnitType& record, int32_t count)
-{
-    RecordStubCall("CAIPlayer::RefreshUnitLimits %d %d", static_cast<int32_t>(record.type), count);
-}
-
-void CAIPlayer::RecheckUnitTypes(int32_t category)
-{
-    RecordStubCall("CAIPlayer::RecheckUnitTypes %d", category);
-}
-
 void CAIPlayer::SetMainEnemy(int32_t number)
 {
     RecordStubCall("CAIPlayer::SetMainEnemy %d", number);

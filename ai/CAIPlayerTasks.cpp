@@ -54,8 +54,6 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
     y = (m_rcMap.top + m_rcMap.bottom) / 2;
 }
 
-void CAIPlayer::BuildBuildingCatalogue() {}
-void CAIPlayer::BuildUnitCatalogue() {}
 void CAIPlayer::OrganisePlatoons() {}
 void CAIPlayer::InitAllMagicModes() {}
 void CAIPlayer::InitTakeEquipmentModes() {}
