@@ -433,6 +433,13 @@ bool CShellServices::Interface::SwitchToWorld(CW* world, int32_t force)
     return GetGameView(view) != nullptr && ::SwitchToWorld(world, view, force) != 0;
 }
 
+bool CShellServices::Interface::SwitchViewToWorld(CW* world, int32_t view, int32_t force)
+{
+    const int32_t shown = view == -1 ? CProjection::GetCurrentViewIndex() : view;
+    return shown >= 0 && shown < GameViewCount && GetGameView(shown) != nullptr &&
+           ::SwitchToWorld(world, shown, force) != 0;
+}
+
 int32_t CShellServices::Interface::GetInterfaceLayout(int32_t index)
 {
     const int32_t view = index == -1 ? CProjection::GetCurrentViewIndex() : index;

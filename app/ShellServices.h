@@ -88,6 +88,7 @@ private:
         void ForgetWorld(CW* world) override;
         void SetWorldViewMode(int32_t tunnel, int32_t view) override;
         bool SwitchToWorld(CW* world, int32_t force) override;
+        bool SwitchViewToWorld(CW* world, int32_t view, int32_t force) override;
         int32_t GetInterfaceLayout(int32_t index) override;
         int32_t GetInterfaceLayoutEntry(int32_t view, int32_t index) override;
         int32_t GetCameraWorldSlot(int32_t camera) override;

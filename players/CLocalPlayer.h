@@ -344,6 +344,8 @@ public:
         TalkDelayedLookAt = 4,
         // A line without voice and without duration lasts this long.
         DefaultTalkSeconds = 5,
+        // A talk holds at most this many entries; a script that adds more loses them.
+        MaxTalkEntries = 1024,
         CommandTalk = 25,
         CommandStopTalking = 26,
         CommandTalkEnd = 320,
@@ -809,6 +811,7 @@ public:
     uint32_t m_dwDisplayFlags = 0;
     CGeneric* m_pHoverObject = nullptr; // counted
     CTalkQueue m_talk;
+    int32_t m_bTalkFullTraced = 0; // the first entry past MaxTalkEntries was traced
     int32_t m_nTalkLine = -1;
     int32_t m_nTalkState = -1;
     int32_t m_bTalkFlag = 0;
@@ -890,6 +893,8 @@ private:
     int32_t StartTalkLine(CTalkEntry& entry, bool network);
     bool IsTalkLineDone(const CTalkEntry& entry, bool network) const;
     void DropTalkWave();
+    // False, with one trace line for the first refused entry of a talk, when the talk is full.
+    bool TalkHasRoom();
 
     int32_t m_attackAlertTimer = 0;
     uint32_t m_lastAttackTick = 0;

@@ -6,6 +6,7 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameStateClock.h"
 #include "core/CSWDFileSystem.h"
+#include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
@@ -117,15 +118,28 @@ void CLocalPlayer::StartTalkDefinition()
     CloseTalkWindow();
     DropTalkWave();
     m_talk.SetSize(0, -1, 1);
+    m_bTalkFullTraced = 0;
     m_bChoice = 0;
     m_bTalkFlag = 0;
     m_nTalkLine = -1;
     m_nTalkState = -1;
 }
 
+bool CLocalPlayer::TalkHasRoom()
+{
+    if (m_talk.GetSize() < MaxTalkEntries)
+        return true;
+    if (m_bTalkFullTraced == 0)
+        TraceLog("Talk: the talk holds %d entries; further entries are dropped\n", static_cast<int>(MaxTalkEntries));
+    m_bTalkFullTraced = 1;
+    return false;
+}
+
 void CLocalPlayer::AddTalk(CGeneric* speaker, int32_t first, int32_t second, int32_t third, const CStr& voice,
                            int32_t seconds, const CWStr& text)
 {
+    if (!TalkHasRoom())
+        return;
     CTalkEntry entry;
     entry.kind = TalkLine;
     entry.speaker = speaker;
@@ -145,12 +159,16 @@ void CLocalPlayer::AddTalkVariant(CGeneric* speaker, int32_t first, int32_t seco
 
 void CLocalPlayer::AddTalkSyncPrev(CGeneric* speaker, int32_t first, int32_t second, int32_t third)
 {
+    if (!TalkHasRoom())
+        return;
     AddTalk(speaker, first, second, third, CStr(), 0, CWStr());
     m_talk[m_talk.GetSize() - 1].kind = TalkSyncLine;
 }
 
 void CLocalPlayer::AddTalkPause(int32_t seconds)
 {
+    if (!TalkHasRoom())
+        return;
     CTalkEntry entry;
     entry.kind = TalkPause;
     entry.word7 = seconds;
@@ -160,6 +178,8 @@ void CLocalPlayer::AddTalkPause(int32_t seconds)
 void CLocalPlayer::AddTalkLookAt(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2,
                                  int32_t tunnel)
 {
+    if (!TalkHasRoom())
+        return;
     CTalkEntry entry;
     entry.kind = TalkLookAt;
     entry.tail = {x, y, distance, angle1, angle2, tunnel, 0, 0};
@@ -169,6 +189,8 @@ void CLocalPlayer::AddTalkLookAt(int32_t x, int32_t y, int32_t distance, int32_t
 void CLocalPlayer::AddTalkDelayedLookAt(int32_t x, int32_t y, int32_t distance, int32_t angle1, int32_t angle2,
                                         int32_t tunnel, int32_t moveTicks, int32_t moveMode)
 {
+    if (!TalkHasRoom())
+        return;
     CTalkEntry entry;
     entry.kind = TalkDelayedLookAt;
     entry.tail = {x, y, distance, angle1, angle2, tunnel, moveTicks, moveMode};
@@ -202,6 +224,7 @@ void CLocalPlayer::ReleaseTalk()
 {
     DropTalkWave();
     m_talk.SetSize(0, -1, 1);
+    m_bTalkFullTraced = 0;
 }
 
 void CLocalPlayer::EndTalk()

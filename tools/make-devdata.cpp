@@ -1424,6 +1424,14 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     for (const auto& [key, text] : playerTextsProbeTexts)
         addText(key, text);
+    // The talk of the scene probe ("Scripts\Probes\Interface.kco") and the lines the dialogs screen records of it.
+    const std::pair<const char*, const char*> sceneProbeTexts[] = {
+        {"translateProbeTalkHello", "Halt, who goes there?"},
+        {"translateProbeTalkCount", "We are <%0> at the gate."},
+        {"translateProbeTalkTitle", "At the gate"},
+    };
+    for (const auto& [key, text] : sceneProbeTexts)
+        addText(key, text);
     // The game dialogs of the controller, the checks before a command goes out, observers and joining players.
     const std::pair<const char*, const char*> dialogTexts[] = {
         {"translateCantMakeMagicObject", "No selected unit can cast that spell on it."},
@@ -2023,6 +2031,10 @@ const char kPlatoonProbeText[] =
 const char kUnitsProbeText[] =
 #include "ProbeUnitsText.inc"
     ;
+// The scene probe: cameras, letterbox bars and a talk of the player it runs on.
+const char kInterfaceProbeText[] =
+#include "ProbeInterfaceText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2044,6 +2056,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kExitCodeProbeText, "ExitCode.kas", "Scripts\\Probes\\ExitCode.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c11"},
         {kPlatoonProbeText, "Platoon.kas", "Scripts\\Probes\\Platoon.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9130"},
         {kUnitsProbeText, "Units.kas", "Scripts\\Probes\\Units.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9140"},
+        {kInterfaceProbeText, "Interface.kas", "Scripts\\Probes\\Interface.kco",
+         "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9148"},
     };
     for (const auto& probe : probes)
     {

@@ -3,6 +3,7 @@
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraScreen.h"
+#include "graphics/camera/CameraWorld.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/frame/FrameEffects.h"
@@ -12,6 +13,7 @@
 #include "graphics/terrain/WaterFoam.h"
 #include "objects/CGeneric.h"
 
+#include <algorithm>
 #include <vector>
 
 int32_t CViewStateHooks::GetCurrentView()
@@ -157,4 +159,57 @@ int32_t CViewStateHooks::LoadBanner(const char* path, int32_t player)
 void CViewStateHooks::AddPlayer(CGamePlayer* player)
 {
     GraphLoadPlayerBanner(player);
+}
+
+namespace
+{
+
+// View -1 is the current one.
+int32_t ScriptView(int32_t view)
+{
+    return view == -1 ? CProjection::GetCurrentViewIndex() : view;
+}
+
+} // namespace
+
+void CViewStateHooks::StoreCameraCopy(int32_t view)
+{
+    CProjection::SaveCamera(ScriptView(view));
+}
+
+void CViewStateHooks::RestoreCameraCopy(int32_t view)
+{
+    CProjection::RestoreCamera(ScriptView(view));
+}
+
+int32_t CViewStateHooks::GetCameraViewMode(int32_t view)
+{
+    const CCamera* c = CProjection::GetViewCamera(view);
+    return c != nullptr ? (c->tunnel != 0 ? 1 : 0) : -1;
+}
+
+void CViewStateHooks::StopCameraMove(int32_t view)
+{
+    CProjection::Invalidate(view);
+    if (CCamera* c = CProjection::GetViewCamera(view))
+    {
+        c->transitionActive = 0;
+        c->transitionTicks = 0;
+    }
+}
+
+void CViewStateHooks::MoveCameraView(int32_t view, const CCameraView& target, int32_t ticks, int32_t direction)
+{
+    CProjection::StartTransition(std::max(ticks, 1), target.x, target.y, target.distance, target.angleX,
+                                 target.angleY, direction, view);
+}
+
+bool CViewStateHooks::GetCameraDistanceLimits(float& nearest, float& farthest)
+{
+    const CActiveCameraSettings& settings = CProjection::GetActiveSettings();
+    farthest = std::max(settings.zoomMax, CProjection::GetSwitches().extendedMaxDistance);
+    // With the camera held by a script it may come as close as one cell, as the placing itself allows.
+    nearest = CameraWorld().IsCameraMovementDisabled() ? 1.0f : settings.zoomMin;
+    nearest = std::min(nearest, farthest);
+    return true;
 }

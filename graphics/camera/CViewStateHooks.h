@@ -37,4 +37,11 @@ public:
     int32_t LoadBanner(const char* path, int32_t player) override;
     // A player entering the game shows the banner the player table names for it.
     void AddPlayer(CGamePlayer* player) override;
+    // The scripts' cameras: backups, the view mode, placing and moving, the distance range.
+    void StoreCameraCopy(int32_t view) override;
+    void RestoreCameraCopy(int32_t view) override;
+    int32_t GetCameraViewMode(int32_t view) override;
+    void StopCameraMove(int32_t view) override;
+    void MoveCameraView(int32_t view, const CCameraView& target, int32_t ticks, int32_t direction) override;
+    bool GetCameraDistanceLimits(float& nearest, float& farthest) override;
 };

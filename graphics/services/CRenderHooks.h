@@ -138,6 +138,32 @@ public:
     // The frame rate the renderer measured, in frames per second (0 without a screen).
     virtual float GetFrameRate() { return 0.0f; }
 
+    // ---- Scripted cameras (view -1: the current one; a view without a camera ignores them) --------------------------
+    // Copies a view's camera into its backup copy, and the backup back into the camera.
+    virtual void StoreCameraCopy(int32_t view) { (void)view; }
+    virtual void RestoreCameraCopy(int32_t view) { (void)view; }
+    // The view-mode word of a view's camera (0 the surface, 1 the tunnels); -1 when the view has no camera.
+    virtual int32_t GetCameraViewMode(int32_t view)
+    {
+        (void)view;
+        return -1;
+    }
+    // The camera takes the ground height anew at its next placing, and a move under way stops where it is.
+    virtual void StopCameraMove(int32_t view) { (void)view; }
+    // Moves a view's camera to the target over ticks (1 or more): x, y, distance, angleX (the alpha) and angleY (the
+    // view angle); a negative target value keeps the present one. With direction non-zero the alpha turns upwards
+    // to its target, else downwards, passing through 0 when that is the way.
+    virtual void MoveCameraView(int32_t view, const CCameraView& target, int32_t ticks, int32_t direction)
+    {
+        (void)view, (void)target, (void)ticks, (void)direction;
+    }
+    // The nearest and farthest distance a placed camera may take (cells); false when cameras know no limits.
+    virtual bool GetCameraDistanceLimits(float& nearest, float& farthest)
+    {
+        nearest = farthest = 0.0f;
+        return false;
+    }
+
     // Rises once per pass of the renderer over the objects; map objects stamp it to be drawn once a pass.
     int32_t m_passCounter = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
 #include "core/CObjectArchive.h"
+#include "core/CHashStream.h"
 #include "core/CStream.h"
 #include "core/NetTraceLog.h"
 #include "core/ResourcePath.h"
@@ -113,6 +114,17 @@ void ReadGuid(CStream& stream, CGuid& guid)
     stream.read(bytes, 16);
     if (stream.IsGood())
         guid = CGuid::FromBytes(bytes);
+}
+
+// The talk recorder's part of the saved form with nothing recorded: no scenes, titles or texts, no current scene,
+// an empty paragraph, no open text.
+void SaveNoTalkTexts(CStream& stream)
+{
+    for (int32_t list = 0; list < 3; ++list)
+        stream.WriteInt(0).WriteInt(0);
+    WriteGuid(stream, CGuid());
+    WriteWStr(stream, CWStr());
+    stream.WriteInt(0);
 }
 
 } // namespace
@@ -506,14 +518,21 @@ int CAIW::Save(CStream& stream)
     m_rcGame.Save(stream);
     m_rcLimitedStep.Save(stream);
     stream.WriteUShort(m_wLimitedStep);
-    stream.WriteInt(m_aSaveTalkDialogs.GetSize()).WriteInt(m_aSaveTalkDialogs.GetGrowBy());
-    for (int32_t i = 0; i < m_aSaveTalkDialogs.GetSize(); ++i)
-        WriteGuid(stream, m_aSaveTalkDialogs[i]);
-    SaveArray(stream, m_aDialogsTitles);
-    SaveArray(stream, m_aDialogsTexts);
-    WriteGuid(stream, m_currSaveTalkDialog);
-    WriteWStr(stream, m_dialogsParagraph);
-    stream.WriteInt(m_bDialogsTextOpen);
+    // The talks are written down only where their player is played, so each machine holds its own: the state hash
+    // writes them as none.
+    if (IsWritingStateHash())
+        SaveNoTalkTexts(stream);
+    else
+    {
+        stream.WriteInt(m_aSaveTalkDialogs.GetSize()).WriteInt(m_aSaveTalkDialogs.GetGrowBy());
+        for (int32_t i = 0; i < m_aSaveTalkDialogs.GetSize(); ++i)
+            WriteGuid(stream, m_aSaveTalkDialogs[i]);
+        SaveArray(stream, m_aDialogsTitles);
+        SaveArray(stream, m_aDialogsTexts);
+        WriteGuid(stream, m_currSaveTalkDialog);
+        WriteWStr(stream, m_dialogsParagraph);
+        stream.WriteInt(m_bDialogsTextOpen);
+    }
     stream.WriteUShort(m_wRevealedIFF);
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "script/natives/BuildWorkerNatives.h"
 #include "script/natives/BuilderNatives.h"
+#include "script/natives/CameraNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/CommandNatives.h"
 #include "script/natives/ConsoleCommandNatives.h"
@@ -13,6 +14,7 @@
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
 #include "script/natives/SpyNatives.h"
+#include "script/natives/TalkNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
 #include "script/natives/UnitNatives.h"
@@ -59,6 +61,8 @@ void BindScriptNatives()
     BindGameObjectRPGNatives(table);
     BindConsoleCommandNatives(table);
     BindGlobalNatives(table);
+    BindCameraNatives(table);
+    BindTalkNatives(table);
     BindPlatoonNatives(table);
     BindUnitNatives(table);
 }

@@ -595,4 +595,35 @@ TEST_F(Determinism, TwoPeersHearingOppositeCornersAgree)
     EXPECT_GE(mine.regular.size(), Length / HashPeriod - 2);
 }
 
+// Both peers run the scene probe on side 0, which only A plays: A's controller defines and plays the talk and its
+// mission host writes the talk down, B's natives end silently. The texts written down stay with each machine, so the
+// state hashes agree.
+TEST_F(Determinism, TwoPeersAgreeWhenOnlyOnePlaysTheTalkingSide)
+{
+    constexpr uint32_t SceneTick = 20;
+    constexpr uint32_t SceneLength = 100;
+    constexpr uint32_t ScenePeriod = 10;
+    const auto peer = [](size_t)
+    {
+        return "Game.HashEvery " + std::to_string(ScenePeriod) + "\nGame.AtTick +" + std::to_string(SceneTick) +
+               " Script.Run Scripts\\Probes\\Interface.kco 1 player 0\nGame.AtTick +" + std::to_string(SceneLength) +
+               " Game.Quit\n";
+    };
+    std::string skip;
+    Hashes mine;
+    if (!PlayPeersAlike(TwoPeers(), peer, skip, &mine))
+    {
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        return;
+    }
+    for (size_t index : {0u, 1u})
+        EXPECT_NE(PeerTrace(index).find("probe Interface end"), std::string::npos) << PeerTrace(index);
+    ASSERT_FALSE(mine.regular.empty());
+    EXPECT_GE(mine.regular.rbegin()->first, mine.regular.begin()->first + SceneTick);
+    // Only A's side follows its speaker.
+    EXPECT_NE(PeerTrace(0).find("CameraFollowObject(speaker) 1"), std::string::npos) << PeerTrace(0);
+    EXPECT_NE(PeerTrace(1).find("CameraFollowObject(speaker) 0"), std::string::npos) << PeerTrace(1);
+}
+
 } // namespace

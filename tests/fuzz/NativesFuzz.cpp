@@ -3,7 +3,7 @@
 // unit, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside null
 // and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
 // then the member class's own, then the campaign's, the global ones and every native of the campaign class, then the
-// player's console-text and goal natives, then the platoon class's), one for the object, then per parameter four
+// player's console-text, goal and scene natives, then the platoon class's), one for the object, then per parameter four
 // bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into
 // two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
 // or do nothing, never crash, never read beyond readable guest memory. Last come the natives that change single
@@ -82,7 +82,8 @@ constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367
 // Then the global natives of the program, screens, day time and rate, terrains, sounds, string slots and every
 // FormatString member (ScriptGlobal positions; index = 1264 - position), over the same texts.
 constexpr int32_t kGlobalFirstIndex = 1264;
-constexpr int32_t kGlobalPositions[][2] = {{23, 24}, {27, 33}, {36, 44}, {47, 48}, {56, 196}};
+constexpr int32_t kGlobalPositions[][2] = {{23, 24}, {27, 33}, {36, 44}, {47, 48}, {56, 196},
+                                           {0, 22}, {53, 53}};
 // Then every native of the campaign class by index (2386 down to 2212): its flags, sides, values, statistics,
 // parameter files, loading pacing and the briefing members.
 constexpr int32_t kCampaignClassFirstIndex = 2386;
@@ -112,7 +113,12 @@ constexpr int32_t kPlayerTextFamilyRows = 252;
 constexpr int32_t kPlayerGoalFirst = 1532;
 constexpr int32_t kPlayerGoalRows = 8;
 constexpr int32_t kPlayerConsoleFirst = 1602;
-constexpr int32_t kPlayerTextRows = kPlayerTextFamilyRows + kPlayerGoalRows + 2;
+// After them the player's scene natives: talks, the interface for a scene, the camera following a unit and the
+// recreate dialog (1540 to 1559, 1521), and its camera placed and moved (1659, 1658).
+constexpr int32_t kPlayerSceneIndexes[] = {1521, 1540, 1541, 1542, 1543, 1544, 1545, 1546, 1547, 1548, 1549, 1550,
+                                           1551, 1552, 1553, 1554, 1555, 1556, 1557, 1558, 1559, 1658, 1659};
+constexpr int32_t kPlayerSceneRows = static_cast<int32_t>(std::size(kPlayerSceneIndexes));
+constexpr int32_t kPlayerTextRows = kPlayerTextFamilyRows + kPlayerGoalRows + 2 + kPlayerSceneRows;
 constexpr uint32_t kTextPageSize = 4096;
 constexpr uint32_t kNullTextOffset = 0xFFFF;
 
@@ -121,7 +127,10 @@ int32_t PlayerTextIndex(int32_t row)
     if (row < kPlayerTextFamilyRows)
         return kPlayerTextFamilyFirst + row;
     row -= kPlayerTextFamilyRows;
-    return row < kPlayerGoalRows ? kPlayerGoalFirst + row : kPlayerConsoleFirst + (row - kPlayerGoalRows);
+    if (row < kPlayerGoalRows)
+        return kPlayerGoalFirst + row;
+    row -= kPlayerGoalRows;
+    return row < 2 ? kPlayerConsoleFirst + row : kPlayerSceneIndexes[row - 2];
 }
 // Last the platoon class's own natives (positions 3 to 44, at indexes 1064 down to 1023), with a platoon of the
 // first side among the objects.
@@ -363,7 +372,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (end == std::string::npos)
                 end = parameters.size();
             const std::string parameter = parameters.substr(start, end - start);
-            if (parameter == "ScriptGameObject" || (platoonRow >= 0 && parameter == "Class7"))
+            if (parameter == "ScriptGameObject" || (platoonRow >= 0 && parameter == "Class7") ||
+                (playerText && parameter == "ScriptUnit"))
                 words.push_back(handles[reader.Byte() % handles.size()]);
             else if (parameter == "string" && playerText)
             {

@@ -16,6 +16,7 @@
 #include "platform/Environment.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "sound/services/CSoundService.h"
 #include "tests/players/ArchiveRoundTrip.h"
 #include "tests/state/GameFixture.h"
 #include "ui/services/CInterfaceService.h"
@@ -354,6 +355,39 @@ TEST_F(Talks, TalkEntriesAndTheAssistantSurviveTheControllersRecord)
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     delete loaded;
+}
+
+// A voice whose wave is 2.3 seconds long: 16-bit mono at 22,050 samples a second.
+class VoiceWaves : public CSoundService
+{
+public:
+    void* WaveGet(const char* name) override { return std::string(name) == "Voice.wav" ? &m_wave : nullptr; }
+    void WaveRelease(void*) override {}
+    bool GetWaveFormat(void* wave, STalkWave& format) override
+    {
+        if (wave != &m_wave)
+            return false;
+        format.bytes = 22050 * 2 * 23 / 10;
+        format.sampleRate = 22050;
+        format.bitsPerSample = 16;
+        format.stereo = 0;
+        return true;
+    }
+
+private:
+    int32_t m_wave = 0;
+};
+
+TEST_F(Talks, AVoiceLastsItsWholeSecondsRoundedUpAndANegativeGestureSendsNoTalkCommand)
+{
+    VoiceWaves waves;
+    TServiceInstall<CSoundService> sound(&waves);
+    controller.StartTalkDefinition();
+    controller.AddTalk(&first, -1, 0, 0, CStr("Voice.wav"), 0, u"Line");
+    controller.AddTalkPause(60);
+    controller.PlayTalkDefinition();
+    EXPECT_EQ(TicksUntilLine(1), 90);
+    EXPECT_TRUE(first.got.empty());
 }
 
 } // namespace

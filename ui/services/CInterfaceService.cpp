@@ -93,6 +93,12 @@ bool CInterfaceService::SwitchToWorld(CW*, int32_t)
     return false;
 }
 
+bool CInterfaceService::SwitchViewToWorld(CW* world, int32_t view, int32_t force)
+{
+    TraceLog("UI view %d to world %d\n", view, CGame::FindWorldSlot(world));
+    return (view == -1 || view == GetInterfaceLayout(-1)) && SwitchToWorld(world, force);
+}
+
 int32_t CInterfaceService::GetInterfaceLayout(int32_t index)
 {
     return index == -1 || index == 0 ? 0 : -1;

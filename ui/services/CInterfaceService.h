@@ -143,6 +143,9 @@ public:
     virtual int32_t GetMissionFlags(const CW* world) { (void)world; return 0; }
     // Switches the current interface view to a world; false when there is no current view.
     virtual bool SwitchToWorld(CW* world, int32_t force);
+    // Switches a view (0 to 2, -1 the current one) to a world; false when the view does not exist or does not take
+    // the world. Without an interface the current view is the only one: "UI view V to world W", then SwitchToWorld.
+    virtual bool SwitchViewToWorld(CW* world, int32_t view, int32_t force);
     // The game views and their camera entries, as numbers: GetInterfaceLayout answers the view of an index (0 to 2,
     // -1 the current view) or -1 when it does not exist; GetInterfaceLayoutEntry answers the camera of a view's entry
     // for a world slot (-1 its current entry) or -1 when there is none. Without an interface there is one view (0)
