@@ -243,8 +243,10 @@ int32_t CGamePlayer::RestoreUnits(CPlayer* player, int32_t buffer, int32_t x, in
         controller = CGame::GetLocalController();
     int32_t matched = 0;
     int32_t restored = 0;
+    // Each matching record after the skipped ones has its turn, placed or not: count turns at most.
+    const int64_t lastTurn = int64_t{std::max(skip, 0)} + count;
     // Indices, and a copy of each record: a restored unit's script may change the buffers.
-    for (int32_t i = 0; count == AllRecords || restored < count; ++i)
+    for (int32_t i = 0; count == AllRecords || (restored < count && matched < lastTurn); ++i)
     {
         const SSavedUnitsBuffer* entry = FindSavedUnitsBuffer(buffer);
         if (entry == nullptr || i >= entry->records.GetSize())
