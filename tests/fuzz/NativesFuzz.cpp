@@ -3,7 +3,8 @@
 // unit, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside null
 // and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
 // then the member class's own, then the campaign's, the global ones and every native of the campaign class, then the
-// player's console-text and goal natives, then the platoon class's), one for the object, then per parameter four
+// player's console-text and goal natives, then the platoon class's, then the player's saved-units and objects-file
+// natives), one for the object, then per parameter four
 // bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into
 // two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
 // or do nothing, never crash, never read beyond readable guest memory.
@@ -126,6 +127,18 @@ int32_t PlayerTextIndex(int32_t row)
 // first side among the objects.
 constexpr int32_t kPlatoonFirstIndex = 1064;
 constexpr int32_t kPlatoonRows = 42;
+
+// Then the player's saved-units natives (positions 22 to 35, indexes 1695 down to 1682) and the objects-file ones
+// (positions 186 to 195, indexes 1531 down to 1522), on a player word and with strings as the player's texts.
+constexpr int32_t kSavedUnitsFirst = 1695;
+constexpr int32_t kSavedUnitsRows = 14;
+constexpr int32_t kObjectsFileFirst = 1531;
+constexpr int32_t kObjectsFileRows = 10;
+
+int32_t SavedUnitsIndex(int32_t row)
+{
+    return row < kSavedUnitsRows ? kSavedUnitsFirst - row : kObjectsFileFirst - (row - kSavedUnitsRows);
+}
 
 testsupport::FakeMeshes* g_meshes = nullptr;
 
@@ -263,13 +276,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const int32_t low = reader.Byte();
         const auto campaignRows = static_cast<int32_t>(CampaignRowIndexes().size());
-        const int32_t row =
-            (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
-        const int32_t platoonRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows);
-        const bool playerText = row >= kRows + kMemberRows + campaignRows && platoonRow < 0;
+        const int32_t row = (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows +
+                                                          kPlatoonRows + kSavedUnitsRows + kObjectsFileRows);
+        const int32_t savedRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
+        const int32_t platoonRow = savedRow >= 0 ? -1 : row - (kRows + kMemberRows + campaignRows + kPlayerTextRows);
+        const bool playerText = (row >= kRows + kMemberRows + campaignRows && platoonRow < 0) || savedRow >= 0;
         const bool campaign = row >= kRows + kMemberRows && !playerText && platoonRow < 0;
         const bool texts = campaign || platoonRow >= 0;
         const int32_t index = row < kRows         ? gonb::IndexOf(kFirstRow + row)
+                              : savedRow >= 0     ? SavedUnitsIndex(savedRow)
                               : platoonRow >= 0   ? kPlatoonFirstIndex - platoonRow
                               : playerText        ? PlayerTextIndex(row - kRows - kMemberRows - campaignRows)
                               : !campaign         ? kMemberFirstIndex - (row - kRows)
@@ -290,7 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (end == std::string::npos)
                 end = parameters.size();
             const std::string parameter = parameters.substr(start, end - start);
-            if (parameter == "ScriptGameObject" || (platoonRow >= 0 && parameter == "Class7"))
+            if (parameter == "ScriptGameObject" || (platoonRow >= 0 && parameter == "Class7") ||
+                (savedRow >= 0 && parameter == "ScriptUnit"))
                 words.push_back(handles[reader.Byte() % handles.size()]);
             else if (parameter == "string" && playerText)
             {

@@ -22,6 +22,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptReports.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/CorpusSeeds.h"
 #include "tests/support/TempDir.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -233,6 +235,14 @@ protected:
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
         m_fs.AddFile(m_dir.Path().string().c_str(), (std::string("Scripts\\GameTypes\\") + name).c_str());
+    }
+    // A seed of the objects-file fuzz target: the rotation byte, then a written file's bytes.
+    std::vector<uint8_t> FileSeed(uint8_t rotation, const char* name) const
+    {
+        const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(FilePath(name).string());
+        std::vector<uint8_t> seed(bytes.size() + 1, rotation);
+        std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
+        return seed;
     }
     int32_t Load(int32_t x, int32_t y, int32_t rotation, const char* name)
     {
@@ -550,6 +560,10 @@ TEST_F(SavedUnitsNatives, LoadingSetsTheGateTeleportAndShopUnitPositionsAndTheNe
     EXPECT_EQ(Load(30, 30, 0, "Camp"), 3);
     EXPECT_EQ(Loaded(), (std::vector<int32_t>{22, 30, 0, 30, 36, 0, 31, 30, 0}));
     EXPECT_TRUE(g_savedUnitReports.empty());
+    // What the load placed, saved again, seeds the fuzz target of objects files (turned by a quarter).
+    EXPECT_EQ(objectsfile::SaveAreaObjects(30, 30, 0, 10, "CampSaved"), 3);
+    testsupport::ExpectCorpusSeeds("fuzz_objects_file", {{"camp", FileSeed(1, "CampSaved")}});
+
     EXPECT_EQ(Load(30, 30, 0, "Empty"), 1);
     EXPECT_EQ(Loaded(), std::vector<int32_t>(9, 0));
 }
@@ -567,12 +581,10 @@ TEST_F(SavedUnitsNatives, AnAreaSavedAndLoadedAgainRecreatesCellsDirectionsAndVa
     }
     Put("Soldier", 26, 20); // outside the square
     EXPECT_EQ(objectsfile::SaveAreaObjects(20, 20, 0, 3, "Area"), 3);
-    std::FILE* file = std::fopen(FilePath("Area").string().c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    char text[256] = {};
-    const size_t size = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    EXPECT_EQ(std::string(text, size), "Soldier 1, -1, 96, 0\nCorner -2, 2, 64, 2\nCorner 2, 2, 64, 3\n");
+    const std::vector<uint8_t> seed = FileSeed(0, "Area");
+    EXPECT_EQ(std::string(seed.begin() + 1, seed.end()),
+              "Soldier 1, -1, 96, 0\nCorner -2, 2, 64, 2\nCorner 2, 2, 64, 3\n");
+    testsupport::ExpectCorpusSeeds("fuzz_objects_file", {{"area", seed}});
 
     EXPECT_EQ(Load(40, 40, 0, "Area"), 3);
     const std::vector<CGeneric*> unit = ObjectsAt(41, 39);
