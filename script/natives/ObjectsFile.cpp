@@ -6,7 +6,6 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
-#include "core/CInt4.h"
 #include "core/CSWDFile.h"
 #include "core/CShort3.h"
 #include "core/CStream.h"
@@ -176,14 +175,16 @@ std::optional<SObjectLine> ParseLine(const char* text)
 
 // ---- Placing --------------------------------------------------------------------------------------------------
 
-// The offset turned by quarter turns through the sine and cosine tables, each product truncated toward zero.
-void Turn(int32_t rotation, int32_t dx, int32_t dy, int32_t& outX, int32_t& outY)
+// The offset turned by quarter turns through the sine and cosine tables, each product truncated toward zero. A
+// turned offset of a file's extreme numbers may leave the int range: it is kept wide, and the cell is then outside
+// the world.
+void Turn(int32_t rotation, int32_t dx, int32_t dy, int64_t& outX, int64_t& outY)
 {
     const int32_t angle = (rotation & QuarterTurnMask) * QuarterTurn;
     const double c = CosTable[angle];
     const double s = SinTable[angle];
-    outX = static_cast<int32_t>(std::trunc(dx * c - dy * s));
-    outY = static_cast<int32_t>(std::trunc(dx * s + dy * c));
+    outX = static_cast<int64_t>(std::trunc(dx * c - dy * s));
+    outY = static_cast<int64_t>(std::trunc(dx * s + dy * c));
 }
 
 CShort3 CellPoint(int32_t x, int32_t y, int32_t level)
@@ -420,8 +421,8 @@ int32_t LoadObjectsFromStream(CPlayer* player, int32_t x, int32_t y, int32_t lev
         const int32_t typeId = line.has_value() ? FindRecordByName(line->name.c_str()) : -1;
         if (typeId == -1 || world == nullptr)
             continue;
-        int32_t dx = 0;
-        int32_t dy = 0;
+        int64_t dx = 0;
+        int64_t dy = 0;
         Turn(rotation, line->dx, line->dy, dx, dy);
         const int64_t cellX = int64_t{x} + dx;
         const int64_t cellY = int64_t{y} + dy;

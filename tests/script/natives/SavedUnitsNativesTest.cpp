@@ -625,6 +625,11 @@ TEST_F(SavedUnitsNatives, BadNamesLinesAndLongFilesAreRefusedOrSkipped)
     ASSERT_EQ(corner.size(), 1u);
     EXPECT_EQ(dynamic_cast<const CPassive*>(corner[0])->GetSide(), 1);
 
+    // Offsets at the ends of the int range, turned, lie far outside the world.
+    WriteObjectsFile("Extreme", "Rock -2147483648, -2147483648, 0, 0\nRock 2147483647, -2147483648, 0, 0\n");
+    for (int32_t rotation = 0; rotation < 4; ++rotation)
+        EXPECT_EQ(Load(30, 30, rotation, "Extreme"), 0) << rotation;
+
     // At most 4,096 lines are placed by one load.
     std::string many;
     for (int32_t i = 0; i < objectsfile::MaxPlacedLines + 10; ++i)
