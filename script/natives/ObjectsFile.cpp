@@ -5,10 +5,10 @@
 #include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
-#include "core/ConsoleNames.h"
 #include "core/CSWDFile.h"
 #include "core/CShort3.h"
 #include "core/CStream.h"
+#include "core/ConsoleNames.h"
 #include "core/Format.h"
 #include "core/MathTables.h"
 #include "core/StringTable.h"
@@ -381,22 +381,23 @@ int32_t SaveAreaObjects(int32_t x, int32_t y, int32_t level, int32_t radius, con
     {
         const int32_t shift = CCellLayers::BlockShift;
         objectgrid::Walk(static_cast<int32_t>(left) >> shift, static_cast<int32_t>(top) >> shift,
-             (static_cast<int32_t>(right) >> shift) + 1, (static_cast<int32_t>(bottom) >> shift) + 1, true,
-             [&](CGeneric* object)
-             {
-                 const CShort3& at = object->GetPosition();
-                 const int32_t cx = at.GetCellX();
-                 const int32_t cy = at.GetCellY();
-                 const char* typeName = object->GetTypeRecord() != nullptr ? object->GetTypeRecord()->GetName()
-                                                                           : nullptr;
-                 if (SkippedWhenSaving(*object) || typeName == nullptr || cx < left || cx > right || cy < top ||
-                     cy > bottom || at.GetLevel() != level)
-                     return;
-                 const CStr line = StrFormat("%s %d, %d, %d, %d\n", typeName, cx - x, cy - y,
-                                             static_cast<int32_t>(object->GetDirection().x), VariantOf(*object));
-                 file.write(line.c_str(), static_cast<int32_t>(line.GetLength()));
-                 ++written;
-             });
+                         (static_cast<int32_t>(right) >> shift) + 1, (static_cast<int32_t>(bottom) >> shift) + 1, true,
+                         [&](CGeneric* object)
+                         {
+                             const CShort3& at = object->GetPosition();
+                             const int32_t cx = at.GetCellX();
+                             const int32_t cy = at.GetCellY();
+                             const char* typeName =
+                                 object->GetTypeRecord() != nullptr ? object->GetTypeRecord()->GetName() : nullptr;
+                             if (SkippedWhenSaving(*object) || typeName == nullptr || cx < left || cx > right ||
+                                 cy < top || cy > bottom || at.GetLevel() != level)
+                                 return;
+                             const CStr line =
+                                 StrFormat("%s %d, %d, %d, %d\n", typeName, cx - x, cy - y,
+                                           static_cast<int32_t>(object->GetDirection().x), VariantOf(*object));
+                             file.write(line.c_str(), static_cast<int32_t>(line.GetLength()));
+                             ++written;
+                         });
     }
     if (file.Close() == 0)
     {
@@ -406,8 +407,7 @@ int32_t SaveAreaObjects(int32_t x, int32_t y, int32_t level, int32_t radius, con
     return written;
 }
 
-int32_t LoadObjectsFromStream(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation,
-                              CStream& stream)
+int32_t LoadObjectsFromStream(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation, CStream& stream)
 {
     CW* world = player->GetWorld();
     int32_t placed = 0;
@@ -442,8 +442,7 @@ int32_t LoadObjectsFromStream(CPlayer* player, int32_t x, int32_t y, int32_t lev
     return placed;
 }
 
-int32_t LoadObjectsFromFile(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation,
-                            const char* name)
+int32_t LoadObjectsFromFile(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation, const char* name)
 {
     player->m_loadedGatePosition = CShort3(0, 0, 0);
     player->m_loadedTeleportPosition = CShort3(0, 0, 0);

@@ -33,11 +33,9 @@ int32_t SaveAreaObjects(int32_t x, int32_t y, int32_t level, int32_t radius, con
 // modulo 4), and sets the player's loaded gate, teleport and shop-unit positions from what it placed (0, 0, 0 when
 // none). The number of lines that named a known type at a cell inside the world, whether or not the object could be
 // made there; 0 for a refused name or a file that cannot be read. The player must not be null.
-int32_t LoadObjectsFromFile(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation,
-                            const char* name);
+int32_t LoadObjectsFromFile(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation, const char* name);
 // The same over an open read stream of the file's text.
-int32_t LoadObjectsFromStream(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation,
-                              CStream& stream);
+int32_t LoadObjectsFromStream(CPlayer* player, int32_t x, int32_t y, int32_t level, int32_t rotation, CStream& stream);
 
 // The developer console's commands (closed to level scripts): "Objects.SaveArea X, Y, LEVEL, RADIUS NAME" writes an
 // objects file of the current world, "Objects.LoadArea X, Y, LEVEL, ROTATION NAME" places one for the player of this

@@ -76,8 +76,8 @@ int32_t SaveUnits(uint32_t self, int32_t key, int32_t append, CGuestText typeTex
     return player->GetGamePlayer()->SaveUnits(player, key, append, type.Id(), remove);
 }
 
-int32_t SaveUnitsInRange(uint32_t self, int32_t key, int32_t append, int32_t x, int32_t y, int32_t level,
-                         int32_t range, CGuestText typeText, int32_t remove)
+int32_t SaveUnitsInRange(uint32_t self, int32_t key, int32_t append, int32_t x, int32_t y, int32_t level, int32_t range,
+                         CGuestText typeText, int32_t remove)
 {
     const CTypeArgument type(typeText);
     CPlayer* player = PlayerOf(self);
@@ -219,8 +219,8 @@ int32_t AppendSavedUnitsBuffer(uint32_t self, int32_t destination, int32_t sourc
     return player->GetGamePlayer()->AppendSavedUnitsBuffer(destination, source);
 }
 
-int32_t MoveSavedUnitsBuffer(uint32_t self, int32_t destination, int32_t source, int32_t append,
-                             CGuestText typeText, int32_t skip, int32_t count)
+int32_t MoveSavedUnitsBuffer(uint32_t self, int32_t destination, int32_t source, int32_t append, CGuestText typeText,
+                             int32_t skip, int32_t count)
 {
     const CTypeArgument type(typeText);
     CPlayer* player = PlayerOf(self);
@@ -245,8 +245,7 @@ void SortSavedUnitsBuffer(uint32_t self, int32_t key, int32_t flags)
 
 // ---- Objects files --------------------------------------------------------------------------------------------
 
-int32_t LoadObjectsFromFile(uint32_t self, int32_t x, int32_t y, int32_t level, int32_t rotation,
-                            CGuestText nameText)
+int32_t LoadObjectsFromFile(uint32_t self, int32_t x, int32_t y, int32_t level, int32_t rotation, CGuestText nameText)
 {
     const std::optional<CStr> name = nameText.Narrow();
     CPlayer* player = CScriptHandles::Global().ResolveAs<CPlayer>(self, ClassIds::Player);

@@ -37,8 +37,7 @@ TEST_F(SavedUnitsProbe, SectionsEqualTheFileAndTheBuffersComeThroughASave)
     for (const char* run : {"a", "b", "c"})
     {
         const std::string sections = testsupport::ProbeSections(Trace(run), ProbeName);
-        EXPECT_EQ(testsupport::FirstDifferentLine(expected, sections), "") << "run " << run << " wrote:\n"
-                                                                          << sections;
+        EXPECT_EQ(testsupport::FirstDifferentLine(expected, sections), "") << "run " << run << " wrote:\n" << sections;
     }
     EXPECT_EQ(testsupport::FirstDifference(testsupport::ReadHashes(Trace("a")), testsupport::ReadHashes(Trace("b"))),
               "");

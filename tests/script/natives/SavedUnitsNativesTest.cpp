@@ -213,8 +213,8 @@ protected:
     static std::vector<CGeneric*> ObjectsAt(int32_t x, int32_t y)
     {
         std::vector<CGeneric*> found;
-        objectgrid::Walk(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift,
-                         (x >> CCellLayers::BlockShift) + 1, (y >> CCellLayers::BlockShift) + 1, true,
+        objectgrid::Walk(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift, (x >> CCellLayers::BlockShift) + 1,
+                         (y >> CCellLayers::BlockShift) + 1, true,
                          [&](CGeneric* object)
                          {
                              if (object->GetPosition().GetCellX() == x && object->GetPosition().GetCellY() == y)
@@ -222,10 +222,7 @@ protected:
                          });
         return found;
     }
-    std::filesystem::path FilePath(const char* name) const
-    {
-        return m_dir.Path() / "Scripts" / "GameTypes" / name;
-    }
+    std::filesystem::path FilePath(const char* name) const { return m_dir.Path() / "Scripts" / "GameTypes" / name; }
     // Writes an objects file of the text into the game-types folder and registers it.
     void WriteObjectsFile(const char* name, const std::string& text)
     {
@@ -284,40 +281,67 @@ TEST_F(SavedUnitsNatives, ANullPlayerOrAnUnknownTypeIsReportedAndChangesNothing)
         std::string report;
     } cases[] = {
         {"SaveUnits", "int,int,string,int", {0, 1, 1, 0, 0}, "(00000000)->SaveUnits()"},
-        {"SaveUnits", "int,int,string,int", {Handle(m_red), 1, 1, bad, 0}, "(" + red + ")->SaveUnits - bad unit ID('Dragon')"},
-        {"SaveUnitsFromArea", "int,int,int,int,int,int,string,int", {0, 1, 1, 5, 5, 0, 3, 0, 0},
+        {"SaveUnits",
+         "int,int,string,int",
+         {Handle(m_red), 1, 1, bad, 0},
+         "(" + red + ")->SaveUnits - bad unit ID('Dragon')"},
+        {"SaveUnitsFromArea",
+         "int,int,int,int,int,int,string,int",
+         {0, 1, 1, 5, 5, 0, 3, 0, 0},
          "(00000000)->SaveUnitsFromArea()"},
-        {"SaveUnitsFromArea", "int,int,int,int,int,int,string,int", {Handle(m_red), 1, 1, 5, 5, 0, 3, bad, 0},
+        {"SaveUnitsFromArea",
+         "int,int,int,int,int,int,string,int",
+         {Handle(m_red), 1, 1, 5, 5, 0, 3, bad, 0},
          "(" + red + ")->SaveUnitsFromArea - bad unit ID('Dragon')"},
-        {"SaveUnitsFromArea", "int,int,int,int,int,int,int,string,int", {0, 1, 1, 5, 5, 9, 9, 0, 0, 0},
+        {"SaveUnitsFromArea",
+         "int,int,int,int,int,int,int,string,int",
+         {0, 1, 1, 5, 5, 9, 9, 0, 0, 0},
          "(00000000)->SaveUnitsFromArea()"},
-        {"SaveUnitsFromArea", "int,int,int,int,int,int,int,string,int", {Handle(m_red), 1, 1, 5, 5, 9, 9, 0, bad, 0},
+        {"SaveUnitsFromArea",
+         "int,int,int,int,int,int,int,string,int",
+         {Handle(m_red), 1, 1, 5, 5, 9, 9, 0, bad, 0},
          "(" + red + ")->SaveUnitsFromArea - bad unit ID('Dragon')"},
         {"SaveUnit", "int,int,ScriptUnit,int", {0, 1, 1, Handle(soldier), 0}, "(00000000)->SaveUnit()"},
         {"SaveUnit", "int,int,ScriptUnit,int", {Handle(m_red), 1, 1, 0, 0}, "(" + red + ")->SaveUnit()"},
         {"SaveUnit", "int,int,ScriptUnit,int", {Handle(m_red), 1, 1, Handle(rock), 0}, "(" + red + ")->SaveUnit()"},
         {"GetSavedUnitsCount", "int", {0, 1}, "(00000000)->GetSavedUnitsCount()"},
         {"GetSavedUnitsCount", "int,string", {0, 1, 0}, "(00000000)->GetSavedUnitsCount()"},
-        {"GetSavedUnitsCount", "int,string", {Handle(m_red), 1, bad},
+        {"GetSavedUnitsCount",
+         "int,string",
+         {Handle(m_red), 1, bad},
          "(" + red + ")->GetSavedUnitsCount - bad unit ID('Dragon')"},
         {"RestoreUnitsAt", "int,int,int,int,int", {0, 1, 5, 5, 0, 0}, "(00000000)->RestoreUnitsAt()"},
-        {"RestoreUnitsAt", "int,int,int,int,string,int,int,int", {0, 1, 5, 5, 0, 0, 0, 1, 0},
+        {"RestoreUnitsAt",
+         "int,int,int,int,string,int,int,int",
+         {0, 1, 5, 5, 0, 0, 0, 1, 0},
          "(00000000)->RestoreUnitsAt()"},
-        {"RestoreUnitsAt", "int,int,int,int,string,int,int,int", {Handle(m_red), 1, 5, 5, 0, bad, 0, 1, 0},
+        {"RestoreUnitsAt",
+         "int,int,int,int,string,int,int,int",
+         {Handle(m_red), 1, 5, 5, 0, bad, 0, 1, 0},
          "(" + red + ")->RestoreUnitsAt - bad unit ID('Dragon')"},
         {"RestoreUnitAt", "int,int,int,int,int", {0, 1, 5, 5, 0, 0}, "(00000000)->RestoreUnitAt()"},
-        {"RestoreUnitAt", "int,int,int,int,string,int,int,int", {0, 1, 5, 5, 0, 0, 0, 1, 0},
+        {"RestoreUnitAt",
+         "int,int,int,int,string,int,int,int",
+         {0, 1, 5, 5, 0, 0, 0, 1, 0},
          "(00000000)->RestoreUnitAt()"},
-        {"RestoreUnitAt", "int,int,int,int,string,int,int,int", {Handle(m_red), 1, 5, 5, 0, bad, 0, 1, 0},
+        {"RestoreUnitAt",
+         "int,int,int,int,string,int,int,int",
+         {Handle(m_red), 1, 5, 5, 0, bad, 0, 1, 0},
          "(" + red + ")->RestoreUnitAt - bad unit ID('Dragon')"},
         {"ResetSavedUnits", "int", {0, 1}, "(00000000)->ResetSavedUnits()"},
         {"AppendSavedUnitsBuffer", "int,int", {0, 1, 1}, "(00000000)->AppendSavedUnitsBuffer()"},
-        {"MoveSavedUnitsBuffer", "int,int,int,string,int,int", {0, 2, 1, 1, 0, 0, U(-1)},
+        {"MoveSavedUnitsBuffer",
+         "int,int,int,string,int,int",
+         {0, 2, 1, 1, 0, 0, U(-1)},
          "(00000000)->MoveSavedUnitsBuffer()"},
-        {"MoveSavedUnitsBuffer", "int,int,int,string,int,int", {Handle(m_red), 2, 1, 1, bad, 0, U(-1)},
+        {"MoveSavedUnitsBuffer",
+         "int,int,int,string,int,int",
+         {Handle(m_red), 2, 1, 1, bad, 0, U(-1)},
          "(" + red + ")->CopySavedUnitsBuffer - bad unit ID('Dragon')"},
         {"SortSavedUnitsBuffer", "int,int", {0, 1, 0}, "(00000000)->SortSavedUnitsBuffer()"},
-        {"LoadObjectsFromFile", "int,int,int,int,string", {0, 5, 5, 0, 0, Text("Camp")},
+        {"LoadObjectsFromFile",
+         "int,int,int,int,string",
+         {0, 5, 5, 0, 0, Text("Camp")},
          "(00000000)->LoadObjectsFromFile('Camp')"},
         {"GetLoadedGateX", "", {0}, "(00000000)->GetLoadedGateX()"},
         {"GetLoadedTeleportY", "", {0}, "(00000000)->GetLoadedTeleportY()"},
@@ -355,18 +379,38 @@ TEST_F(SavedUnitsNatives, SavingReplacesOrAppendsAndTakesTheUnitsTheAreaHolds)
         std::vector<std::u16string> records;
     } cases[] = {
         {"a type, replacing five", "SaveUnits", "int,int,string,int", {1, 0, soldier, 0}, 3, {u"A", u"B", u"C"}},
-        {"a type, appended to five", "SaveUnits", "int,int,string,int", {1, 1, soldier, 0}, 8,
+        {"a type, appended to five",
+         "SaveUnits",
+         "int,int,string,int",
+         {1, 1, soldier, 0},
+         8,
          {u"R1", u"R2", u"R3", u"R4", u"R5", u"A", u"B", u"C"}},
         {"every type", "SaveUnits", "int,int,string,int", {1, 0, 0, 0}, 4, {u"A", u"B", u"C", u"M"}},
-        {"range 3 around A", "SaveUnitsFromArea", "int,int,int,int,int,int,string,int", {1, 0, 20, 20, 0, 3, soldier, 0},
-         2, {u"A", u"B"}},
-        {"x = -1: no area", "SaveUnitsFromArea", "int,int,int,int,int,int,string,int",
-         {1, 0, U(-1), 20, 0, 0, soldier, 0}, 3, {u"A", u"B", u"C"}},
+        {"range 3 around A",
+         "SaveUnitsFromArea",
+         "int,int,int,int,int,int,string,int",
+         {1, 0, 20, 20, 0, 3, soldier, 0},
+         2,
+         {u"A", u"B"}},
+        {"x = -1: no area",
+         "SaveUnitsFromArea",
+         "int,int,int,int,int,int,string,int",
+         {1, 0, U(-1), 20, 0, 0, soldier, 0},
+         3,
+         {u"A", u"B", u"C"}},
         {"another level", "SaveUnitsFromArea", "int,int,int,int,int,int,string,int", {1, 0, 20, 20, 1, 9, 0, 0}, 0, {}},
-        {"a box, corners swapped", "SaveUnitsFromArea", "int,int,int,int,int,int,int,string,int",
-         {1, 0, 23, 21, 21, 19, 0, 0, 0}, 2, {u"B", u"M"}},
-        {"a box from x = -1: no area", "SaveUnitsFromArea", "int,int,int,int,int,int,int,string,int",
-         {1, 0, 30, 30, U(-1), 30, 0, 0, 0}, 4, {u"A", u"B", u"C", u"M"}},
+        {"a box, corners swapped",
+         "SaveUnitsFromArea",
+         "int,int,int,int,int,int,int,string,int",
+         {1, 0, 23, 21, 21, 19, 0, 0, 0},
+         2,
+         {u"B", u"M"}},
+        {"a box from x = -1: no area",
+         "SaveUnitsFromArea",
+         "int,int,int,int,int,int,int,string,int",
+         {1, 0, 30, 30, U(-1), 30, 0, 0, 0},
+         4,
+         {u"A", u"B", u"C", u"M"}},
     };
     for (const auto& c : cases)
     {
@@ -421,9 +465,13 @@ TEST_F(SavedUnitsNatives, RestoringSkipsAndCountsMatchingRecordsAndAFailedPlaceU
         int32_t result;
         std::vector<std::u16string> made;
     } cases[] = {
-        {"records 3 to 5", {"Soldier", "Soldier", "Soldier", "Soldier", "Soldier", "Soldier"}, 3,
+        {"records 3 to 5",
+         {"Soldier", "Soldier", "Soldier", "Soldier", "Soldier", "Soldier"},
+         3,
          {u"R3", u"R4", u"R5"}},
-        {"record 4 finds no place", {"Soldier", "Soldier", "Soldier", "Sailor", "Soldier", "Soldier"}, 2,
+        {"record 4 finds no place",
+         {"Soldier", "Soldier", "Soldier", "Sailor", "Soldier", "Soldier"},
+         2,
          {u"R3", u"R5"}},
     };
     for (const auto& c : cases)
@@ -438,8 +486,7 @@ TEST_F(SavedUnitsNatives, RestoringSkipsAndCountsMatchingRecordsAndAFailedPlaceU
     // Of a type: only the soldiers match; the single form answers the first unit made and makes every record.
     Fill(6, {"Sailor", "Soldier", "Soldier"});
     EXPECT_EQ(Red("GetSavedUnitsCount", "int,string", {6, Text("Soldier")}), 2);
-    EXPECT_EQ(Red("RestoreUnitsAt", "int,int,int,int,string,int,int,int", {6, 30, 30, 0, Text("Soldier"), 1, 5, 0}),
-              1);
+    EXPECT_EQ(Red("RestoreUnitsAt", "int,int,int,int,string,int,int,int", {6, 30, 30, 0, Text("Soldier"), 1, 5, 0}), 1);
     EXPECT_EQ(UnitNames(), (std::vector<std::u16string>{u"R3"}));
     const uint32_t first = Call("RestoreUnitAt", "int,int,int,int,int", {Handle(m_red), 6, 40, 40, 0, 0});
     auto* unit = CScriptHandles::Global().ResolveAs<CScriptedActive>(first, ClassIds::Moveable);
