@@ -119,6 +119,11 @@ inline constexpr char MissionNoGameRect[] = "Mission.NoGameRect";
 // (0..2).
 inline constexpr char GoalsAdd[] = "Goals.Add";
 inline constexpr char GoalsSetState[] = "Goals.SetState";
+// Objects files of the game-types folder, for level designers (closed to level scripts): "Objects.SaveArea X, Y,
+// LEVEL, RADIUS NAME" writes the objects around a cell; "Objects.LoadArea X, Y, LEVEL, ROTATION NAME" places a file's
+// objects for the human player, turned by quarter turns.
+inline constexpr char ObjectsSaveArea[] = "Objects.SaveArea";
+inline constexpr char ObjectsLoadArea[] = "Objects.LoadArea";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".
 inline constexpr char EditorAltFolder[] = "Editor.AltFolder";
 // The editor's game rectangle, which the minimap frames in place of the mission's while the switch is on.

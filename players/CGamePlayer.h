@@ -107,8 +107,9 @@ public:
     int32_t SaveUnit(CPlayer* player, int32_t buffer, int32_t append, CGeneric* unit, int32_t remove);
     // Records in the buffer (of a type unless -1); 0 for an unknown buffer.
     int32_t GetSavedUnitsCount(int32_t buffer, int32_t typeId = -1) const;
-    // Creates the buffer's records (of a type unless -1, after skipping skip of them, at most count; -1 all) for
-    // the player at the free cells nearest (x, y) on the level; records stay. Answers the number made.
+    // Creates the buffer's records (of a type unless -1, after skipping skip of them, the next count; -1 all) for
+    // the player at the free cells nearest (x, y) on the level; a record whose unit finds no place uses its turn all
+    // the same. Records stay. Answers the number made.
     int32_t RestoreUnitsAt(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level, int32_t assignGroups);
     int32_t RestoreUnitsAt(CPlayer* player, int32_t buffer, int32_t x, int32_t y, int32_t level, int32_t typeId,
                            int32_t skip, int32_t count, int32_t assignGroups);

@@ -1,17 +1,16 @@
 // Campaign buffers of saved units: a side's units written into numbered buffers, carried across levels with the
 // game player and restored on a later map.
 #include "app/state/CGame.h"
-#include "core/CInt4.h"
 #include "core/CRefPtr.h"
 #include "core/TraceLog.h"
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
+#include "objects/FreePlaceSearch.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CScriptedActive.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
-#include "players/FreeCells.h"
 #include "players/PlayerObjectList.h"
 #include "world/CW.h"
 
@@ -244,8 +243,10 @@ int32_t CGamePlayer::RestoreUnits(CPlayer* player, int32_t buffer, int32_t x, in
         controller = CGame::GetLocalController();
     int32_t matched = 0;
     int32_t restored = 0;
+    // Each matching record after the skipped ones has its turn, placed or not: count turns at most.
+    const int64_t lastTurn = int64_t{std::max(skip, 0)} + count;
     // Indices, and a copy of each record: a restored unit's script may change the buffers.
-    for (int32_t i = 0; count == AllRecords || restored < count; ++i)
+    for (int32_t i = 0; count == AllRecords || (restored < count && matched < lastTurn); ++i)
     {
         const SSavedUnitsBuffer* entry = FindSavedUnitsBuffer(buffer);
         if (entry == nullptr || i >= entry->records.GetSize())
@@ -256,10 +257,10 @@ int32_t CGamePlayer::RestoreUnits(CPlayer* player, int32_t buffer, int32_t x, in
         CGeneric* made = CreateGameObject(record.type, player, 1, 0);
         if (made == nullptr)
             continue;
-        int32_t cellX = 0, cellY = 0, cellLevel = 0;
-        const CInt4 point(x, y, x + 1, y + 1);
-        if (FindFreeCellNear(point, world->m_rect, x, y, level, cellX, cellY, cellLevel) == 0 ||
-            made->CreatePos(cellX, cellY, cellLevel, 0, 0, 1) == 0)
+        // The wanted cell itself first, then outward, by the unit's own ground rules.
+        int32_t cellX = 0, cellY = 0;
+        if (FindFreePlaceNear(world, made, x, y, level, cellX, cellY) == 0 ||
+            made->CreatePos(cellX, cellY, level, 0, 0, 1) == 0)
         {
             made->Release();
             continue;

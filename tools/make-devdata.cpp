@@ -2035,6 +2035,15 @@ const char kUnitsProbeText[] =
 const char kInterfaceProbeText[] =
 #include "ProbeInterfaceText.inc"
     ;
+const char kSavedUnitsProbeText[] =
+#include "ProbeSavedUnitsText.inc"
+    ;
+// The objects file the saved-units probe places ("Scripts\GameTypes\DemoCamp"): a shop unit, a rock, a tree and a
+// Swordsman around its centre, as "Objects.SaveArea" writes them.
+const char kDemoCampObjects[] = "DevShopUnit 4, 0, 0, 0\n"
+                                "DevRock 0, 4, 0, 0\n"
+                                "DevTree -3, -3, 32, 0\n"
+                                "Swordsman 2, 2, 64, 0\n";
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2058,6 +2067,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kUnitsProbeText, "Units.kas", "Scripts\\Probes\\Units.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9140"},
         {kInterfaceProbeText, "Interface.kas", "Scripts\\Probes\\Interface.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9148"},
+        {kSavedUnitsProbeText, "SavedUnits.kas", "Scripts\\Probes\\SavedUnits.kco",
+         "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9144"},
     };
     for (const auto& probe : probes)
     {
@@ -2072,6 +2083,9 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         archives[StrArchiveScripts].push_back(DemoEntry(
             probe.name, probe.guid, 0, StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
     }
+    archives[StrArchiveScripts].push_back(
+        DemoEntry("Scripts\\GameTypes\\DemoCamp", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9145", 0,
+                  std::vector<uint8_t>(kDemoCampObjects, kDemoCampObjects + sizeof kDemoCampObjects - 1)));
     return true;
 }
 

@@ -114,28 +114,27 @@ CGeneric* PlacePassive(CGeneric* object, int32_t x, int32_t y, int32_t level, in
     return placed ? object : nullptr;
 }
 
-uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_t direction, CGuestText nameText)
+// The object of a type named by the host's script, placed in the host's world; null when nothing was placed.
+CGeneric* CreateNamedObject(CAIW* aiw, int32_t x, int32_t y, int32_t level, int32_t direction, const char* typeName)
 {
-    const CNarrowArgument name(nameText);
-    CAIW* aiw = CAIW::FromScriptHandle(host);
-    if (aiw == nullptr || name.Get() == nullptr)
+    if (aiw == nullptr || typeName == nullptr)
     {
-        ReportScriptErrorS("CreateObject", aiw, name.Get());
-        return 0;
+        ReportScriptErrorS("CreateObject", aiw, typeName);
+        return nullptr;
     }
-    const int32_t typeId = FindRecordByName(name.Get());
+    const int32_t typeId = FindRecordByName(typeName);
     if (typeId == -1)
     {
-        ReportScriptErrorS("CreateObject-bad name", aiw, name.Get());
-        return 0;
+        ReportScriptErrorS("CreateObject-bad name", aiw, typeName);
+        return nullptr;
     }
     const uint32_t classId = ClassOfType(typeId);
     // Units and buildings have natives of their own; spawners are no map objects but start here all the same.
     if (classId == 0 || IsA(classId, ClassIds::Active) ||
         (!IsA(classId, ClassIds::MapObject) && !IsA(classId, ClassIds::ExplosionSequence)))
     {
-        ReportScriptErrorS("CreateObject-no unit or building", aiw, name.Get());
-        return 0;
+        ReportScriptErrorS("CreateObject-no unit or building", aiw, typeName);
+        return nullptr;
     }
     if (IsA(classId, ClassIds::Passive))
     {
@@ -143,14 +142,14 @@ uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_
         CGeneric* object = CreateGameObject(typeId, nullptr, 1, 0);
         if (object == nullptr)
         {
-            ReportScriptErrorS("CreateObject", aiw, name.Get());
-            return 0;
+            ReportScriptErrorS("CreateObject", aiw, typeName);
+            return nullptr;
         }
-        return HandleOf(PlacePassive(object, x, y, level, direction));
+        return PlacePassive(object, x, y, level, direction);
     }
     // Like a passive object's placing, the effects refuse a level the map does not have (quietly).
     if (level < 0 || level >= CCellLayers::Levels)
-        return 0;
+        return nullptr;
     const CShort3 position = CellCentre(x, y, level);
     if (IsA(classId, ClassIds::Smoke) || IsA(classId, ClassIds::Expl))
     {
@@ -159,10 +158,10 @@ uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_
                                  : NewSmoke(classId, CreatedSmokeFireTag, CreatedSmokeTag, position);
         if (effect == nullptr)
         {
-            ReportScriptErrorS("CreateObject", aiw, name.Get());
-            return 0;
+            ReportScriptErrorS("CreateObject", aiw, typeName);
+            return nullptr;
         }
-        return HandleOf(PlaceEffect(effect, typeId, position, direction, explosion));
+        return PlaceEffect(effect, typeId, position, direction, explosion);
     }
     if (IsA(classId, ClassIds::ExplosionSequence))
     {
@@ -170,10 +169,16 @@ uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_
         sequence->Start(typeId, aiw->GetWorld(), position, CByte3(static_cast<uint8_t>(direction), 0, 0), EveryPlayer);
         // The world's list holds a sequence with stages left; a spawner is never handed to the script.
         sequence->Release();
-        return 0;
+        return nullptr;
     }
-    ReportScriptErrorS("CreateObject - not implemented class", aiw, name.Get());
-    return 0;
+    ReportScriptErrorS("CreateObject - not implemented class", aiw, typeName);
+    return nullptr;
+}
+
+uint32_t CreateObject(uint32_t host, int32_t x, int32_t y, int32_t level, int32_t direction, CGuestText nameText)
+{
+    const CNarrowArgument name(nameText);
+    return HandleOf(CreateNamedObject(CAIW::FromScriptHandle(host), x, y, level, direction, name.Get()));
 }
 
 // Makes one object of a type and lets it go again, so that what its set-up loads is in the caches.
@@ -415,4 +420,10 @@ void BindMissionObjectNatives(CNativeTable& table)
     BindNative<&GetArtefactFromPoint>(table, Mission, "GetArtefactFromPoint", "int,int,int");
     BindNative<&GetCostCategory>(table, Mission, "GetCostCategory", "string");
     BindNative<&ReplaceLoadObject>(table, Mission, "ReplaceLoadObject", "string,string");
+}
+
+CGeneric* CreateMissionObject(CAIW* host, int32_t x, int32_t y, int32_t level, int32_t direction,
+                              const char* typeName)
+{
+    return CreateNamedObject(host, x, y, level, direction, typeName);
 }

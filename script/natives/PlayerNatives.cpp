@@ -8,6 +8,7 @@
 #include "script/natives/PlayerObjectNatives.h"
 #include "script/natives/PlayerSideNatives.h"
 #include "script/natives/PlayerTextNatives.h"
+#include "script/natives/SavedUnitsNatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -45,4 +46,5 @@ void BindPlayerNatives(CNativeTable& table)
     BindPlayerObjectNatives(table);
     BindPlayerAINatives(table);
     BindPlayerTextNatives(table);
+    BindSavedUnitsNatives(table);
 }

@@ -15,6 +15,7 @@
 #include "script/natives/CampaignMissionNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/GoalConsoleCommands.h"
+#include "script/natives/ObjectsFile.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "world/CW.h"
@@ -281,4 +282,5 @@ void RegisterScriptConsoleCommands()
     RegisterConsoleVar(rect);
     RegisterCampaignConsoleCommands();
     RegisterGoalConsoleCommands();
+    objectsfile::RegisterConsoleCommands();
 }

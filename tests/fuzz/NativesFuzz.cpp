@@ -3,9 +3,9 @@
 // unit, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside null
 // and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
 // then the member class's own, then the campaign's, the global ones and every native of the campaign class, then the
-// player's console-text, goal and scene natives, then the platoon class's), one for the object, then per parameter four
-// bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into
-// two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
+// player's console-text, goal, scene, saved-units and objects-file natives, then the platoon class's), one for the
+// object, then per parameter four bytes (an integer) or one (an object or a text); a string of the player's natives
+// takes two bytes, an offset into two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
 // or do nothing, never crash, never read beyond readable guest memory. Last come the natives that change single
 // objects and place depots, on the same objects and players.
 #include "ai/CAIPlatoon.h"
@@ -106,31 +106,32 @@ const std::vector<int32_t>& CampaignRowIndexes()
     return indexes;
 }
 
-// Then the player's texts: both formatted families (indexes 1265 to 1516), the goal natives with the plain goal
-// (1532 to 1539) and the two plain console texts (1602, 1603), on no player, the side played here or the other.
-constexpr int32_t kPlayerTextFamilyFirst = 1265;
-constexpr int32_t kPlayerTextFamilyRows = 252;
-constexpr int32_t kPlayerGoalFirst = 1532;
-constexpr int32_t kPlayerGoalRows = 8;
-constexpr int32_t kPlayerConsoleFirst = 1602;
-// After them the player's scene natives: talks, the interface for a scene, the camera following a unit and the
-// recreate dialog (1540 to 1559, 1521), and its camera placed and moved (1659, 1658).
-constexpr int32_t kPlayerSceneIndexes[] = {1521, 1540, 1541, 1542, 1543, 1544, 1545, 1546, 1547, 1548, 1549, 1550,
-                                           1551, 1552, 1553, 1554, 1555, 1556, 1557, 1558, 1559, 1658, 1659};
-constexpr int32_t kPlayerSceneRows = static_cast<int32_t>(std::size(kPlayerSceneIndexes));
-constexpr int32_t kPlayerTextRows = kPlayerTextFamilyRows + kPlayerGoalRows + 2 + kPlayerSceneRows;
+// Then the player's natives, range by range (first and last index): both formatted text families (1265 to 1516),
+// the goal natives with the plain goal (1532 to 1539), the two plain console texts (1602, 1603); the scene natives:
+// talks, the interface for a scene, the camera following a unit and the recreate dialog (1540 to 1559, 1521), the
+// camera placed and moved (1658, 1659); the saved-units natives (1682 to 1695) and the objects-file ones (1522 to
+// 1531). They run on no player, the side played here or the other.
+constexpr int32_t kPlayerRowRanges[][2] = {{1265, 1516}, {1532, 1539}, {1602, 1603}, {1540, 1559}, {1521, 1521},
+                                           {1658, 1659}, {1682, 1695}, {1522, 1531}};
+constexpr int32_t kPlayerTextRows = []
+{
+    int32_t rows = 0;
+    for (const auto& range : kPlayerRowRanges)
+        rows += range[1] - range[0] + 1;
+    return rows;
+}();
 constexpr uint32_t kTextPageSize = 4096;
 constexpr uint32_t kNullTextOffset = 0xFFFF;
 
 int32_t PlayerTextIndex(int32_t row)
 {
-    if (row < kPlayerTextFamilyRows)
-        return kPlayerTextFamilyFirst + row;
-    row -= kPlayerTextFamilyRows;
-    if (row < kPlayerGoalRows)
-        return kPlayerGoalFirst + row;
-    row -= kPlayerGoalRows;
-    return row < 2 ? kPlayerConsoleFirst + row : kPlayerSceneIndexes[row - 2];
+    for (const auto& range : kPlayerRowRanges)
+    {
+        if (row <= range[1] - range[0])
+            return range[0] + row;
+        row -= range[1] - range[0] + 1;
+    }
+    return kPlayerRowRanges[0][0];
 }
 // Last the platoon class's own natives (positions 3 to 44, at indexes 1064 down to 1023), with a platoon of the
 // first side among the objects.

@@ -23,6 +23,7 @@ category type 5
 record "Carried" size 135 @0 0x300111 @1 "CarryMesh" @23 100 @99 4 4 4 4 4 4 @109 "CarryAnim"
 record "Scout" size 135 @0 0x300111 @1 "CarryMesh" @23 100 @99 4 4 4 4 4 4 @109 "CarryAnim"
 record "CarryAnim" size 63 @19 1 @20 1
+record "Lander" size 135 @0 0x300111 @1 "CarryMesh" @23 100 @99 4 4 4 0 4 4 @109 "CarryAnim"
 )";
 
 constexpr int32_t kAnyType = -1;
@@ -152,9 +153,12 @@ TEST_F(SavedUnits, SavedUnitsLeaveWithRemoveAndComeBackEachTimeTheyAreRestored)
     EXPECT_EQ(restored->GetName(), CWStr(u"Aldo"));
     EXPECT_EQ(restored->GetHitPoints(), 60);
     EXPECT_EQ(restored->GetExperienceLevel(), 3);
-    // The nearest free cell around the point, not the point itself, and a new cell each time.
+    // The point itself while it is free, then the nearest free cell around it.
     const CShort3& first = restored->GetPosition();
-    EXPECT_EQ(std::max(std::abs(first.GetCellX() - 30), std::abs(first.GetCellY() - 30)), 1);
+    EXPECT_EQ(first.GetCellX(), 30);
+    EXPECT_EQ(first.GetCellY(), 30);
+    const CShort3& second = (**m_player->GetUnits())[1]->GetPosition();
+    EXPECT_EQ(std::max(std::abs(second.GetCellX() - 30), std::abs(second.GetCellY() - 30)), 1);
 
     // The filtered forms: a count of 0 restores nothing, a skip past the records too; the single form answers the
     // unit it made; an unknown buffer or a point outside the world makes nothing.
@@ -170,6 +174,26 @@ TEST_F(SavedUnits, SavedUnitsLeaveWithRemoveAndComeBackEachTimeTheyAreRestored)
 
     m_side->ResetSavedUnits(5);
     EXPECT_EQ(m_side->FindSavedUnitsBuffer(5), nullptr);
+}
+
+TEST_F(SavedUnits, ARestoredUnitTakesNoCellItsTypeCannotStandOn)
+{
+    SSavedUnitsBuffer entry;
+    entry.id = 2;
+    SSavedUnitRecord record;
+    record.type = FindRecordByName("Lander");
+    entry.records.Add(record);
+    m_side->m_aSavedUnits.Add(entry);
+    // Water (terrain class 3, where the lander may not go) at the point and on its left and right.
+    constexpr uint32_t kWaterCell = 6;
+    for (int32_t x = 29; x <= 31; ++x)
+        CellLayers().cellWord[CellIndex(x, 30)] = kWaterCell;
+    ASSERT_EQ(MakeUnit("Lander")->CanStandOnCell(30, 30, 0), 0);
+    CGeneric* made = m_side->RestoreUnitAt(m_player, 2, 30, 30, 0, 0);
+    ASSERT_NE(made, nullptr);
+    const CShort3& at = made->GetPosition();
+    EXPECT_NE(at.GetCellY(), 30) << at.GetCellX();
+    EXPECT_EQ(std::max(std::abs(at.GetCellX() - 30), std::abs(at.GetCellY() - 30)), 1);
 }
 
 TEST_F(SavedUnits, ARecordsLevelOutsideTheTableIsClampedWithATraceLine)

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_objects_file ObjectsFileFuzz.cpp LINK tarnhelve_logic tarnhelve_partext tarnhelve_test_fakes tarnhelve_test_support)
