@@ -1,0 +1,255 @@
+#pragma once
+
+#include "core/CGuid.h"
+#include "core/CRefCountedPtr.h"
+#include "core/CWStr.h"
+#include "core/Network2/CNetTask.h"
+#include "objects/CRPGCharacterData.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CIfDialog;
+class CIfWindow;
+class CIfControl;
+class CIfComboBox;
+class CIfButton;
+class CIfEdit;
+class CScriptInstance;
+class CCompiledScript;
+class CNetStartTask;
+
+// The multiplayer set-up wizard: one process-wide set of members shared by its screens, its session hooks and the
+// handlers of its set-up messages. Touched only on the main thread.
+class CNetworkWizard
+{
+public:
+    // ---- The state word. ----
+    enum EState : uint32_t
+    {
+        StateIdle = 0,
+        StateChooseProvider = 1,
+        StateSessions = 2,
+        StateHostSetup = 3,
+        StateClientSetup = 4,
+        StateConnecting = 5,
+        StateLobby = 7,
+        StateDynamicJoin = 8,
+    };
+    static constexpr uint32_t StateMask = 0xF;
+    static constexpr uint32_t FlagLobbyStarted = 0x200;
+    static constexpr uint32_t FlagStarting = 0x400;
+    static constexpr uint32_t FlagReturningToSessions = 0x10000;
+    static constexpr uint32_t FlagTablesDirty = 0x80000000u;
+
+    // The stream mode the wizard gives the session: zlib level 6.
+    static constexpr uint32_t StreamMode = 0x6000;
+
+    static constexpr int32_t MaxSlots = 8;
+
+    // Control ids of the set-up pages.
+    enum : int32_t
+    {
+        IdSlotType = 1325,    // + slot: host slot-type combo, client name text
+        IdSlotRace = 1342,    // + slot: race or hero combo
+        IdSlotReady = 1048,   // + slot: ready check box
+        IdSlotLatency = 1460, // + slot: latency text
+        IdRaceLabel = 1447,
+        IdRandomPositions = 1363,
+        IdDynamicConnect = 1365,
+        IdMessageList = 1372,
+        IdChatInput = 1373,
+        IdReadyBox = 65286,
+        IdStartSession = 65414,
+    };
+
+    // One slot of the set-up.
+    struct SSlot
+    {
+        // 0 empty, 1 closed, 2 computer player, 3 human player.
+        int32_t nType = 0;
+        // Human: session player number; computer: 3 + its script's index; -1 reset.
+        int32_t nPlayer = -1;
+        int32_t nRace = 0;
+        int32_t nSavePos = -1;
+        CRefCountedPtr<CIfComboBox> pTypeCombo;
+        CRefCountedPtr<CIfComboBox> pRaceCombo;
+        CRefCountedPtr<CIfEdit> pNameEdit;
+        CRefCountedPtr<CIfButton> pReadyCheck;
+        CRefCountedPtr<CIfWindow> pHeroInfo;
+    };
+
+    // A network save a player owns: the save's file id and the position the player had in it.
+    struct SSaveRecord
+    {
+        CGuid id;
+        int32_t nPosition = -1;
+    };
+
+    // Who has which script or banner: per file id the players that have it and whom this computer asked for it.
+    struct SFileRecord
+    {
+        CGuid guid;
+        uint32_t dwHaveMask = 0;
+        int32_t nSource = -1;
+    };
+
+    // What the set-up keeps of a level: its file id and its five variants with the players that have each.
+    struct SLevelRecord
+    {
+        CGuid guid;
+        std::array<CGuid, 5> aVariants = {};
+        std::array<uint32_t, 5> adwHaveMask = {};
+    };
+
+    // ---- The members. ----
+    static CRefCountedPtr<CIfDialog> m_pDialog;
+    static uint32_t m_dwFlags;
+    static CScriptInstance* m_pGameTypeScript;
+    static CCompiledScript* m_pGameTypeModule;
+    static std::array<SSlot, MaxSlots> m_aSlots;
+    static std::array<CRPGCharacterData, MaxSlots> m_aHeroes;
+    static std::array<std::vector<SSaveRecord>, MaxSlots> m_aSaveLists;
+    static CRefCountedPtr<CIfWindow> m_pNoteWindow;
+    static CRefCountedPtr<CNetStartTask> m_pStartTask;
+    static int32_t m_nCountdown;
+    static uint32_t m_dwReadyMask;
+    static CGuid m_guidLoadSave;
+    static CWStr m_strLoadSaveName;
+    static int32_t m_bSaveMissing;
+    static int32_t m_bAutoHero;
+    static int32_t m_bStartPending;
+    static int32_t m_bReenableReady;
+    static int32_t m_bFrontEndRPGMode;
+    // A role-playing session.
+    static int32_t m_bRPG;
+    static int32_t m_bRandomPositions;
+    static int32_t m_bDynamicConnect;
+    static uint32_t m_dwGameSeed;
+    // The computer-player scripts and their display names, in the same order.
+    static std::vector<CGuid> m_aAIScripts;
+    static std::vector<CWStr> m_aAINames;
+    // The scripts table.
+    static std::vector<SFileRecord> m_aFiles;
+    // The level table as far as the set-up's file masks need it, and the selections.
+    static std::vector<SLevelRecord> m_aLevels;
+    static CGuid m_guidGameType;
+    static CGuid m_guidLevel;
+    // The role-playing start data the host sends at the start.
+    static std::vector<CGuid> m_aSharedLevelScripts;
+    static std::vector<uint32_t> m_aStartRandoms;
+
+    // Back to the members of a process that has not run the wizard (tests; the static destructors do the rest).
+    static void Reset();
+    static uint32_t GetState() { return m_dwFlags & StateMask; }
+    static void SetState(uint32_t state) { m_dwFlags = (m_dwFlags & ~StateMask) | (state & StateMask); }
+
+    // ---- Session hooks and handler registration. ----
+    // The wizard's hooks in the session and the session's stream mode; the provider screen and the headless set-up
+    // both call it.
+    static void InstallSessionHooks();
+    // The fifteen set-up message handlers, in ascending order, stopping at the first refusal; the number registered.
+    static int32_t RegisterHandlers();
+    // The same keys removed in the same order.
+    static void UnregisterHandlers();
+    // Creates the start task on the host (Start Session accepted); 0 while one runs.
+    static int32_t CreateStartTask();
+
+    // ---- Set-up message handlers: (sender's session player number, message, size). ----
+    static void OnSlotState(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnSettings(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnStartGame(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnSessionSetup(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnClientHello(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnFileRequest(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnClientReady(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnCountdown(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnRPGCharacter(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnLevelList(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnLevelVariants(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnRPGStartData(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnSaveList(int32_t sender, const uint8_t* message, uint32_t size);
+    static void OnSaveChoice(int32_t sender, const uint8_t* message, uint32_t size);
+    // A registered subtype nobody sends (9): dropped with a trace line.
+    static void OnUnusedMessage(int32_t sender, const uint8_t* message, uint32_t size);
+
+    // ---- Session questions the handlers share. ----
+    // Whether a session player number is the host's.
+    static bool IsFromHost(int32_t sender);
+    static bool IsHosting();
+    static bool IsClient();
+    // The session player number of a session id; -1 for an id the session does not know (never entered).
+    static int32_t PlayerOfId(uint32_t dpnid);
+    // The session id of a player number; 0 when none.
+    static uint32_t IdOfPlayer(int32_t player);
+    // The slot of a human player; -1 none.
+    static int32_t FindPlayerSlot(int32_t player);
+
+    // ---- Slots, races and heroes. ----
+    static int32_t ApplySlotState(SSlot& slot, const uint8_t* message);
+    static int32_t UpdateSlotControls(SSlot& slot);
+    static int32_t HideSlotRow(SSlot& slot);
+    static int32_t ShowLatency(int32_t player, int32_t slot, int32_t show);
+    static int32_t BuildAIList(int32_t reload);
+    static int32_t CheckSlotTypeCombos();
+    static int32_t FillRaceCombos();
+    static int32_t FillHeroCombos();
+    static int32_t CloseSlotWindows();
+    static int32_t IsPlayerSlot(int32_t slot);
+    static int32_t IsEmptySlot(int32_t slot);
+    static int32_t GetSlotPlayer(int32_t slot);
+
+    // ---- Session events and chat. ----
+    static int32_t OnPlayerJoined(int32_t player);
+    static int32_t OnPlayerLeft(int32_t player);
+    static int32_t OnChatReceived(int32_t player, const CWStr& text);
+    static int32_t AddChatLine(const CWStr& text);
+    static int32_t OnSessionTerminated(uint32_t hosting, uint32_t context);
+    static int32_t OnFileReceived(int32_t player, const CGuid& file);
+
+    // ---- Scripts, level variants, welcome. ----
+    static int32_t BuildScriptsList();
+    static int32_t AddPlayerFile(const CGuid& file, int32_t player, int32_t request);
+    static int32_t RemovePlayerFiles(int32_t player);
+    static int32_t SendMissingFiles();
+    static int32_t SendLevelVariants();
+    static int32_t SetPlayerLevelVariants(const std::vector<CGuid>& list, int32_t player);
+    static int32_t AllPlayersHaveVariant(const SLevelRecord& level, int32_t variant, uint32_t mask);
+    static int32_t SendWelcome(int32_t player);
+    static int32_t ReplaceReadyBoxes();
+
+    // ---- Saves and heroes. ----
+    static int32_t SendHero(int32_t hero, int32_t force);
+    static int32_t SendSaveList();
+    static int32_t ChooseSave(const CGuid& save);
+
+    // ---- Operations of the set-up pages, the tables and the game start, filled by their own work. ----
+    static int32_t ApplySessionSetup(const uint8_t* message);
+    static int32_t ApplySettings(const uint8_t* message);
+    static int32_t UpdateGameDescription();
+    static int32_t FillGameTypeOptions();
+    static int32_t UpdateSlots();
+    static int32_t StartNetworkGame();
+    static int32_t FillLevelList(int32_t player);
+    static int32_t ReadLevelList(const std::vector<uint8_t>& inflated);
+    static int32_t RefreshTableNames();
+    static int32_t UpdateStartButton();
+};
+
+// The host's countdown to the game start: a network task stepped by the receive step while the wizard's Starting
+// bit is set, counted by reference.
+class CNetStartTask : public CNetTask, public CRefCounted
+{
+public:
+    // The interval between countdown messages, in the steady clock's microseconds (1.5 s).
+    static constexpr uint64_t IntervalMicros = 1500000;
+
+    CNetStartTask();
+    int32_t IsActive() override;
+    int32_t Step() override;
+
+    uint64_t m_qwLastStep = 0;
+    uint64_t m_qwInterval = IntervalMicros;
+};
