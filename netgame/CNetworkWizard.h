@@ -22,6 +22,7 @@ class CIfEdit;
 class CScriptInstance;
 class CCompiledScript;
 class CNetStartTask;
+class CHostEntry;
 
 // The multiplayer set-up wizard: one process-wide set of members shared by its screens, its session hooks and the
 // handlers of its set-up messages. Touched only on the main thread.
@@ -177,6 +178,12 @@ public:
     // A registered subtype nobody sends (9): dropped with a trace line.
     static void OnUnusedMessage(int32_t sender, const uint8_t* message, uint32_t size);
 
+    // How the handlers send a file of the file system to a session player (tests record it); null restores the
+    // session's file transfer.
+    using FileSender = int32_t (*)(int32_t player, const char* fileName);
+    static void SetFileSender(FileSender sender);
+    static FileSender s_sendFile;
+
     // ---- Session questions the handlers share. ----
     // Whether a session player number is the host's.
     static bool IsFromHost(int32_t sender);
@@ -204,6 +211,9 @@ public:
     static int32_t GetSlotPlayer(int32_t slot);
 
     // ---- Session events and chat. ----
+    static void OnSessionFound(CHostEntry* entry, uint32_t context);
+    static void OnConnectResult(int32_t result, uint32_t context, const uint8_t* data, uint32_t size);
+    static void OnLobbyHostMigrated(int32_t isNewHost, uint32_t context);
     static int32_t OnPlayerJoined(int32_t player);
     static int32_t OnPlayerLeft(int32_t player);
     static int32_t OnChatReceived(int32_t player, const CWStr& text);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The set-up messages that host and clients of a network session exchange on the set-up pages: packets of type 16
@@ -170,6 +171,14 @@ std::vector<uint8_t> DeflateValueList(const std::vector<uint32_t>& list, uint32_
 // Both lists in one stream (the role-playing start data).
 std::vector<uint8_t> DeflateGuidAndValueLists(const std::vector<CGuid>& guids, const std::vector<uint32_t>& values);
 
+// A network save in a save list: the save's file id and the position the player had in it.
+struct SSaveRecordBytes
+{
+    CGuid id;
+    int32_t position = -1;
+};
+std::vector<uint8_t> DeflateSaveList(const std::vector<SSaveRecordBytes>& list);
+
 // Inflates a body, at most MaxInflatedBody bytes; a damaged or oversized stream keeps what inflated before the
 // fault and reports it in `complete`.
 std::vector<uint8_t> InflateBody(const uint8_t* data, size_t size, bool* complete = nullptr);
@@ -182,12 +191,15 @@ public:
     CListReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     std::vector<CGuid> ReadGuids();
     std::vector<uint32_t> ReadValues();
+    std::vector<SSaveRecordBytes> ReadSaveRecords();
     bool Failed() const { return m_failed; }
     // The growth step the writer of the last list had (only reported: a reader keeps its own).
     uint32_t LastGrowth() const { return m_lastGrowth; }
 
 private:
     bool ReadWord(uint32_t& value);
+    // The count and growth words of a list; false (and the error state) for a count above MaxListEntries.
+    bool ReadListHeader(uint32_t& count);
 
     const uint8_t* m_data;
     size_t m_size;

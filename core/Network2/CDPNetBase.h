@@ -234,6 +234,8 @@ public:
     static std::atomic<uint32_t> m_hConnectOp;
     static std::atomic<uint32_t> m_hEnumOp;
     static CWStr m_strPassword;
+    // The stream mode of the session's compressed payloads (zlib level in bits 12 to 15); the set-up wizard sets it.
+    static inline std::atomic<uint32_t> m_dwStreamMode{0};
     // The host's session data of the last connect by name, handed to OnConnectResult.
     static std::vector<uint8_t> m_connectData;
 
