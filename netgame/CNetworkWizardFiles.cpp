@@ -77,6 +77,8 @@ void RequestFile(const CGuid& file, int32_t player)
         CSWDFileSystem::Instance().GetPhysicalPath(path, name);
     DPNetTraceLog("Requesting file : %s\n", path.c_str());
     const uint32_t id = CNetworkWizard::IdOfPlayer(player);
+    if (id == 0)
+        return;
     netfile::ExpectFile(id, file);
     const std::vector<uint8_t> bytes = wizardmsg::WriteFileRequest(file);
     CDPNetBase::SendTo(bytes.data(), bytes.size(), id);
@@ -176,7 +178,7 @@ int32_t CNetworkWizard::SendMissingFiles()
             const uint32_t bit = 1u << i;
             if (i == local || (present & bit) == 0 || (record.dwHaveMask & bit) != 0)
                 continue;
-            if (CDPNetBase::SendFileToSlot(i, name) == 1)
+            if (s_sendFile(i, name.c_str()) == 1)
                 record.dwHaveMask |= bit;
         }
     }
@@ -244,6 +246,9 @@ int32_t CNetworkWizard::AllPlayersHaveVariant(const SLevelRecord& level, int32_t
 int32_t CNetworkWizard::SendWelcome(int32_t player)
 {
     const uint32_t to = IdOfPlayer(player);
+    // Id 0 would reach everybody.
+    if (to == 0)
+        return 0;
     wizardmsg::SSessionSetup setup;
     setup.gameType = m_guidGameType;
     setup.level = m_guidLevel;
