@@ -83,7 +83,7 @@ TEST(DemoTranslations, EveryKeyOfTheInterfaceAndItsTemplatesHasAnEnglishText)
                                            // Only an internal build names its build type.
                                            "translateversiontypeinternal"};
     std::vector<fs::path> files = {fs::path(source) / "resources" / "game.rc"};
-    for (const char* folder : {"ui", "core/INTERFACE3"})
+    for (const char* folder : {"ui", "core/INTERFACE3", "netgame"})
     {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(source) / folder))
         {
