@@ -482,7 +482,7 @@ int32_t CNetworkWizard::BuildAIList(int32_t reload)
             const bool found = fileSystem.Lookup(script, info) != nullptr;
             CWStr display;
             if (found && !info.displayName.IsEmpty())
-                TranslateHook(display, info.displayName);
+                display = Translate(info.displayName);
             if (display.IsEmpty())
             {
                 std::string plain = script.c_str();
@@ -585,9 +585,7 @@ int32_t CNetworkWizard::FillRaceCombos()
         {
             CStr key = "translateChooseRaceNo";
             key += database.GetRaceRecord(race)->GetText(0);
-            CWStr text;
-            TranslateHook(text, key);
-            lines.push_back(text);
+            lines.emplace_back(Translate(key));
         }
     }
     for (SSlot& slot : m_aSlots)

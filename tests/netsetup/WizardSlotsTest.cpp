@@ -20,6 +20,13 @@ protected:
         CNetworkWizard::OnSlotState(Player(0), message.data(), static_cast<uint32_t>(message.size()));
     }
     const CNetworkWizard::SSlot& Slot(int32_t b) const { return CNetworkWizard::m_aSlots[static_cast<size_t>(b)]; }
+    // A combo box keeps its disabled state in its field.
+    bool Disabled(int32_t id) const
+    {
+        const CIfComboBox* combo = Combo(id);
+        return combo != nullptr && combo->GetEdit() != nullptr &&
+               (combo->GetEdit()->GetFlags() & CIfControl::DisabledFlag) != 0;
+    }
     bool ReadyShown(int32_t b) const { return Shows(CNetworkWizard::IdSlotReady + b); }
     bool ReadyChecked(int32_t b) const
     {
@@ -174,9 +181,8 @@ TEST_F(WizardSlots, OneTwoAndThreePlayableRacesFillTheRaceCombos)
     // The host's race combo may change only his own race; a client's shows his choice disabled.
     FromHost(0, 2, 3, Ids[0]);
     FromHost(1, 3, 3, Ids[1]);
-    EXPECT_NE(Combo(CNetworkWizard::IdSlotRace + 0)->GetFlags() & CIfControl::DisabledFlag,
-              Combo(CNetworkWizard::IdSlotRace + 1)->GetFlags() & CIfControl::DisabledFlag);
-    EXPECT_NE(Combo(CNetworkWizard::IdSlotRace + 1)->GetFlags() & CIfControl::DisabledFlag, 0u);
+    EXPECT_FALSE(Disabled(CNetworkWizard::IdSlotRace + 0));
+    EXPECT_TRUE(Disabled(CNetworkWizard::IdSlotRace + 1));
     EXPECT_EQ(Combo(CNetworkWizard::IdSlotRace + 1)->GetList()->GetCurSel(), 3);
 }
 
