@@ -157,7 +157,9 @@ int32_t CNetworkWizard::RemovePlayerFiles(int32_t player)
         while ((record.dwHaveMask & (1u << source)) == 0)
             ++source;
         record.nSource = source;
-        RequestFile(record.guid, source);
+        // This computer asks nobody for a file it has.
+        if (source != LocalPlayer())
+            RequestFile(record.guid, source);
         ++i;
     }
     return 1;

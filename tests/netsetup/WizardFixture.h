@@ -169,7 +169,7 @@ protected:
             dialog->CreateDialogControl(CIfDialog::FactoryStatic, {330, top, 400, top + 16}, Shown | Pixels, 0,
                                         CNetworkWizard::IdSlotLatency + b, 0, CWStr());
         }
-        dialog->CreateDialogControl(CIfDialog::FactoryListBox, {10, 200, 210, 300}, Shown | Pixels, 0,
+        dialog->CreateDialogControl(CIfDialog::FactoryListBox, {10, 200, 210, 200 + m_chatHeight}, Shown | Pixels, 0,
                                     CNetworkWizard::IdMessageList, 0, CWStr());
         dialog->CreateDialogControl(CIfDialog::FactoryStatic, {160, 0, 300, 10}, Shown | Pixels, 0,
                                     CNetworkWizard::IdRaceLabel, 0, CWStr());
@@ -282,6 +282,8 @@ protected:
     testsupport::StyleSetBuilder m_checkLook;
     CRefCountedPtr<CIfDialog> dialog;
     size_t m_mark = 0;
+    // The height of the chat list OpenPage makes.
+    int32_t m_chatHeight = 100;
 };
 
 } // namespace wizardtest
