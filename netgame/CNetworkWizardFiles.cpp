@@ -59,7 +59,7 @@ std::vector<uint8_t> DeflatedArchive(const std::function<void(CObjectArchive&)>&
     uint8_t* block = nullptr;
     int32_t size = 0;
     {
-        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite | 0x6000));
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::WriteCompressed));
         write(archive);
         archive.Close();
     }
