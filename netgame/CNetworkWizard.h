@@ -4,6 +4,11 @@
 #include "core/CRefCountedPtr.h"
 #include "core/CStr.h"
 #include "core/CWStr.h"
+#include "core/INTERFACE3/CIfButton.h"
+#include "core/INTERFACE3/CIfComboBox.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfEdit.h"
+#include "core/INTERFACE3/CIfWindow.h"
 #include "core/Network2/CNetTask.h"
 #include "objects/CRPGCharacterData.h"
 
@@ -12,13 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-class CIfDialog;
 class CStream;
-class CIfWindow;
-class CIfControl;
-class CIfComboBox;
-class CIfButton;
-class CIfEdit;
 class CScriptInstance;
 class CCompiledScript;
 class CNetStartTask;

@@ -234,7 +234,8 @@ void CNetworkWizard::OnFileRequest(int32_t sender, const uint8_t* message, uint3
     if (!name.empty())
         files.GetPhysicalPath(path, name.c_str());
     DPNetTraceLog("Got file request from %s, filename = %s\n", PlayerName(sender).c_str(), path.c_str());
-    if (!file->IsSet())
+    // Nothing to send for the null id or an id this computer has no file for.
+    if (!file->IsSet() || name.empty())
         return;
     const uint32_t ownBit = CDPNetBase::GetLocalSlot() >= 0 && CDPNetBase::GetLocalSlot() < MaxSlots
                                 ? 1u << CDPNetBase::GetLocalSlot()

@@ -400,6 +400,16 @@ std::optional<SSaveChoice> ReadSaveChoice(const uint8_t* data, size_t size)
     return message;
 }
 
+std::vector<uint8_t> DeflateBytes(const std::vector<uint8_t>& bytes)
+{
+    return Deflate(
+        [&](CStream& stream)
+        {
+            if (!bytes.empty())
+                stream.write(bytes.data(), static_cast<int32_t>(bytes.size()));
+        });
+}
+
 std::vector<uint8_t> DeflateGuidList(const std::vector<CGuid>& list, uint32_t growth)
 {
     return Deflate([&](CStream& stream) { WriteGuids(stream, list, growth); });

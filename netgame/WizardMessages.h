@@ -164,6 +164,8 @@ std::optional<SSaveChoice> ReadSaveChoice(const uint8_t* data, size_t size);
 bool HasValidSize(uint32_t subtype, const uint8_t* data, size_t size);
 
 // ---- Bodies: zlib streams (level 6) holding lists in the array stream form. ----
+// Any bytes deflated as one body.
+std::vector<uint8_t> DeflateBytes(const std::vector<uint8_t>& bytes);
 // A GUID list deflated; its growth step is written as given.
 std::vector<uint8_t> DeflateGuidList(const std::vector<CGuid>& list, uint32_t growth = 16);
 // A value list deflated.

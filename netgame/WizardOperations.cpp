@@ -76,3 +76,9 @@ int32_t CNetworkWizard::SendSaveList()
     return 1;
 }
 
+
+int32_t CNetStartTask::Step()
+{
+    // The countdown's sends and the start belong to the game start; until then the task waits while listed.
+    return IsActive() != 0 ? 1 : 0;
+}
