@@ -19,8 +19,3 @@ int32_t CNetworkWizard::WriteLevelList(CStream& /*stream*/)
     return 1;
 }
 
-// The countdown's step is the game start's work; until then the task stays registered and does nothing.
-int32_t CNetStartTask::Step()
-{
-    return 1;
-}
