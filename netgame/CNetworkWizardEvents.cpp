@@ -1,7 +1,5 @@
 // What the wizard does when the session reports a player created or destroyed, a chat line, a new host or a
 // received file while the set-up runs, and the chat list of the set-up pages.
-#include "netgame/CNetworkWizard.h"
-
 #include "app/state/GameFlowValues.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
@@ -12,6 +10,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/services/NetSession.h"
 #include "lobby/services/LobbyServices.h"
+#include "netgame/CNetworkWizard.h"
 #include "netgame/WizardMessages.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"

@@ -1,8 +1,6 @@
 // Who has which file before a network game starts: the scripts table (unit scripts and banners), the level
 // variants each player has, the requests for files this computer lacks and the files sent to players that lack
 // them; the host's welcome of a joining client; and the ready boxes the set-up pages make anew.
-#include "netgame/CNetworkWizard.h"
-
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFileSystem.h"
@@ -14,6 +12,7 @@
 #include "core/Network2/DPNetTraceLog.h"
 #include "core/Network2/NetFileTransfer.h"
 #include "core/Network2/services/NetSession.h"
+#include "netgame/CNetworkWizard.h"
 #include "netgame/WizardMessages.h"
 #include "players/OwnScriptFiles.h"
 #include "script/runtime/CCompiledScript.h"
@@ -259,8 +258,8 @@ int32_t CNetworkWizard::SendWelcome(int32_t player)
         const CCompiledScript* module = m_pGameTypeScript->GetModule();
         for (int32_t k = 0; k < 3; ++k)
         {
-            const int32_t line = module->GetCommandOptionIndex(FilesFirstOptionCommand + k,
-                                                               m_pGameTypeScript->GetDataArea());
+            const int32_t line =
+                module->GetCommandOptionIndex(FilesFirstOptionCommand + k, m_pGameTypeScript->GetDataArea());
             setup.options[static_cast<size_t>(k)] = line < 0 ? FilesNoOptionList : static_cast<uint8_t>(line);
         }
     }
@@ -293,8 +292,7 @@ int32_t CNetworkWizard::SendWelcome(int32_t player)
             continue;
         wizardmsg::SBodyMessage hero;
         hero.dpnid = IdOfPlayer(i);
-        hero.body = DeflatedArchive([i](CObjectArchive& archive)
-                                    { m_aHeroes[static_cast<size_t>(i)].Write(archive); });
+        hero.body = DeflatedArchive([i](CObjectArchive& archive) { m_aHeroes[static_cast<size_t>(i)].Write(archive); });
         const std::vector<uint8_t> heroBytes = wizardmsg::WriteBodyMessage(wizardmsg::RPGCharacter, hero);
         CDPNetBase::SendTo(heroBytes.data(), heroBytes.size(), to);
     }

@@ -1,7 +1,5 @@
 // The slot rows of the set-up pages: slot changes from the host applied to the records and shown in the rows, the
 // ready bit moving with its player, the latency texts and the combo boxes of computer players, races and heroes.
-#include "netgame/CNetworkWizard.h"
-
 #include "core/CSWDFileSystem.h"
 #include "core/Format.h"
 #include "core/INTERFACE3/CIfButton.h"
@@ -17,6 +15,7 @@
 #include "core/ResourcePath.h"
 #include "core/Translation.h"
 #include "lobby/services/LobbyServices.h"
+#include "netgame/CNetworkWizard.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CRPGCharacterData.h"
 #include "script/runtime/CCompiledScript.h"
@@ -188,8 +187,8 @@ int32_t UpdateClientRow(CNetworkWizard::SSlot& slot)
         case 1:
             if (name != nullptr)
             {
-                name->SetText(Translate(slot.nType == 0 ? "translateInterfacePlayerNone"
-                                                        : "translateMultiplayerSlotClosed"));
+                name->SetText(
+                    Translate(slot.nType == 0 ? "translateInterfacePlayerNone" : "translateMultiplayerSlotClosed"));
                 ShowControl(name, true);
             }
             ShowControl(race, false);
@@ -470,9 +469,9 @@ int32_t CNetworkWizard::BuildAIList(int32_t reload)
             if (CCompiledScript::IsScriptFile(name) == 0)
                 continue;
             // Byte-wise order; an equal name goes after the earlier one.
-            const auto at = std::upper_bound(names.begin(), names.end(), name,
-                                             [](const CStr& a, const CStr& b)
-                                             { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+            const auto at =
+                std::upper_bound(names.begin(), names.end(), name,
+                                 [](const CStr& a, const CStr& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
             names.insert(at, name);
         } while (fileSystem.FindNext(handle, name) == 0);
         fileSystem.FindClose(handle);
@@ -530,8 +529,7 @@ int32_t CNetworkWizard::CheckSlotTypeCombos()
     if ((CDPNetBase::GetSessionFlags() & CNetSession::SESSION_HOSTING) == 0)
         return 0;
     const bool computers = GameTypeEvent(12) != 0;
-    const int32_t expected =
-        SlotsFixedTypeLines + (computers ? static_cast<int32_t>(m_aAINames.size()) : 0);
+    const int32_t expected = SlotsFixedTypeLines + (computers ? static_cast<int32_t>(m_aAINames.size()) : 0);
     if (LineCount(m_aSlots[0].pTypeCombo.Get()) == expected)
         return 1;
     BuildAIList(0);

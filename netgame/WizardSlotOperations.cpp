@@ -18,4 +18,3 @@ int32_t CNetworkWizard::WriteLevelList(CStream& /*stream*/)
 {
     return 1;
 }
-

@@ -46,11 +46,17 @@ TEST_F(WizardPeers, AHostAndThreeClientsEndWithTheSameSlotsReadyMaskAndFiles)
         const std::string n = std::to_string(k);
         peers[k].script = "Game.Empty\nNet.Join 127.0.0.1:{PORT}\n"
                           "Wizard.When players 2 Wizard.Setup\n"
-                          "Wizard.When players 2 Wizard.When players 2 Net.Chat listening" + n + "\n"
-                          "Wizard.When chat go" + n + " Wizard.Hello\n"
+                          "Wizard.When players 2 Wizard.When players 2 Net.Chat listening" +
+                          n +
+                          "\n"
+                          "Wizard.When chat go" +
+                          n +
+                          " Wizard.Hello\n"
                           "Wizard.When humans 4 Wizard.Ready 1\n"
                           "Wizard.When settled 4 Wizard.Status\n"
-                          "Wizard.When settled 4 Net.Chat settled" + n + "\n"
+                          "Wizard.When settled 4 Net.Chat settled" +
+                          n +
+                          "\n"
                           "Wizard.When chat done Game.Quit\n";
     }
     const std::vector<PeerResult> results = RunPeers(peers, WizardDeadlineSeconds);

@@ -69,12 +69,12 @@ TEST_F(WizardFiles, ALeavingSourceIsReplacedByTheLowestRemainingPlayerAndLostFil
     Session(0, 4);
     const int32_t anna = Player(1);
     CNetworkWizard::m_aFiles = {
-        {Guid(1), Bits({1}), anna},          // only the leaver had it
-        {Guid(2), Bits({1}), anna},          // moves into the first one's place and goes too
-        {Guid(3), Bits({1, 2, 3}), anna},    // asked again from Bert
-        {Guid(4), Bits({1, 3, 2}), anna},    // asked again from Bert
-        {Guid(5), Bits({1, 3}), Player(3)},  // its source stays
-        {Guid(6), Bits({0, 1}), anna},       // this computer has it: nobody is asked
+        {Guid(1), Bits({1}), anna},         // only the leaver had it
+        {Guid(2), Bits({1}), anna},         // moves into the first one's place and goes too
+        {Guid(3), Bits({1, 2, 3}), anna},   // asked again from Bert
+        {Guid(4), Bits({1, 3, 2}), anna},   // asked again from Bert
+        {Guid(5), Bits({1, 3}), Player(3)}, // its source stays
+        {Guid(6), Bits({0, 1}), anna},      // this computer has it: nobody is asked
     };
     MarkSends();
     EXPECT_EQ(CNetworkWizard::RemovePlayerFiles(anna), 1);
@@ -249,7 +249,8 @@ TEST_F(WizardFiles, TheWelcomeCarriesTheSetUpAndInRolePlayingSessionsTheLevelsAn
     EXPECT_EQ(Sent(wizardmsg::SessionSetup).size(), 1u);
     const auto levels = Sent(wizardmsg::LevelList);
     ASSERT_EQ(levels.size(), 1u);
-    const auto levelList = wizardmsg::ReadBodyMessage(wizardmsg::LevelList, levels[0].data.data(), levels[0].data.size());
+    const auto levelList =
+        wizardmsg::ReadBodyMessage(wizardmsg::LevelList, levels[0].data.data(), levels[0].data.size());
     ASSERT_TRUE(levelList.has_value());
     EXPECT_EQ(levelList->dpnid, Ids[0]);
     const auto heroes = Sent(wizardmsg::RPGCharacter);
@@ -271,7 +272,8 @@ TEST_F(WizardFiles, TheWelcomeCarriesTheSetUpAndInRolePlayingSessionsTheLevelsAn
             read.Read(stream);
         }
         delete[] block;
-        const CRPGCharacterData& sent = CNetworkWizard::m_aHeroes[static_cast<size_t>(CDPNetBase::FindSlot(hero->dpnid))];
+        const CRPGCharacterData& sent =
+            CNetworkWizard::m_aHeroes[static_cast<size_t>(CDPNetBase::FindSlot(hero->dpnid))];
         EXPECT_EQ(read.m_sName, sent.m_sName);
     }
     EXPECT_EQ(whose, (std::vector<uint32_t>{Ids[0], Ids[1]}));

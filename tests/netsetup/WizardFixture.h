@@ -61,8 +61,12 @@ inline std::string GameTypeText(int32_t racesFree, int32_t computers)
 {
     return "datasize 8\ncode\n"
            "s0: mov eax, 1\n    ret 4\n"
-           "e9: mov eax, " + std::to_string(racesFree) + "\n    ret 4\n"
-           "e12: mov eax, " + std::to_string(computers) + "\n    ret 4\n"
+           "e9: mov eax, " +
+           std::to_string(racesFree) +
+           "\n    ret 4\n"
+           "e12: mov eax, " +
+           std::to_string(computers) +
+           "\n    ret 4\n"
            "event 9 e9\nevent 12 e12\nstate 0 s0\n";
 }
 
@@ -242,8 +246,10 @@ protected:
     // Makes a game type of those answers the wizard's.
     void UseGameType(int32_t racesFree, int32_t computers)
     {
-        const std::string name = "Scripts\\GameTypes\\T" + std::to_string(racesFree) + std::to_string(computers) + ".kco";
-        AddScript(name, GameTypeText(racesFree, computers), Guid(static_cast<uint8_t>(0x40 + racesFree * 2 + computers)));
+        const std::string name =
+            "Scripts\\GameTypes\\T" + std::to_string(racesFree) + std::to_string(computers) + ".kco";
+        AddScript(name, GameTypeText(racesFree, computers),
+                  Guid(static_cast<uint8_t>(0x40 + racesFree * 2 + computers)));
         if (CNetworkWizard::m_pGameTypeScript != nullptr)
             CScriptInstance::Destroy(CNetworkWizard::m_pGameTypeScript);
         if (CNetworkWizard::m_pGameTypeModule != nullptr)
