@@ -29,7 +29,6 @@
 namespace
 {
 
-constexpr int32_t SlotsStrScriptsFolder = 6144;
 constexpr int32_t SlotsStrAIPlayers = 6150;
 // The three fixed lines of a host's slot-type combo before the computer players.
 constexpr int32_t SlotsFixedTypeLines = 3;
