@@ -89,18 +89,16 @@ void WizardHostMigrated(int32_t isNewHost, uint32_t context)
     CNetworkWizard::OnLobbyHostMigrated(isNewHost, context);
 }
 
-using Handler = CDPNetBase::PacketHandler;
-
 // The handler of each registered subtype, in registration order.
-constexpr std::array<Handler, wizardmsg::HandledSubtypes.size()> WizardHandlers = {
-    &CNetworkWizard::OnSlotState,     &CNetworkWizard::OnSettings,     &CNetworkWizard::OnStartGame,
-    &CNetworkWizard::OnSessionSetup,  &CNetworkWizard::OnClientHello,  &CNetworkWizard::OnFileRequest,
-    &CNetworkWizard::OnClientReady,   &CNetworkWizard::OnUnusedMessage, &CNetworkWizard::OnCountdown,
-    &CNetworkWizard::OnRPGCharacter,  &CNetworkWizard::OnLevelList,    &CNetworkWizard::OnLevelVariants,
-    &CNetworkWizard::OnRPGStartData,  &CNetworkWizard::OnSaveList,     &CNetworkWizard::OnSaveChoice,
+constexpr std::array<CDPNetBase::PacketHandler, wizardmsg::HandledSubtypes.size()> WizardHandlerTable = {
+    &CNetworkWizard::OnSlotState,    &CNetworkWizard::OnSettings,      &CNetworkWizard::OnStartGame,
+    &CNetworkWizard::OnSessionSetup, &CNetworkWizard::OnClientHello,   &CNetworkWizard::OnFileRequest,
+    &CNetworkWizard::OnClientReady,  &CNetworkWizard::OnUnusedMessage, &CNetworkWizard::OnCountdown,
+    &CNetworkWizard::OnRPGCharacter, &CNetworkWizard::OnLevelList,     &CNetworkWizard::OnLevelVariants,
+    &CNetworkWizard::OnRPGStartData, &CNetworkWizard::OnSaveList,      &CNetworkWizard::OnSaveChoice,
 };
 
-uint64_t SteadyMicros()
+uint64_t WizardSteadyMicros()
 {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -165,8 +163,8 @@ int32_t CNetworkWizard::RegisterHandlers()
     int32_t registered = 0;
     for (size_t i = 0; i < wizardmsg::HandledSubtypes.size(); ++i)
     {
-        if (CDPNetBase::RegisterPacketHandler(wizardmsg::TypeWord(wizardmsg::HandledSubtypes[i]), WizardHandlers[i]) ==
-            0)
+        if (CDPNetBase::RegisterPacketHandler(wizardmsg::TypeWord(wizardmsg::HandledSubtypes[i]),
+                                              WizardHandlerTable[i]) == 0)
             break;
         ++registered;
     }
@@ -199,7 +197,7 @@ int32_t CNetworkWizard::CreateStartTask()
     return 1;
 }
 
-CNetStartTask::CNetStartTask() : m_qwLastStep(SteadyMicros()) {}
+CNetStartTask::CNetStartTask() : m_qwLastStep(WizardSteadyMicros()) {}
 
 int32_t CNetStartTask::IsActive()
 {

@@ -51,7 +51,8 @@ public:
 
     static constexpr int32_t MaxSlots = 8;
 
-    // Control ids of the set-up pages.
+    // Control ids of the set-up pages. Ids from 0xFF00 on are read from the templates as signed 16-bit values, as
+    // the toolkit reports them.
     enum : int32_t
     {
         IdSlotType = 1325,    // + slot: host slot-type combo, client name text
@@ -63,8 +64,9 @@ public:
         IdDynamicConnect = 1365,
         IdMessageList = 1372,
         IdChatInput = 1373,
-        IdReadyBox = 65286,
-        IdStartSession = 65414,
+        IdBack = static_cast<int16_t>(0xFF05),
+        IdReadyBox = static_cast<int16_t>(0xFF06),
+        IdStartSession = static_cast<int16_t>(0xFF86),
     };
 
     // One slot of the set-up.

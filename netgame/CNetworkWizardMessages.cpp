@@ -1,7 +1,5 @@
 // The handlers of the set-up messages. The host is the authority: a client's request reaches the host, the host
 // checks that it speaks only for its sender and relays it to all, and every peer applies what arrives from the host.
-#include "netgame/CNetworkWizard.h"
-
 #include "core/CMemoryStream.h"
 #include "core/COwnedMemoryStream.h"
 #include "core/CSWDFileSystem.h"
@@ -15,6 +13,7 @@
 #include "core/Network2/services/NetSession.h"
 #include "core/Translation.h"
 #include "graphics/FrameRenderer.h"
+#include "netgame/CNetworkWizard.h"
 #include "netgame/WizardMessages.h"
 #include "objects/NetNumbers.h"
 #include "sound/services/CSoundService.h"
@@ -22,7 +21,7 @@
 
 #include <string>
 
-namespace
+namespace wizardhandlers
 {
 
 using namespace wizardmsg;
@@ -97,17 +96,18 @@ void RequestFile(const CGuid& file, uint32_t dpnid)
     CDPNetBase::SendTo(request.data(), request.size(), dpnid);
 }
 
-} // namespace
+} // namespace wizardhandlers
 
-CNetworkWizard::FileSender CNetworkWizard::s_sendFile = DefaultFileSender;
+CNetworkWizard::FileSender CNetworkWizard::s_sendFile = wizardhandlers::DefaultFileSender;
 
 void CNetworkWizard::SetFileSender(FileSender sender)
 {
-    s_sendFile = sender != nullptr ? sender : DefaultFileSender;
+    s_sendFile = sender != nullptr ? sender : wizardhandlers::DefaultFileSender;
 }
 
 void CNetworkWizard::OnSlotState(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SSlotState> state = ReadSlotState(message, size);
     if (!state)
         return DropMessage(SlotState, sender, "wrong size");
@@ -134,6 +134,7 @@ void CNetworkWizard::OnSlotState(int32_t sender, const uint8_t* message, uint32_
 
 void CNetworkWizard::OnSettings(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     if (!HasValidSize(Settings, message, size))
         return DropMessage(Settings, sender, "wrong size");
     if (!IsFromHost(sender))
@@ -143,6 +144,7 @@ void CNetworkWizard::OnSettings(int32_t sender, const uint8_t* message, uint32_t
 
 void CNetworkWizard::OnStartGame(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SStartGame> start = ReadStartGame(message, size);
     if (!start)
         return DropMessage(StartGame, sender, "wrong size");
@@ -175,6 +177,7 @@ void CNetworkWizard::OnStartGame(int32_t sender, const uint8_t* message, uint32_
 
 void CNetworkWizard::OnSessionSetup(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SSessionSetup> setup = ReadSessionSetup(message, size);
     if (!setup)
         return DropMessage(SessionSetup, sender, "wrong size");
@@ -196,6 +199,7 @@ void CNetworkWizard::OnSessionSetup(int32_t sender, const uint8_t* message, uint
 
 void CNetworkWizard::OnClientHello(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<std::vector<uint8_t>> body = ReadClientHello(message, size);
     if (!body)
         return DropMessage(ClientHello, sender, "wrong size");
@@ -225,6 +229,7 @@ void CNetworkWizard::OnClientHello(int32_t sender, const uint8_t* message, uint3
 
 void CNetworkWizard::OnFileRequest(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<CGuid> file = ReadFileRequest(message, size);
     if (!file)
         return DropMessage(FileRequest, sender, "wrong size");
@@ -271,6 +276,7 @@ void CNetworkWizard::OnFileRequest(int32_t sender, const uint8_t* message, uint3
 
 void CNetworkWizard::OnClientReady(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SClientReady> ready = ReadClientReady(message, size);
     if (!ready)
         return DropMessage(ClientReady, sender, "wrong size");
@@ -300,6 +306,7 @@ void CNetworkWizard::OnClientReady(int32_t sender, const uint8_t* message, uint3
 
 void CNetworkWizard::OnCountdown(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<uint32_t> count = ReadCountdown(message, size);
     if (!count)
         return DropMessage(Countdown, sender, "wrong size");
@@ -332,6 +339,7 @@ void CNetworkWizard::OnCountdown(int32_t sender, const uint8_t* message, uint32_
 
 void CNetworkWizard::OnRPGCharacter(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SBodyMessage> hero = ReadBodyMessage(RPGCharacter, message, size);
     if (!hero)
         return DropMessage(RPGCharacter, sender, "wrong size");
@@ -360,6 +368,7 @@ void CNetworkWizard::OnRPGCharacter(int32_t sender, const uint8_t* message, uint
 
 void CNetworkWizard::OnLevelList(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SBodyMessage> list = ReadBodyMessage(LevelList, message, size);
     if (!list)
         return DropMessage(LevelList, sender, "wrong size");
@@ -380,6 +389,7 @@ void CNetworkWizard::OnLevelList(int32_t sender, const uint8_t* message, uint32_
 
 void CNetworkWizard::OnLevelVariants(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SBodyMessage> variants = ReadBodyMessage(LevelVariants, message, size);
     if (!variants)
         return DropMessage(LevelVariants, sender, "wrong size");
@@ -393,6 +403,7 @@ void CNetworkWizard::OnLevelVariants(int32_t sender, const uint8_t* message, uin
 
 void CNetworkWizard::OnRPGStartData(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SBodyMessage> data = ReadBodyMessage(RPGStartData, message, size);
     if (!data)
         return DropMessage(RPGStartData, sender, "wrong size");
@@ -406,6 +417,7 @@ void CNetworkWizard::OnRPGStartData(int32_t sender, const uint8_t* message, uint
 
 void CNetworkWizard::OnSaveList(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SBodyMessage> list = ReadBodyMessage(SaveList, message, size);
     if (!list)
         return DropMessage(SaveList, sender, "wrong size");
@@ -422,6 +434,7 @@ void CNetworkWizard::OnSaveList(int32_t sender, const uint8_t* message, uint32_t
 
 void CNetworkWizard::OnSaveChoice(int32_t sender, const uint8_t* message, uint32_t size)
 {
+    using namespace wizardhandlers;
     const std::optional<SSaveChoice> choice = ReadSaveChoice(message, size);
     if (!choice)
         return DropMessage(SaveChoice, sender, "wrong size");
@@ -442,5 +455,6 @@ void CNetworkWizard::OnSaveChoice(int32_t sender, const uint8_t* message, uint32
 
 void CNetworkWizard::OnUnusedMessage(int32_t sender, const uint8_t* /*message*/, uint32_t /*size*/)
 {
+    using namespace wizardhandlers;
     DropMessage(9, sender, "a subtype nobody sends");
 }

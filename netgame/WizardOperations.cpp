@@ -76,7 +76,6 @@ int32_t CNetworkWizard::SendSaveList()
     return 1;
 }
 
-
 int32_t CNetStartTask::Step()
 {
     // The countdown's sends and the start belong to the game start; until then the task waits while listed.

@@ -1,8 +1,12 @@
 #include "core/CMemoryStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CStream.h"
+#include "core/INTERFACE3/CIfButton.h"
+#include "core/INTERFACE3/CIfComboBox.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/CIfTextControl.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/NetFileTransfer.h"
 #include "core/Network2/services/NetSession.h"
@@ -28,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace wizardhandlerstest
 {
 
 using namespace wizardmsg;
@@ -172,21 +176,53 @@ TEST_F(WizardHandlers, AClientAppliesOnlyWhatTheHostSends)
         std::function<bool()> applied;
     } cases[] = {
         {"slot", WriteSlotState({4, 1, SlotHuman, IdB}),
-         [&] { return CNetworkWizard::m_aSlots[4].nType == SlotHuman && CNetworkWizard::m_aSlots[4].nPlayer == slotB; }},
+         [&]
+         {
+             return CNetworkWizard::m_aSlots[4].nType == SlotHuman && CNetworkWizard::m_aSlots[4].nPlayer == slotB;
+         }},
         {"settings", WriteSettings({}), nullptr},
-        {"start", WriteStartGame({1234, {}, {}, {}, {}, {}}), [] { return CNetworkWizard::m_dwGameSeed == 1234; }},
-        {"set-up", [] { SSessionSetup s; s.readyMask = 5; return WriteSessionSetup(s); }(),
-         [] { return CNetworkWizard::m_dwReadyMask == 5; }},
-        {"ready", WriteClientReady({IdB, 1}), [&] { return CNetworkWizard::m_dwReadyMask == 1u << 6; }},
+        {"start", WriteStartGame({1234, {}, {}, {}, {}, {}}),
+         []
+         {
+             return CNetworkWizard::m_dwGameSeed == 1234;
+         }},
+        {"set-up",
+         []
+         {
+             SSessionSetup s;
+             s.readyMask = 5;
+             return WriteSessionSetup(s);
+         }(),
+         []
+         {
+             return CNetworkWizard::m_dwReadyMask == 5;
+         }},
+        {"ready", WriteClientReady({IdB, 1}),
+         [&]
+         {
+             return CNetworkWizard::m_dwReadyMask == 1u << 6;
+         }},
         {"countdown", WriteCountdown(1),
-         [] { return (CNetworkWizard::m_dwFlags & CNetworkWizard::FlagStarting) != 0; }},
+         []
+         {
+             return (CNetworkWizard::m_dwFlags & CNetworkWizard::FlagStarting) != 0;
+         }},
         {"hero", WriteBodyMessage(RPGCharacter, {IdB, HeroBody(u"Hilda")}),
-         [&] { return CNetworkWizard::m_aHeroes[static_cast<size_t>(slotB)].m_sName == CWStr(u"Hilda"); }},
+         [&]
+         {
+             return CNetworkWizard::m_aHeroes[static_cast<size_t>(slotB)].m_sName == CWStr(u"Hilda");
+         }},
         {"level list", WriteBodyMessage(LevelList, {IdA, DeflateGuidList({})}), nullptr},
         {"start data", WriteBodyMessage(RPGStartData, {IdA, DeflateGuidAndValueLists({FileGuid(1)}, {9})}),
-         [] { return CNetworkWizard::m_aStartRandoms == std::vector<uint32_t>{9}; }},
+         []
+         {
+             return CNetworkWizard::m_aStartRandoms == std::vector<uint32_t>{9};
+         }},
         {"save choice", WriteSaveChoice({IdA, FileGuid(7), u"Siege"}),
-         [] { return CNetworkWizard::m_guidLoadSave == FileGuid(7); }},
+         []
+         {
+             return CNetworkWizard::m_guidLoadSave == FileGuid(7);
+         }},
     };
     for (const auto& c : cases)
     {
@@ -232,8 +268,20 @@ TEST_F(WizardHandlers, TheHostRelaysOnlyRequestsThatSpeakForTheirSender)
         {"another player's ready state", WriteClientReady({IdB, 1}), false},
         {"the own hero", WriteBodyMessage(RPGCharacter, {IdA, HeroBody(u"Ann")}), true},
         {"another player's hero", WriteBodyMessage(RPGCharacter, {IdB, HeroBody(u"Bob")}), false},
-        {"a short slot message", [] { auto m = WriteSlotState({5, 0, SlotHuman, IdA}); m.pop_back(); return m; }(),
+        {"a short slot message",
+         []
+         {
+             auto m = WriteSlotState({5, 0, SlotHuman, IdA});
+             m.pop_back();
+             return m;
+         }(),
          false},
+        // What only the host says is neither applied nor relayed when a client says it.
+        {"a start", WriteStartGame({}), false},
+        {"a countdown", WriteCountdown(1), false},
+        {"settings", WriteSettings({}), false},
+        {"a session set-up", WriteSessionSetup({}), false},
+        {"a save choice", WriteSaveChoice({IdA, FileGuid(1), u"s"}), false},
     };
     for (const auto& c : cases)
     {
@@ -266,6 +314,8 @@ TEST_F(WizardHandlers, TheHostRelaysOnlyRequestsThatSpeakForTheirSender)
             EXPECT_EQ(CNetworkWizard::m_aSlots[i].nRace, before[i].nRace);
         }
         EXPECT_EQ(CNetworkWizard::m_dwReadyMask, 0u);
+        EXPECT_EQ(CNetworkWizard::m_dwFlags, 0u);
+        EXPECT_FALSE(CNetworkWizard::m_guidLoadSave.IsSet());
     }
 }
 
@@ -600,4 +650,85 @@ TEST_F(WizardHandlers, AnAnnouncedSaveShowsItsNameAsTyped)
     CNetworkWizard::m_pDialog = nullptr;
 }
 
-} // namespace
+// The set-up pages carry the controls the wizard reaches by id, each of the kind it expects.
+TEST(WizardPages, TheSetUpPagesHaveTheirControls)
+{
+    testsupport::UiHarness ui;
+    enum EKind
+    {
+        Combo,
+        List,
+        Edit,
+        Button,
+        Text
+    };
+    struct SRange
+    {
+        int32_t first;
+        int32_t count;
+        EKind kind;
+    };
+    const std::vector<SRange> shared = {
+        {1342, 8, Combo}, {1048, 8, Button}, {1460, 8, Text}, {1363, 1, Button}, {1365, 1, Button},
+        {1372, 1, List},  {1373, 1, Edit},   {1447, 1, Text}, {134, 1, Button},  {CNetworkWizard::IdBack, 1, Button}};
+    const struct
+    {
+        const char* name;
+        std::vector<SRange> own;
+    } pages[] = {
+        {"DIALOGFF06",
+         {{1325, 8, Combo},
+          {1297, 1, List},
+          {1316, 1, Combo},
+          {1118, 3, Combo},
+          {CNetworkWizard::IdStartSession, 1, Button},
+          {135, 1, Button}}},
+        {"DIALOGFF07",
+         {{1325, 8, Edit},
+          {CNetworkWizard::IdReadyBox, 1, Button},
+          {1390, 1, Button},
+          {1297, 1, Text},
+          {1316, 1, Text}}},
+    };
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE(page.name);
+        auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+        ASSERT_EQ(dialog->CreateFromTemplate(page.name, nullptr), 1);
+        std::vector<SRange> ranges = shared;
+        ranges.insert(ranges.end(), page.own.begin(), page.own.end());
+        for (const SRange& range : ranges)
+        {
+            for (int32_t id = range.first; id < range.first + range.count; ++id)
+            {
+                SCOPED_TRACE(id);
+                CIfControl* control = dialog->GetControl(id);
+                ASSERT_NE(control, nullptr);
+                switch (range.kind)
+                {
+                    case Combo:
+                        EXPECT_NE(dynamic_cast<CIfComboBox*>(control), nullptr);
+                        break;
+                    case List:
+                        EXPECT_NE(dynamic_cast<CIfListBox*>(control), nullptr);
+                        break;
+                    case Edit:
+                        EXPECT_NE(dynamic_cast<CIfEdit*>(control), nullptr);
+                        break;
+                    case Button:
+                        EXPECT_NE(dynamic_cast<CIfButton*>(control), nullptr);
+                        break;
+                    case Text:
+                        EXPECT_NE(dynamic_cast<CIfTextControl*>(control), nullptr);
+                        break;
+                }
+            }
+        }
+        // The host page alone starts the session; a client's page alone has the ready box.
+        EXPECT_EQ(dialog->GetControl(CNetworkWizard::IdStartSession) != nullptr,
+                  std::string(page.name) == "DIALOGFF06");
+        EXPECT_EQ(dialog->GetControl(CNetworkWizard::IdReadyBox) != nullptr, std::string(page.name) == "DIALOGFF07");
+    }
+}
+
+} // namespace wizardhandlerstest

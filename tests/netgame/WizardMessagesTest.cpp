@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace
+namespace wizardmessagestest
 {
 
 using namespace wizardmsg;
@@ -195,4 +195,4 @@ TEST(WizardMessages, DamagedAndOversizedBodiesKeepWhatWasRead)
     EXPECT_FALSE(complete);
 }
 
-} // namespace
+} // namespace wizardmessagestest
