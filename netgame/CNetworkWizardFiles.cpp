@@ -31,7 +31,7 @@ constexpr uint32_t FilesReadyBoxStyle = 0x88000003u;
 constexpr int32_t FilesFirstOptionCommand = 4;
 constexpr uint8_t FilesNoOptionList = 0xFF;
 
-uint32_t PresentPlayers()
+uint32_t FilesPresentPlayers()
 {
     uint32_t mask = 0;
     for (int32_t i = 0; i < CDPNetBase::MaxSlots; ++i)
@@ -42,18 +42,18 @@ uint32_t PresentPlayers()
     return mask;
 }
 
-int32_t LocalPlayer()
+int32_t FilesLocalPlayer()
 {
     return CDPNetBase::FindSlot(CDPNetBase::GetLocalId());
 }
 
-uint32_t PlayerBit(int32_t player)
+uint32_t FilesPlayerBit(int32_t player)
 {
     return player >= 0 && player < CNetworkWizard::MaxSlots ? 1u << player : 0;
 }
 
 // What a writer puts into a zlib stream of level 6 over memory, as the set-up messages carry it.
-std::vector<uint8_t> DeflatedArchive(const std::function<void(CObjectArchive&)>& write)
+std::vector<uint8_t> FilesDeflatedArchive(const std::function<void(CObjectArchive&)>& write)
 {
     uint8_t* block = nullptr;
     int32_t size = 0;
@@ -68,7 +68,7 @@ std::vector<uint8_t> DeflatedArchive(const std::function<void(CObjectArchive&)>&
 }
 
 // Asks a player for a file this computer lacks; the answer is then taken from that player.
-void RequestFile(const CGuid& file, int32_t player)
+void FilesRequestFile(const CGuid& file, int32_t player)
 {
     CStr path;
     const CStr name = CNetworkWizard::FileNameOfId(file);
@@ -99,11 +99,11 @@ int32_t CNetworkWizard::BuildScriptsList()
     CRecord16Array own;
     ListOwnScriptFiles(own);
     DPNetTraceLog("I have scripts:\n");
-    const int32_t local = LocalPlayer();
+    const int32_t local = FilesLocalPlayer();
     std::vector<CGuid> list;
     for (int32_t i = 0; i < own.GetSize(); ++i)
     {
-        m_aFiles.push_back({own[i], PlayerBit(local), local});
+        m_aFiles.push_back({own[i], FilesPlayerBit(local), local});
         list.push_back(own[i]);
         DPNetTraceLog("\t%s\n", FileNameOfId(own[i]).c_str());
     }
@@ -123,20 +123,20 @@ int32_t CNetworkWizard::AddPlayerFile(const CGuid& file, int32_t player, int32_t
     {
         if (record.guid == file)
         {
-            record.dwHaveMask |= PlayerBit(player);
+            record.dwHaveMask |= FilesPlayerBit(player);
             return 1;
         }
     }
     if (request == 0)
         return 1;
-    m_aFiles.push_back({file, PlayerBit(player), player});
-    RequestFile(file, player);
+    m_aFiles.push_back({file, FilesPlayerBit(player), player});
+    FilesRequestFile(file, player);
     return 1;
 }
 
 int32_t CNetworkWizard::RemovePlayerFiles(int32_t player)
 {
-    const uint32_t bit = PlayerBit(player);
+    const uint32_t bit = FilesPlayerBit(player);
     for (size_t i = 0; i < m_aFiles.size();)
     {
         SFileRecord& record = m_aFiles[i];
@@ -157,8 +157,8 @@ int32_t CNetworkWizard::RemovePlayerFiles(int32_t player)
             ++source;
         record.nSource = source;
         // This computer asks nobody for a file it has.
-        if (source != LocalPlayer())
-            RequestFile(record.guid, source);
+        if (source != FilesLocalPlayer())
+            FilesRequestFile(record.guid, source);
         ++i;
     }
     return 1;
@@ -166,8 +166,8 @@ int32_t CNetworkWizard::RemovePlayerFiles(int32_t player)
 
 int32_t CNetworkWizard::SendMissingFiles()
 {
-    const uint32_t present = PresentPlayers();
-    const int32_t local = LocalPlayer();
+    const uint32_t present = FilesPresentPlayers();
+    const int32_t local = FilesLocalPlayer();
     for (SFileRecord& record : m_aFiles)
     {
         // Only a file this computer has can go out.
@@ -209,7 +209,7 @@ int32_t CNetworkWizard::SetPlayerLevelVariants(const std::vector<CGuid>& list, i
     if (player < 0 || player >= MaxSlots)
         return 0;
     const uint32_t bit = 1u << player;
-    const uint32_t present = PresentPlayers();
+    const uint32_t present = FilesPresentPlayers();
     int32_t result = 0;
     for (SLevelRecord& level : m_aLevels)
     {
@@ -234,7 +234,7 @@ int32_t CNetworkWizard::AllPlayersHaveVariant(const SLevelRecord& level, int32_t
 {
     if (variant < 0 || variant >= static_cast<int32_t>(level.adwHaveMask.size()))
         return 0;
-    const uint32_t present = PresentPlayers();
+    const uint32_t present = FilesPresentPlayers();
     for (int32_t i = 0; i < MaxSlots; ++i)
     {
         const uint32_t bit = 1u << i;
@@ -281,18 +281,19 @@ int32_t CNetworkWizard::SendWelcome(int32_t player)
 
     wizardmsg::SBodyMessage levels;
     levels.dpnid = CDPNetBase::GetLocalId();
-    levels.body = DeflatedArchive([](CObjectArchive& archive) { WriteLevelList(archive); });
+    levels.body = FilesDeflatedArchive([](CObjectArchive& archive) { WriteLevelList(archive); });
     const std::vector<uint8_t> levelBytes = wizardmsg::WriteBodyMessage(wizardmsg::LevelList, levels);
     const int32_t result = CDPNetBase::SendTo(levelBytes.data(), levelBytes.size(), to);
 
-    const uint32_t present = PresentPlayers();
+    const uint32_t present = FilesPresentPlayers();
     for (int32_t i = 0; i < MaxSlots; ++i)
     {
         if (i == player || (present & (1u << i)) == 0)
             continue;
         wizardmsg::SBodyMessage hero;
         hero.dpnid = IdOfPlayer(i);
-        hero.body = DeflatedArchive([i](CObjectArchive& archive) { m_aHeroes[static_cast<size_t>(i)].Write(archive); });
+        hero.body =
+            FilesDeflatedArchive([i](CObjectArchive& archive) { m_aHeroes[static_cast<size_t>(i)].Write(archive); });
         const std::vector<uint8_t> heroBytes = wizardmsg::WriteBodyMessage(wizardmsg::RPGCharacter, hero);
         CDPNetBase::SendTo(heroBytes.data(), heroBytes.size(), to);
     }

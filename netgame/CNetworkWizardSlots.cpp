@@ -39,23 +39,23 @@ uint32_t SlotsU32(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-int32_t SlotIndex(const CNetworkWizard::SSlot& slot)
+int32_t SlotsIndexOf(const CNetworkWizard::SSlot& slot)
 {
     return static_cast<int32_t>(&slot - CNetworkWizard::m_aSlots.data());
 }
 
 // An event of the game-type script; 0 without one.
-int32_t GameTypeEvent(int32_t event)
+int32_t SlotsGameTypeEvent(int32_t event)
 {
     return CNetworkWizard::m_pGameTypeScript != nullptr ? CNetworkWizard::m_pGameTypeScript->CallEvent0(event) : 0;
 }
 
-bool LocalPlayerIs(int32_t player)
+bool SlotsLocalPlayerIs(int32_t player)
 {
     return player >= 0 && player == CDPNetBase::FindSlot(CDPNetBase::GetLocalId());
 }
 
-CWStr PlayerName(int32_t player)
+CWStr SlotsPlayerName(int32_t player)
 {
     if (player < 0 || player >= CDPNetBase::MaxSlots)
         return CWStr();
@@ -63,55 +63,55 @@ CWStr PlayerName(int32_t player)
 }
 
 // A text from another computer for a control: escaped when the control reads markup.
-CWStr ForComboText(CIfComboBox* combo, const CWStr& text)
+CWStr SlotsComboText(CIfComboBox* combo, const CWStr& text)
 {
     return (combo->GetFlags() & CIfComboBox::MarkupFlag) != 0 ? EscapeMarkup(text) : text;
 }
 
-CWStr ForEditText(CIfEdit* edit, const CWStr& text)
+CWStr SlotsEditText(CIfEdit* edit, const CWStr& text)
 {
     return (edit->GetFlags() & CIfEdit::MarkupFlag) != 0 ? EscapeMarkup(text) : text;
 }
 
-int32_t LineCount(CIfComboBox* combo)
+int32_t SlotsLineCount(CIfComboBox* combo)
 {
     return combo != nullptr && combo->GetList() != nullptr ? combo->GetList()->GetCount() : 0;
 }
 
-bool ListOpen(CIfComboBox* combo)
+bool SlotsListOpen(CIfComboBox* combo)
 {
     return combo->IsListShown();
 }
 
-void EmptyCombo(CIfComboBox* combo)
+void SlotsEmptyCombo(CIfComboBox* combo)
 {
     if (combo->GetList() != nullptr)
         combo->GetList()->ResetContent();
     combo->SetText(CWStr());
 }
 
-void ShowControl(CIfControl* control, bool show)
+void SlotsShowControl(CIfControl* control, bool show)
 {
     if (control != nullptr)
         control->Show(show ? 5 : 0);
 }
 
-void SelectLine(CIfComboBox* combo, int32_t line)
+void SlotsSelectLine(CIfComboBox* combo, int32_t line)
 {
-    if (line < 0 || line >= LineCount(combo))
+    if (line < 0 || line >= SlotsLineCount(combo))
         return;
     combo->SelectItem(line);
 }
 
 // Selects a line unless the player has the list open on it already.
-void SelectUnlessOpenOn(CIfComboBox* combo, int32_t line)
+void SlotsSelectUnlessOpenOn(CIfComboBox* combo, int32_t line)
 {
-    if (ListOpen(combo) && combo->GetList()->GetCurSel() == line)
+    if (SlotsListOpen(combo) && combo->GetList()->GetCurSel() == line)
         return;
-    SelectLine(combo, line);
+    SlotsSelectLine(combo, line);
 }
 
-CWStr HeroText(const CRPGCharacterData& hero)
+CWStr SlotsHeroText(const CRPGCharacterData& hero)
 {
     CWStr text;
     if (hero.m_typeId == -1)
@@ -121,54 +121,54 @@ CWStr HeroText(const CRPGCharacterData& hero)
 }
 
 // The race combo of a human's row, on either page.
-void ShowHumanRaceCombo(CNetworkWizard::SSlot& slot)
+void SlotsShowHumanRaceCombo(CNetworkWizard::SSlot& slot)
 {
     CIfComboBox* combo = slot.pRaceCombo.Get();
     if (combo == nullptr)
         return;
-    const bool own = LocalPlayerIs(slot.nPlayer);
+    const bool own = SlotsLocalPlayerIs(slot.nPlayer);
     if (CNetworkWizard::m_bRPG != 0)
     {
         combo->Enable(own ? 1 : 0);
         const CWStr text = CNetworkWizard::m_aHeroes[static_cast<size_t>(slot.nPlayer)].m_typeId != -1
-                               ? HeroText(CNetworkWizard::m_aHeroes[static_cast<size_t>(slot.nPlayer)])
+                               ? SlotsHeroText(CNetworkWizard::m_aHeroes[static_cast<size_t>(slot.nPlayer)])
                                : CWStr();
-        ShowControl(combo, !text.IsEmpty());
-        if (!ListOpen(combo))
+        SlotsShowControl(combo, !text.IsEmpty());
+        if (!SlotsListOpen(combo))
         {
             if (combo->GetList() != nullptr)
                 combo->GetList()->SetCurSel(-1);
-            combo->SetText(ForComboText(combo, text));
+            combo->SetText(SlotsComboText(combo, text));
         }
         return;
     }
     combo->Enable(own ? 1 : 0);
-    if (LineCount(combo) <= 1)
+    if (SlotsLineCount(combo) <= 1)
     {
-        ShowControl(combo, false);
+        SlotsShowControl(combo, false);
         return;
     }
-    const int32_t racesFree = GameTypeEvent(9);
+    const int32_t racesFree = SlotsGameTypeEvent(9);
     if (CNetworkWizard::m_pGameTypeScript == nullptr || racesFree == 0)
         combo->Enable(0);
-    else if (!ListOpen(combo))
-        SelectLine(combo, slot.nRace);
-    ShowControl(combo, racesFree != 0 || CNetworkWizard::m_bRandomPositions == 0);
+    else if (!SlotsListOpen(combo))
+        SlotsSelectLine(combo, slot.nRace);
+    SlotsShowControl(combo, racesFree != 0 || CNetworkWizard::m_bRandomPositions == 0);
 }
 
 // The ready box of a human's row: never for the host, checked from the ready mask.
-void ShowHumanReadyBox(CNetworkWizard::SSlot& slot)
+void SlotsShowHumanReadyBox(CNetworkWizard::SSlot& slot)
 {
     CIfButton* box = slot.pReadyCheck.Get();
     if (box == nullptr)
         return;
-    const int32_t b = SlotIndex(slot);
+    const int32_t b = SlotsIndexOf(slot);
     const uint32_t id = slot.nPlayer >= 0 ? CDPNetBase::m_aPlayers[static_cast<size_t>(slot.nPlayer)].dpnid.load() : 0;
-    ShowControl(box, id != CDPNetBase::GetHostId());
+    SlotsShowControl(box, id != CDPNetBase::GetHostId());
     box->SetCheck((CNetworkWizard::m_dwReadyMask & (1u << b)) != 0 ? 1 : 0);
 }
 
-CWStr ComputerName(int32_t player)
+CWStr SlotsComputerName(int32_t player)
 {
     const int32_t index = player - SlotsFixedTypeLines;
     if (index < 0 || index >= static_cast<int32_t>(CNetworkWizard::m_aAINames.size()))
@@ -176,7 +176,7 @@ CWStr ComputerName(int32_t player)
     return CNetworkWizard::m_aAINames[static_cast<size_t>(index)];
 }
 
-int32_t UpdateClientRow(CNetworkWizard::SSlot& slot)
+int32_t SlotsUpdateClientRow(CNetworkWizard::SSlot& slot)
 {
     CIfEdit* name = slot.pNameEdit.Get();
     CIfComboBox* race = slot.pRaceCombo.Get();
@@ -188,34 +188,34 @@ int32_t UpdateClientRow(CNetworkWizard::SSlot& slot)
             {
                 name->SetText(
                     Translate(slot.nType == 0 ? "translateInterfacePlayerNone" : "translateMultiplayerSlotClosed"));
-                ShowControl(name, true);
+                SlotsShowControl(name, true);
             }
-            ShowControl(race, false);
+            SlotsShowControl(race, false);
             CNetworkWizard::UpdateHeroInfo(slot);
-            ShowControl(slot.pReadyCheck.Get(), false);
+            SlotsShowControl(slot.pReadyCheck.Get(), false);
             return 1;
         case 2:
         {
             if (name != nullptr)
             {
-                name->SetText(ForEditText(name, ComputerName(slot.nPlayer)));
-                ShowControl(name, true);
+                name->SetText(SlotsEditText(name, SlotsComputerName(slot.nPlayer)));
+                SlotsShowControl(name, true);
             }
             if (race != nullptr)
             {
-                if (LineCount(race) < 2)
-                    ShowControl(race, false);
+                if (SlotsLineCount(race) < 2)
+                    SlotsShowControl(race, false);
                 else
                 {
-                    const int32_t racesFree = GameTypeEvent(9);
+                    const int32_t racesFree = SlotsGameTypeEvent(9);
                     if (racesFree != 0)
-                        SelectLine(race, slot.nRace);
-                    ShowControl(race, racesFree != 0 || CNetworkWizard::m_bRandomPositions == 0);
+                        SlotsSelectLine(race, slot.nRace);
+                    SlotsShowControl(race, racesFree != 0 || CNetworkWizard::m_bRandomPositions == 0);
                 }
-                SelectLine(race, slot.nRace);
+                SlotsSelectLine(race, slot.nRace);
                 race->Enable(0);
             }
-            ShowControl(slot.pReadyCheck.Get(), false);
+            SlotsShowControl(slot.pReadyCheck.Get(), false);
             CNetworkWizard::UpdateHeroInfo(slot);
             return 1;
         }
@@ -224,19 +224,19 @@ int32_t UpdateClientRow(CNetworkWizard::SSlot& slot)
                 return 1;
             if (name != nullptr)
             {
-                name->SetText(ForEditText(name, PlayerName(slot.nPlayer)));
-                ShowControl(name, true);
+                name->SetText(SlotsEditText(name, SlotsPlayerName(slot.nPlayer)));
+                SlotsShowControl(name, true);
             }
-            ShowHumanRaceCombo(slot);
+            SlotsShowHumanRaceCombo(slot);
             CNetworkWizard::UpdateHeroInfo(slot);
-            ShowHumanReadyBox(slot);
+            SlotsShowHumanReadyBox(slot);
             return 1;
         default:
             return 0;
     }
 }
 
-int32_t UpdateHostRow(CNetworkWizard::SSlot& slot)
+int32_t SlotsUpdateHostRow(CNetworkWizard::SSlot& slot)
 {
     CIfComboBox* type = slot.pTypeCombo.Get();
     if (type == nullptr)
@@ -246,27 +246,27 @@ int32_t UpdateHostRow(CNetworkWizard::SSlot& slot)
     {
         case 0:
         case 1:
-            ShowControl(type, true);
-            if (!ListOpen(type))
-                SelectLine(type, slot.nType);
-            ShowControl(race, false);
+            SlotsShowControl(type, true);
+            if (!SlotsListOpen(type))
+                SlotsSelectLine(type, slot.nType);
+            SlotsShowControl(race, false);
             CNetworkWizard::UpdateHeroInfo(slot);
-            ShowControl(slot.pReadyCheck.Get(), false);
+            SlotsShowControl(slot.pReadyCheck.Get(), false);
             return 1;
         case 2:
-            ShowControl(type, true);
-            SelectUnlessOpenOn(type, slot.nPlayer);
-            if (race != nullptr && LineCount(race) > 1)
+            SlotsShowControl(type, true);
+            SlotsSelectUnlessOpenOn(type, slot.nPlayer);
+            if (race != nullptr && SlotsLineCount(race) > 1)
             {
-                const int32_t racesFree = GameTypeEvent(9);
-                ShowControl(race, racesFree != 0 || CNetworkWizard::m_bRandomPositions == 0);
-                if (!(ListOpen(race) && race->GetList()->GetCurSel() == slot.nRace))
+                const int32_t racesFree = SlotsGameTypeEvent(9);
+                SlotsShowControl(race, racesFree != 0 || CNetworkWizard::m_bRandomPositions == 0);
+                if (!(SlotsListOpen(race) && race->GetList()->GetCurSel() == slot.nRace))
                 {
                     if (CNetworkWizard::m_pGameTypeScript == nullptr)
                         race->Enable(0);
                     else if (racesFree != 0)
                     {
-                        SelectLine(race, slot.nRace);
+                        SlotsSelectLine(race, slot.nRace);
                         race->Enable(1);
                     }
                     else
@@ -274,19 +274,19 @@ int32_t UpdateHostRow(CNetworkWizard::SSlot& slot)
                 }
             }
             else
-                ShowControl(race, false);
+                SlotsShowControl(race, false);
             CNetworkWizard::UpdateHeroInfo(slot);
-            ShowControl(slot.pReadyCheck.Get(), false);
+            SlotsShowControl(slot.pReadyCheck.Get(), false);
             return 1;
         case 3:
-            ShowControl(type, true);
+            SlotsShowControl(type, true);
             if (slot.nPlayer < 0 || slot.nPlayer >= CNetworkWizard::MaxSlots)
                 return 1;
-            if (!ListOpen(type))
-                type->SetText(ForComboText(type, PlayerName(slot.nPlayer)));
-            ShowHumanRaceCombo(slot);
+            if (!SlotsListOpen(type))
+                type->SetText(SlotsComboText(type, SlotsPlayerName(slot.nPlayer)));
+            SlotsShowHumanRaceCombo(slot);
             CNetworkWizard::UpdateHeroInfo(slot);
-            ShowHumanReadyBox(slot);
+            SlotsShowHumanReadyBox(slot);
             return 1;
         default:
             return 0;
@@ -294,7 +294,7 @@ int32_t UpdateHostRow(CNetworkWizard::SSlot& slot)
 }
 
 // "<0x%08x>" at the start of a text: the colour, or 0 when the text does not start so.
-uint32_t ParseColourTag(const char16_t* text)
+uint32_t SlotsParseColourTag(const char16_t* text)
 {
     if (text == nullptr || text[0] != u'<' || text[1] != u'0' || (text[2] != u'x' && text[2] != u'X'))
         return 0;
@@ -335,7 +335,7 @@ uint32_t CNetworkWizard::LatencyColour(uint32_t low, uint32_t big, uint32_t late
 
 int32_t CNetworkWizard::ApplySlotState(SSlot& slot, const uint8_t* message)
 {
-    const int32_t b = SlotIndex(slot);
+    const int32_t b = SlotsIndexOf(slot);
     const int32_t race = message[5];
     const auto kind = static_cast<int32_t>(SlotsU32(message + 6));
     const uint32_t id = SlotsU32(message + 10);
@@ -394,7 +394,7 @@ int32_t CNetworkWizard::ApplySlotState(SSlot& slot, const uint8_t* message)
         return 1;
     const int32_t result = UpdateSlotControls(slot);
     if (kind == 3)
-        ShowLatency(slot.nPlayer, b, slot.nPlayer >= 0 && !LocalPlayerIs(slot.nPlayer) ? 1 : 0);
+        ShowLatency(slot.nPlayer, b, slot.nPlayer >= 0 && !SlotsLocalPlayerIs(slot.nPlayer) ? 1 : 0);
     else
         ShowLatency(slot.nPlayer, b, 0);
     RedrawSetupMap();
@@ -405,9 +405,9 @@ int32_t CNetworkWizard::UpdateSlotControls(SSlot& slot)
 {
     const uint32_t session = CDPNetBase::GetSessionFlags();
     if ((session & CNetSession::SESSION_CONNECTED) != 0)
-        return UpdateClientRow(slot);
+        return SlotsUpdateClientRow(slot);
     if ((session & CNetSession::SESSION_HOSTING) != 0)
-        return UpdateHostRow(slot);
+        return SlotsUpdateHostRow(slot);
     return 0;
 }
 
@@ -418,12 +418,12 @@ int32_t CNetworkWizard::HideSlotRow(SSlot& slot)
     {
         if (slot.pTypeCombo == nullptr)
             return 0;
-        ShowControl(slot.pTypeCombo.Get(), false);
+        SlotsShowControl(slot.pTypeCombo.Get(), false);
     }
     else
-        ShowControl(slot.pNameEdit.Get(), false);
-    ShowControl(slot.pRaceCombo.Get(), false);
-    ShowControl(slot.pReadyCheck.Get(), false);
+        SlotsShowControl(slot.pNameEdit.Get(), false);
+    SlotsShowControl(slot.pRaceCombo.Get(), false);
+    SlotsShowControl(slot.pReadyCheck.Get(), false);
     UpdateHeroInfo(slot);
     return 1;
 }
@@ -440,8 +440,8 @@ int32_t CNetworkWizard::ShowLatency(int32_t player, int32_t slot, int32_t show)
         text->Show(0);
         return 1;
     }
-    const uint32_t low = ParseColourTag(Translate("translateLowLatencyColor"));
-    const uint32_t big = ParseColourTag(Translate("translateBigLatencyColor"));
+    const uint32_t low = SlotsParseColourTag(Translate("translateLowLatencyColor"));
+    const uint32_t big = SlotsParseColourTag(Translate("translateBigLatencyColor"));
     const uint32_t latency = CDPNetBase::GetLatency(player);
     const CWStr line = WStrFormat(u"<0x%08X>%d", LatencyColour(low, big, latency), static_cast<int32_t>(latency));
     text->SetText(line);
@@ -503,13 +503,13 @@ int32_t CNetworkWizard::BuildAIList(int32_t reload)
         own = LobbyService().GetAccountName().ToWStr();
     else
         own = CPlayerProfile::GetCurrentName();
-    const bool computers = GameTypeEvent(12) != 0;
+    const bool computers = SlotsGameTypeEvent(12) != 0;
     for (SSlot& slot : m_aSlots)
     {
         CIfComboBox* combo = slot.pTypeCombo.Get();
         if (combo == nullptr || combo->GetList() == nullptr)
             continue;
-        EmptyCombo(combo);
+        SlotsEmptyCombo(combo);
         CIfListBox* list = combo->GetList();
         list->AddString(Translate("translateInterfacePlayerNone"));
         list->AddString(Translate("translateMultiplayerSlotClosed"));
@@ -527,9 +527,9 @@ int32_t CNetworkWizard::CheckSlotTypeCombos()
 {
     if ((CDPNetBase::GetSessionFlags() & CNetSession::SESSION_HOSTING) == 0)
         return 0;
-    const bool computers = GameTypeEvent(12) != 0;
+    const bool computers = SlotsGameTypeEvent(12) != 0;
     const int32_t expected = SlotsFixedTypeLines + (computers ? static_cast<int32_t>(m_aAINames.size()) : 0);
-    if (LineCount(m_aSlots[0].pTypeCombo.Get()) == expected)
+    if (SlotsLineCount(m_aSlots[0].pTypeCombo.Get()) == expected)
         return 1;
     BuildAIList(0);
     if (computers)
@@ -550,13 +550,13 @@ int32_t CNetworkWizard::FillRaceCombos()
     if (m_bRPG != 0)
     {
         if (m_pDialog != nullptr)
-            ShowControl(m_pDialog->GetControl(IdRaceLabel), false);
+            SlotsShowControl(m_pDialog->GetControl(IdRaceLabel), false);
         for (SSlot& slot : m_aSlots)
         {
             if (slot.pRaceCombo != nullptr)
             {
-                EmptyCombo(slot.pRaceCombo.Get());
-                ShowControl(slot.pRaceCombo.Get(), false);
+                SlotsEmptyCombo(slot.pRaceCombo.Get());
+                SlotsShowControl(slot.pRaceCombo.Get(), false);
             }
             UpdateHeroInfo(slot);
         }
@@ -590,7 +590,7 @@ int32_t CNetworkWizard::FillRaceCombos()
         CIfComboBox* combo = slot.pRaceCombo.Get();
         if (combo == nullptr || combo->GetList() == nullptr)
             continue;
-        EmptyCombo(combo);
+        SlotsEmptyCombo(combo);
         combo->GetList()->AddStrings(lines);
     }
     return 1;
@@ -601,13 +601,13 @@ int32_t CNetworkWizard::FillHeroCombos()
     if (m_bRPG == 0)
     {
         if (m_pDialog != nullptr)
-            ShowControl(m_pDialog->GetControl(IdRaceLabel), false);
+            SlotsShowControl(m_pDialog->GetControl(IdRaceLabel), false);
         for (SSlot& slot : m_aSlots)
         {
             if (slot.pRaceCombo != nullptr)
             {
-                ShowControl(slot.pRaceCombo.Get(), false);
-                EmptyCombo(slot.pRaceCombo.Get());
+                SlotsShowControl(slot.pRaceCombo.Get(), false);
+                SlotsEmptyCombo(slot.pRaceCombo.Get());
             }
             UpdateHeroInfo(slot);
         }
@@ -625,17 +625,17 @@ int32_t CNetworkWizard::FillHeroCombos()
     if (const CRPGCharacterList* store = InterfaceService().GetRPGCharacterStore())
     {
         for (const CRPGCharacterData& hero : store->records)
-            heroes.push_back(HeroText(hero));
+            heroes.push_back(SlotsHeroText(hero));
     }
     for (SSlot& slot : m_aSlots)
     {
         CIfComboBox* combo = slot.pRaceCombo.Get();
         if (combo != nullptr && combo->GetList() != nullptr)
         {
-            ShowControl(combo, slot.nType != 0);
-            EmptyCombo(combo);
+            SlotsShowControl(combo, slot.nType != 0);
+            SlotsEmptyCombo(combo);
             combo->GetList()->AddStrings(heroes);
-            SelectLine(combo, 0);
+            SlotsSelectLine(combo, 0);
         }
         UpdateHeroInfo(slot);
     }
