@@ -180,6 +180,18 @@ protected:
         if (!host)
             dialog->CreateDialogControl(CIfDialog::FactoryButton, {400, 400, 416, 416}, Shown | Pixels | 3, 0,
                                         CNetworkWizard::IdReadyBox, 0, CWStr());
+        BindRows();
+    }
+
+    // The page authored in the program's resources, its rows bound as the page's start binds them.
+    void OpenAuthoredPage(const char* name)
+    {
+        dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+        ASSERT_EQ(dialog->CreateFromTemplate(name, nullptr), 1);
+        BindRows();
+    }
+    void BindRows()
+    {
         for (int32_t b = 0; b < CNetworkWizard::MaxSlots; ++b)
         {
             CNetworkWizard::SSlot& slot = CNetworkWizard::m_aSlots[static_cast<size_t>(b)];

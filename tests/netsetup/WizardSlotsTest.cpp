@@ -115,6 +115,35 @@ TEST_F(WizardSlots, TheClientPageNamesEverySlotAndShowsReadyBoxesOfClientsOnly)
     EXPECT_FALSE(ReadyShown(3));
 }
 
+TEST_F(WizardSlots, TheAuthoredPagesShowTheRowsOfBothSides)
+{
+    for (const size_t local : {size_t{0}, size_t{1}})
+    {
+        SCOPED_TRACE(local);
+        CNetworkWizard::Reset();
+        CDPNetBase::CloseSession();
+        ASSERT_EQ(CDPNetBase::Init(), 1);
+        Session(local, 3);
+        OpenAuthoredPage(local == 0 ? "DIALOGFF06" : "DIALOGFF07");
+        CNetworkWizard::BuildAIList(0);
+        FromHost(0, 0, 3, Ids[0]);
+        FromHost(1, 0, 3, Ids[1]);
+        CNetworkWizard::m_dwReadyMask = 1u << 1;
+        FromHost(1, 1, 3, Ids[1]);
+        FromHost(2, 0, 1, 0);
+        EXPECT_EQ(ControlText(CNetworkWizard::IdSlotType + 0), u"Host");
+        EXPECT_EQ(ControlText(CNetworkWizard::IdSlotType + 1), u"Anna");
+        EXPECT_EQ(ControlText(CNetworkWizard::IdSlotType + 2), u"translateMultiplayerSlotClosed");
+        EXPECT_FALSE(ReadyShown(0));
+        EXPECT_TRUE(ReadyShown(1));
+        EXPECT_TRUE(ReadyChecked(1));
+        EXPECT_EQ(Shows(CNetworkWizard::IdSlotLatency + 1), local != 1) << "no latency to oneself";
+        FromHost(4, 0, 3, Ids[1]);
+        EXPECT_EQ(CNetworkWizard::m_dwReadyMask, 1u << 4);
+        EXPECT_FALSE(Shows(CNetworkWizard::IdSlotLatency + 1));
+    }
+}
+
 TEST_F(WizardSlots, ARemoteNameShowsItsCharactersInAMarkedUpCombo)
 {
     using namespace platform::net;
