@@ -4,6 +4,7 @@
 #include "app/DeterminismCommands.h"
 #include "app/DeveloperConsole.h"
 #include "app/NetCommands.h"
+#include "app/WizardCommands.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
@@ -80,6 +81,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterDeveloperConsoleEntries();
     RegisterDeterminismConsoleEntries();
     RegisterNetConsoleEntries();
+    RegisterWizardConsoleEntries();
     RegisterStateCrcConsoleEntries();
     RegisterGameConsoleEntries();
     terrain::RegisterConsoleEntries();

@@ -533,6 +533,14 @@ inline constexpr char NetMaxLag[] = "Net.MaxLag";
 inline constexpr char NetMaxClientDiff[] = "Net.MaxClientDiff";
 // A line run once every other player has left the session ("Net.WhenAlone LINE").
 inline constexpr char NetWhenAlone[] = "Net.WhenAlone";
+// The network set-up wizard without its pages, for developers and tests (see app/WizardCommands.h): taking the
+// session's events, the scripts list, a client's ready state, the slot table to the trace, and a line run once a
+// condition of the set-up holds ("Wizard.When COND LINE").
+inline constexpr char WizardSetup[] = "Wizard.Setup";
+inline constexpr char WizardHello[] = "Wizard.Hello";
+inline constexpr char WizardReady[] = "Wizard.Ready";
+inline constexpr char WizardStatus[] = "Wizard.Status";
+inline constexpr char WizardWhen[] = "Wizard.When";
 // Game state checksums of network games: the switch (1 by default) and the developers' planted difference on this
 // peer only, "Game.Perturb height|position X Y" (the height of cell X, Y, or the position of the unit nearest to it;
 // only while TARNHELVE_TEST_RUN=1 is set).

@@ -2,6 +2,7 @@
 
 #include "core/CGuid.h"
 #include "core/CRefCountedPtr.h"
+#include "core/CStr.h"
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfComboBox.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class CStream;
 class CScriptInstance;
 class CCompiledScript;
 class CNetStartTask;
@@ -247,6 +249,21 @@ public:
     static int32_t ReadLevelList(const std::vector<uint8_t>& inflated);
     static int32_t RefreshTableNames();
     static int32_t UpdateStartButton();
+
+    // ---- Slot rows, session events and the scripts table: what their work needs besides the above. ----
+    // The colour of a latency text: each byte moves linearly from the low colour at 0 ms to the big colour at 100 ms
+    // and beyond.
+    static uint32_t LatencyColour(uint32_t low, uint32_t big, uint32_t latency);
+    // Refreshes the hero information beside a slot (what it shows is the heroes' own work).
+    static int32_t UpdateHeroInfo(SSlot& slot);
+    // The front end's map preview of the set-up page with its start-position signs.
+    static void RedrawSetupMap();
+    // The host page's handler, as the front end calls it for the page's events.
+    static int32_t HostPageProc(CIfDialog* dialog, int32_t event, int32_t first, int32_t second);
+    // The file of a file id as this computer names it (empty when it has none).
+    static CStr FileNameOfId(const CGuid& file);
+    // The level table as the level-list stream a joining client reads.
+    static int32_t WriteLevelList(CStream& stream);
 };
 
 // The host's countdown to the game start: a network task stepped by the receive step while the wizard's Starting

@@ -1286,6 +1286,10 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateMultiplayerRaces", "Races"},
         {"translateMultiplayerRandomPositions", "Random start positions"},
         {"translateMultiplayerStartGame", "Start"},
+        // The slot rows of the network set-up: a closed slot, and the colours of a short and a long round trip.
+        {"translateMultiplayerSlotClosed", "Closed"},
+        {"translateLowLatencyColor", "<0xFF40FF40>"},
+        {"translateBigLatencyColor", "<0xFFFF4040>"},
         {"translateMultiplayerCreateHero", "Heroes"},
         {"translateMultiplayerLoad", "Load game"},
         {"translateMultiplayerBack", "Back"},

@@ -48,6 +48,11 @@ public:
     virtual void SetLobbyReportFlag(int32_t pending) { (void)pending; }
     // The local side's result of the running lobby game: 0 lost, 1 won, 2 no result.
     virtual void SetLobbyGameResult(int32_t result) { (void)result; }
+
+    // ---- The network set-up wizard's calls. ----
+    // Outside a lobby game 0; in one, unless the lobby client handles it, rejoins the lobby channel and shows the
+    // lobby's screen.
+    virtual int32_t ReturnToLobby() { return 0; }
 };
 
 inline CLobbyService& LobbyService()
