@@ -4,6 +4,7 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/AIPlayerNatives.h"
 #include "script/natives/PlayerAINatives.h"
 #include "script/natives/PlayerObjectNatives.h"
 #include "script/natives/PlayerSideNatives.h"
@@ -45,4 +46,5 @@ void BindPlayerNatives(CNativeTable& table)
     BindPlayerObjectNatives(table);
     BindPlayerAINatives(table);
     BindPlayerTextNatives(table);
+    BindAIPlayerNatives(table);
 }
