@@ -127,6 +127,24 @@ int32_t PlayerTextIndex(int32_t row)
 constexpr int32_t kPlatoonFirstIndex = 1064;
 constexpr int32_t kPlatoonRows = 42;
 
+// ---- The computer player's tuning, production, platoon and production-rule natives of the player class
+// (indexes 1560 to 1594, 1614 to 1616 and 1646), on no player or either side, with type names of this target's
+// types, unknown or null ones.
+constexpr int32_t kAIPlayerIndexes[][2] = {{1560, 1594}, {1614, 1616}, {1646, 1646}};
+constexpr int32_t kAIPlayerRows = (1594 - 1560 + 1) + 3 + 1;
+
+int32_t AIPlayerIndex(int32_t row)
+{
+    for (const auto& range : kAIPlayerIndexes)
+    {
+        if (row <= range[1] - range[0])
+            return range[0] + row;
+        row -= range[1] - range[0] + 1;
+    }
+    return -1;
+}
+// ---- end of the computer player's rows
+
 testsupport::FakeMeshes* g_meshes = nullptr;
 
 void SetUp()
@@ -263,8 +281,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const int32_t low = reader.Byte();
         const auto campaignRows = static_cast<int32_t>(CampaignRowIndexes().size());
-        const int32_t row =
-            (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
+        const int32_t row = (low | reader.Byte() << 8) %
+                            (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows + kAIPlayerRows);
+        // ---- The computer player's rows come last.
+        if (const int32_t aiRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
+            aiRow >= 0)
+        {
+            static const std::vector<uint32_t> typeNames = []
+            {
+                std::vector<uint32_t> addresses = {0};
+                for (const char* text : {"Soldier", "Keep", "Hero", "Nothing", "..\\Demo"})
+                {
+                    const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
+                    const uint32_t address = memory.Allocate(length);
+                    memory.Write(address, text, length);
+                    addresses.push_back(address);
+                }
+                return addresses;
+            }();
+            const int32_t index = AIPlayerIndex(aiRow);
+            const CNativeEntry* entry = index >= 0 ? table.Get(index) : nullptr;
+            if (entry == nullptr || entry->thunk == nullptr)
+                continue;
+            std::vector<uint32_t> words = {players[reader.Byte() % 3]};
+            const std::string& parameters = entry->parameters;
+            for (size_t start = 0; start < parameters.size();)
+            {
+                const size_t end = std::min(parameters.find(',', start), parameters.size());
+                if (parameters.compare(start, end - start, "string") == 0)
+                    words.push_back(typeNames[reader.Byte() % typeNames.size()]);
+                else
+                    words.push_back(reader.Word());
+                start = end + 1;
+            }
+            table.Call({index, words.data(), static_cast<int32_t>(words.size()), &memory, nullptr});
+            continue;
+        }
+        // ---- end of the computer player's rows
         const int32_t platoonRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows);
         const bool playerText = row >= kRows + kMemberRows + campaignRows && platoonRow < 0;
         const bool campaign = row >= kRows + kMemberRows && !playerText && platoonRow < 0;
