@@ -2010,6 +2010,9 @@ const char kExitCodeProbeText[] =
 const char kPlatoonProbeText[] =
 #include "ProbePlatoonText.inc"
     ;
+const char kAITuningProbeText[] =
+#include "ProbeAITuningText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2030,6 +2033,7 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kGlobalProbeText, "Global.kas", "Scripts\\Probes\\Global.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c10"},
         {kExitCodeProbeText, "ExitCode.kas", "Scripts\\Probes\\ExitCode.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c11"},
         {kPlatoonProbeText, "Platoon.kas", "Scripts\\Probes\\Platoon.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9130"},
+        {kAITuningProbeText, "AITuning.kas", "Scripts\\Probes\\AITuning.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8d31"},
     };
     for (const auto& probe : probes)
     {

@@ -50,6 +50,7 @@ const std::vector<Probe>& Probes()
         {"PlayerAI", {"player 0", "player 1"}},
         {"Global", {""}, false},
         {"Platoon", {"platoon 0", "platoon 1"}},
+        {"AITuning", {"player 0"}},
     };
     return probes;
 }
