@@ -13,6 +13,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptReports.h"
+#include "tests/script/natives/GameObjectNativesFixture.h"
 #include "tests/state/GameFixture.h"
 #include "tools/partext/ParText.h"
 #include "world/CW.h"
@@ -266,6 +267,39 @@ TEST_F(AIPlayerTuningNatives, BuildingTypesOfOneCategoryShareOneCountLimit)
               (std::vector<std::string>{Report("SetMaxCountLimitForObject-bad object ID('Nowhere')", side),
                                         Report("SetUnitProductionBuilding-bad ID('Spearman')", side),
                                         Report("SetMaxUnitsCountInBuilding - bad building ID('Nowhere')", side)}));
+}
+
+// Every living unit of the side takes the level; a level outside the experience table changes no unit, and other
+// sides' units stay as they are.
+class AIPlayerExperienceNatives : public gonbtest::UnitNativesGame
+{
+protected:
+    static void SetLevel(CPlayer* player, int32_t level)
+    {
+        CNativeTable& table = CNativeTable::Instance();
+        const int32_t index = table.Find("ScriptPlayer", "SetUnitsExperienceLevel", "int", 0);
+        ASSERT_GE(index, 0);
+        uint32_t words[] = {player != nullptr ? CScriptHandles::Global().HandleOf(player) : 0,
+                            static_cast<uint32_t>(level)};
+        table.Call({index, words, 2, nullptr, nullptr});
+    }
+};
+
+TEST_F(AIPlayerExperienceNatives, EveryUnitOfTheSideTakesALevelOfTheTableAndNoneAnother)
+{
+    CMoveable* first = PlaceUnit("Soldier", m_red, 10, 10, false);
+    CMoveable* second = PlaceUnit("Archer", m_red, 12, 10, false);
+    CMoveable* foreign = PlaceUnit("Soldier", m_blue, 14, 10, false);
+    ASSERT_TRUE(first != nullptr && second != nullptr && foreign != nullptr);
+    SetLevel(m_red, 13);
+    EXPECT_EQ(first->GetExperienceLevel(), 0);
+    EXPECT_EQ(second->GetExperienceLevel(), 0);
+    SetLevel(m_red, 2);
+    EXPECT_EQ(first->GetExperienceLevel(), 2);
+    EXPECT_EQ(second->GetExperienceLevel(), 2);
+    EXPECT_EQ(foreign->GetExperienceLevel(), 0);
+    SetLevel(m_red, -1);
+    EXPECT_EQ(first->GetExperienceLevel(), 2);
 }
 
 } // namespace
