@@ -176,8 +176,8 @@ void SetPlatoonsProportions(uint32_t handle, int32_t offensive, int32_t defensiv
 // Game ticks since the mission of the side's world started.
 int32_t GetMissionTime(uint32_t handle)
 {
-    const CPlayer* player = SideOf(handle);
-    if (ControllerOf(const_cast<CPlayer*>(player)) == nullptr)
+    CPlayer* player = SideOf(handle);
+    if (ControllerOf(player) == nullptr)
     {
         ReportScriptError0("GetMissionTime", nullptr);
         return 0;
