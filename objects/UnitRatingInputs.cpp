@@ -2,6 +2,7 @@
 // equipment: armour adds defence, the first weapon gives its attack class, its rating value and its missile's
 // damage, magic items set their kind's bit.
 #include "objects/UnitRatingInputs.h"
+
 #include "objects/C411.h"
 #include "objects/CActive.h"
 #include "objects/CMapObject.h"

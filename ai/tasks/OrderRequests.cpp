@@ -2,6 +2,7 @@
 // listed only raises that order; a missing prerequisite is requested first, one step more urgent; a request that can
 // never be met is refused.
 #include "ai/tasks/OrderRequests.h"
+
 #include "ai/CAIPlayer.h"
 #include "ai/tasks/TypeCatalogues.h"
 #include "app/state/GameFlowValues.h"
@@ -81,9 +82,12 @@ int32_t CAIPlayer::DropBuildingOrdersOfCategory(uint32_t category)
 int32_t CAIPlayer::AddBuildingOrder(int32_t type, int32_t priority, int32_t hintX, int32_t hintY, int32_t hintLevel,
                                     int32_t hintRadius, int32_t requiredDirection)
 {
+    // Type -1 (a unit without producer, a name no record has) is never ordered; orders of other kinds may carry it.
+    if (type == -1)
+        return 0;
     if (RaiseOrder(type, priority) != 0)
         return 1;
-    if (m_pPlayer == nullptr || type == -1)
+    if (m_pPlayer == nullptr)
         return 0;
     if (m_pPlayer->CountSitesOfCategory(type) > 0)
         return 1;
@@ -96,8 +100,7 @@ int32_t CAIPlayer::AddBuildingOrder(int32_t type, int32_t priority, int32_t hint
         if (g_prerequisiteDepth >= MaxPrerequisiteDepth)
             return 0;
         const CPrerequisiteLevel level;
-        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) ==
-            0)
+        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) == 0)
             return 0;
     }
     if ((m_dwFeatures & aiorders::LostCategoryMask) == aiorders::LostCategoryOn)
@@ -136,8 +139,7 @@ int32_t CAIPlayer::AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_
         if (g_prerequisiteDepth >= MaxPrerequisiteDepth)
             return 0;
         const CPrerequisiteLevel prerequisite;
-        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) ==
-            0)
+        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) == 0)
             return 0;
     }
     CAIOrder order;
@@ -157,9 +159,11 @@ int32_t CAIPlayer::AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_
 
 int32_t CAIPlayer::AddUnitOrder(int32_t unitType, int32_t priority)
 {
+    if (unitType == -1)
+        return 0;
     if (RaiseOrder(unitType, priority) != 0)
         return 1;
-    if (m_pPlayer == nullptr || unitType == -1)
+    if (m_pPlayer == nullptr)
         return 0;
     int32_t flags = 0;
     m_pPlayer->CanProduce(unitType, flags, nullptr);

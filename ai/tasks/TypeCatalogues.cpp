@@ -2,8 +2,10 @@
 // category measured in the four facings, and every producible unit type with its class, price, producer, combat
 // rating and limits.
 #include "ai/tasks/TypeCatalogues.h"
+
 #include "ai/CAIPlayer.h"
 #include "core/CInt4.h"
+#include "core/CSortedIntArray.h"
 #include "core/TraceLog.h"
 #include "objects/CGeneric.h"
 #include "objects/CMapObject.h"
@@ -18,6 +20,7 @@
 #include "players/CPlayer.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -132,8 +135,8 @@ int32_t CAIPlayer::MeasureBuildingType(int32_t type, CAIBuildingType& record)
     const uint32_t category = aicatalogue::CategoryOf(type);
     record.category = category;
     CGeneric* made = CreateGameObject(static_cast<int32_t>(category), m_pPlayer, 1, 0);
-    auto* building = made != nullptr && IsA(made->GetClassId(), ClassIds::Building) ? static_cast<CBuilding*>(made)
-                                                                                      : nullptr;
+    auto* building =
+        made != nullptr && IsA(made->GetClassId(), ClassIds::Building) ? static_cast<CBuilding*>(made) : nullptr;
     if (building == nullptr)
     {
         if (made != nullptr)

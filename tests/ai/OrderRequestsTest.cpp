@@ -2,7 +2,7 @@
 // age, prerequisites requested first, sites and lost categories, the default priority of unit orders, fixed sites
 // and the production question.
 #include "ai/tasks/OrderRequests.h"
-#include "objects/CCommand.h"
+
 #include "tests/ai/CatalogueFixture.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +82,10 @@ TEST_F(OrderRequests, BuildingOrdersCarryTheirHintOrFixedSite)
     EXPECT_EQ(hinted->kind, CAIOrder::KindBuilding);
     EXPECT_EQ(std::vector<int32_t>({hinted->siteX, hinted->siteY, hinted->siteLevel, hinted->siteDirection}),
               std::vector<int32_t>({-1, -1, -1, -1}));
-    EXPECT_EQ(std::vector<int32_t>({hinted->hintX, hinted->hintY, hinted->hintLevel, hinted->hintRadius,
-                                    hinted->requiredDirection, hinted->clearSite, hinted->dropWhenBlocked,
-                                    hinted->producer}),
-              std::vector<int32_t>({30, 31, 0, 6, 64, 1, 0, -1}));
+    EXPECT_EQ(
+        std::vector<int32_t>({hinted->hintX, hinted->hintY, hinted->hintLevel, hinted->hintRadius,
+                              hinted->requiredDirection, hinted->clearSite, hinted->dropWhenBlocked, hinted->producer}),
+        std::vector<int32_t>({30, 31, 0, 6, 64, 1, 0, -1}));
 
     // A fixed site is refused without its feature; with it, a second order of the same type is filed too.
     m_ai->m_dwFeatures &= ~aiorders::FixedSiteFeature;
@@ -95,8 +95,7 @@ TEST_F(OrderRequests, BuildingOrdersCarryTheirHintOrFixedSite)
     ASSERT_EQ(m_ai->m_aOrders.GetSize(), 2);
     const CAIOrder& fixed = m_ai->m_aOrders[0];
     EXPECT_EQ(std::vector<int32_t>({fixed.siteX, fixed.siteY, fixed.siteLevel, fixed.siteDirection, fixed.hintX,
-                                    fixed.hintRadius, fixed.requiredDirection, fixed.clearSite,
-                                    fixed.dropWhenBlocked}),
+                                    fixed.hintRadius, fixed.requiredDirection, fixed.clearSite, fixed.dropWhenBlocked}),
               std::vector<int32_t>({12, 13, 0, 128, -1, -1, -1, 1, 1}));
 }
 
@@ -119,6 +118,16 @@ TEST_F(OrderRequests, AMissingPrerequisiteIsRequestedFirstOneStepHigher)
     // Two buildings that need each other end the chain instead of looping.
     EXPECT_EQ(Request("Loop1", 1), 0);
     EXPECT_TRUE(m_ai->m_aOrders.IsEmpty());
+
+    // Type -1 (a unit without producer, a name without record) is refused and raises no road order, which has none.
+    CAIOrder road;
+    road.kind = CAIOrder::KindRoad;
+    road.priority = 1;
+    m_ai->FileOrder(road);
+    EXPECT_EQ(m_ai->OrderBuilding(-1, 9), 0);
+    EXPECT_EQ(m_ai->AddUnitOrder(-1, 9), 0);
+    ASSERT_EQ(m_ai->m_aOrders.GetSize(), 1);
+    EXPECT_EQ(m_ai->m_aOrders[0].priority, 1);
 }
 
 TEST_F(OrderRequests, ASiteOfTheCategoryAnswersOneWithoutAnOrder)
@@ -143,8 +152,8 @@ TEST_F(OrderRequests, ASiteOfTheCategoryAnswersOneWithoutAnOrder)
 
 TEST_F(OrderRequests, LostCategoriesAdmitOneRequestPerEntry)
 {
-    m_ai->m_dwFeatures = (m_ai->m_dwFeatures | CAIPlayer::FeatureRecordLostCategories) &
-                         ~CAIPlayer::FeatureNoLostCategories;
+    m_ai->m_dwFeatures =
+        (m_ai->m_dwFeatures | CAIPlayer::FeatureRecordLostCategories) & ~CAIPlayer::FeatureNoLostCategories;
     m_ai->m_aLostCategories.Add(Type("Shed"));
     m_ai->m_aLostCategories.Add(Type("Shed"));
     for (int32_t request = 0; request < 3; ++request)

@@ -2,6 +2,7 @@
 // and the largest sizes, unit types with their class, producer and combat rating, and how a category that comes or
 // goes changes the unit catalogue.
 #include "ai/tasks/TypeCatalogues.h"
+
 #include "objects/UnitRatingInputs.h"
 #include "tests/ai/CatalogueFixture.h"
 
@@ -21,8 +22,8 @@ TEST_F(TypeCatalogues, CategoriesShareAFootprintClassThatKeepsTheFirstRoadSideFl
     std::vector<uint32_t> categories;
     for (const CAIBuildingType& record : m_ai->m_aBuildingTypes)
         categories.push_back(record.category);
-    const std::vector<uint32_t> expected = {Category("Barn"), Category("Hall"), Category("Keep"), Category("Yard"), Category("Shed"),
-                                            Category("Loop1"), Category("Loop2")};
+    const std::vector<uint32_t> expected = {Category("Barn"), Category("Hall"),  Category("Keep"), Category("Yard"),
+                                            Category("Shed"), Category("Loop1"), Category("Loop2")};
     EXPECT_EQ(categories, expected);
 
     struct Case
@@ -37,11 +38,8 @@ TEST_F(TypeCatalogues, CategoriesShareAFootprintClassThatKeepsTheFirstRoadSideFl
     // The Barn comes first: the class it opens keeps its flag 0 although the Hall (a factory) and the Keep (a
     // delivery building) have 1 despite their flag.
     const Case cases[] = {
-        {"Barn", 6, 0, 3, 3, 0},
-        {"Hall", 1, 1, 3, 3, 0},
-        {"Keep", 2, 1, 3, 3, 0},
-        {"Yard", 6, 0, 4, 2, 1},
-        {"Shed", 6, 1, 2, 2, 2},
+        {"Barn", 6, 0, 3, 3, 0}, {"Hall", 1, 1, 3, 3, 0}, {"Keep", 2, 1, 3, 3, 0},
+        {"Yard", 6, 0, 4, 2, 1}, {"Shed", 6, 1, 2, 2, 2},
     };
     for (const Case& c : cases)
     {
@@ -94,10 +92,10 @@ TEST_F(TypeCatalogues, EachFacingHasItsPlacementCellAndExitsOrNone)
         {
             const CAIBuildingType::SDirection& got = record->directions[d];
             const CAIBuildingType::SDirection& want = c.facings[d];
-            EXPECT_EQ(std::vector<int32_t>({got.placeDx, got.placeDy, got.exit1Dx, got.exit1Dy, got.exit2Dx,
-                                            got.exit2Dy}),
-                      std::vector<int32_t>({want.placeDx, want.placeDy, want.exit1Dx, want.exit1Dy, want.exit2Dx,
-                                            want.exit2Dy}))
+            EXPECT_EQ(
+                std::vector<int32_t>({got.placeDx, got.placeDy, got.exit1Dx, got.exit1Dy, got.exit2Dx, got.exit2Dy}),
+                std::vector<int32_t>(
+                    {want.placeDx, want.placeDy, want.exit1Dx, want.exit1Dy, want.exit2Dx, want.exit2Dy}))
                 << c.name << " facing " << d;
         }
     }
