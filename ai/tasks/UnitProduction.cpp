@@ -39,6 +39,12 @@ int64_t MissingOf(const CAIProdCount& entry)
     return int64_t{entry.wanted} - entry.produced - entry.ordered;
 }
 
+// The producing building is asked one higher than the order; a script may give an order the largest priority.
+int32_t PriorityAbove(int32_t priority)
+{
+    return priority < INT32_MAX ? priority + 1 : priority;
+}
+
 // Largest missing count first; entries with an equal count keep their table order.
 void SortByMissing(std::vector<const CAIProdCount*>& entries)
 {
@@ -205,7 +211,7 @@ int32_t CAIPlayer::ExecuteUnitOrder(CAIOrder& order, int32_t& stop, int32_t& ski
     // A type at its limit, or one whose producing building cannot even be ordered, is given up.
     if ((flags & CPlayer::StateLimit) != 0 ||
         ((flags & CPlayer::StateGroupFull) != 0 &&
-         AddBuildingOrder(order.producer, order.priority + 1, -1, -1, -1, 0, -1) == 0))
+         AddBuildingOrder(order.producer, PriorityAbove(order.priority), -1, -1, -1, 0, -1) == 0))
     {
         TakeBackOrderedUnit(order.type);
         return 1;
