@@ -155,6 +155,25 @@ public:
     // save may store one; every user ignores such a base's slot).
     int32_t GetBaseSlot(int32_t index) const;
 
+    // ---- Unit production (ai/tasks/UnitProduction.cpp) ----
+    // The production count furthest from being met among the makeable types (-1: none); when none is short any
+    // more, every produced count starts over at 0 first.
+    int32_t PickUnitByProdCounts();
+    // A makeable type drawn from stream 7: a class by its weight, then a type of the class leaning to the cheapest
+    // (-1: none).
+    int32_t PickRandomUnitType();
+    // A unit order becomes command 348 once the side can pay: 1 when it is done (production asked for, or the
+    // order given up), 0 while it waits; stop holds the lower orders back, skip lets them go on all the same.
+    int32_t ExecuteUnitOrder(CAIOrder& order, int32_t& stop, int32_t& skip);
+    // The wanted count of a unit type (a count below 0 removes its entry) and its reading (-1: no entry).
+    void SetUnitProdCount(int32_t type, int32_t count);
+    int32_t GetUnitProdCount(int32_t type) const;
+    // The unit orders of the order list.
+    int32_t CountUnitOrders() const;
+    // An order of the type was given up or expired: its production count's ordered count drops by 1, not below 0.
+    void TakeBackOrderedUnit(int32_t type);
+    // ---- end of unit production ----
+
     // What happens to the side's objects and research (CAIPlayerNotify.cpp). Each notice also records its call for
     // whoever listens; the older notice names pass on to the notifications below.
     virtual void OnUnitCreated(CGeneric* unit, CGeneric* source);

@@ -62,7 +62,6 @@ void CAIPlayer::InitSmartAttackModes() {}
 void CAIPlayer::SetBridgeLayout() {}
 void CAIPlayer::ComputeEnemyRoutes() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
-void CAIPlayer::PlanUnitProduction() {}
 void CAIPlayer::ExecuteOrders() {}
 void CAIPlayer::ThinkConstruction() {}
 void CAIPlayer::ThinkRepairs() {}

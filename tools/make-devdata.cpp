@@ -2048,6 +2048,8 @@ const char kDemoCampObjects[] = "DevShopUnit 4, 0, 0, 0\n"
                                 "DevRock 0, 4, 0, 0\n"
                                 "DevTree -3, -3, 32, 0\n"
                                 "Swordsman 2, 2, 64, 0\n";
+const char kAITuningProbeText[] =
+#include "ProbeAITuningText.inc"
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2073,6 +2075,7 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9148"},
         {kSavedUnitsProbeText, "SavedUnits.kas", "Scripts\\Probes\\SavedUnits.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9144"},
+        {kAITuningProbeText, "AITuning.kas", "Scripts\\Probes\\AITuning.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8d31"},
     };
     for (const auto& probe : probes)
     {

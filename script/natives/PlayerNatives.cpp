@@ -4,6 +4,7 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/AIPlayerNatives.h"
 #include "script/natives/PlayerAINatives.h"
 #include "script/natives/PlayerObjectNatives.h"
 #include "script/natives/PlayerSideNatives.h"
@@ -47,4 +48,5 @@ void BindPlayerNatives(CNativeTable& table)
     BindPlayerAINatives(table);
     BindPlayerTextNatives(table);
     BindSavedUnitsNatives(table);
+    BindAIPlayerNatives(table);
 }

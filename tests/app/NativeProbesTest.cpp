@@ -51,6 +51,7 @@ const std::vector<Probe>& Probes()
         {"Global", {""}, false},
         {"Platoon", {"platoon 0", "platoon 1"}},
         {"Units", {"player 0"}},
+        {"AITuning", {"player 0"}},
     };
     return probes;
 }

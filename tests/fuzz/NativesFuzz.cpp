@@ -139,10 +139,26 @@ constexpr int32_t kPlatoonFirstIndex = 1064;
 constexpr int32_t kPlatoonRows = 42;
 
 // After the platoon's come the natives that change single objects: the unit class's positions 3 to 14, 21 to 26, 28
-// to 40 and 61 (at index 647 - position) and the player's CreateDepot (2483), with type and script names for texts.
+// to 40 and 61 (at index 647 - position) and the player's CreateDepot (2483); then the computer player's tuning,
+// production, platoon and production-rule natives of the player class (indexes 1560 to 1594, 1614 to 1616 and 1646).
+// Texts are type and script names of this target's types, unknown, unsafe or null ones.
 constexpr int32_t kUnitClassLastIndex = 647;
 constexpr int32_t kUnitPositions[][2] = {{3, 14}, {21, 26}, {28, 40}, {61, 61}};
 constexpr int32_t kCreateDepotIndex = 2483;
+constexpr int32_t kAIPlayerIndexes[][2] = {{1560, 1594}, {1614, 1616}, {1646, 1646}};
+
+// The rows above that run on a player, not on an object.
+bool IsPlayerRow(int32_t index)
+{
+    if (index == kCreateDepotIndex)
+        return true;
+    for (const auto& range : kAIPlayerIndexes)
+    {
+        if (index >= range[0] && index <= range[1])
+            return true;
+    }
+    return false;
+}
 
 const std::vector<int32_t>& UnitRowIndexes()
 {
@@ -155,6 +171,11 @@ const std::vector<int32_t>& UnitRowIndexes()
                 all.push_back(kUnitClassLastIndex - position);
         }
         all.push_back(kCreateDepotIndex);
+        for (const auto& range : kAIPlayerIndexes)
+        {
+            for (int32_t index = range[0]; index <= range[1]; ++index)
+                all.push_back(index);
+        }
         return all;
     }();
     return indexes;
@@ -168,7 +189,7 @@ void CallUnitRow(CNativeTable& table, int32_t index, fuzzsupport::CByteReader& r
     static const std::vector<uint32_t> names = []
     {
         std::vector<uint32_t> addresses = {0};
-        for (const char* text : {"Rock", "Keep", "Soldier", "..\\Units\\Demo", "Units/Demo", ""})
+        for (const char* text : {"Rock", "Keep", "Soldier", "Hero", "Nothing", "..\\Units\\Demo", "Units/Demo", ""})
         {
             const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
             const uint32_t address = unitMemory.Allocate(length);
@@ -181,7 +202,7 @@ void CallUnitRow(CNativeTable& table, int32_t index, fuzzsupport::CByteReader& r
     if (entry == nullptr || entry->thunk == nullptr)
         return;
     std::vector<uint32_t> words;
-    words.push_back(index == kCreateDepotIndex ? players[reader.Byte() % 3] : handles[reader.Byte() % handles.size()]);
+    words.push_back(IsPlayerRow(index) ? players[reader.Byte() % 3] : handles[reader.Byte() % handles.size()]);
     size_t start = 0;
     const std::string& parameters = entry->parameters;
     while (start < parameters.size())

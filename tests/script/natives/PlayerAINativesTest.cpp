@@ -7,6 +7,7 @@
 #include "core/CGuid.h"
 #include "core/TService.h"
 #include "lobby/services/LobbyServices.h"
+#include "objects/CParamDatabase.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -25,6 +26,7 @@
 #include "tests/state/GameFixture.h"
 #include "tests/support/ModuleFromText.h"
 #include "tests/support/TempDir.h"
+#include "tools/partext/ParText.h"
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -354,10 +356,24 @@ TEST_F(PlayerAINatives, WithoutALocalControllerDefeatAndVictoryReport)
     EXPECT_EQ(Call("IsPlaying", "", {Handle(thirteen)}), 1u);
 }
 
-// The development data's AI script: attached, it switches the towers on and the magic strikes off; commands 5 to 9
-// answer their value, which it keeps across a save with the number of commands answered.
+// The development data's AI script: attached, it switches the towers on and the magic strikes off and tunes its
+// production (think speeds, builders, production counts, start of attacks); commands 5 to 9 answer their value,
+// which it keeps across a save with the number of commands answered.
 TEST_F(PlayerAINatives, TheDemoAIScriptSetsItsFeaturesAndAnswersItsCommands)
 {
+    // The unit types its production counts name.
+    struct SDemoUnitTypes
+    {
+        SDemoUnitTypes()
+        {
+            std::string error;
+            EXPECT_TRUE(LoadParTextIntoDatabase("category type 1\nrecord \"Swordsman\" size 1 @0 0x300111\n"
+                                                "record \"Bowman\" size 1 @0 0x300111\n",
+                                                &error))
+                << error;
+        }
+        ~SDemoUnitTypes() { CParamDatabase::Instance().Empty(); }
+    } demoUnitTypes;
     const std::string source = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
                                "/tools/data/scripts/AIPlayers/Demo.kas";
     const std::vector<unsigned char> text = testsupport::ReadFileBytes(source);
@@ -369,6 +385,12 @@ TEST_F(PlayerAINatives, TheDemoAIScriptSetsItsFeaturesAndAnswersItsCommands)
     CCompiledScript::Release(module);
     EXPECT_EQ(ai->m_dwFeatures, CAIPlayer::DefaultFeatures | CAIPlayer::FeatureTowers);
     EXPECT_EQ(ai->m_dwTaskSwitches, CAIPlayer::DefaultTaskSwitches & ~CAIPlayer::TaskMagicStrikes);
+    EXPECT_EQ(ai->GetThinkSpeed(0), 30);
+    EXPECT_EQ(ai->GetThinkSpeed(1), 30);
+    EXPECT_EQ(ai->GetMinBuilders(), 2);
+    EXPECT_EQ(ai->GetUnitProdCount(FindRecordByName("Swordsman")), 6);
+    EXPECT_EQ(ai->GetUnitProdCount(FindRecordByName("Bowman")), 4);
+    EXPECT_EQ(ai->GetStartAttacksTime(), 3000);
     for (int32_t n = 0; n < 5; ++n)
         EXPECT_EQ(Call("PlayerCommand", "int", {Handle(computer), Word(40 + n)}, n), static_cast<uint32_t>(40 + n));
     EXPECT_TRUE(g_aiReports.empty());
