@@ -2050,6 +2050,7 @@ const char kDemoCampObjects[] = "DevShopUnit 4, 0, 0, 0\n"
                                 "Swordsman 2, 2, 64, 0\n";
 const char kAITuningProbeText[] =
 #include "ProbeAITuningText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
