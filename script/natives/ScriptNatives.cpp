@@ -10,6 +10,7 @@
 #include "script/natives/GlobalNatives.h"
 #include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlatoonNatives.h"
+#include "script/natives/PlayerMiscNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
 #include "script/natives/SpyNatives.h"
@@ -41,6 +42,7 @@ void BindScriptNatives()
     BindPlayerNatives(table);
     BindSpyNatives(table);
     BindResearchUpdateNatives(table);
+    BindPlayerMiscNatives(table);
     BindWorldNatives(table);
     BindBuildWorkerNatives(table);
     BindHarvesterNatives(table);
