@@ -2010,6 +2010,9 @@ const char kExitCodeProbeText[] =
 const char kPlatoonProbeText[] =
 #include "ProbePlatoonText.inc"
     ;
+const char kPlayerMiscProbeText[] =
+#include "ProbePlayerMiscText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2030,6 +2033,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kGlobalProbeText, "Global.kas", "Scripts\\Probes\\Global.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c10"},
         {kExitCodeProbeText, "ExitCode.kas", "Scripts\\Probes\\ExitCode.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8c11"},
         {kPlatoonProbeText, "Platoon.kas", "Scripts\\Probes\\Platoon.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9130"},
+        {kPlayerMiscProbeText, "PlayerMisc.kas", "Scripts\\Probes\\PlayerMisc.kco",
+         "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9306"},
     };
     for (const auto& probe : probes)
     {
