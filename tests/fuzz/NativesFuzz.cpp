@@ -3,9 +3,10 @@
 // unit, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside null
 // and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
 // then the member class's own, then the campaign's, the global ones and every native of the campaign class, then the
-// player's console-text and goal natives, then the platoon class's), one for the object, then per parameter four
-// bytes (an integer) or one (an object or a text); a string of the player's natives takes two bytes, an offset into
-// two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
+// player's console-text and goal natives, then the platoon class's, then the player's spying, strike, group and
+// update natives), one for the object, then per parameter four bytes (an integer) or one (an object or a text); a
+// string of the player's text natives takes two bytes, an offset into two guest pages (the input's bytes, then a
+// page the guest cannot read) or 0xFFFF for null. Every call must answer
 // or do nothing, never crash, never read beyond readable guest memory.
 #include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
@@ -127,6 +128,13 @@ int32_t PlayerTextIndex(int32_t row)
 constexpr int32_t kPlatoonFirstIndex = 1064;
 constexpr int32_t kPlatoonRows = 42;
 
+// After them the player's natives of spying, statistics, map signs, strikes, groups and selection, research updates,
+// the character's level and drops (by index), on no player, the side played here or the other; their texts are
+// null, a known type, an unknown one or empty, their units any of the objects.
+constexpr int32_t kPlayerMiscIndexes[] = {1609, 1608, 1607, 1606, 1605, 1604, 1601, 1600, 1599,
+                                          1598, 1597, 1596, 1595, 1520, 1519, 1518, 1517};
+constexpr int32_t kPlayerMiscRows = static_cast<int32_t>(std::size(kPlayerMiscIndexes));
+
 testsupport::FakeMeshes* g_meshes = nullptr;
 
 void SetUp()
@@ -186,6 +194,46 @@ CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
 }
 
 using CReader = fuzzsupport::CByteReader;
+
+// One player-misc native: the player, then per parameter a unit (one byte), a text (one byte) or a word.
+void CallPlayerMisc(int32_t index, CReader& reader, const uint32_t (&players)[3], const std::vector<uint32_t>& handles)
+{
+    static CGuestMemory miscMemory(0x02000000);
+    static const std::vector<uint32_t> miscTexts = []
+    {
+        std::vector<uint32_t> addresses = {0};
+        for (const char* text : {"Arrow", "Bow", "Keep", "Nothing", ""})
+        {
+            const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
+            const uint32_t address = miscMemory.Allocate(length);
+            miscMemory.Write(address, text, length);
+            addresses.push_back(address);
+        }
+        return addresses;
+    }();
+    CNativeTable& table = CNativeTable::Instance();
+    const CNativeEntry* entry = table.Get(index);
+    if (entry == nullptr || entry->thunk == nullptr)
+        return;
+    std::vector<uint32_t> words = {players[reader.Byte() % 3]};
+    const std::string& parameters = entry->parameters;
+    for (size_t start = 0; start < parameters.size();)
+    {
+        size_t end = parameters.find(',', start);
+        if (end == std::string::npos)
+            end = parameters.size();
+        const std::string parameter = parameters.substr(start, end - start);
+        if (parameter == "ScriptUnit" || parameter == "ScriptPlayer")
+            words.push_back(parameter == "ScriptPlayer" ? players[reader.Byte() % 3]
+                                                        : handles[reader.Byte() % handles.size()]);
+        else if (parameter == "string")
+            words.push_back(miscTexts[reader.Byte() % miscTexts.size()]);
+        else
+            words.push_back(reader.Word());
+        start = end + 1;
+    }
+    table.Call({index, words.data(), static_cast<int32_t>(words.size()), &miscMemory, nullptr});
+}
 
 } // namespace
 
@@ -263,8 +311,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const int32_t low = reader.Byte();
         const auto campaignRows = static_cast<int32_t>(CampaignRowIndexes().size());
-        const int32_t row =
-            (low | reader.Byte() << 8) % (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
+        const int32_t row = (low | reader.Byte() << 8) %
+                            (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows + kPlayerMiscRows);
+        const int32_t miscRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows + kPlatoonRows);
+        if (miscRow >= 0)
+        {
+            CallPlayerMisc(kPlayerMiscIndexes[miscRow], reader, players, handles);
+            continue;
+        }
         const int32_t platoonRow = row - (kRows + kMemberRows + campaignRows + kPlayerTextRows);
         const bool playerText = row >= kRows + kMemberRows + campaignRows && platoonRow < 0;
         const bool campaign = row >= kRows + kMemberRows && !playerText && platoonRow < 0;
