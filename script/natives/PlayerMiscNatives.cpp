@@ -95,8 +95,8 @@ int32_t MakeBombingAttack(uint32_t handle, int32_t x, int32_t y, CGuestText bomb
 }
 
 // With a carrier type: an airlift when the cargo is a carried type, else the bombs fall as without one.
-int32_t MakeBombingAttackWithCarrier(uint32_t handle, int32_t x, int32_t y, CGuestText carrierName,
-                                     CGuestText bombName, int32_t count, int32_t spread, int32_t delay, int32_t warning)
+int32_t MakeBombingAttackWithCarrier(uint32_t handle, int32_t x, int32_t y, CGuestText carrierName, CGuestText bombName,
+                                     int32_t count, int32_t spread, int32_t delay, int32_t warning)
 {
     CPlayer* player = PlayerOf(handle);
     if (player == nullptr)
@@ -251,7 +251,8 @@ void BindPlayerMiscNatives(CNativeTable& table)
     BindNative<&GetStatisticValue>(table, Player, "KC_GetStatisticValue", "int");
     BindNative<&GetStatisticArrayValue>(table, Player, "KC_GetStatisticValue", "int,int");
     BindNative<&MakeBombingAttack>(table, Player, "MakeBombingAttack", "int,int,string,int,int,int,int");
-    BindNative<&MakeBombingAttackWithCarrier>(table, Player, "MakeBombingAttack", "int,int,string,string,int,int,int,int");
+    BindNative<&MakeBombingAttackWithCarrier>(table, Player, "MakeBombingAttack",
+                                              "int,int,string,string,int,int,int,int");
     BindNative<&AddUnitsToGroup>(table, Player, "AddUnitsToGroup", "int,int,int,int,int,int");
     BindNative<&AddUnitToGroup>(table, Player, "AddUnitToGroup", "ScriptUnit,int");
     BindNative<&SelectUnit>(table, Player, "SelectUnit", "ScriptUnit,int");

@@ -83,7 +83,8 @@ TEST_F(PlayerMiscProbe, TwoPeersInLockStepWriteTheSameSectionsAndHashes)
     game.seed = Seed;
     game.startLines = "Game.AtTick +2 Game.Rate 150\n";
     std::string skip;
-    if (!PlayPeersAlike(game, [](size_t) { return Ending(); }, skip))
+    if (!PlayPeersAlike(
+            game, [](size_t) { return Ending(); }, skip))
     {
         if (!skip.empty())
             GTEST_SKIP() << skip;

@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +108,13 @@ protected:
         return target != nullptr ? CScriptHandles::Global().HandleOf(target) : 0;
     }
     static uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
+    // A handle as the reports print it.
+    static std::string Hex(uint32_t handle)
+    {
+        char word[9];
+        std::snprintf(word, sizeof(word), "%08X", handle);
+        return word;
+    }
     uint32_t Text(const std::string& text) { return testsupport::GuestText(memory, text); }
 
     uint32_t Call(const char* name, const char* parameters, std::vector<uint32_t> words)
@@ -148,9 +155,9 @@ protected:
 
     int32_t Bomb(int32_t number, int32_t x, int32_t y, int32_t count, int32_t radius, int32_t delay)
     {
-        return static_cast<int32_t>(Call("MakeBombingAttack", "int,int,string,int,int,int,int",
-                                         {Of(Player(number)), Word(x), Word(y), Text("Bomb"), Word(count),
-                                          Word(radius), Word(delay), Word(-1)}));
+        return static_cast<int32_t>(Call(
+            "MakeBombingAttack", "int,int,string,int,int,int,int",
+            {Of(Player(number)), Word(x), Word(y), Text("Bomb"), Word(count), Word(radius), Word(delay), Word(-1)}));
     }
 
     CGuestMemory memory{0x02000000};
@@ -167,7 +174,10 @@ TEST_F(PlayerMisc, AnAllianceSpiesTogetherUntilItsTimerRunsOutOrEitherStopsIt)
     sides[2]->MakeAlly(1u << 0);
     const uint32_t first = Of(Player(0));
     const uint32_t second = Of(Player(2));
-    const auto spying = [&](uint32_t who) { return Call("KC_IsSpyingPlayer", "int", {who, 3}); };
+    const auto spying = [&](uint32_t who)
+    {
+        return Call("KC_IsSpyingPlayer", "int", {who, 3});
+    };
 
     Call("KC_SpyPlayer", "int,int,int", {first, 3, 1, 100});
     EXPECT_NE(spying(first), 0u);
@@ -205,16 +215,26 @@ TEST_F(PlayerMisc, StatisticsAnswerTheirValueAndZeroOutsideTheirTables)
         int32_t index; // -2: the form without an index
         uint32_t value;
     } const cases[] = {
-        {0, -2, 250},   {10, -2, 12},  {17, -2, 0},  {-1, -2, 0}, {23, -2, 0},
-        {18, 15, 4},    {19, 12, 6},   {17, 16, 0},  {19, 13, 0}, {19, -1, 0},
-        {-19, 0, 0},    {10, 0, 0},    {INT32_MIN, INT32_MIN, 0},
+        {0, -2, 250},
+        {10, -2, 12},
+        {17, -2, 0},
+        {-1, -2, 0},
+        {23, -2, 0},
+        {18, 15, 4},
+        {19, 12, 6},
+        {17, 16, 0},
+        {19, 13, 0},
+        {19, -1, 0},
+        {-19, 0, 0},
+        {10, 0, 0},
+        {INT32_MIN, INT32_MIN, 0},
     };
     const uint32_t handle = Of(Player(0));
     for (const Case& c : cases)
     {
-        const uint32_t value = c.index == -2 ? Call("KC_GetStatisticValue", "int", {handle, Word(c.type)})
-                                             : Call("KC_GetStatisticValue", "int,int",
-                                                    {handle, Word(c.type), Word(c.index)});
+        const uint32_t value = c.index == -2
+                                   ? Call("KC_GetStatisticValue", "int", {handle, Word(c.type)})
+                                   : Call("KC_GetStatisticValue", "int,int", {handle, Word(c.type), Word(c.index)});
         EXPECT_EQ(value, c.value) << c.type << "," << c.index;
     }
     EXPECT_TRUE(g_miscReports.empty());
@@ -250,8 +270,8 @@ TEST_F(PlayerMisc, StrikesScheduleTheirBombsAlikeInTwoRunsAndRefuseCountsOutOfBo
         int32_t radius;
         int32_t delay;
     } const refused[] = {
-        {"count 0", 30, 0, 2, 0},       {"count -5", 30, -5, 2, 0},    {"1,025 bombs", 30, 1025, 2, 0},
-        {"negative radius", 30, 3, -1, 0}, {"negative delay", 30, 3, 2, -1}, {"in the border", 2, 3, 2, 0},
+        {"count 0", 30, 0, 2, 0},           {"count -5", 30, -5, 2, 0},       {"1,025 bombs", 30, 1025, 2, 0},
+        {"negative radius", 30, 3, -1, 0},  {"negative delay", 30, 3, 2, -1}, {"in the border", 2, 3, 2, 0},
         {"outside the map", 9999, 3, 2, 0},
     };
     for (const Case& c : refused)
@@ -318,8 +338,8 @@ TEST_F(PlayerMisc, UnitsInARectangleJoinAGroupWhicheverCornerComesFirst)
     EXPECT_TRUE(Group(4).empty());
     EXPECT_EQ(Group(3), expected);
     // The whole map as one rectangle, bounds far outside it.
-    Call("AddUnitsToGroup", "int,int,int,int,int,int", {handle, Word(INT32_MIN), Word(INT32_MIN), Word(INT32_MAX),
-                                                         Word(INT32_MAX), 0, 5});
+    Call("AddUnitsToGroup", "int,int,int,int,int,int",
+         {handle, Word(INT32_MIN), Word(INT32_MIN), Word(INT32_MAX), Word(INT32_MAX), 0, 5});
     EXPECT_EQ(Group(5).size(), 4u);
     EXPECT_TRUE(g_miscReports.empty());
 }
@@ -355,21 +375,12 @@ TEST_F(PlayerMisc, OneUnitJoinsAGroupOrTheSelectionOfThePlayerPlayedHere)
     Call("AddUnitToGroup", "ScriptUnit,int", {0, Of(a), 1});
     Call("AddUnitToGroup", "ScriptUnit,int", {handle, 0, 1});
     Call("SelectUnit", "ScriptUnit,int", {handle, Of(Player(1)), 0});
-    char unitWord[9];
-    char playerWord[9];
-    std::snprintf(unitWord, sizeof(unitWord), "%08X", Of(a));
-    std::snprintf(playerWord, sizeof(playerWord), "%08X", handle);
-    const std::string player(playerWord);
-    EXPECT_EQ(g_miscReports,
-              (std::vector<std::string>{
-                  "\nError in script -> (00000000)->AddUnitToGroup(" + std::string(unitWord) + ")",
-                  "\nError in script -> (" + player + ")->AddUnitToGroup(00000000)",
-                  "\nError in script -> (" + player + ")->SelectUnit(" + [&] {
-                      char word[9];
-                      std::snprintf(word, sizeof(word), "%08X", Of(Player(1)));
-                      return std::string(word);
-                  }() + ")",
-              }));
+    const std::string player = Hex(handle);
+    EXPECT_EQ(g_miscReports, (std::vector<std::string>{
+                                 "\nError in script -> (00000000)->AddUnitToGroup(" + Hex(Of(a)) + ")",
+                                 "\nError in script -> (" + player + ")->AddUnitToGroup(00000000)",
+                                 "\nError in script -> (" + player + ")->SelectUnit(" + Hex(Of(Player(1))) + ")",
+                             }));
     EXPECT_EQ(Group(1).size(), 0u);
 }
 
@@ -413,10 +424,14 @@ TEST_F(PlayerMisc, TheDropSwitchIsSetAndNullPlayersAreReportedInEachNativesShape
     const std::vector<Case> cases = {
         {"KC_GetStatisticValue", "int", {0, 1}, "KC_GetStatisticValue()"},
         {"KC_GetStatisticValue", "int,int", {0, 17, 1}, "KC_GetStatisticValue()"},
-        {"MakeBombingAttack", "int,int,string,int,int,int,int", {0, 30, 30, Text("Bomb"), 3, 1, 0, Word(-1)},
+        {"MakeBombingAttack",
+         "int,int,string,int,int,int,int",
+         {0, 30, 30, Text("Bomb"), 3, 1, 0, Word(-1)},
          "MakeBombingAttack()"},
-        {"MakeBombingAttack", "int,int,string,string,int,int,int,int",
-         {0, 30, 30, 0, Text("Bomb"), 3, 1, 0, Word(-1)}, "MakeBombingAttack()"},
+        {"MakeBombingAttack",
+         "int,int,string,string,int,int,int,int",
+         {0, 30, 30, 0, Text("Bomb"), 3, 1, 0, Word(-1)},
+         "MakeBombingAttack()"},
         {"AddUnitsToGroup", "int,int,int,int,int,int", {0, 0, 0, 9, 9, 0, 1}, "AddUnitsToGroup()"},
         {"SetDropSubObjectsOnKill", "int", {0, 0}, "SetDropSubObjectsOnKill()"},
         {"AddLevelToRPGCharacter", "", {0}, nullptr},
