@@ -581,7 +581,8 @@ private:
     CGeneric* m_pKeptTarget = nullptr;
     uint32_t m_dwKeptTick = 0;
     uint32_t m_dwStampTick = 0;
-    int16_t m_nUnitValue = -1;
+    static constexpr int16_t NoGroup = -1;
+    int16_t m_nUnitValue = NoGroup;
     // The two counters of the developer console (not saved).
     uint8_t m_counters[2] = {};
     uint8_t m_byDisplay = 0;

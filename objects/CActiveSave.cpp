@@ -130,7 +130,10 @@ int CActive::Save(CStream& stream)
     WriteRef(stream, m_pCommand);
     stream.WriteUInt(m_dwComFlags);
     SaveRefList(stream, m_aCommands);
-    stream.WriteInt(m_nComIndex).WriteShort(m_nUnitValue);
+    // The group number is kept by the controller of the machine that plays the side (groups are made there alone):
+    // the state hash writes every unit as in no group, as peers would otherwise disagree.
+    const int16_t group = IsWritingStateHash() ? NoGroup : m_nUnitValue;
+    stream.WriteInt(m_nComIndex).WriteShort(group);
     // The pending voice waits for this machine's player alone (only the units of the local side keep one): the state
     // hash leaves it out, as peers would otherwise disagree.
     if (IsWritingStateHash())

@@ -2051,6 +2051,9 @@ const char kDemoCampObjects[] = "DevShopUnit 4, 0, 0, 0\n"
 const char kAITuningProbeText[] =
 #include "ProbeAITuningText.inc"
     ;
+const char kPlayerMiscProbeText[] =
+#include "ProbePlayerMiscText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2077,6 +2080,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kSavedUnitsProbeText, "SavedUnits.kas", "Scripts\\Probes\\SavedUnits.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9144"},
         {kAITuningProbeText, "AITuning.kas", "Scripts\\Probes\\AITuning.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8d31"},
+        {kPlayerMiscProbeText, "PlayerMisc.kas", "Scripts\\Probes\\PlayerMisc.kco",
+         "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9306"},
     };
     for (const auto& probe : probes)
     {

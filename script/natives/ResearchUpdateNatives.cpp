@@ -18,18 +18,18 @@ namespace
 // Equipment records hold every bit of this class id: only they make update lines.
 constexpr uint32_t EquipmentClass = 0x21;
 
-// The script's player and the equipment type of the name; a missing player, an unknown name or a record that is no
-// equipment is reported under the native's name (the name's own text follows the report).
+// The script's player and the equipment type of the name. A missing player or name is reported under the native's
+// name alone; an unknown name or a record that is no equipment under the native's name with the text of the name.
 CPlayer* ResolveUpdate(const char* native, uint32_t handle, CGuestText name, int32_t& typeId)
 {
     const std::optional<CStr> text = name.Narrow();
-    const char* recordName = text.has_value() ? text->c_str() : "";
     CPlayer* player = CScriptHandles::Global().ResolveAs<CPlayer>(handle, ClassIds::Player);
-    if (player == nullptr)
+    if (player == nullptr || !text.has_value())
     {
-        ReportScriptErrorS(native, player, recordName);
+        ReportScriptError0(native, player);
         return nullptr;
     }
+    const char* recordName = text->c_str();
     typeId = FindRecordByName(recordName);
     const CParRecord* record = typeId >= 0 ? CParamDatabase::Instance().GetRecord(typeId) : nullptr;
     if (record == nullptr)

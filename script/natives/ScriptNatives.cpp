@@ -11,6 +11,7 @@
 #include "script/natives/GlobalNatives.h"
 #include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlatoonNatives.h"
+#include "script/natives/PlayerMiscNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/ResearchUpdateNatives.h"
 #include "script/natives/SpyNatives.h"
@@ -44,6 +45,7 @@ void BindScriptNatives()
     BindPlayerNatives(table);
     BindSpyNatives(table);
     BindResearchUpdateNatives(table);
+    BindPlayerMiscNatives(table);
     BindWorldNatives(table);
     BindBuildWorkerNatives(table);
     BindHarvesterNatives(table);

@@ -1,8 +1,6 @@
 #include "script/natives/WorldNatives.h"
 
-#include "app/state/CGame.h"
 #include "objects/ClassIds.h"
-#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "script/runtime/CScriptHandles.h"
@@ -82,9 +80,9 @@ void SetMoneyPerResource(uint32_t host, int32_t hundredths)
         world->SMPR(static_cast<float>(hundredths * 0.01));
 }
 
-// The world of a live player when it is the one played on this machine; null otherwise, reported only when the
-// player is null or gone.
-CW* LocalPlayerWorld(uint32_t handle, const char* name)
+// The world of a live player; null, reported, for a null or gone player. Map signs are world state, saved and
+// hashed, so every peer changes the player's world alike, whichever side it plays.
+CW* PlayerWorld(uint32_t handle, const char* name)
 {
     const CPlayer* player = CScriptHandles::Global().ResolveAs<CPlayer>(handle, ClassIds::Player);
     if (player == nullptr)
@@ -92,21 +90,18 @@ CW* LocalPlayerWorld(uint32_t handle, const char* name)
         ReportScriptError0(name, nullptr);
         return nullptr;
     }
-    const CLocalPlayer* controller = CGame::GetLocalController();
-    const bool local = controller != nullptr && player->GetGamePlayer() != nullptr &&
-                       controller->GetGamePlayer() == player->GetGamePlayer();
-    return local ? player->GetWorld() : nullptr;
+    return player->GetWorld();
 }
 
 void PlayerAddWorldMapSign(uint32_t player, int32_t x, int32_t y, int32_t z, int32_t kind, int32_t lifetime)
 {
-    if (CW* world = LocalPlayerWorld(player, "AddWorldMapSign"))
+    if (CW* world = PlayerWorld(player, "AddWorldMapSign"))
         world->AddMapSign(x, y, z, kind, lifetime, 0);
 }
 
 void PlayerRemoveWorldMapSign(uint32_t player, int32_t x, int32_t y, int32_t z)
 {
-    if (CW* world = LocalPlayerWorld(player, "RemoveWorldMapSign"))
+    if (CW* world = PlayerWorld(player, "RemoveWorldMapSign"))
         world->RemoveMapSign(x, y, z, 0);
 }
 

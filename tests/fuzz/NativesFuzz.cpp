@@ -5,13 +5,13 @@
 // then the member class's own, then the campaign's, the global ones and every native of the campaign class, then the
 // player's console-text, goal, scene, saved-units and objects-file natives, then the platoon class's), one for the
 // object, then per parameter four bytes (an integer) or one (an object or a text); a string of the player's natives
-// takes two bytes, an offset into two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for null. Every call must answer
-// or do nothing, never crash, never read beyond readable guest memory. Last come the natives that change single
-// objects and place depots, on the same objects and players.
+// takes two bytes, an offset into two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for
+// null. Every call must answer or do nothing, never crash, never read beyond readable guest memory. Last come the
+// natives that change single objects and place depots, on the same objects and players.
 #include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
-#include "app/state/GameModule.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
 #include "app/state/LogicClasses.h"
 #include "core/CGuid.h"
 #include "core/CRefPtr.h"
@@ -82,8 +82,7 @@ constexpr int32_t kCampaignIndexes[] = {2385, 2384, 2383, 2382, 2381, 2368, 2367
 // Then the global natives of the program, screens, day time and rate, terrains, sounds, string slots and every
 // FormatString member (ScriptGlobal positions; index = 1264 - position), over the same texts.
 constexpr int32_t kGlobalFirstIndex = 1264;
-constexpr int32_t kGlobalPositions[][2] = {{23, 24}, {27, 33}, {36, 44}, {47, 48}, {56, 196},
-                                           {0, 22}, {53, 53}};
+constexpr int32_t kGlobalPositions[][2] = {{23, 24}, {27, 33}, {36, 44}, {47, 48}, {56, 196}, {0, 22}, {53, 53}};
 // Then every native of the campaign class by index (2386 down to 2212): its flags, sides, values, statistics,
 // parameter files, loading pacing and the briefing members.
 constexpr int32_t kCampaignClassFirstIndex = 2386;
@@ -111,8 +110,8 @@ const std::vector<int32_t>& CampaignRowIndexes()
 // talks, the interface for a scene, the camera following a unit and the recreate dialog (1540 to 1559, 1521), the
 // camera placed and moved (1658, 1659); the saved-units natives (1682 to 1695) and the objects-file ones (1522 to
 // 1531). They run on no player, the side played here or the other.
-constexpr int32_t kPlayerRowRanges[][2] = {{1265, 1516}, {1532, 1539}, {1602, 1603}, {1540, 1559}, {1521, 1521},
-                                           {1658, 1659}, {1682, 1695}, {1522, 1531}};
+constexpr int32_t kPlayerRowRanges[][2] = {{1265, 1516}, {1532, 1539}, {1602, 1603}, {1540, 1559},
+                                           {1521, 1521}, {1658, 1659}, {1682, 1695}, {1522, 1531}};
 constexpr int32_t kPlayerTextRows = []
 {
     int32_t rows = 0;
@@ -140,19 +139,22 @@ constexpr int32_t kPlatoonRows = 42;
 
 // After the platoon's come the natives that change single objects: the unit class's positions 3 to 14, 21 to 26, 28
 // to 40 and 61 (at index 647 - position) and the player's CreateDepot (2483); then the computer player's tuning,
-// production, platoon and production-rule natives of the player class (indexes 1560 to 1594, 1614 to 1616 and 1646).
-// Texts are type and script names of this target's types, unknown, unsafe or null ones.
+// production, platoon and production-rule natives of the player class (indexes 1560 to 1594, 1614 to 1616 and 1646);
+// then the player's natives of spying, statistics, strikes, groups and selection, research updates, the character's
+// level and drops (1595 to 1601, 1604 to 1609, 1517 to 1520). Texts are type and script names of this target's
+// types, unknown, unsafe, empty or null ones.
 constexpr int32_t kUnitClassLastIndex = 647;
 constexpr int32_t kUnitPositions[][2] = {{3, 14}, {21, 26}, {28, 40}, {61, 61}};
 constexpr int32_t kCreateDepotIndex = 2483;
-constexpr int32_t kAIPlayerIndexes[][2] = {{1560, 1594}, {1614, 1616}, {1646, 1646}};
+constexpr int32_t kPlayerObjectRowIndexes[][2] = {{1560, 1594}, {1614, 1616}, {1646, 1646},
+                                                  {1595, 1601}, {1604, 1609}, {1517, 1520}};
 
 // The rows above that run on a player, not on an object.
 bool IsPlayerRow(int32_t index)
 {
     if (index == kCreateDepotIndex)
         return true;
-    for (const auto& range : kAIPlayerIndexes)
+    for (const auto& range : kPlayerObjectRowIndexes)
     {
         if (index >= range[0] && index <= range[1])
             return true;
@@ -171,7 +173,7 @@ const std::vector<int32_t>& UnitRowIndexes()
                 all.push_back(kUnitClassLastIndex - position);
         }
         all.push_back(kCreateDepotIndex);
-        for (const auto& range : kAIPlayerIndexes)
+        for (const auto& range : kPlayerObjectRowIndexes)
         {
             for (int32_t index = range[0]; index <= range[1]; ++index)
                 all.push_back(index);
@@ -189,7 +191,8 @@ void CallUnitRow(CNativeTable& table, int32_t index, fuzzsupport::CByteReader& r
     static const std::vector<uint32_t> names = []
     {
         std::vector<uint32_t> addresses = {0};
-        for (const char* text : {"Rock", "Keep", "Soldier", "Hero", "Nothing", "..\\Units\\Demo", "Units/Demo", ""})
+        for (const char* text :
+             {"Rock", "Keep", "Soldier", "Hero", "Arrow", "Bow", "Nothing", "..\\Units\\Demo", "Units/Demo", ""})
         {
             const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
             const uint32_t address = unitMemory.Allocate(length);
@@ -373,11 +376,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool playerText = row >= kRows + kMemberRows + campaignRows && platoonRow < 0;
         const bool campaign = row >= kRows + kMemberRows && !playerText && platoonRow < 0;
         const bool texts = campaign || platoonRow >= 0;
-        const int32_t index = row < kRows         ? gonb::IndexOf(kFirstRow + row)
-                              : platoonRow >= 0   ? kPlatoonFirstIndex - platoonRow
-                              : playerText        ? PlayerTextIndex(row - kRows - kMemberRows - campaignRows)
-                              : !campaign         ? kMemberFirstIndex - (row - kRows)
-                                                  : CampaignRowIndexes()[static_cast<size_t>(row - kRows - kMemberRows)];
+        const int32_t index = row < kRows       ? gonb::IndexOf(kFirstRow + row)
+                              : platoonRow >= 0 ? kPlatoonFirstIndex - platoonRow
+                              : playerText      ? PlayerTextIndex(row - kRows - kMemberRows - campaignRows)
+                              : !campaign       ? kMemberFirstIndex - (row - kRows)
+                                                : CampaignRowIndexes()[static_cast<size_t>(row - kRows - kMemberRows)];
         const CNativeEntry* entry = table.Get(index);
         if (entry == nullptr || entry->thunk == nullptr)
             continue;

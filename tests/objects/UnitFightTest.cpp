@@ -22,8 +22,10 @@
 #include "objects/units/UnitRoute.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
+#include "script/natives/ScriptNatives.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/TraceCapture.h"
@@ -1481,6 +1483,28 @@ TEST_F(UnitFight, AUnitThatDiesDropsWhatItCarries)
         for (int32_t tick = 0; tick < 40 && unit->IsPlaced(); ++tick)
             unit->PrepareStep();
         EXPECT_FALSE(unit->IsPlaced()) << c.type;
+        ReleaseUnits();
+    }
+}
+
+// A script switches its side's drops off: the side's dead leave their equipment nowhere on the map.
+TEST_F(UnitFight, ASideWhoseScriptSwitchedDropsOffLeavesNoEquipment)
+{
+    BindScriptNatives();
+    CNativeTable& table = CNativeTable::Instance();
+    const int32_t index = table.Find("ScriptPlayer", "SetDropSubObjectsOnKill", "int");
+    ASSERT_GE(index, 0);
+    std::vector<uint32_t> words{CScriptHandles::Global().HandleOf(m_red), 0};
+    table.Call({index, words.data(), static_cast<int32_t>(words.size()), nullptr, nullptr});
+    ASSERT_EQ(m_red->GetDropSubObjectsOnKill(), 0);
+    for (const char* type : {"Sudden", "Soldier"})
+    {
+        CMoveable* unit = Place(type, m_red, 10, 10, 0, "Helm");
+        unit->KillWithEffect(0);
+        for (int32_t tick = 0; tick < 40 && unit->IsPlaced(); ++tick)
+            unit->PrepareStep();
+        EXPECT_FALSE(unit->IsPlaced()) << type;
+        EXPECT_EQ(ObjectsOfType("Pile"), 0) << type;
         ReleaseUnits();
     }
 }

@@ -93,7 +93,7 @@ TEST_F(ResearchUpdateNatives, AMissingPlayerAnUnknownNameOrANonEquipmentRecordIs
         const char* name;
         const char* report;
     } const cases[] = {
-        {false, "Pike0", "->ResearchUpdate('Pike0')"},
+        {false, "Pike0", "(00000000)->ResearchUpdate()"},
         {true, "Nothing", "->ResearchUpdate - bad ID('Nothing')"},
         {true, "Barn", "->ResearchUpdate - bad ID class('Barn')"},
     };
@@ -104,6 +104,15 @@ TEST_F(ResearchUpdateNatives, AMissingPlayerAnUnknownNameOrANonEquipmentRecordIs
         ASSERT_EQ(g_reports.size(), 1u) << c.name;
         EXPECT_NE(g_reports[0].find(c.report), std::string::npos) << g_reports[0];
     }
+    // A null name: the native's name alone, with the player.
+    g_reports.clear();
+    CNativeTable& table = CNativeTable::Instance();
+    std::vector<uint32_t> words{Handle(), 0};
+    table.Call({table.Find("ScriptPlayer", "ResearchUpdate", "string"), words.data(), 2, &memory});
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].find("->ResearchUpdate()") + std::strlen("->ResearchUpdate()"), g_reports[0].size())
+        << g_reports[0];
+    EXPECT_EQ(g_reports[0].find("(00000000)"), std::string::npos) << g_reports[0];
     g_reports.clear();
     Call("EnableResearchUpdate", "string,int", {Handle(), 0}, "Barn");
     ASSERT_EQ(g_reports.size(), 1u);

@@ -131,16 +131,28 @@ TEST_F(WorldNatives, ANullOrDestroyedHostIsReportedAndNothingChanges)
     EXPECT_EQ(g_worldReports.back(), "\nError in script -> (00000000)->GetResourceGrowSpeed()");
 }
 
-TEST_F(WorldNatives, APlayersSignsNeedTheLocalPlayer)
+// Signs are world state: a player not played on this machine (this one has no side at all) changes its world as
+// well, so every peer of a network game keeps the same signs.
+TEST_F(WorldNatives, APlayersSignsChangeItsWorldWhereverItIsPlayed)
 {
     CPlayer player;
     player.SetWorld(&world);
+    world.AddMapSign(1, 2, 0, 9, -1, 1); // an object's own sign at the same place
     const uint32_t handle = CScriptHandles::Global().HandleOf(&player);
     Call("ScriptPlayer", "AddWorldMapSign", "int,int,int,int,int", {handle, 1, 2, 0, 3, 4});
-    EXPECT_EQ(world.m_aMapSigns.GetSize(), 0); // not played on this machine: nothing, and no report
+    Call("ScriptPlayer", "AddWorldMapSign", "int,int,int,int,int", {handle, 1, 2, 0, 5, 6});
+    Call("ScriptPlayer", "RemoveWorldMapSign", "int,int,int", {handle, 1, 2, 0});
+    Call("ScriptPlayer", "RemoveWorldMapSign", "int,int,int", {handle, 1, 2, 1}); // another level: nothing
+    ASSERT_EQ(world.m_aMapSigns.GetSize(), 2);
+    EXPECT_EQ(world.m_aMapSigns[0].origin, 1);
+    EXPECT_EQ(world.m_aMapSigns[1].origin, 0);
+    EXPECT_EQ(world.m_aMapSigns[1].lifetime, 6);
     EXPECT_TRUE(g_worldReports.empty());
+    Call("ScriptPlayer", "AddWorldMapSign", "int,int,int,int,int", {0, 1, 2, 0, 3, 4});
     Call("ScriptPlayer", "RemoveWorldMapSign", "int,int,int", {0, 1, 2, 0});
-    EXPECT_EQ(g_worldReports, std::vector<std::string>{"\nError in script -> (00000000)->RemoveWorldMapSign()"});
+    EXPECT_EQ(world.m_aMapSigns.GetSize(), 2);
+    EXPECT_EQ(g_worldReports, (std::vector<std::string>{"\nError in script -> (00000000)->AddWorldMapSign()",
+                                                        "\nError in script -> (00000000)->RemoveWorldMapSign()"}));
 }
 
 } // namespace
