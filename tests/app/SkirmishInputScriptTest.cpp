@@ -258,10 +258,12 @@ TEST(SkirmishInputScript, StartOnTheSetUpScreenPlaysTheLevelWithItsSidesUnits)
     ASSERT_EQ(started.size(), 2u) << fromSetup;
     ASSERT_EQ(placed.size(), 4u) << fromConsole;
     // The console's start plays the demo game type, whose first step gives every side 150 of money; the set-up
-    // screen's game type gives none.
+    // screen's game type gives none. What a side has discovered grows with the ticks the game ran before the summary,
+    // which the frames of the two runs do not fix.
     const auto withoutMoney = [](const std::string& summary)
     {
-        return std::regex_replace(summary, std::regex(" money=[-0-9]+ "), " ");
+        return std::regex_replace(std::regex_replace(summary, std::regex(" money=[-0-9]+ "), " "),
+                                  std::regex(" seen=[0-9]+ "), " ");
     };
     for (const int32_t side : {0, 1})
     {
