@@ -17,6 +17,8 @@ protected:
         InitMathTables();
         ResetProjection();
         ProjectionState& s = Projection();
+        m_active = s.active;
+        m_switches = s.switches;
         s.active = CActiveCameraSettings();
         s.switches = CProjectionSwitches();
         s.settingsSets.clear();
@@ -39,6 +41,9 @@ protected:
     {
         CProjection::ReleaseObjectReference();
         ResetProjection();
+        // The camera settings and switches a test changed would otherwise reach the views of later tests.
+        Projection().active = m_active;
+        Projection().switches = m_switches;
         TService<CCameraWorldReader>::Install(m_previous);
         GraphDeviceState& device = GraphDevice();
         device.screenWidth = m_screen.width;
@@ -70,4 +75,6 @@ private:
     };
     CCameraWorldReader* m_previous = nullptr;
     SavedScreen m_screen{};
+    CActiveCameraSettings m_active;
+    CProjectionSwitches m_switches;
 };
