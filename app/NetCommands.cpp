@@ -1,5 +1,6 @@
 #include "app/NetCommands.h"
 
+#include "app/NetConsoleWords.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/CGuid.h"
@@ -17,7 +18,6 @@
 #include "platform/net/PeerSession.h"
 #include "platform/net/PeerSessionTypes.h"
 
-#include <charconv>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -43,35 +43,10 @@ std::string Narrow(const char16_t* text)
 // Splits off the first word; the rest without the blanks that follow it.
 std::string TakeWord(std::string& text)
 {
-    const size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
-    {
-        text.clear();
-        return "";
-    }
-    const size_t end = text.find_first_of(" \t", start);
-    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const size_t rest = end == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", end);
-    text = rest == std::string::npos ? "" : text.substr(rest);
+    std::string word = netconsole::SplitWord(text);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
     return word;
-}
-
-bool ParseNumber(const std::string& text, uint32_t maximum, uint32_t& value)
-{
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
-    return !text.empty() && error == std::errc() && end == last && value <= maximum;
-}
-
-int32_t ActivePlayers()
-{
-    int32_t count = 0;
-    for (const CDPNetBase::SPlayerSlot& slot : CDPNetBase::m_aPlayers)
-        if ((slot.dwFlags & CDPNetBase::SLOT_ACTIVE) != 0)
-            ++count;
-    return count;
 }
 
 // Lines whose number of players is reached run at the next frame (never inside the session's own step).
@@ -80,7 +55,7 @@ void ReleaseWaitingLines()
     std::vector<std::string> due;
     {
         const std::lock_guard lock(g_waitingMutex);
-        const int32_t players = ActivePlayers();
+        const int32_t players = netconsole::ActiveSessionPlayers();
         for (auto it = g_waitingLines.begin(); it != g_waitingLines.end();)
         {
             // A line waiting for the others to leave has the count -1.
@@ -156,7 +131,7 @@ void TraceFileReceived(int32_t slot, const uint8_t* fileId, uint32_t /*context*/
 int32_t FindPlayerSlot(const std::string& player)
 {
     uint32_t number = 0;
-    if (ParseNumber(player, CDPNetBase::MaxSlots - 1, number))
+    if (netconsole::ParseNumber(player, CDPNetBase::MaxSlots - 1, number))
         return CDPNetBase::m_aPlayers[number].dpnid != 0 ? static_cast<int32_t>(number) : -1;
     for (int32_t i = 0; i < CDPNetBase::MaxSlots; ++i)
     {
@@ -206,7 +181,7 @@ int32_t NetHostCommand(const char* text)
     const std::string portText = TakeWord(rest);
     const std::string& password = rest;
     uint32_t port = 0;
-    if (name.empty() || !ParseNumber(portText, 0xFFFF, port))
+    if (name.empty() || !netconsole::ParseNumber(portText, 0xFFFF, port))
     {
         TraceLog("Net.Host: NAME PORT [PASSWORD]\n");
         return 0;
@@ -235,7 +210,7 @@ int32_t NetJoinCommand(const char* text)
     uint32_t port = CDPNetBase::NoPort;
     if (const size_t colon = address.rfind(':'); colon != std::string::npos)
     {
-        if (!ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
+        if (!netconsole::ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
             address.clear();
         else
             address.resize(colon);
@@ -299,7 +274,7 @@ int32_t NetWhenPlayersCommand(const char* text)
     std::string rest = text != nullptr ? text : "";
     const std::string countText = TakeWord(rest);
     uint32_t count = 0;
-    if (!ParseNumber(countText, CDPNetBase::MaxSlots, count) || rest.empty())
+    if (!netconsole::ParseNumber(countText, CDPNetBase::MaxSlots, count) || rest.empty())
     {
         TraceLog("Net.WhenPlayers: N LINE\n");
         return 0;

@@ -1,5 +1,6 @@
 #include "app/WizardCommands.h"
 
+#include "app/NetConsoleWords.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/CStr.h"
@@ -12,7 +13,6 @@
 #include "netgame/CNetworkWizard.h"
 #include "netgame/WizardMessages.h"
 
-#include <charconv>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,28 +27,6 @@ std::vector<std::string> g_wizardChats;
 std::string WizardNarrow(const CWStr& text)
 {
     return text.ToStr().c_str();
-}
-
-std::string WizardWord(std::string& text)
-{
-    const size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
-    {
-        text.clear();
-        return "";
-    }
-    const size_t end = text.find_first_of(" \t", start);
-    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const size_t rest = end == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", end);
-    text = rest == std::string::npos ? "" : text.substr(rest);
-    return word;
-}
-
-bool WizardNumber(const std::string& text, uint32_t& value)
-{
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
-    return !text.empty() && error == std::errc() && end == last;
 }
 
 void WizardChat(int32_t slot, const char16_t* text, uint32_t /*context*/)
@@ -66,15 +44,6 @@ void WizardLeft(int32_t slot, const char16_t* /*name*/, uint32_t /*context*/)
 {
     TraceLog("Wizard: player left %d\n", slot);
     CNetworkWizard::OnPlayerLeft(slot);
-}
-
-int32_t ActiveSessionPlayers()
-{
-    int32_t count = 0;
-    for (const CDPNetBase::SPlayerSlot& slot : CDPNetBase::m_aPlayers)
-        if ((slot.dwFlags & CDPNetBase::SLOT_ACTIVE) != 0)
-            ++count;
-    return count;
 }
 
 int32_t SeatedHumans()
@@ -108,7 +77,7 @@ bool ConditionHolds(const std::string& name, const std::string& argument, bool& 
     uint32_t n = 0;
     valid = true;
     if (name == "alone")
-        return ActiveSessionPlayers() <= 1;
+        return netconsole::ActiveSessionPlayers() <= 1;
     if (name == "chat")
     {
         const std::lock_guard lock(g_wizardChatMutex);
@@ -117,13 +86,13 @@ bool ConditionHolds(const std::string& name, const std::string& argument, bool& 
                 return true;
         return false;
     }
-    if (!WizardNumber(argument, n))
+    if (!netconsole::ParseNumber(argument, UINT32_MAX, n))
     {
         valid = false;
         return false;
     }
     if (name == "players")
-        return ActiveSessionPlayers() >= static_cast<int32_t>(n);
+        return netconsole::ActiveSessionPlayers() >= static_cast<int32_t>(n);
     if (name == "humans")
         return SeatedHumans() >= static_cast<int32_t>(n);
     if (name == "settled")
@@ -177,7 +146,7 @@ int32_t WizardReadyCommand(const char* text)
 {
     std::string rest = text != nullptr ? text : "";
     uint32_t ready = 0;
-    if (!WizardNumber(WizardWord(rest), ready) || ready > 1)
+    if (!netconsole::ParseNumber(netconsole::SplitWord(rest), 1, ready))
     {
         TraceLog("Wizard.Ready: 0|1\n");
         return 0;
@@ -241,10 +210,10 @@ int32_t WizardWhenCommand(const char* text)
 {
     std::string rest = text != nullptr ? text : "";
     const std::string whole = rest;
-    const std::string name = WizardWord(rest);
+    const std::string name = netconsole::SplitWord(rest);
     std::string argument;
     if (name != "alone")
-        argument = WizardWord(rest);
+        argument = netconsole::SplitWord(rest);
     bool valid = true;
     const bool holds = ConditionHolds(name, argument, valid);
     if (!valid || rest.empty())

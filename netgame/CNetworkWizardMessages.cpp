@@ -52,6 +52,22 @@ void Relay(const uint8_t* message, uint32_t size)
     CDPNetBase::SendTo(message, size, 0);
 }
 
+// The client side of a message every peer applies from the host: the host relays a client's message that speaks
+// for its sender, any other peer drops it. True when the message was handled here and is not to be applied.
+bool HandledAsClientRequest(uint32_t subtype, int32_t sender, uint32_t dpnid, const char* another,
+                            const uint8_t* message, uint32_t size)
+{
+    if (CNetworkWizard::IsFromHost(sender))
+        return false;
+    if (!CNetworkWizard::IsHosting())
+        DropMessage(subtype, sender, "not from the host");
+    else if (dpnid != CNetworkWizard::IdOfPlayer(sender))
+        DropMessage(subtype, sender, another);
+    else
+        Relay(message, size);
+    return true;
+}
+
 void LogSlotKinds(const char* title)
 {
     std::string line = title;
@@ -280,15 +296,8 @@ void CNetworkWizard::OnClientReady(int32_t sender, const uint8_t* message, uint3
     const std::optional<SClientReady> ready = ReadClientReady(message, size);
     if (!ready)
         return DropMessage(ClientReady, sender, "wrong size");
-    if (!IsFromHost(sender))
-    {
-        if (!IsHosting())
-            return DropMessage(ClientReady, sender, "not from the host");
-        if (ready->dpnid != IdOfPlayer(sender))
-            return DropMessage(ClientReady, sender, "the state of another player");
-        Relay(message, size);
+    if (HandledAsClientRequest(ClientReady, sender, ready->dpnid, "the state of another player", message, size))
         return;
-    }
     const int32_t player = PlayerOfId(ready->dpnid);
     DPNetTraceLog("Got cliet state from %s, ready = %s\n", PlayerName(player).c_str(),
                   ready->ready != 0 ? "TRUE" : "FALSE");
@@ -343,15 +352,8 @@ void CNetworkWizard::OnRPGCharacter(int32_t sender, const uint8_t* message, uint
     const std::optional<SBodyMessage> hero = ReadBodyMessage(RPGCharacter, message, size);
     if (!hero)
         return DropMessage(RPGCharacter, sender, "wrong size");
-    if (!IsFromHost(sender))
-    {
-        if (!IsHosting())
-            return DropMessage(RPGCharacter, sender, "not from the host");
-        if (hero->dpnid != IdOfPlayer(sender))
-            return DropMessage(RPGCharacter, sender, "the hero of another player");
-        Relay(message, size);
+    if (HandledAsClientRequest(RPGCharacter, sender, hero->dpnid, "the hero of another player", message, size))
         return;
-    }
     const int32_t player = PlayerOfId(hero->dpnid);
     if (player < 0)
         return DropMessage(RPGCharacter, sender, "the hero of an unknown player");

@@ -168,6 +168,14 @@ void SlotsShowHumanReadyBox(CNetworkWizard::SSlot& slot)
     box->SetCheck((CNetworkWizard::m_dwReadyMask & (1u << b)) != 0 ? 1 : 0);
 }
 
+// What a human's row shows besides its name, the same on the host and on a client.
+void SlotsShowHumanExtras(CNetworkWizard::SSlot& slot)
+{
+    SlotsShowHumanRaceCombo(slot);
+    CNetworkWizard::UpdateHeroInfo(slot);
+    SlotsShowHumanReadyBox(slot);
+}
+
 CWStr SlotsComputerName(int32_t player)
 {
     const int32_t index = player - SlotsFixedTypeLines;
@@ -227,9 +235,7 @@ int32_t SlotsUpdateClientRow(CNetworkWizard::SSlot& slot)
                 name->SetText(SlotsEditText(name, SlotsPlayerName(slot.nPlayer)));
                 SlotsShowControl(name, true);
             }
-            SlotsShowHumanRaceCombo(slot);
-            CNetworkWizard::UpdateHeroInfo(slot);
-            SlotsShowHumanReadyBox(slot);
+            SlotsShowHumanExtras(slot);
             return 1;
         default:
             return 0;
@@ -284,9 +290,7 @@ int32_t SlotsUpdateHostRow(CNetworkWizard::SSlot& slot)
                 return 1;
             if (!SlotsListOpen(type))
                 type->SetText(SlotsComboText(type, SlotsPlayerName(slot.nPlayer)));
-            SlotsShowHumanRaceCombo(slot);
-            CNetworkWizard::UpdateHeroInfo(slot);
-            SlotsShowHumanReadyBox(slot);
+            SlotsShowHumanExtras(slot);
             return 1;
         default:
             return 0;

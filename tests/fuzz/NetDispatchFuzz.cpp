@@ -66,12 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     SetUpOnce();
-    auto peer = std::make_shared<testsupport::FakePeerSession>();
-    CDPNetBase::SetPeerFactory([peer] { return peer; });
-    if (CDPNetBase::Init() == 0)
-        return 0;
     const bool hosting = (data[0] & 1) != 0;
-    testsupport::AnnounceThreePlayers(*peer, {HostId, u"Host"}, {LocalId, u"Local"}, {OtherId, u"Other"}, hosting);
+    const std::shared_ptr<testsupport::FakePeerSession> peer =
+        testsupport::OpenThreePlayerSession({HostId, u"Host"}, {LocalId, u"Local"}, {OtherId, u"Other"}, hosting);
+    if (peer == nullptr)
+        return 0;
     if ((data[0] & 2) != 0)
         CDPNetBase::SetSessionFlags(CNetSession::SESSION_HOST_CHANGED);
     if ((data[0] & 4) != 0)
@@ -79,20 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Each packet in a buffer of its own size, kept until the session has handed it back.
     std::deque<std::vector<uint8_t>> buffers;
-    uint32_t handle = 0;
     for (size_t at = 1; at + 2 <= size;)
     {
         const uint8_t pick = data[at];
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
-        buffers.emplace_back(data + at + 2, data + at + 2 + length);
+        testsupport::Arrive(*peer, buffers, Senders[(pick & 7) % 5],
+                            std::vector<uint8_t>(data + at + 2, data + at + 2 + length));
         at += 2 + length;
-        SessionEvent event;
-        event.id = MessageId::Receive;
-        event.player = Senders[(pick & 7) % 5];
-        event.handle = ++handle;
-        event.data = buffers.back().empty() ? nullptr : buffers.back().data();
-        event.size = buffers.back().size();
-        peer->Inject(event);
         if ((pick & 0x80) != 0)
             CDPNetBase::ReceivePackets();
     }

@@ -84,12 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     SetUpOnce();
-    auto peer = std::make_shared<testsupport::FakePeerSession>();
-    CDPNetBase::SetPeerFactory([peer] { return peer; });
-    if (CDPNetBase::Init() == 0)
-        return 0;
     const bool hosting = (data[0] & 1) != 0;
-    testsupport::AnnounceThreePlayers(*peer, {IdA, u"A"}, {IdMe, u"Me"}, {IdB, u"B"}, hosting);
+    const std::shared_ptr<testsupport::FakePeerSession> peer =
+        testsupport::OpenThreePlayerSession({IdA, u"A"}, {IdMe, u"Me"}, {IdB, u"B"}, hosting);
+    if (peer == nullptr)
+        return 0;
     CNetworkWizard::Reset();
     CNetworkWizard::RegisterHandlers();
     CNetworkWizard::m_aSlots[0].nType = 3;
@@ -105,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CNetworkWizard::m_dwFlags |= CNetworkWizard::FlagStarting;
 
     std::deque<std::vector<uint8_t>> buffers;
-    uint32_t handle = 0;
     for (size_t at = 1; at + 3 <= size;)
     {
         const uint8_t pick = data[at];
@@ -114,15 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t subtype = (which & 0x80) != 0
                                      ? static_cast<uint32_t>(which & 0x1F)
                                      : wizardmsg::HandledSubtypes[which % wizardmsg::HandledSubtypes.size()];
-        buffers.push_back(BuildMessage(subtype, data + at + 3, length, pick));
+        testsupport::Arrive(*peer, buffers, Senders[pick & 3], BuildMessage(subtype, data + at + 3, length, pick));
         at += 3 + length;
-        SessionEvent event;
-        event.id = MessageId::Receive;
-        event.player = Senders[pick & 3];
-        event.handle = ++handle;
-        event.data = buffers.back().data();
-        event.size = buffers.back().size();
-        peer->Inject(event);
         if ((pick & 0x80) != 0)
             CDPNetBase::ReceivePackets();
     }

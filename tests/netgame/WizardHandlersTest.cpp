@@ -36,9 +36,7 @@ namespace wizardhandlerstest
 {
 
 using namespace wizardmsg;
-using platform::net::MessageId;
 using platform::net::PlayerId;
-using platform::net::SessionEvent;
 
 // Three players: A and B, and this machine, Me. A hosts unless this machine does.
 constexpr PlayerId IdA = 0x11;
@@ -117,15 +115,7 @@ protected:
     // A message arriving from a player and the receive step that hands it to its handler.
     void Receive(PlayerId from, const std::vector<uint8_t>& bytes)
     {
-        m_buffers.push_back(bytes);
-        SessionEvent event;
-        event.id = MessageId::Receive;
-        event.player = from;
-        event.handle = ++m_lastHandle;
-        event.data = m_buffers.back().data();
-        event.size = m_buffers.back().size();
-        fake->Inject(event);
-        CDPNetBase::ReceivePackets();
+        testsupport::ArriveAndReceive(*fake, m_buffers, from, bytes);
     }
 
     // The set-up messages sent from the given one on: (to, bytes).
@@ -162,7 +152,6 @@ protected:
 private:
     CSWDFileSystem m_files;
     std::deque<std::vector<uint8_t>> m_buffers;
-    uint32_t m_lastHandle = 0;
 };
 
 // On a client, what only the host may say is applied from the host and dropped with a trace line from anyone else.

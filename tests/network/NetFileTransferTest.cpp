@@ -22,6 +22,7 @@
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/support/FakePeerSession.h"
+#include "tests/support/FakeSessionPackets.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceLogCapture.h"
 
@@ -334,17 +335,7 @@ protected:
         }
     }
 
-    void Receive(const std::vector<uint8_t>& bytes)
-    {
-        m_buffers.push_back(bytes);
-        SessionEvent event;
-        event.id = MessageId::Receive;
-        event.player = FtPeerId;
-        event.handle = ++m_lastHandle;
-        event.data = m_buffers.back().data();
-        event.size = m_buffers.back().size();
-        m_peer->Inject(event);
-    }
+    void Receive(const std::vector<uint8_t>& bytes) { testsupport::Arrive(*m_peer, m_buffers, FtPeerId, bytes); }
 
     // Every file below the test's folder outside "data", relative to the folder, with slashes.
     std::vector<std::string> WrittenFiles() const
@@ -367,7 +358,6 @@ protected:
     std::shared_ptr<testsupport::FakePeerSession> m_peer;
     size_t m_seenSends = 0;
     std::deque<std::vector<uint8_t>> m_buffers;
-    uint32_t m_lastHandle = 0;
 };
 
 TEST_F(NetFileTransfer, AFileQueuedBehindAnotherFollowsItsSendCompleteOnTheSameStream)

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -58,11 +59,23 @@ inline void StartGameStreams(bool hosting)
     CDPNetBase::StartGame();
 }
 
-// A packet arriving from a player, handled as the session handles it: kept in `buffers` (its handle is its place
-// there, counted from 1) for as long as the session may hold it, then the receive step.
+// A session on a fake peer, made for this machine and with three players announced as AnnounceThreePlayers does;
+// null when the session does not start.
+inline std::shared_ptr<FakePeerSession> OpenThreePlayerSession(SSessionPlayer host, SSessionPlayer local,
+                                                               SSessionPlayer other, bool hosting)
+{
+    auto peer = std::make_shared<FakePeerSession>();
+    CDPNetBase::SetPeerFactory([peer] { return peer; });
+    if (CDPNetBase::Init() == 0)
+        return nullptr;
+    AnnounceThreePlayers(*peer, host, local, other, hosting);
+    return peer;
+}
+
+// A packet arriving from a player, as the session hands it in: kept in `buffers` (its handle is its place there,
+// counted from 1) for as long as the session may hold it. The receive step is the caller's.
 template <class Buffers>
-void ArriveAndReceive(FakePeerSession& peer, Buffers& buffers, platform::net::PlayerId from,
-                      std::vector<uint8_t> packet)
+void Arrive(FakePeerSession& peer, Buffers& buffers, platform::net::PlayerId from, std::vector<uint8_t> packet)
 {
     buffers.push_back(std::move(packet));
     platform::net::SessionEvent event;
@@ -72,6 +85,14 @@ void ArriveAndReceive(FakePeerSession& peer, Buffers& buffers, platform::net::Pl
     event.data = buffers.back().empty() ? nullptr : buffers.back().data();
     event.size = buffers.back().size();
     peer.Inject(event);
+}
+
+// A packet arriving from a player, handled as the session handles it: kept as Arrive keeps it, then the receive step.
+template <class Buffers>
+void ArriveAndReceive(FakePeerSession& peer, Buffers& buffers, platform::net::PlayerId from,
+                      std::vector<uint8_t> packet)
+{
+    Arrive(peer, buffers, from, std::move(packet));
     CDPNetBase::ReceivePackets();
 }
 
