@@ -133,6 +133,8 @@ TEST_F(TerrainLights, FogFactorsFollowTheCurveAndTheDistance)
 TEST_F(TerrainLights, FogModeNeedsVertexFogForWhite)
 {
     const GraphDriverTable saved = GraphDriver;
+    const int32_t savedFog = FogModeSetting();
+    const int32_t savedTunnel = CProjection::GetCurrentCamera().tunnel;
     GraphDriver.GraphHasVertexFog = [] { return 0; };
     SetFogMode(2);
     EXPECT_EQ(FogModeSetting(), FogBlack);
@@ -147,6 +149,9 @@ TEST_F(TerrainLights, FogModeNeedsVertexFogForWhite)
     CLevelEnvironment::Instance().blackFog = 0;
     CProjection::GetCurrentCamera().tunnel = 1;
     EXPECT_EQ(GetFogMode(), FogBlack);
+    // Later tests draw with the fog and camera they found.
+    CProjection::GetCurrentCamera().tunnel = savedTunnel;
+    FogModeSetting() = savedFog;
     GraphDriver = saved;
 }
 
