@@ -36,6 +36,23 @@ int32_t RequiredBuildingOf(int32_t type)
     return record != nullptr ? record->GetIntOr(ObjectTypeFields::RequiredBuilding, -1) : -1;
 }
 
+// A new building order's build state: refused once its limit is reached; a missing required building is ordered
+// first, one step more urgent, and the order is refused when that cannot be.
+bool PrerequisitesOrdered(CAIPlayer& ai, CPlayer& player, int32_t type, int32_t priority)
+{
+    int32_t flags = 0;
+    player.GetBuildState(type, flags, nullptr);
+    if ((flags & aiorders::FlagLimitReached) != 0)
+        return false;
+    if ((flags & aiorders::FlagRequirementMissing) == 0)
+        return true;
+    if (g_prerequisiteDepth >= MaxPrerequisiteDepth)
+        return false;
+    const CPrerequisiteLevel level;
+    return ai.AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) !=
+           0;
+}
+
 } // namespace
 
 int32_t CAIPlayer::RaiseOrder(int32_t type, int32_t priority)
@@ -91,18 +108,8 @@ int32_t CAIPlayer::AddBuildingOrder(int32_t type, int32_t priority, int32_t hint
         return 0;
     if (m_pPlayer->CountSitesOfCategory(type) > 0)
         return 1;
-    int32_t flags = 0;
-    m_pPlayer->GetBuildState(type, flags, nullptr);
-    if ((flags & aiorders::FlagLimitReached) != 0)
+    if (!PrerequisitesOrdered(*this, *m_pPlayer, type, priority))
         return 0;
-    if ((flags & aiorders::FlagRequirementMissing) != 0)
-    {
-        if (g_prerequisiteDepth >= MaxPrerequisiteDepth)
-            return 0;
-        const CPrerequisiteLevel level;
-        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) == 0)
-            return 0;
-    }
     if ((m_dwFeatures & aiorders::LostCategoryMask) == aiorders::LostCategoryOn)
     {
         const int32_t at = m_aLostCategories.Find(type);
@@ -130,18 +137,8 @@ int32_t CAIPlayer::AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_
 {
     if ((m_dwFeatures & aiorders::FixedSiteFeature) == 0 || m_pPlayer == nullptr || type == -1)
         return 0;
-    int32_t flags = 0;
-    m_pPlayer->GetBuildState(type, flags, nullptr);
-    if ((flags & aiorders::FlagLimitReached) != 0)
+    if (!PrerequisitesOrdered(*this, *m_pPlayer, type, priority))
         return 0;
-    if ((flags & aiorders::FlagRequirementMissing) != 0)
-    {
-        if (g_prerequisiteDepth >= MaxPrerequisiteDepth)
-            return 0;
-        const CPrerequisiteLevel prerequisite;
-        if (AddBuildingOrder(RequiredBuildingOf(type), priority + aiorders::PrerequisiteBoost, -1, -1, -1, 0, -1) == 0)
-            return 0;
-    }
     CAIOrder order;
     order.kind = CAIOrder::KindBuilding;
     order.priority = priority;

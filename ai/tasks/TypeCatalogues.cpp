@@ -43,6 +43,21 @@ const CSortedIntArray* AvailableTypesOf(CPlayer* player, int32_t categoryType)
     return side != nullptr ? side->GetResearchStore().GetTypes(categoryType) : nullptr;
 }
 
+// Calls visit with each type of the category type the side has whose count limit still allows one.
+template <class Visit>
+void ForEachAvailableType(CPlayer* player, int32_t categoryType, Visit visit)
+{
+    const CSortedIntArray* types = AvailableTypesOf(player, categoryType);
+    if (types == nullptr)
+        return;
+    for (int32_t i = 0; i < types->GetSize(); ++i)
+    {
+        const int32_t type = (*types)[i];
+        if (aicatalogue::IsAvailable(player->GetCountLimit(type)))
+            visit(type);
+    }
+}
+
 // An exit cell relative to a footprint's top-left cell.
 void StoreExit(int32_t x, int32_t y, const CInt4& rect, int32_t& dx, int32_t& dy)
 {
@@ -115,18 +130,13 @@ void CAIPlayer::BuildBuildingCatalogue()
     m_aFootprintClasses.SetSize(0, -1, 1);
     m_nMaxBuildingWidth = 0;
     m_nMaxBuildingDepth = 0;
-    const CSortedIntArray* types = AvailableTypesOf(m_pPlayer, BuildingCategoryType);
-    if (types == nullptr)
-        return;
-    for (int32_t i = 0; i < types->GetSize(); ++i)
-    {
-        const int32_t type = (*types)[i];
-        if (!aicatalogue::IsAvailable(m_pPlayer->GetCountLimit(type)))
-            continue;
-        CAIBuildingType record;
-        if (MeasureBuildingType(type, record) >= 0)
-            m_aBuildingTypes.InsertSorted(record);
-    }
+    ForEachAvailableType(m_pPlayer, BuildingCategoryType,
+                         [this](int32_t type)
+                         {
+                             CAIBuildingType record;
+                             if (MeasureBuildingType(type, record) >= 0)
+                                 m_aBuildingTypes.InsertSorted(record);
+                         });
 }
 
 int32_t CAIPlayer::MeasureBuildingType(int32_t type, CAIBuildingType& record)
@@ -241,19 +251,15 @@ bool ProducerUsable(CPlayer& player, int32_t producer)
 void CAIPlayer::BuildUnitCatalogue()
 {
     m_aUnitTypes.SetSize(0, -1, 1);
-    const CSortedIntArray* types = AvailableTypesOf(m_pPlayer, UnitCategoryType);
-    if (types == nullptr)
-        return;
-    for (int32_t i = 0; i < types->GetSize(); ++i)
-    {
-        const int32_t type = (*types)[i];
-        if (!aicatalogue::IsAvailable(m_pPlayer->GetCountLimit(type)) ||
-            !ProducerUsable(*m_pPlayer, m_pPlayer->FindTypeOverride(type, nullptr)))
-            continue;
-        CAIUnitType record;
-        FillUnitType(type, record);
-        m_aUnitTypes.InsertSorted(record);
-    }
+    ForEachAvailableType(m_pPlayer, UnitCategoryType,
+                         [this](int32_t type)
+                         {
+                             if (!ProducerUsable(*m_pPlayer, m_pPlayer->FindTypeOverride(type, nullptr)))
+                                 return;
+                             CAIUnitType record;
+                             FillUnitType(type, record);
+                             m_aUnitTypes.InsertSorted(record);
+                         });
 }
 
 void CAIPlayer::FillUnitType(int32_t type, CAIUnitType& record)
@@ -310,31 +316,26 @@ void CAIPlayer::RecheckUnitTypes(int32_t)
 {
     // Every available unit type is weighed again against its own producer, as the start task weighs it, so that a
     // category that comes or goes leaves the records of other producers' types as they were.
-    const CSortedIntArray* types = AvailableTypesOf(m_pPlayer, UnitCategoryType);
-    if (types == nullptr)
-        return;
-    for (int32_t i = 0; i < types->GetSize(); ++i)
-    {
-        const int32_t type = (*types)[i];
-        if (!aicatalogue::IsAvailable(m_pPlayer->GetCountLimit(type)))
-            continue;
-        const int32_t producer = m_pPlayer->FindTypeOverride(type, nullptr);
-        const int32_t at = FindUnitTypeRecord(type);
-        if (!ProducerUsable(*m_pPlayer, producer))
-        {
-            if (at >= 0)
-                m_aUnitTypes.RemoveAt(at);
-            continue;
-        }
-        if (at >= 0)
-        {
-            CAIUnitType& record = m_aUnitTypes[at];
-            record.producer = producer;
-            RefreshUnitLimits(record, record.count);
-            continue;
-        }
-        CAIUnitType record;
-        FillUnitType(type, record);
-        m_aUnitTypes.InsertSorted(record);
-    }
+    ForEachAvailableType(m_pPlayer, UnitCategoryType,
+                         [this](int32_t type)
+                         {
+                             const int32_t producer = m_pPlayer->FindTypeOverride(type, nullptr);
+                             const int32_t at = FindUnitTypeRecord(type);
+                             if (!ProducerUsable(*m_pPlayer, producer))
+                             {
+                                 if (at >= 0)
+                                     m_aUnitTypes.RemoveAt(at);
+                                 return;
+                             }
+                             if (at >= 0)
+                             {
+                                 CAIUnitType& record = m_aUnitTypes[at];
+                                 record.producer = producer;
+                                 RefreshUnitLimits(record, record.count);
+                                 return;
+                             }
+                             CAIUnitType record;
+                             FillUnitType(type, record);
+                             m_aUnitTypes.InsertSorted(record);
+                         });
 }

@@ -14,6 +14,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/PlayerObjectList.h"
+#include "script/natives/LocalController.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -37,14 +38,7 @@ CPlayer* PlayerOf(uint32_t handle)
     return CScriptHandles::Global().ResolveAs<CPlayer>(handle, ClassIds::Player);
 }
 
-// The controller of this machine when the player is the side played here, else null.
-CLocalPlayer* LocalControllerOf(const CPlayer& player)
-{
-    const CGamePlayer* side = player.GetGamePlayer();
-    if (side == nullptr || side->m_input == 0)
-        return nullptr;
-    return CGame::GetLocalController();
-}
+using scriptplayers::LocalControllerOf;
 
 // A type named by a script: -1 for a null or unknown name.
 int32_t TypeNamed(const CGuestText& name)

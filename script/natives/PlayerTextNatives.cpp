@@ -11,6 +11,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/LocalController.h"
 #include "script/natives/TextFamilies.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
@@ -25,21 +26,12 @@ namespace playertexts
 namespace
 {
 
+using scriptplayers::LocalControllerOf;
 using textfamilies::CTextArguments;
 
 CPlayer* PlayerOf(uint32_t handle)
 {
     return CScriptHandles::Global().ResolveAs<CPlayer>(handle, ClassIds::Player);
-}
-
-// The controller of this machine when the player is the side played here, else null: a text for any other side
-// (a computer side, or a human side of another peer) shows nothing.
-CLocalPlayer* LocalControllerOf(const CPlayer& player)
-{
-    const CGamePlayer* side = player.GetGamePlayer();
-    if (side == nullptr || side->m_input == 0)
-        return nullptr;
-    return CGame::GetLocalController();
 }
 
 // ---- Console texts --------------------------------------------------------------------------------------------

@@ -60,18 +60,29 @@ private:
     int32_t m_typeId = AnyType;
 };
 
+// The side's player behind a handle; none is reported under the native's name.
+CPlayer* SidePlayer(uint32_t self, const char* report)
+{
+    CPlayer* player = PlayerOf(self);
+    if (player == nullptr)
+        ReportScriptError0(report, nullptr);
+    return player;
+}
+
+// As above, and a type argument that names no record is reported under typeReport with the player.
+CPlayer* SidePlayer(uint32_t self, const char* report, const CTypeArgument& type, const char* typeReport)
+{
+    CPlayer* player = SidePlayer(self, report);
+    return player != nullptr && type.Check(typeReport, player) ? player : nullptr;
+}
+
 // ---- Saving ---------------------------------------------------------------------------------------------------
 
 int32_t SaveUnits(uint32_t self, int32_t key, int32_t append, CGuestText typeText, int32_t remove)
 {
     const CTypeArgument type(typeText);
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "SaveUnits", type, "SaveUnits - bad unit ID");
     if (player == nullptr)
-    {
-        ReportScriptError0("SaveUnits", nullptr);
-        return 0;
-    }
-    if (!type.Check("SaveUnits - bad unit ID", player))
         return 0;
     return player->GetGamePlayer()->SaveUnits(player, key, append, type.Id(), remove);
 }
@@ -80,13 +91,8 @@ int32_t SaveUnitsInRange(uint32_t self, int32_t key, int32_t append, int32_t x, 
                          CGuestText typeText, int32_t remove)
 {
     const CTypeArgument type(typeText);
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "SaveUnitsFromArea", type, "SaveUnitsFromArea - bad unit ID");
     if (player == nullptr)
-    {
-        ReportScriptError0("SaveUnitsFromArea", nullptr);
-        return 0;
-    }
-    if (!type.Check("SaveUnitsFromArea - bad unit ID", player))
         return 0;
     return player->GetGamePlayer()->SaveUnitsFromArea(player, key, append, x, y, level, range, type.Id(), remove);
 }
@@ -95,13 +101,8 @@ int32_t SaveUnitsInBox(uint32_t self, int32_t key, int32_t append, int32_t x1, i
                        int32_t level, CGuestText typeText, int32_t remove)
 {
     const CTypeArgument type(typeText);
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "SaveUnitsFromArea", type, "SaveUnitsFromArea - bad unit ID");
     if (player == nullptr)
-    {
-        ReportScriptError0("SaveUnitsFromArea", nullptr);
-        return 0;
-    }
-    if (!type.Check("SaveUnitsFromArea - bad unit ID", player))
         return 0;
     return player->GetGamePlayer()->SaveUnitsFromArea(player, key, append, x1, y1, x2, y2, level, type.Id(), remove);
 }
@@ -122,37 +123,26 @@ int32_t SaveUnit(uint32_t self, int32_t key, int32_t append, uint32_t unitHandle
 
 int32_t GetSavedUnitsCount(uint32_t self, int32_t key)
 {
-    const CPlayer* player = PlayerOf(self);
+    const CPlayer* player = SidePlayer(self, "GetSavedUnitsCount");
     if (player == nullptr)
-    {
-        ReportScriptError0("GetSavedUnitsCount", nullptr);
         return 0;
-    }
     return player->GetGamePlayer()->GetSavedUnitsCount(key);
 }
 
 int32_t GetSavedUnitsCountOfType(uint32_t self, int32_t key, CGuestText typeText)
 {
     const CTypeArgument type(typeText);
-    const CPlayer* player = PlayerOf(self);
+    const CPlayer* player = SidePlayer(self, "GetSavedUnitsCount", type, "GetSavedUnitsCount - bad unit ID");
     if (player == nullptr)
-    {
-        ReportScriptError0("GetSavedUnitsCount", nullptr);
-        return 0;
-    }
-    if (!type.Check("GetSavedUnitsCount - bad unit ID", player))
         return 0;
     return player->GetGamePlayer()->GetSavedUnitsCount(key, type.Id());
 }
 
 int32_t RestoreUnitsAt(uint32_t self, int32_t key, int32_t x, int32_t y, int32_t level, int32_t joinGroups)
 {
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "RestoreUnitsAt");
     if (player == nullptr)
-    {
-        ReportScriptError0("RestoreUnitsAt", nullptr);
         return 0;
-    }
     return player->GetGamePlayer()->RestoreUnitsAt(player, key, x, y, level, joinGroups);
 }
 
@@ -160,25 +150,17 @@ int32_t RestoreUnitsOfTypeAt(uint32_t self, int32_t key, int32_t x, int32_t y, i
                              int32_t skip, int32_t count, int32_t joinGroups)
 {
     const CTypeArgument type(typeText);
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "RestoreUnitsAt", type, "RestoreUnitsAt - bad unit ID");
     if (player == nullptr)
-    {
-        ReportScriptError0("RestoreUnitsAt", nullptr);
-        return 0;
-    }
-    if (!type.Check("RestoreUnitsAt - bad unit ID", player))
         return 0;
     return player->GetGamePlayer()->RestoreUnitsAt(player, key, x, y, level, type.Id(), skip, count, joinGroups);
 }
 
 uint32_t RestoreUnitAt(uint32_t self, int32_t key, int32_t x, int32_t y, int32_t level, int32_t joinGroups)
 {
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "RestoreUnitAt");
     if (player == nullptr)
-    {
-        ReportScriptError0("RestoreUnitAt", nullptr);
         return 0;
-    }
     return HandleOf(player->GetGamePlayer()->RestoreUnitAt(player, key, x, y, level, joinGroups));
 }
 
@@ -186,13 +168,8 @@ uint32_t RestoreUnitOfTypeAt(uint32_t self, int32_t key, int32_t x, int32_t y, i
                              int32_t skip, int32_t count, int32_t joinGroups)
 {
     const CTypeArgument type(typeText);
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "RestoreUnitAt", type, "RestoreUnitAt - bad unit ID");
     if (player == nullptr)
-    {
-        ReportScriptError0("RestoreUnitAt", nullptr);
-        return 0;
-    }
-    if (!type.Check("RestoreUnitAt - bad unit ID", player))
         return 0;
     return HandleOf(
         player->GetGamePlayer()->RestoreUnitAt(player, key, x, y, level, type.Id(), skip, count, joinGroups));
@@ -202,20 +179,15 @@ uint32_t RestoreUnitOfTypeAt(uint32_t self, int32_t key, int32_t x, int32_t y, i
 
 void ResetSavedUnits(uint32_t self, int32_t key)
 {
-    if (CPlayer* player = PlayerOf(self))
+    if (CPlayer* player = SidePlayer(self, "ResetSavedUnits"))
         player->GetGamePlayer()->ResetSavedUnits(key);
-    else
-        ReportScriptError0("ResetSavedUnits", nullptr);
 }
 
 int32_t AppendSavedUnitsBuffer(uint32_t self, int32_t destination, int32_t source)
 {
-    CPlayer* player = PlayerOf(self);
+    CPlayer* player = SidePlayer(self, "AppendSavedUnitsBuffer");
     if (player == nullptr)
-    {
-        ReportScriptError0("AppendSavedUnitsBuffer", nullptr);
         return 0;
-    }
     return player->GetGamePlayer()->AppendSavedUnitsBuffer(destination, source);
 }
 
@@ -223,24 +195,17 @@ int32_t MoveSavedUnitsBuffer(uint32_t self, int32_t destination, int32_t source,
                              int32_t skip, int32_t count)
 {
     const CTypeArgument type(typeText);
-    CPlayer* player = PlayerOf(self);
+    // The type's report keeps the name the native had when it only copied.
+    CPlayer* player = SidePlayer(self, "MoveSavedUnitsBuffer", type, "CopySavedUnitsBuffer - bad unit ID");
     if (player == nullptr)
-    {
-        ReportScriptError0("MoveSavedUnitsBuffer", nullptr);
-        return 0;
-    }
-    // The report keeps the name the native had when it only copied.
-    if (!type.Check("CopySavedUnitsBuffer - bad unit ID", player))
         return 0;
     return player->GetGamePlayer()->MoveSavedUnitsBuffer(destination, source, append, type.Id(), skip, count);
 }
 
 void SortSavedUnitsBuffer(uint32_t self, int32_t key, int32_t flags)
 {
-    if (CPlayer* player = PlayerOf(self))
+    if (CPlayer* player = SidePlayer(self, "SortSavedUnitsBuffer"))
         player->GetGamePlayer()->SortSavedUnitsBuffer(key, flags);
-    else
-        ReportScriptError0("SortSavedUnitsBuffer", nullptr);
 }
 
 // ---- Objects files --------------------------------------------------------------------------------------------
