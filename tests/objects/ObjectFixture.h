@@ -13,6 +13,7 @@
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/objects/ParTestSupport.h"
+#include "tests/support/DataFolderFiles.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeMeshes.h"
 #include "world/CW.h"
@@ -128,13 +129,8 @@ protected:
             body.SetDataSize(CCompiledScriptBody::kMinDataSize);
             body.WriteBody(stream);
         }
-        std::string slashed = name;
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        const std::filesystem::path path = m_dir.Path() / "data" / slashed;
-        std::filesystem::create_directories(path.parent_path());
-        testsupport::WriteFileBytes(path.string(), std::vector<unsigned char>(block, block + size));
+        testsupport::AddDataFile(m_dir, m_fs, name, std::vector<unsigned char>(block, block + size));
         delete[] block;
-        m_fs.AddFile((m_dir.Path() / "data").string().c_str(), name.c_str());
     }
 
     testsupport::FakeMeshes m_meshes;
