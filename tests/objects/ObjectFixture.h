@@ -87,6 +87,18 @@ protected:
         partest::DatabaseFixture::TearDown();
     }
 
+    // Takes the objects a test made off the map and releases them; the list ends empty.
+    static void ReleaseMadeObjects(std::vector<CGeneric*>& made)
+    {
+        for (CGeneric* object : made)
+        {
+            if (object->IsPlaced())
+                object->UnregisterNet(0);
+            object->Release();
+        }
+        made.clear();
+    }
+
     static CMeshInfo Mesh(const char* name, std::initializer_list<uint16_t> lengths)
     {
         CMeshInfo mesh;
