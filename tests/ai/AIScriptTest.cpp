@@ -21,6 +21,7 @@
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/DataFolderFiles.h"
 #include "tests/support/TempDir.h"
 #include "tools/partext/ParText.h"
 
@@ -164,13 +165,8 @@ protected:
             CMemoryStream stream(&block, &size, CStream::ModeWrite);
             WriteEntryHeader(stream, kLoggerId, nullptr, 0, 0);
         }
-        std::string slashed = name;
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        const std::filesystem::path path = m_dir.Path() / "data" / slashed;
-        std::filesystem::create_directories(path.parent_path());
-        testsupport::WriteFileBytes(path.string(), std::vector<unsigned char>(block, block + size));
+        testsupport::AddDataFile(m_dir, m_fs, name, std::vector<unsigned char>(block, block + size));
         delete[] block;
-        m_fs.AddFile((m_dir.Path() / "data").string().c_str(), name.c_str());
     }
 
     // The second step has set the computer player up.

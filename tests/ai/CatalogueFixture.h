@@ -116,13 +116,7 @@ protected:
     }
     void TearDown() override
     {
-        for (CGeneric* object : m_made)
-        {
-            if (object->IsPlaced())
-                object->UnregisterNet(0);
-            object->Release();
-        }
-        m_made.clear();
+        ReleaseMadeObjects(m_made);
         ActiveFixture::TearDown();
     }
 

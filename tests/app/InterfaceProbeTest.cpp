@@ -26,18 +26,14 @@ protected:
 
 TEST_F(InterfaceProbe, SectionsEqualTheirFileTwice)
 {
-    const std::string script = "Game.StartMission Skirmish4 0 1234\nGame.Unpaced 1\nGame.AtTick +" +
-                               std::to_string(ProbeTick) + " Script.Run Scripts\\Probes\\" + ProbeName +
-                               ".kco 1 player 0\nGame.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+    const std::string script = testsupport::UnpacedStart("Skirmish4", 1234) +
+                               testsupport::ProbeRunLine(ProbeTick, ProbeName, "player 0") + "Game.AtTick +" +
+                               std::to_string(Length) + " Game.Quit\n";
     ASSERT_TRUE(RunAll({{"a", script, ""}, {"b", script, ""}}));
 
-    const std::string expected = testsupport::ExpectedProbeSections(ProbeName);
-    ASSERT_FALSE(expected.empty());
+    ASSERT_FALSE(testsupport::ExpectedProbeSections(ProbeName).empty());
     for (const char* run : {"a", "b"})
-    {
-        const std::string sections = testsupport::ProbeSections(Trace(run), ProbeName);
-        EXPECT_EQ(testsupport::FirstDifferentLine(expected, sections), "") << "run " << run << " wrote:\n" << sections;
-    }
+        testsupport::ExpectProbeSectionsAsFiled(Trace(run), ProbeName, run);
 }
 
 } // namespace

@@ -16,12 +16,13 @@
 namespace
 {
 
-using testsupport::ExpectedProbeSections;
-using testsupport::FirstDifference;
-using testsupport::FirstDifferentLine;
+using testsupport::ExpectHashesAgreeAcrossASave;
+using testsupport::ExpectProbeSectionsAsFiled;
 using testsupport::Hashes;
+using testsupport::ProbeRunLine;
 using testsupport::ProbeSections;
 using testsupport::ReadHashes;
+using testsupport::UnpacedStart;
 
 constexpr const char* Mission = "Skirmish4";
 constexpr uint32_t Seed = 1234;
@@ -64,8 +65,7 @@ std::string ProbeLines(bool peers)
         if (peers && !probe.onPeers)
             continue;
         for (const char* object : probe.objects)
-            lines += "Game.AtTick +" + std::to_string(ProbeTick) + " Script.Run Scripts\\Probes\\" + probe.name +
-                     ".kco 1 " + object + "\n";
+            lines += ProbeRunLine(ProbeTick, probe.name, object);
     }
     return lines;
 }
@@ -83,10 +83,7 @@ void ExpectProbeSections(const std::string& trace, const std::string& run, bool 
     {
         if (peers && !probe.onPeers)
             continue;
-        const std::string sections = ProbeSections(trace, probe.name);
-        EXPECT_EQ(FirstDifferentLine(ExpectedProbeSections(probe.name), sections), "")
-            << "run " << run << ", probe " << probe.name << " wrote:\n"
-            << sections;
+        ExpectProbeSectionsAsFiled(trace, probe.name, run);
     }
 }
 
@@ -98,22 +95,19 @@ protected:
 
 TEST_F(NativeProbes, SectionsEqualTheirFilesTwiceAndAcrossASaveAndALoad)
 {
-    const std::string start =
-        "Game.StartMission " + std::string(Mission) + " 0 " + std::to_string(Seed) + "\nGame.Unpaced 1\n";
+    const std::string start = UnpacedStart(Mission, Seed);
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " probes\nGame.LoadAndGo probes\n";
     ASSERT_TRUE(
         RunAll({{"a", start + Ending(), ""}, {"b", start + Ending(), ""}, {"c", start + saveAndLoad + Ending(), ""}}));
 
     for (const char* run : {"a", "b", "c"})
         ExpectProbeSections(Trace(run), run);
-    const Hashes a = ReadHashes(Trace("a"));
-    ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << Trace("a");
-    EXPECT_EQ(FirstDifference(a, ReadHashes(Trace("b"))), "");
+    ExpectHashesAgreeAcrossASave(Trace("a"), Trace("b"), Trace("c"), Length / HashPeriod - 1);
+    if (HasFatalFailure())
+        return;
     const Hashes c = ReadHashes(Trace("c"));
-    ASSERT_EQ(c.afterLoad.size(), 1u) << Trace("c");
     ASSERT_EQ(c.beforeSave.size(), 1u) << Trace("c");
     EXPECT_EQ(c.afterLoad[0], c.beforeSave[0]);
-    EXPECT_EQ(FirstDifference(a, c), "");
 
     // The runner hands the module side 0's first unit: what the module reads of its object is where the unit stands.
     const std::string trace = Trace("a");

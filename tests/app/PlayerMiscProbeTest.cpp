@@ -16,12 +16,10 @@ namespace playermiscprobe
 namespace
 {
 
-using testsupport::ExpectedProbeSections;
-using testsupport::FirstDifference;
-using testsupport::FirstDifferentLine;
-using testsupport::Hashes;
-using testsupport::ProbeSections;
-using testsupport::ReadHashes;
+using testsupport::ExpectHashesAgreeAcrossASave;
+using testsupport::ExpectProbeSectionsAsFiled;
+using testsupport::ProbeRunLine;
+using testsupport::UnpacedStart;
 
 constexpr const char* ProbeName = "PlayerMisc";
 constexpr const char* Mission = "Skirmish4";
@@ -38,18 +36,10 @@ std::string Ending()
 {
     const auto run = [](uint32_t tick, const char* side)
     {
-        return "Game.AtTick +" + std::to_string(tick) + " Script.Run Scripts\\Probes\\" + ProbeName + ".kco 1 player " +
-               side + "\n";
+        return ProbeRunLine(tick, ProbeName, std::string("player ") + side);
     };
     return "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + run(ProbeTick, "1") + run(ProbeTick + 1, "0") +
            run(ProbeTick + StrikeTicks, "1") + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
-}
-
-void ExpectSections(const std::string& trace, const std::string& run)
-{
-    const std::string sections = ProbeSections(trace, ProbeName);
-    EXPECT_EQ(FirstDifferentLine(ExpectedProbeSections(ProbeName), sections), "") << "run " << run << " wrote:\n"
-                                                                                  << sections;
 }
 
 class PlayerMiscProbe : public ::testing::Test, protected testsupport::PeerHarness
@@ -60,20 +50,14 @@ protected:
 
 TEST_F(PlayerMiscProbe, SectionsEqualTheirFileTwiceAndAcrossASaveAndALoad)
 {
-    const std::string start =
-        "Game.StartMission " + std::string(Mission) + " 0 " + std::to_string(Seed) + "\nGame.Unpaced 1\n";
+    const std::string start = UnpacedStart(Mission, Seed);
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " misc\nGame.LoadAndGo misc\n";
     ASSERT_TRUE(
         RunAll({{"a", start + Ending(), ""}, {"b", start + Ending(), ""}, {"c", start + saveAndLoad + Ending(), ""}}));
 
     for (const char* run : {"a", "b", "c"})
-        ExpectSections(Trace(run), run);
-    const Hashes a = ReadHashes(Trace("a"));
-    ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << Trace("a");
-    EXPECT_EQ(FirstDifference(a, ReadHashes(Trace("b"))), "");
-    const Hashes c = ReadHashes(Trace("c"));
-    ASSERT_EQ(c.afterLoad.size(), 1u) << Trace("c");
-    EXPECT_EQ(FirstDifference(a, c), "");
+        ExpectProbeSectionsAsFiled(Trace(run), ProbeName, run);
+    ExpectHashesAgreeAcrossASave(Trace("a"), Trace("b"), Trace("c"), Length / HashPeriod - 1);
 }
 
 TEST_F(PlayerMiscProbe, TwoPeersInLockStepWriteTheSameSectionsAndHashes)
@@ -90,8 +74,8 @@ TEST_F(PlayerMiscProbe, TwoPeersInLockStepWriteTheSameSectionsAndHashes)
             GTEST_SKIP() << skip;
         return;
     }
-    ExpectSections(PeerTrace(0), "peer0");
-    ExpectSections(PeerTrace(1), "peer1");
+    ExpectProbeSectionsAsFiled(PeerTrace(0), ProbeName, "peer0");
+    ExpectProbeSectionsAsFiled(PeerTrace(1), ProbeName, "peer1");
 }
 
 } // namespace

@@ -23,8 +23,8 @@ protected:
 
 TEST_F(SavedUnitsProbe, SectionsEqualTheFileAndTheBuffersComeThroughASave)
 {
-    const std::string start = "Game.StartMission Skirmish4 0 1234\nGame.Unpaced 1\nGame.HashEvery 10\n";
-    const std::string probe = "Game.AtTick +30 Script.Run Scripts\\Probes\\SavedUnits.kco 1 player 0\n";
+    const std::string start = testsupport::UnpacedStart("Skirmish4", 1234) + "Game.HashEvery 10\n";
+    const std::string probe = testsupport::ProbeRunLine(30, ProbeName, "player 0");
     const std::string carried = start + probe +
                                 "Game.SaveAt +40 carried\nGame.LoadAndGo carried\n"
                                 "Game.AtTick +50 Game.RestoreUnits 0 9 40 40\nGame.AtTick +60 Game.Quit\n";
@@ -32,13 +32,9 @@ TEST_F(SavedUnitsProbe, SectionsEqualTheFileAndTheBuffersComeThroughASave)
         start + "Game.SaveAt +20 early\nGame.LoadAndGo early\n" + probe + "Game.AtTick +40 Game.Quit\n";
     ASSERT_TRUE(RunAll({{"a", carried, ""}, {"b", carried, ""}, {"c", loadedFirst, ""}}));
 
-    const std::string expected = testsupport::ExpectedProbeSections(ProbeName);
-    ASSERT_FALSE(expected.empty());
+    ASSERT_FALSE(testsupport::ExpectedProbeSections(ProbeName).empty());
     for (const char* run : {"a", "b", "c"})
-    {
-        const std::string sections = testsupport::ProbeSections(Trace(run), ProbeName);
-        EXPECT_EQ(testsupport::FirstDifferentLine(expected, sections), "") << "run " << run << " wrote:\n" << sections;
-    }
+        testsupport::ExpectProbeSectionsAsFiled(Trace(run), ProbeName, run);
     EXPECT_EQ(testsupport::FirstDifference(testsupport::ReadHashes(Trace("a")), testsupport::ReadHashes(Trace("b"))),
               "");
     for (const char* run : {"a", "b"})

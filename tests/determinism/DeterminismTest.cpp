@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -172,6 +173,17 @@ protected:
     {
         return TraceLines() + StartLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" +
                AtTickLines(Orders()) + extra + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+    }
+
+    // Plays the peers alike; `played` is false when they did not play through (a failure, or a skip where the
+    // machine cannot run them).
+    void PlayPeers(const SNetworkGame& game, const std::function<std::string(size_t)>& script, bool& played,
+                   Hashes* shared = nullptr)
+    {
+        std::string skip;
+        played = PlayPeersAlike(game, script, skip, shared);
+        if (!played && !skip.empty())
+            GTEST_SKIP() << skip;
     }
 };
 
@@ -488,14 +500,11 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
         const std::string placing = side == 0 ? "Game.AtTick +2 Game.BeginPlacement DevFactory\n" : "";
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + placing + AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
-    std::string skip;
     Hashes mine;
-    if (!PlayPeersAlike(TwoPeers(), peer, skip, &mine))
-    {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+    bool played = false;
+    PlayPeers(TwoPeers(), peer, played, &mine);
+    if (!played)
         return;
-    }
     const std::string traceA = PeerTrace(0);
     EXPECT_NE(traceA.find("Game.BeginPlacement: DevFactory placing"), std::string::npos) << traceA;
     const Hashes a = ReadHashes(traceA);
@@ -526,13 +535,10 @@ TEST_F(Determinism, TwoPeersPlayATalkLineAlike)
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + talk +
                "Game.AtTick +" + std::to_string(TalkLength) + " Game.Quit\n";
     };
-    std::string skip;
-    if (!PlayPeersAlike(TwoPeers(true), peer, skip))
-    {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+    bool played = false;
+    PlayPeers(TwoPeers(true), peer, played);
+    if (!played)
         return;
-    }
     EXPECT_EQ(PeerTrace(0).find("Game.PlayTalk:"), std::string::npos) << "the talk did not start";
     const std::string commandsA = ReceivedCommandLines(PeerNetLog(0, "Net3"), {25, 26});
     EXPECT_NE(commandsA.find("num=25,"), std::string::npos) << "the spoken line's command came back";
@@ -552,14 +558,11 @@ TEST_F(Determinism, TwoPeersAgreeWhenOnePlayerBecomesAnObserver)
         return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + watch +
                AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     };
-    std::string skip;
     Hashes mine;
-    if (!PlayPeersAlike(TwoPeers(), peer, skip, &mine))
-    {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+    bool played = false;
+    PlayPeers(TwoPeers(), peer, played, &mine);
+    if (!played)
         return;
-    }
     EXPECT_NE(PeerTrace(1).find("Game.BecomeObserver: side 1 watches"), std::string::npos) << PeerTrace(1);
     EXPECT_GE(mine.regular.rbegin()->first, mine.regular.begin()->first + ObserverTick);
     const std::string commandsA = ReceivedCommandLines(PeerNetLog(0, "Net3"), {354});
@@ -584,14 +587,11 @@ TEST_F(Determinism, TwoPeersHearingOppositeCornersAgree)
     {
         return std::string("TARNHELVE_SOUND_OUTPUT=") + (side == 0 ? "offline" : "null");
     };
-    std::string skip;
     Hashes mine;
-    if (!PlayPeersAlike(game, peer, skip, &mine))
-    {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+    bool played = false;
+    PlayPeers(game, peer, played, &mine);
+    if (!played)
         return;
-    }
     EXPECT_GE(mine.regular.size(), Length / HashPeriod - 2);
 }
 
@@ -609,14 +609,11 @@ TEST_F(Determinism, TwoPeersAgreeWhenOnlyOnePlaysTheTalkingSide)
                " Script.Run Scripts\\Probes\\Interface.kco 1 player 0\nGame.AtTick +" + std::to_string(SceneLength) +
                " Game.Quit\n";
     };
-    std::string skip;
     Hashes mine;
-    if (!PlayPeersAlike(TwoPeers(), peer, skip, &mine))
-    {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+    bool played = false;
+    PlayPeers(TwoPeers(), peer, played, &mine);
+    if (!played)
         return;
-    }
     for (size_t index : {0u, 1u})
         EXPECT_NE(PeerTrace(index).find("probe Interface end"), std::string::npos) << PeerTrace(index);
     ASSERT_FALSE(mine.regular.empty());

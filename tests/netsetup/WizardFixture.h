@@ -22,6 +22,7 @@
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/objects/ParTestSupport.h"
+#include "tests/support/DataFolderFiles.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
@@ -247,13 +248,8 @@ protected:
             WriteEntryHeader(stream, bytes.data(), title, 0, 0);
             body.WriteBody(stream);
         }
-        std::string slashed = name;
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        const std::filesystem::path path = m_dir.Path() / "data" / slashed;
-        std::filesystem::create_directories(path.parent_path());
-        testsupport::WriteFileBytes(path.string(), std::vector<unsigned char>(block, block + size));
+        testsupport::AddDataFile(m_dir, m_fs, name, std::vector<unsigned char>(block, block + size));
         delete[] block;
-        m_fs.AddFile((m_dir.Path() / "data").string().c_str(), name.c_str());
     }
     // Makes a game type of those answers the wizard's.
     void UseGameType(int32_t racesFree, int32_t computers)

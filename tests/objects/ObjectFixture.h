@@ -13,6 +13,7 @@
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/objects/ParTestSupport.h"
+#include "tests/support/DataFolderFiles.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeMeshes.h"
 #include "world/CW.h"
@@ -86,6 +87,18 @@ protected:
         partest::DatabaseFixture::TearDown();
     }
 
+    // Takes the objects a test made off the map and releases them; the list ends empty.
+    static void ReleaseMadeObjects(std::vector<CGeneric*>& made)
+    {
+        for (CGeneric* object : made)
+        {
+            if (object->IsPlaced())
+                object->UnregisterNet(0);
+            object->Release();
+        }
+        made.clear();
+    }
+
     static CMeshInfo Mesh(const char* name, std::initializer_list<uint16_t> lengths)
     {
         CMeshInfo mesh;
@@ -128,13 +141,8 @@ protected:
             body.SetDataSize(CCompiledScriptBody::kMinDataSize);
             body.WriteBody(stream);
         }
-        std::string slashed = name;
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        const std::filesystem::path path = m_dir.Path() / "data" / slashed;
-        std::filesystem::create_directories(path.parent_path());
-        testsupport::WriteFileBytes(path.string(), std::vector<unsigned char>(block, block + size));
+        testsupport::AddDataFile(m_dir, m_fs, name, std::vector<unsigned char>(block, block + size));
         delete[] block;
-        m_fs.AddFile((m_dir.Path() / "data").string().c_str(), name.c_str());
     }
 
     testsupport::FakeMeshes m_meshes;

@@ -80,13 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        for (CGeneric* object : m_made)
-        {
-            if (object->IsPlaced())
-                object->UnregisterNet(0);
-            object->Release();
-        }
-        m_made.clear();
+        ReleaseMadeObjects(m_made);
         ObjectFixture::TearDown();
         CCompiledScript::Release(m_module);
         SetNetTraceOffline(0);

@@ -81,4 +81,18 @@ inline uint32_t CallNativeAt(CGuestMemory& memory, int32_t index, std::vector<ui
     return CNativeTable::Instance().Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory});
 }
 
+// Calls the first native of the class by name and parameter list with its argument words (a failure, and 0, when
+// there is none; a failure when it has no thunk bound).
+inline uint32_t CallNamedNative(CGuestMemory& memory, const char* className, const char* name, const char* parameters,
+                                std::vector<uint32_t> arguments)
+{
+    CNativeTable& table = CNativeTable::Instance();
+    const int32_t index = table.Find(className, name, parameters);
+    EXPECT_GE(index, 0) << name << "(" << parameters << ")";
+    if (index < 0)
+        return 0;
+    EXPECT_NE(table.Get(index)->thunk, nullptr) << name << "(" << parameters << ") is not bound";
+    return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory, nullptr});
+}
+
 } // namespace testsupport

@@ -4,6 +4,10 @@
 #include "platform/Environment.h"
 #include "tests/support/GameRuns.h"
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -37,6 +41,40 @@ inline std::string ExpectedProbeSections(const std::string& name)
 {
     const std::string source = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".");
     return ReadText(source + "/tests/app/probes/" + name + ".expected");
+}
+
+// The console lines that start the mission with the seed for side 0 and let it run unpaced.
+inline std::string UnpacedStart(const std::string& mission, uint32_t seed)
+{
+    return "Game.StartMission " + mission + " 0 " + std::to_string(seed) + "\nGame.Unpaced 1\n";
+}
+
+// The console line that runs the probe `name` `tick` ticks on, on `object` ("player 0", "unit 0 0"; empty: none).
+inline std::string ProbeRunLine(uint32_t tick, const std::string& name, const std::string& object)
+{
+    return "Game.AtTick +" + std::to_string(tick) + " Script.Run Scripts\\Probes\\" + name + ".kco 1 " + object + "\n";
+}
+
+// Expects the sections the probe `name` wrote into the trace of the run `run` to equal its expected file.
+inline void ExpectProbeSectionsAsFiled(const std::string& trace, const std::string& name, const std::string& run)
+{
+    const std::string sections = ProbeSections(trace, name);
+    EXPECT_EQ(FirstDifferentLine(ExpectedProbeSections(name), sections), "")
+        << "run " << run << ", probe " << name << " wrote:\n"
+        << sections;
+}
+
+// Expects run a to have written at least `atLeast` regular hashes, run b the same hashes, and run c, loaded once
+// from a save, the same hashes too.
+inline void ExpectHashesAgreeAcrossASave(const std::string& traceA, const std::string& traceB,
+                                         const std::string& traceC, size_t atLeast)
+{
+    const Hashes a = ReadHashes(traceA);
+    ASSERT_GE(a.regular.size(), atLeast) << traceA;
+    EXPECT_EQ(FirstDifference(a, ReadHashes(traceB)), "");
+    const Hashes c = ReadHashes(traceC);
+    ASSERT_EQ(c.afterLoad.size(), 1u) << traceC;
+    EXPECT_EQ(FirstDifference(a, c), "");
 }
 
 } // namespace testsupport

@@ -15,6 +15,7 @@
 #include "script/runtime/ScriptReports.h"
 #include "tests/script/natives/GameObjectNativesFixture.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tools/partext/ParText.h"
 #include "world/CW.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace aiplayertuningnativestest
@@ -77,13 +79,7 @@ protected:
     }
     uint32_t Call(const char* name, const char* parameters, std::vector<uint32_t> arguments)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find("ScriptPlayer", name, parameters, 0);
-        EXPECT_GE(index, 0) << name;
-        if (index < 0)
-            return 0;
-        EXPECT_NE(table.Get(index)->thunk, nullptr) << name;
-        return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory, nullptr});
+        return testsupport::CallNamedNative(memory, "ScriptPlayer", name, parameters, std::move(arguments));
     }
     int32_t Get(const char* name, const std::vector<uint32_t>& arguments, const char* parameters = "")
     {

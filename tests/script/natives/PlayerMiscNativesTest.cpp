@@ -119,13 +119,7 @@ protected:
 
     uint32_t Call(const char* name, const char* parameters, std::vector<uint32_t> words)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find("ScriptPlayer", name, parameters);
-        EXPECT_GE(index, 0) << name << "(" << parameters << ")";
-        if (index < 0)
-            return 0;
-        EXPECT_NE(table.Get(index)->thunk, nullptr) << name << "(" << parameters << ") is not bound";
-        return table.Call({index, words.data(), static_cast<int32_t>(words.size()), &memory, nullptr});
+        return testsupport::CallNamedNative(memory, "ScriptPlayer", name, parameters, std::move(words));
     }
 
     // A unit of a side in its unit list.

@@ -21,6 +21,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptReports.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -139,25 +141,11 @@ protected:
         ObjectFixture::TearDown();
     }
 
-    uint32_t Text(const char* text)
-    {
-        if (text == nullptr)
-            return 0;
-        const auto size = static_cast<uint32_t>(std::strlen(text) + 1);
-        const uint32_t address = m_memory.Allocate(size);
-        EXPECT_TRUE(m_memory.Write(address, text, size));
-        return address;
-    }
+    uint32_t Text(const char* text) { return testsupport::GuestText(m_memory, text); }
     // Calls the player native of that name and parameter list.
     uint32_t Call(const char* name, const char* parameters, std::vector<uint32_t> arguments)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find("ScriptPlayer", name, parameters);
-        EXPECT_GE(index, 0) << name << "(" << parameters << ")";
-        if (index < 0)
-            return 0;
-        EXPECT_NE(table.Get(index)->thunk, nullptr) << name << "(" << parameters << ") is not bound";
-        return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &m_memory, nullptr});
+        return testsupport::CallNamedNative(m_memory, "ScriptPlayer", name, parameters, std::move(arguments));
     }
     static uint32_t Handle(CScriptHandleTarget* object)
     {

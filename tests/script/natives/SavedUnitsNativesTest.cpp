@@ -22,6 +22,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptReports.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/CorpusSeeds.h"
 #include "tests/support/TempDir.h"
 #include "world/CW.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -110,24 +112,10 @@ protected:
         ObjectFixture::TearDown();
     }
 
-    uint32_t Text(const char* text)
-    {
-        if (text == nullptr)
-            return 0;
-        const auto size = static_cast<uint32_t>(std::strlen(text) + 1);
-        const uint32_t address = m_memory.Allocate(size);
-        EXPECT_TRUE(m_memory.Write(address, text, size));
-        return address;
-    }
+    uint32_t Text(const char* text) { return testsupport::GuestText(m_memory, text); }
     uint32_t Call(const char* name, const char* parameters, std::vector<uint32_t> arguments)
     {
-        CNativeTable& table = CNativeTable::Instance();
-        const int32_t index = table.Find("ScriptPlayer", name, parameters);
-        EXPECT_GE(index, 0) << name << "(" << parameters << ")";
-        if (index < 0)
-            return 0;
-        EXPECT_NE(table.Get(index)->thunk, nullptr) << name << "(" << parameters << ") is not bound";
-        return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &m_memory, nullptr});
+        return testsupport::CallNamedNative(m_memory, "ScriptPlayer", name, parameters, std::move(arguments));
     }
     // A player native on the red player; the result as a signed int.
     int32_t Red(const char* name, const char* parameters, std::vector<uint32_t> more)
