@@ -8,11 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CGeneric;
 class CPlayer;
 class CScriptInstance;
+struct CAIRoadStartSearch;
+struct CAISiteSearch;
 
 // The computer player of one side in one world. Every CPlayer owns one, human sides too; it plays only while its
 // game player is computer-controlled and it is switched on. It keeps what the think tasks know and plan: bases,
@@ -173,6 +176,32 @@ public:
     // An order of the type was given up or expired: its production count's ordered count drops by 1, not below 0.
     void TakeBackOrderedUnit(int32_t type);
     // ---- end of unit production ----
+
+    // ---- Order execution, road orders and bases (ai/tasks/OrderExecution.cpp, RoadOrders.cpp, Bases.cpp) ----
+    // The first step of the order task: orders older than their expiry age go (a unit order's ordered count drops),
+    // except a road order that is being laid; every other order waits one period of think speed 1 more and climbs
+    // one priority point per 400 ticks of waiting.
+    void AgeOrders();
+    // Looks for a road start near the current base (widening the search while none is found) and lays the road
+    // cell by cell with command 343: 1 when the road is done or the search gave up, 0 while it waits; stop is set
+    // when the side cannot pay for the next cell.
+    int32_t ExecuteRoadOrder(CAIOrder& order, int32_t& stop);
+    // AddRoadOrder and TestRoadLine (declared with the site search) live in RoadOrders.cpp as well. TestRoadLine's
+    // secondCellMode 0 asks the cell beside the start of a double road to join the road network, any other value
+    // only that it can take a road.
+    // The cells covered by a base's centre and the side's buildings on level 0 within the radius of it (with
+    // kinds12Only, those of kinds 1 and 2 only); right and bottom are the last cells covered.
+    void GetBaseRect(CInt4& rect, int32_t kinds12Only, int32_t radius, int32_t baseIndex);
+    // The distance to the nearest base (the first on a tie) and its centre; without bases INT32_MAX and the start
+    // point.
+    int32_t GetNearestBase(int32_t x, int32_t y, int32_t& baseX, int32_t& baseY) const;
+    // The site searches start again around the current base: rings 0 to 10, nothing exhausted, no base rectangle.
+    void ResetBaseSearch();
+    // The side's live buildings of kinds 1 and 2 within 17 cells of the current base.
+    int32_t CountBaseBuildings();
+    // The free start-point slot nearest to the start point where a new base may go (-1: none) and its cell.
+    int32_t FindNewBaseSlot(int32_t& x, int32_t& y);
+    // ---- end of order execution, road orders and bases ----
 
     // What happens to the side's objects and research (CAIPlayerNotify.cpp). Each notice also records its call for
     // whoever listens; the older notice names pass on to the notifications below.
@@ -337,6 +366,60 @@ public:
     // The index of a category's record in m_aBuildingTypes, or -1.
     int32_t FindBuildingTypeRecord(int32_t type) const;
 
+    // ---- Site search (ai/tasks/SiteSearch.cpp, ai/tasks/BuildingOrders.cpp) ----
+    // A ring-search visitor: (x, y, level, radius, last radius) answers non-zero to accept the cell; it may lower the
+    // last radius to end the search sooner.
+    using RingVisitor =
+        std::function<int32_t(int32_t x, int32_t y, int32_t level, int32_t radius, int32_t& lastRadius)>;
+    // Offers the cells of the rings firstRadius..lastRadius around (cx, cy) that lie in m_rcMap, each ring's top row,
+    // bottom row, left and right column from their middle outwards, until the visitor accepts one: 1 with the cell in
+    // the outs. The last radius is read again after each ring; rings that lie wholly outside m_rcMap end the search.
+    int32_t RingSearch(int32_t cx, int32_t cy, int32_t level, int32_t firstRadius, int32_t lastRadius,
+                       const RingVisitor& visitor, int32_t& outX, int32_t& outY, int32_t& outLevel);
+    // Whether the width x depth cells with top-left (x, y) may take a building or road stretch on the level: ground,
+    // occupancy, buildings beyond the sides of the mask (bit 0 above, 1 right, 2 below, 3 left), the road line on
+    // roadSide (-1 none, else 0 above, 1 right, 2 below, 3 left) and, with allowUnits and checkUnits, no standing
+    // foreign unit. ownUnits gets the cells where the side's own units stand (bit 4 x row + column, modulo 32).
+    int32_t TestPlacementArea(int32_t x, int32_t y, int32_t level, int32_t width, int32_t depth, uint32_t sides,
+                              int32_t roadSide, int32_t allowUnits, int32_t checkUnits, uint32_t& ownUnits);
+    // Marks the cells of the block's standing level-0 units of the sides in the mask in the foreign-unit map.
+    void ScanBlockForForeignUnits(uint32_t sideMask, int32_t bx, int32_t by);
+    // The road search's visitor: keeps the best start beside the road cell (x, y); always answers 0.
+    int32_t TestRoadStart(int32_t x, int32_t y, int32_t level, int32_t radius, int32_t& lastRadius,
+                          CAIRoadStartSearch& search);
+    // Keeps the start (x, y) heading in the direction when it scores better than the best so far; the first one
+    // found lets the search look five rings further. Answers 0.
+    int32_t KeepBestRoadStart(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t radius,
+                              int32_t& lastRadius, CAIRoadStartSearch& search);
+    // A building order: finds its site, clears the side's units off it, waits for the money and places the building
+    // with command 341. 1 when the order is finished (placed or dropped), 0 while it stays; stop holds the lower
+    // orders back, skip lets them go on all the same.
+    int32_t ExecuteBuildingOrder(CAIOrder& order, int32_t& stop, int32_t& skip);
+    // The site search's visitor: 1 ends the search with a site stored in the search record; it may lower maxRadius.
+    int32_t TestBuildingSite(int32_t x, int32_t y, int32_t level, int32_t radius, int32_t& maxRadius,
+                             CAISiteSearch& search);
+    // After the order placed its building: the sites of the other building orders that can no longer take their
+    // building are cleared.
+    void RecheckBuildingSites(int32_t orderId);
+    // Sends the side's own units off the rectangle (units with the fixed flag only with allOccupants); 1 when no
+    // cell of it was occupied.
+    int32_t ClearBuildingSite(int32_t left, int32_t top, int32_t level, int32_t width, int32_t depth,
+                              int32_t allOccupants);
+    // Where the builders are: 1 with a builder's cell on level 0, 0 with a free cell near the start point instead.
+    int32_t GetBuildersCell(int32_t& x, int32_t& y, int32_t& level);
+    // Whether the cell lies too close to the start point of an enemy that plays in this world.
+    int32_t IsNearEnemyStart(int32_t x, int32_t y, int32_t level);
+    // Whether the loss memory makes the cell too dangerous to build on (0 until the loss rules use it).
+    int32_t IsDangerousPlace(int32_t x, int32_t y, int32_t level);
+    // The side's range limit (the build range its scripts set), 0 without a side.
+    int32_t GetRangeLimit() const;
+    // Road orders (ai/tasks/RoadOrders.cpp), called by the site search: a road order at the priority (1 when one is
+    // listed afterwards, 0 when roads are off), and whether a road from (x, y) in the direction leaves room for
+    // building plots on both sides.
+    int32_t AddRoadOrder(int32_t priority);
+    int32_t TestRoadLine(int32_t x, int32_t y, int32_t direction, int32_t doubleRoad, int32_t secondCellMode);
+    // ---- end of site search ----
+
     // ---- Order requests (ai/tasks/OrderRequests.cpp) ----
     // A building order (hint cell, level and radius, required direction; -1, -1, -1, 0, -1 for none): 1 when an
     // order of the type exists afterwards or none is needed (a site of the category stands), 0 when refused.
@@ -469,3 +552,5 @@ private:
 
 // The index of the first place of the memory on the cell's level whose radius reaches the cell, or -1.
 int32_t FindRememberedPlace(const CShort3& cell, const CAIPlaceMemory& memory);
+// Area visitor (ForEachObjectInArea): adds to the int32_t counter at param one for each building not of kind 6.
+void CountForeignBuildings(const CRefArray& objects, uintptr_t param);

@@ -62,7 +62,6 @@ void CAIPlayer::InitSmartAttackModes() {}
 void CAIPlayer::SetBridgeLayout() {}
 void CAIPlayer::ComputeEnemyRoutes() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
-void CAIPlayer::ExecuteOrders() {}
 void CAIPlayer::ThinkConstruction() {}
 void CAIPlayer::ThinkRepairs() {}
 void CAIPlayer::ThinkCoBuilders() {}
@@ -82,7 +81,6 @@ void CAIPlayer::ThinkPlatoonAttack() {}
 void CAIPlayer::ThinkGeneralAttack() {}
 void CAIPlayer::PatrolMap() {}
 void CAIPlayer::PatrolBase() {}
-void CAIPlayer::ExpandBase() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}

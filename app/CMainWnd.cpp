@@ -9,6 +9,7 @@
 #include "app/ShellGameView.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
+#include "app/WizardCommands.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameStateClock.h"
@@ -688,6 +689,8 @@ void CMainWnd::RunTick()
     // The game streams time their turns by this tick, from the network game's start on.
     CDPNetBase::SetGameThreadTick(m_threadTicks);
     RunScheduledConsoleLines();
+    // A headless set-up page gets its timer event with every tick, as the front end's timer gives a shown one.
+    StepHeadlessWizardPage();
     // Until the game interface makes the game's views, a running game gets one from the shell. The game reads
     // whether a view shows a world (the minimap's full redraw waits for one), so the view comes at a fixed point of
     // the tick on every machine: before the first step of a game started by the lines above.

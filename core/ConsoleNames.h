@@ -541,6 +541,14 @@ inline constexpr char WizardHello[] = "Wizard.Hello";
 inline constexpr char WizardReady[] = "Wizard.Ready";
 inline constexpr char WizardStatus[] = "Wizard.Status";
 inline constexpr char WizardWhen[] = "Wizard.When";
+// The set-up pages made headless (see app/WizardCommands.h): hosting or joining with the page open, and the page
+// events a player's click, selection or Enter raises; the game flow's switch for saving network games.
+inline constexpr char WizardHost[] = "Wizard.Host";
+inline constexpr char WizardJoin[] = "Wizard.Join";
+inline constexpr char WizardControl[] = "Wizard.Control";
+inline constexpr char WizardSelect[] = "Wizard.Select";
+inline constexpr char WizardText[] = "Wizard.Text";
+inline constexpr char WizardNetworkSaves[] = "Wizard.NetworkSaves";
 // Game state checksums of network games: the switch (1 by default) and the developers' planted difference on this
 // peer only, "Game.Perturb height|position X Y" (the height of cell X, Y, or the position of the unit nearest to it;
 // only while TARNHELVE_TEST_RUN=1 is set).

@@ -141,6 +141,9 @@ void CNetworkWizard::Reset()
     m_guidLevel = CGuid();
     m_aSharedLevelScripts.clear();
     m_aStartRandoms.clear();
+    ResetTables();
+    s_pageTimers = {};
+    s_bNetworkSaves = 1;
 }
 
 void CNetworkWizard::InstallSessionHooks()
@@ -184,6 +187,8 @@ int32_t CNetworkWizard::CreateStartTask()
         return 0;
     auto task = CRefCountedPtr<CNetStartTask>::Adopted(new CNetStartTask);
     task->m_qwInterval = CNetStartTask::IntervalMicros;
+    // The first step sends the first count at once.
+    task->m_qwLastStep = 0;
     m_dwFlags |= FlagStarting;
     m_nCountdown = 0;
     {

@@ -22,6 +22,9 @@ class CScriptInstance;
 class CCompiledScript;
 class CNetStartTask;
 class CHostEntry;
+// Set-up pages and game start.
+struct CGameSetupInfo;
+class CLevelInfo;
 
 // The multiplayer set-up wizard: one process-wide set of members shared by its screens, its session hooks and the
 // handlers of its set-up messages. Touched only on the main thread.
@@ -106,6 +109,14 @@ public:
         CGuid guid;
         std::array<CGuid, 5> aVariants = {};
         std::array<uint32_t, 5> adwHaveMask = {};
+        // ---- The level table's row: name, state, type bits and the role-playing texts. ----
+        CWStr strName;
+        int32_t bMissing = 0;
+        // Role-playing: the display name of the level that must be finished first.
+        CWStr strLinkedLevel;
+        // Role-playing: the description's first name string.
+        CStr strInfo;
+        uint32_t dwLevelType = 0;
     };
 
     // ---- The members. ----
@@ -249,6 +260,141 @@ public:
     static int32_t ReadLevelList(const std::vector<uint8_t>& inflated);
     static int32_t RefreshTableNames();
     static int32_t UpdateStartButton();
+
+    // ---- Level and game-type tables and their selection. ----
+    // One game type: a compiled game-type script.
+    struct SGameTypeRecord
+    {
+        CGuid guid;
+        CWStr strName;
+        // The virtual path the script was found under (the host's sort key).
+        CWStr strPath;
+        // 1 while the script is not on this computer.
+        int32_t bMissing = 0;
+    };
+
+    // Controls of the set-up pages that show the choice.
+    enum : int32_t
+    {
+        IdLevelList = 1297,   // host: list box; client: text
+        IdGameTypeBox = 1316, // host: combo box; client: text
+        IdOptionLabel = 1357, // + n: the option's name
+        IdOptionBox = 1118,   // + n: host combo box, client text
+        IdLevelName = 1157,
+        IdLevelSize = 1341,
+        IdLevelStartPoints = 1159,
+        IdUpdateFiles = 1390, // client: file requests allowed
+    };
+    // The level mask when the builders found no game-type script to instantiate.
+    static constexpr uint32_t NoScriptLevelMask = 0xC5A1D4B7u;
+    static constexpr int32_t MaxLevelVariants = 5;
+    // What a level-list stream may hold before its reader stops.
+    static constexpr uint32_t MaxListString = 4096;
+    static constexpr uint32_t MaxListRecords = 4096;
+
+    static std::vector<SGameTypeRecord> m_aGameTypes;
+    // The ids listed in "Scripts\gamescripts.txt".
+    static std::vector<CGuid> m_aOfficialGameTypes;
+    // Selected rows, -1 for none.
+    static int32_t m_nGameType;
+    static int32_t m_nLevel;
+    static uint32_t m_dwLevelMask;
+    // List row to level index, and level index to list row (-1 when not listed).
+    static std::vector<int32_t> m_aRowLevel;
+    static std::vector<int32_t> m_aLevelRow;
+    // The chosen line of the game-type script's commands 4, 5 and 6.
+    static std::array<int32_t, 3> m_aOptions;
+
+    static int32_t BuildTablesRTS();
+    static int32_t BuildTablesRPG();
+    static int32_t ReadOfficialGameTypes(int32_t stringId);
+    static void SortGameTypes();
+    static void SortLevels();
+    // Host: sends the choice of a level row (role-playing: choosing the selected one again steps its variants).
+    static int32_t SendLevelChoice(int32_t level);
+    // Whether a present human's hero (or the extra player's) has finished the level of a row.
+    static int32_t PlayerHasFinishedLevel(int32_t level, int32_t extraPlayer);
+    // The size-class key of a level's size value ("translateEditorNewSmall" ... "translateEditorNewExtraLarge").
+    static const char* LevelSizeClassKey(uint32_t value);
+    // The level-list stream read from bytes; 1 when its end was reached, 0 when it stopped on damage or a bound.
+    static int32_t ReadLevelListBytes(const uint8_t* data, size_t size);
+    // Loads the game-type script of a file id as the pages' current one: its module replaces the one before, the old
+    // instance goes and, with a module, a new one runs its command 2.
+    static void LoadGameTypeScript(const CGuid& id);
+    // Keeps m_guidGameType and m_guidLevel on the selected rows.
+    static void SyncSelectionIds();
+    // Empties the tables and selections (Reset calls it).
+    static void ResetTables();
+
+    // ---- Set-up pages, game information and the game start. ----
+    // Page events besides the toolkit's own (0 activated, 1 init, 2 closed, 5 selection changed).
+    enum : int32_t
+    {
+        PageActivated = 0,
+        PageInit = 1,
+        PageClosed = 2,
+        PageSelection = 5,
+        PageListChosen = 17,
+        PageLobbyChat = 20,
+        PageTimer = 275,
+        PageClick = 528,
+        PageSaveChosen = 1211,
+        PageHeroDone = 1215,
+        PageEnter = 1281,
+    };
+    enum : int32_t
+    {
+        IdCreateHero = 134,
+        IdLoad = 135,
+        IdGameTypeLabel = 1502,
+    };
+    // The page's last timer checks, in ms of the tick counter (a client's first timer event starts them).
+    struct SPageTimers
+    {
+        uint32_t lastStartCheck = 0;
+        uint32_t lastTableRefresh = 0;
+        uint32_t lastSlotRefresh = 0;
+        bool clientStarted = false;
+    };
+    static SPageTimers s_pageTimers;
+    // The game flow's switch for saving network games: when off the host page has no Load button.
+    static int32_t s_bNetworkSaves;
+
+    static int32_t ClientPageProc(CIfDialog* dialog, int32_t event, int32_t first, int32_t second);
+    static int32_t InitHostPage(CIfDialog* dialog);
+    static int32_t InitClientPage(CIfDialog* dialog);
+    // Moves the controls of a page into the role-playing layout.
+    static int32_t LayoutRPGPage(CIfDialog* dialog, int32_t host);
+    static int32_t BindSlotControls();
+    static int32_t ReleaseSlotControls();
+    // The text of a line of a combo box (empty for none).
+    static CWStr GetItemText(CIfComboBox* combo, int32_t line);
+    // Host: the checks and the start of the countdown behind Start Session; 1 when the countdown started.
+    static int32_t StartSession();
+    // Whether the selected level may start now: a game type, a readable level and every seated client on a start
+    // point ready.
+    static int32_t MayStart();
+    // Back to the provider page (or the lobby): the session closes.
+    static int32_t GoBack(int32_t client);
+    static int32_t ClosePage(int32_t host);
+    // The hero and load dialogs of the set-up pages (the heroes' and saves' own work fills them).
+    static int32_t OpenHeroDialog(int32_t automatic);
+    static int32_t OpenLoadDialog();
+
+    // The game set-up record of the agreed set-up; 1 when the local player has a position.
+    static int32_t PrepareGameInfo(CGameSetupInfo& setup);
+    // The host's shuffle of the first `count` slots (the level's start points among the first eight): every slot
+    // draws a partner until it draws another than itself, and the two exchange while one of them is unmoved. Fewer
+    // than two start points draw nothing.
+    static void ShuffleStartPositions(int32_t count);
+    // The number of present start points among the first eight of a level description, and the slot types in
+    // order ("[3][0]...") after a title, to the network trace.
+    static int32_t StartPointsInFirstEight(const CLevelInfo& desc);
+    static void LogSlotTypes(const char* title);
+    // The level of the selected row, or null.
+    static const SLevelRecord* SelectedLevel();
+    // The host's start messages, in the order they go out (tests read them before they are sent).
+    static std::vector<uint8_t> BuildStartGameMessage(uint32_t seed);
 
     // ---- Slot rows, session events and the scripts table: what their work needs besides the above. ----
     // The colour of a latency text: each byte moves linearly from the low colour at 0 ms to the big colour at 100 ms

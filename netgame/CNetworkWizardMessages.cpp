@@ -229,6 +229,8 @@ void CNetworkWizard::OnClientHello(int32_t sender, const uint8_t* message, uint3
             continue;
         const std::vector<uint8_t> seat =
             WriteSlotState({static_cast<uint8_t>(i), 0, static_cast<uint32_t>(SlotHuman), IdOfPlayer(sender)});
+        // Seated here at once: a second hello before this one's own copy returns must see the slot taken.
+        ApplySlotState(m_aSlots[i], seat.data());
         CDPNetBase::SendTo(seat.data(), seat.size(), 0);
         break;
     }

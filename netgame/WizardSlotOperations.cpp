@@ -8,13 +8,3 @@ int32_t CNetworkWizard::UpdateHeroInfo(SSlot& /*slot*/)
 }
 
 void CNetworkWizard::RedrawSetupMap() {}
-
-int32_t CNetworkWizard::HostPageProc(CIfDialog* /*dialog*/, int32_t /*event*/, int32_t /*first*/, int32_t /*second*/)
-{
-    return 1;
-}
-
-int32_t CNetworkWizard::WriteLevelList(CStream& /*stream*/)
-{
-    return 1;
-}

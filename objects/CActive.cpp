@@ -202,6 +202,27 @@ void CActive::SetWorking(int32_t working)
         SetDisplayFlag(0);
 }
 
+void CActive::SetLightsMode(int32_t mode)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    SetWorking(mode);
+    if (mode == 0)
+        SwitchLightsOff();
+}
+
+void CActive::SwitchLightsOff()
+{
+    for (CGeneric* item : m_equipment)
+    {
+        if (IsA(item->GetClassId(), ClassIds::Active))
+            static_cast<CActive*>(item)->SwitchLightsOff();
+        else
+            item->SetEffectSwitches(0);
+    }
+    SetEffectSwitches(0);
+}
+
 void CActive::SetDisplayFlag(uint8_t value)
 {
     for (CGeneric* item : m_equipment)

@@ -95,6 +95,9 @@ public:
     virtual void SetDisplayFlag(uint8_t value);
     uint8_t GetDisplayFlag() const { return m_byDisplay; }
     int32_t IsWorking() const { return m_bWorking; }
+    // The lights mode scripts set, kept in the working flag: modes 0 and 1 only (others change nothing); 0 also
+    // switches the mesh lights and effects of the object and of everything it carries off. Mode 1 turns nothing on.
+    void SetLightsMode(int32_t mode);
     // The look index, or the owner's default look for 255.
     virtual int32_t GetLookIndex();
     // The player colour: the look index, or the owner's side colour for 255 (0 without an owner).
@@ -554,6 +557,8 @@ private:
     // The "invalid player" line of a role-playing game's save for an owner in no game player's slot.
     void CheckOwnerForSave();
     void ReleaseKeptTarget();
+    // Every light switch of the object and of the items it carries (their own items included) goes off.
+    void SwitchLightsOff();
 
     CPlayer* m_pPlayer = nullptr;
     CAIPlatoon* m_pPlatoon = nullptr;

@@ -220,6 +220,9 @@ public:
     int32_t GetWholeMoney() const;
     // Whole money covers the type's cost; for type -1 with raceFlag, count blocks of the race's terrain work.
     int32_t CanAfford(int32_t typeId, const CParRecord* record, int32_t raceFlag, int32_t count) const;
+    // Whole money covers count cells of road: the race's terrain-work cost each, as command 343 pays it. 0 for a
+    // side whose race lays no roads (no race, or a negative cost), whatever the count.
+    int32_t CanAffordRoad(int32_t count) const;
     // Whether a live building of the side is of the type's category.
     int32_t HasBuildingOfKind(int32_t typeId);
     // The side's building of a kind (1..7) nearest to a cell, completed buildings before construction sites; null

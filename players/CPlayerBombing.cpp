@@ -289,7 +289,8 @@ void CPlayer::ReleaseBomb(const CPlayerBomb& bomb)
         missile->Init(static_cast<int32_t>(height) - static_cast<int32_t>(ground), nullptr, 1);
         missile->SetPosition(start, CByte3(0, 0, 0), 3);
         missile->SetShooter(this);
-        missile->SetTarget(start);
+        // Aimed at the ground below, as a carrier's bombs are: the bomb falls on its cell and blasts there.
+        missile->SetTarget(bomb.position);
     }
     missile->Release();
 }

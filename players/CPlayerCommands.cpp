@@ -101,6 +101,16 @@ int32_t CPlayer::CanAfford(int32_t typeId, const CParRecord* record, int32_t rac
     return GetWholeMoney() >= int64_t{count} * cost ? 1 : 0;
 }
 
+int32_t CPlayer::CanAffordRoad(int32_t count) const
+{
+    const CParRecord* race =
+        m_pGamePlayer != nullptr ? CParamDatabase::Instance().GetRaceRecord(m_pGamePlayer->m_race) : nullptr;
+    const int32_t cost = race != nullptr ? race->GetInt(RaceInfoFields::TerrainWorkCost) : -1;
+    if (cost < 0)
+        return 0;
+    return count <= 0 || GetWholeMoney() >= int64_t{count} * cost ? 1 : 0;
+}
+
 int32_t CPlayer::HasBuildingOfKind(int32_t typeId)
 {
     CPlayerUnitList*& buildings = m_pBuildings;

@@ -1,5 +1,6 @@
 // The side-level commands that place what the side pays for: buildings and objects (341), connected pieces (342) and
 // terrain work (343, 344, laying road blocks).
+#include "ai/tasks/SiteSearch.h"
 #include "core/CInt4.h"
 #include "core/CRefPtr.h"
 #include "core/GameRandom.h"
@@ -266,8 +267,13 @@ int32_t CPlayer::DoTerrainWork(const CCommand& command)
     const int32_t x = command.m_pos1.x;
     const int32_t y = command.m_pos1.y;
     const int32_t level = command.m_pos1.z;
-    if (cost < 0 || CanAfford(-1, nullptr, 1, 1) == 0 ||
-        roadblocks::CanPlaceRoadBlock(x, y, level, m_pWorld->m_rect) == 0)
+    if (cost < 0 || CanAfford(-1, nullptr, 1, 1) == 0)
+        return 0;
+    // A computer side lays its roads cell by cell with its own road-cell test; others by the builder's block test.
+    int32_t roadNeighbours = 0;
+    const bool computerSide = m_pGamePlayer != nullptr && m_pGamePlayer->m_control == CGamePlayer::ControlComputer;
+    if ((computerSide ? CanLayRoadCell(x, y, roadNeighbours)
+                      : roadblocks::CanPlaceRoadBlock(x, y, level, m_pWorld->m_rect)) == 0)
         return 0;
     PayForPlacement(static_cast<float>(cost), true);
     for (int32_t round = 0; round < TerrainRounds; ++round)

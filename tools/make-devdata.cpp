@@ -1249,6 +1249,7 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateMultiplayerUpdate", "Update"},
         {"translateMultiplayerStartSession", "The game starts!"},
         {"translateNetworkSaveLoadingSaveTitle", "The host loads the saved game:"},
+        {"translateNetworkSaveMessageNoSavePlayer", "You do not have the saved game \"%s\" the host loads."},
         {"translateSlideShowExit", "Exit"},
         {"translateSlideShowPrev", "Back"},
         {"translateSlideShowNext", "Next"},
@@ -1318,6 +1319,14 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateSkirmishPace", "Pace"},
         {"translateSkirmishPaceCalm", "Calm"},
         {"translateSkirmishPaceBrisk", "Brisk"},
+        // The network set-up pages: the skirmish's option, files on their way, the largest level size.
+        {"translateGameTypeStartMoney", "Start money"},
+        {"translateGameTypeMoneyLow", "Little"},
+        {"translateGameTypeMoneyMedium", "Some"},
+        {"translateGameTypeMoneyHigh", "Plenty"},
+        {"translateDownloadingFile", "Downloading..."},
+        {"translateDownoading", "Downloading..."},
+        {"translateEditorNewExtraLarge", "Extra large"},
         {"translateGameStartFailed", "The game could not be started."},
         {"translateRPGLevelFinishPrevLevel", "Finish \"%s\" first."},
         // The interface bar's tooltips and the end questions.
@@ -1999,6 +2008,12 @@ const char kDemoAIPlayerText[] =
 #include "SetupDemoText.inc"
     ;
 const char kDemoAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b07";
+// The network set-up pages' skirmish: "Scripts\GameTypes\Skirmish.kco" (tools/data/scripts/GameTypes/Skirmish.kas),
+// an official game type.
+const char kNetSkirmishGameTypeText[] =
+#include "NetSkirmishText.inc"
+    ;
+const char kNetSkirmishGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a18";
 const char kSkirmishGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a12";
 const char kIdleAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a13";
 // The unit script that "Game.AttachScript SIDE Bowman Bowman" gives a side's Bowmen (tools/data/scripts/Units).
@@ -2054,6 +2069,10 @@ const char kAITuningProbeText[] =
 const char kPlayerMiscProbeText[] =
 #include "ProbePlayerMiscText.inc"
     ;
+// The merchant probe: a shop unit's stock, modifiers and parameters, and equipment given by name.
+const char kShopProbeText[] =
+#include "ProbeShopText.inc"
+    ;
 
 bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -2082,6 +2101,7 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kAITuningProbeText, "AITuning.kas", "Scripts\\Probes\\AITuning.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8d31"},
         {kPlayerMiscProbeText, "PlayerMisc.kas", "Scripts\\Probes\\PlayerMisc.kco",
          "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9306"},
+        {kShopProbeText, "Shop.kas", "Scripts\\Probes\\Shop.kco", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9141"},
     };
     for (const auto& probe : probes)
     {
@@ -2118,6 +2138,8 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kIdleAIPlayerText, "Idle.kas", "Scripts\\AIPlayers\\Idle.kco", kIdleAIPlayerGuid, 0, "translateAIPlayerIdle"},
         {kDemoAIPlayerText, "Demo.kas", "Scripts\\AIPlayers\\Demo.kco", kDemoAIPlayerGuid, 0, "translateAIPlayerDemo"},
         {kBowmanScriptText, "Bowman.kas", "Scripts\\Units\\Bowman.kco", kBowmanScriptGuid, UnitScriptWord, nullptr},
+        {kNetSkirmishGameTypeText, "Skirmish.kas", "Scripts\\GameTypes\\Skirmish.kco", kNetSkirmishGameTypeGuid,
+         GameTypeScriptWord, "translateGameTypeSkirmish"},
     };
     for (const auto& script : scripts)
     {
@@ -2137,7 +2159,8 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     }
     CArchiveWriter::Entry list;
     list.name = "Scripts\\gamescripts.txt";
-    const std::string text = std::string("// The official game types.\r\n") + kSkirmishGameTypeGuid + "\r\n";
+    const std::string text = std::string("// The official game types.\r\n") + kSkirmishGameTypeGuid + "\r\n" +
+                             kNetSkirmishGameTypeGuid + "\r\n";
     list.data.assign(text.begin(), text.end());
     list.text = true;
     archives[StrArchiveScripts].push_back(std::move(list));

@@ -379,11 +379,16 @@ bool SelectionEffectOnBridge(const CShort3& p)
            (CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask) == BridgeCellType;
 }
 
+int32_t SelectionEffectFor(CGeneric& object)
+{
+    const bool airborne = object.IsFlyingKind() != 0 && object.IsLandedFlyer() == 0;
+    return airborne || SelectionEffectOnBridge(object.GetPosition()) ? GlobalEffectSelectionBridge
+                                                                     : GlobalEffectSelection;
+}
+
 void GraphDrawSelectionEffect(CGeneric* object)
 {
     if (object == nullptr)
         return;
-    DrawGlobalEffectAt(SelectionEffectOnBridge(object->GetPosition()) ? GlobalEffectSelectionBridge
-                                                                       : GlobalEffectSelection,
-                       object);
+    DrawGlobalEffectAt(SelectionEffectFor(*object), object);
 }

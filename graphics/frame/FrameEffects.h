@@ -66,6 +66,9 @@ void DrawGlobalEffectAt(int32_t which, CGeneric* object);
 // Whether a command-selection effect at a position is the bridge's: on the tunnel level, or on a bridge cell of the
 // surface.
 bool SelectionEffectOnBridge(const CShort3& position);
+// The command-selection effect an object takes: the bridge's where SelectionEffectOnBridge says so or while the
+// object is a flyer in the air, else the plain one.
+int32_t SelectionEffectFor(CGeneric& object);
 // The command-selection effect over one object: the bridge's or the plain one.
 void GraphDrawSelectionEffect(CGeneric* object);
 // Releases every effect (graphics end, tests).

@@ -64,5 +64,8 @@ bool IsSingleTrackPreview();
 // are not buildings.
 void GraphDrawSelectionEffects();
 bool ShowsSelectionEffect(CGeneric* object);
+// Whether the static pass marks the object as a mirror image: a role-playing unit of the local player living on
+// borrowed time (its limited life runs).
+bool ShowsMagicMirrorMarker(CGeneric* object);
 // The status bars of the objects, with the picked one.
 void GraphDrawStatusBars(CRefObject* picked);

@@ -29,6 +29,7 @@
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
 #include "objects/equipment/CEffectItem.h"
+#include "objects/units/CMoveable.h"
 #include "objects/CellLookups.h"
 #include "players/CLocalPlayer.h"
 
@@ -43,6 +44,7 @@ constexpr uint32_t BuildingClass = 0x10111;
 constexpr uint32_t GhostClass = 0x1011;
 constexpr uint32_t PassiveClass = 0x211;
 constexpr uint32_t EquipmentClass = 0x1021;
+constexpr uint32_t RPGUnitClass = 0x4300111;
 constexpr uint32_t DrawFlags = 2;
 constexpr float GhostDimming = 0.25f;
 // The mesh slot a building's sale marker stands on, and the x of a slot that is not there.
@@ -250,7 +252,23 @@ void DrawObject(CGeneric* object, const float eye[3], int32_t gameRate, int32_t 
         if (building != nullptr && (building->m_bySpecial & CBuilding::SpecialSelling) != 0)
             DrawMarkerEffect(GlobalEffectSell, carrier, directionOverride, lod.detail);
     }
+    if (ShowsMagicMirrorMarker(carrier))
+        DrawMarkerEffect(GlobalEffectMagicMirror, carrier, directionOverride, lod.detail);
 }
+
+} // namespace
+
+bool ShowsMagicMirrorMarker(CGeneric* object)
+{
+    if (object == nullptr || !Has(object, RPGUnitClass))
+        return false;
+    const CMoveable* unit = object->AsMoveable();
+    const CPlayer* local = LocalPlayer();
+    return unit != nullptr && unit->HasLimitedLife() != 0 && local != nullptr && object->GetPlayer() == local;
+}
+
+namespace
+{
 
 CGeneric* TopMostOwner(CGeneric* object)
 {

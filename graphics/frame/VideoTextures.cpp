@@ -109,10 +109,12 @@ void VideoKeepPace(VideoState& v, int32_t rate)
         drops = 2;
     else if (expected > n + 1)
         drops = 1;
-    for (int32_t i = 0; i < drops; ++i)
-        v.decoder->NextStartCode();
-    v.frames += drops;
-    v.dropped += drops;
+    // Only the pictures the stream still had count as dropped: near its end fewer than asked are left.
+    int32_t passed = 0;
+    while (passed < drops && v.decoder->NextStartCode() != 0)
+        ++passed;
+    v.frames += passed;
+    v.dropped += passed;
     while (drops == 0 && expected < n)
     {
         // The cycle at which picture n is due, and the nanoseconds until then.

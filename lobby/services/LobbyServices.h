@@ -53,6 +53,11 @@ public:
     // Outside a lobby game 0; in one, unless the lobby client handles it, rejoins the lobby channel and shows the
     // lobby's screen.
     virtual int32_t ReturnToLobby() { return 0; }
+    // The set-up's game start: the game is about to start, it runs (with whether a computer steers the local
+    // side), and in a role-playing game the local hero's name and value. No effect outside a lobby game.
+    virtual void ReportGameStart() {}
+    virtual void GameStarted(int32_t computerControlled) { (void)computerControlled; }
+    virtual void SendCharacterInfo(const CWStr& name, int32_t value) { (void)name, (void)value; }
 };
 
 inline CLobbyService& LobbyService()

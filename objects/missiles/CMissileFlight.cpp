@@ -552,18 +552,26 @@ void CMissile::FlyStraight()
 
 void CMissile::FlyFalling()
 {
+    // A dropped missile falls by its speed each tick (one without speed falls all the way at once) and lands on the
+    // floor of its cell once the next fall would take it below the floor or it has reached the bottom, on what
+    // stands there (a blast too, which then takes that object in whatever its distance).
+    const uint16_t levelBits = static_cast<uint16_t>(m_ptLoc.GetUZ() & 0xE000);
+    const int32_t height = m_ptLoc.GetUZ() & 0x1FFF;
+    const int32_t fall = RecordSpeed() > 0 ? RecordSpeed() : height + 1;
+    const int32_t lowered = std::max(0, height - fall);
     CShort3 probe = m_ptLoc;
-    const int32_t height = std::max(0, (m_ptLoc.GetUZ() & 0x1FFF) - RecordSpeed());
-    probe.SetU(m_ptLoc.GetUX(), m_ptLoc.GetUY(), static_cast<uint16_t>((m_ptLoc.GetUZ() & 0xE000) | height));
-    if (height < missileprobe::FloorHeight(probe.GetCellX(), probe.GetCellY(), probe.GetLevel(), 0))
+    probe.SetU(m_ptLoc.GetUX(), m_ptLoc.GetUY(), static_cast<uint16_t>(levelBits | lowered));
+    const int32_t floor = missileprobe::FloorHeight(probe.GetCellX(), probe.GetCellY(), probe.GetLevel(), 0);
+    if (lowered < floor || lowered == 0)
     {
         CRefPtr<CMapObject> found;
-        if (RecordValue(FieldBlastType, 0) == 0)
-            missileprobe::ProbeMissileCell(probe, nullptr, 1, 0, found);
-        Arrive(m_ptLoc, found.Get());
+        missileprobe::ProbeMissileCell(probe, nullptr, 1, 0, found);
+        CShort3 ground = m_ptLoc;
+        ground.SetU(m_ptLoc.GetUX(), m_ptLoc.GetUY(), static_cast<uint16_t>(levelBits | std::clamp(floor, 0, 0x1FFF)));
+        Arrive(ground, found.Get());
         return;
     }
-    SetPosition(m_ptLoc, m_dir, PositionEnter | PositionLeave);
+    SetPosition(probe, m_dir, PositionEnter | PositionLeave);
     MoveTrail();
 }
 

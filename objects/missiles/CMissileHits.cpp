@@ -270,7 +270,9 @@ int32_t CMissile::StartBlast(CGeneric* object, const CShort3& point)
                              const int32_t distance =
                                  std::min(Distance3(aim.GetUX() - point.GetUX(), aim.GetUY() - point.GetUY(), dz),
                                           Distance3(at.GetUX() - point.GetUX(), at.GetUY() - point.GetUY(), dz));
-                             if (distance >= radius)
+                             // The object struck is harmed however far its middle lies: a bomb on a tall
+                             // building's roof is more than a small radius above the building's ground point.
+                             if (distance >= radius && mapObject != object)
                                  return;
                              seen.insert(mapObject);
                              HitListEntry entry;

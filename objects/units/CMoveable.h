@@ -94,9 +94,9 @@ public:
     int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
                       int32_t registerFlag) override;
     // A unit standing on the map (not a flyer, not on its way, no height change under way) takes the height of
-    // the ground under it, as its steps would give it, keeping its direction: placing at a cell leaves the height
-    // part of z 0, and the terrain pass that follows the placing of a level's objects settles them. 1 when its
-    // height changed.
+    // the ground under it, as its steps would give it, keeping its direction: placing at a cell settles the unit
+    // once it is placed, and the terrain pass that follows the placing of a level's objects settles them again on
+    // the pieces placed after them. 1 when its height changed.
     int32_t SettleOnGround();
     // Moves a unit on the map to another cell, keeping its facing: it leaves the grid and is placed there afresh.
     // 0, and it stays where it is, when it is not on the map or may not stand on that cell.

@@ -114,6 +114,9 @@ int32_t CMoveable::PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t fa
     m_stepCode = 0;
     m_wStepAux = 0;
     m_dwMoveFlags &= ~(MoveOnWay | MoveAheadReserved);
+    // The cell placing leaves the height part of z 0. A unit placed while the game runs has no terrain pass after
+    // it, but a load settles every unit: it takes the height of its ground now, or it would rise across a save.
+    SettleOnGround();
 
     EndSpecialAction();
     if ((m_dwMoveFlags & MoveRegistered) == 0)

@@ -63,7 +63,9 @@ void CScriptedActive::WriteSummary(SSavedUnitRecord& out)
     out.look = GetOwnLookIndex() == OwnerLook ? -1 : GetOwnLookIndex();
     out.name = m_sName;
     out.group = GetGroupNumber();
-    out.flags = GetStateFlags();
+    // The momentary flags belong to the sounds of the machine whose camera hears the unit: a record written on
+    // every peer of a network game must not carry them.
+    out.flags = GetStateFlags() & ~MomentaryFlagMask;
 }
 
 void CScriptedActive::ReadSummary(const SSavedUnitRecord& in)

@@ -9,6 +9,7 @@
 #include "objects/units/RPGTypeFields.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace
@@ -25,11 +26,11 @@ const CParRecord* TradedRecord(int32_t typeId)
     return record;
 }
 
-// x + x * p / 100, truncating, in 64 bits and kept within int32.
+// x + x * p / 100, truncating, in 64 bits; a price is never negative and never past INT32_MAX.
 int32_t AddPercent(int64_t x, int64_t percent)
 {
     const int64_t value = x + x * percent / 100;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX));
 }
 
 int32_t SetModifier(std::vector<int32_t>& modifiers, int32_t priceClass, int32_t percent, const char* name)
@@ -149,9 +150,9 @@ int32_t CShopUnit::AddInventory(int32_t typeId, int32_t count, int32_t add)
     }
     if (add != 0)
     {
-        if (static_cast<int64_t>(m_stock.size()) + count > MaxStock)
-            return 0;
-        m_stock.insert(m_stock.end(), static_cast<size_t>(count), StockEntry{typeId, OriginScript});
+        const int64_t room = std::max<int64_t>(0, MaxStock - static_cast<int64_t>(m_stock.size()));
+        m_stock.insert(m_stock.end(), static_cast<size_t>(std::min<int64_t>(count, room)),
+                       StockEntry{typeId, OriginScript});
         return 1;
     }
     for (size_t i = m_stock.size(); i > 0 && count > 0; --i)

@@ -19,18 +19,18 @@ public:
     static constexpr int32_t OriginScript = 0;
     static constexpr int32_t OriginSoldByUnit = 1;
     // What a script may ask for: price classes below MaxPriceClass, at most MaxPiecesPerCall pieces a call.
-    static constexpr int32_t MaxPriceClass = 1024;
+    static constexpr int32_t MaxPriceClass = 256;
     static constexpr int32_t MaxPiecesPerCall = 65535;
-    // A saved stock beyond this is damaged.
-    static constexpr int32_t MaxStock = 1 << 20;
+    // The most pieces a shop holds: what would pass it is not taken, and a saved stock beyond it is damaged.
+    static constexpr int32_t MaxStock = 65535;
 
     uint32_t GetClassId() const override;
     // After the unit's form: the stock, both modifier arrays and the four percentages.
     int Load(CStream& stream) override;
     int Save(CStream& stream) override;
 
-    // Adds count pieces of a traded type (add), or removes up to count of them from the end (either origin). 0 for
-    // a type that is not traded or a count outside 0..MaxPiecesPerCall.
+    // Adds count pieces of a traded type (add; as many as fit below MaxStock), or removes up to count of them from
+    // the end (either origin). 0 for a type that is not traded or a count outside 0..MaxPiecesPerCall.
     int32_t AddInventory(int32_t typeId, int32_t count, int32_t add);
     void RemovePlayerInventory();
     void RemoveAllInventory();
@@ -41,7 +41,8 @@ public:
     int32_t GetBuyPriceModifier(int32_t priceClass) const;
     void SetSoldParams(int32_t percent, int32_t second);
     void SetBuyParams(int32_t percent, int32_t second);
-    // What the shop asks for a piece, never below what it pays for one; and what it pays.
+    // What the shop asks for a piece, never below what it pays for one; and what it pays. Both stay within
+    // 0..INT32_MAX whatever percentages a script set.
     int32_t GetSoldPrice(int32_t typeId, CGeneric* buyer) const;
     int32_t GetBuyPrice(int32_t typeId, CGeneric* seller) const;
     // The shop takes a piece from a unit: 1 and its price.

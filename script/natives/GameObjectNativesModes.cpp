@@ -216,6 +216,12 @@ int32_t GetScriptValue(uint32_t self)
     return unit != nullptr ? unit->m_scriptValue : 0;
 }
 
+void SetLightsMode(uint32_t self, int32_t mode)
+{
+    if (CMoveable* unit = Unit(self))
+        unit->SetLightsMode(mode);
+}
+
 } // namespace gonbmodes
 
 void BindGameObjectModeNatives(CNativeTable& table)
@@ -238,6 +244,7 @@ void BindGameObjectModeNatives(CNativeTable& table)
     Row<&IsInState<CMoveable::StateActAtPoint>>(table, 108);    // IsInState21: IsInState21
     Row<&IsInState<CMoveable::StateActAtPoint2>>(table, 109);   // IsInState22: IsInState22
     Row<&IsInState<CMoveable::StateActAtPoint3>>(table, 110);   // IsInState23: IsInState23
+    Row<&SetLightsMode>(table, 133);                            // SetOptionBit: SetLightsMode (modes 0 and 1)
     Row<&IsTowerUnit>(table, 140);                              // HasFlag20000: IsTowerUnit (0x20000)
     Row<&GetTowerBuilding>(table, 141);                         // GetObjectBelow: GetTowerBuilding
     Row<&SetCommandTarget>(table, 148);                         // SetCommandTarget: SetCommandTarget

@@ -27,6 +27,7 @@
 #include "objects/units/CScriptedActive.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/natives/ShopNatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
@@ -817,4 +818,6 @@ void BindUnitNatives(CNativeTable& table)
     BindNative<&GetUnitOnTower>(table, Unit, "GetUnitOnTower", "");
     BindNative<&GetScriptParam>(table, Unit, "GetScriptParam", "");
     BindNative<&CreateDepot>(table, "ScriptPlayer", "CreateDepot", "ScriptUnit,string,int,int,int,int");
+    // Equipment, characters, inventories and merchants.
+    BindShopNatives(table);
 }

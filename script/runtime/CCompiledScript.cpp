@@ -1,5 +1,6 @@
 #include "script/runtime/CCompiledScript.h"
 
+#include "core/CHashStream.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/GuidText.h"
@@ -264,7 +265,10 @@ void CCompiledScript::TakeLoadedReference()
 int CCompiledScript::Save(CStream& stream)
 {
     CLinkObject::Save(stream);
-    stream.WriteInt(m_registeredNative ? m_refCount - 1 : m_refCount);
+    // The count takes in holders outside the game's state (objects the drawing and the sounds of this machine keep
+    // a while after they left the map), and a load rebuilds it from the holders it reads: the state hash writes 0.
+    const int32_t count = m_registeredNative ? m_refCount - 1 : m_refCount;
+    stream.WriteInt(IsWritingStateHash() ? 0 : count);
     m_fileId.Save(stream);
     m_pristine.WriteBody(stream);
     return StreamResult(stream);

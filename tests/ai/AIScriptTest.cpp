@@ -277,11 +277,14 @@ TEST_F(AIScript, NoticesBeforeTheSetUpChangeOnlyTheBuildingList)
     EXPECT_EQ(ai->m_nKind5Buildings, 1);
     EXPECT_EQ(UnitEntry("Archer").count, 4);
     EXPECT_EQ(calls.Matching("CAIPlayer::AdoptNewUnit").size(), 1u);
+    ai->m_aFootprintClasses.Add(CAIFootprintClass());
     ai->OnBuildingDestroyed(tower, 0, 0);
     EXPECT_EQ(ai->m_nKind5Buildings, 0);
     ASSERT_EQ(ai->m_aLossMemory.GetSize(), 1);
     EXPECT_EQ(ai->m_aLossMemory[0].centre, CShort3(40, 41, 0));
-    EXPECT_EQ(calls.Matching("CAIPlayer::RecordLossPoint"), std::vector<std::string>{"CAIPlayer::RecordLossPoint " + std::to_string(Type("Tower"))});
+    // The lost building's cell is where buildings are put up again first.
+    ASSERT_EQ(ai->m_aFootprintClasses[0].rebuildPoints.GetSize(), 1);
+    EXPECT_EQ(ai->m_aFootprintClasses[0].rebuildPoints[0], CShort3(40, 41, 0));
     EXPECT_EQ(calls.Matching("CAIPlayer::SendDefenderTo"), std::vector<std::string>{"CAIPlayer::SendDefenderTo 40 41 0 1 0"});
 
     // The side of a human keeps no building list, set up or not.

@@ -11,6 +11,7 @@
 #include "tests/objects/ActiveTestSupport.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace cataloguetest
@@ -20,19 +21,20 @@ namespace cataloguetest
 // Hall (a factory) needs the Keep; factories and delivery buildings (kinds 1 and 2) keep a road side whatever their
 // flag says;
 // the Yard has a wide footprint without road side; the Shed has no exits; the Broken one names no class there is.
+// The houses may stand on level 0 (type flag 0x10).
 // Unit categories: a harvester, a builder, fighters of category A and B, armed and unarmed others, a unit whose
 // producer the side may not have, and one the side may not have itself.
 inline constexpr const char* kTypes = R"(
 category race 1 type 4
-record "Barn" size 125 @0 0x10111 @1 "Big" @13 40 @23 100 @92 6 @94 0x4000
+record "Barn" size 125 @0 0x10111 @1 "Big" @13 40 @23 100 @92 6 @94 0x4010
 category race 1 type 4
-record "Hall" size 125 @0 0x10111 @1 "Big" @13 50 @23 100 @34 "Keep" @92 1 @93 2 @94 0x4000 @100 4
+record "Hall" size 125 @0 0x10111 @1 "Big" @13 50 @23 100 @34 "Keep" @92 1 @93 2 @94 0x4010 @100 4
 category race 1 type 4
-record "Keep" size 125 @0 0x10111 @1 "Big" @13 100 @23 100 @92 2 @93 1 @94 0x4000 @100 4
+record "Keep" size 125 @0 0x10111 @1 "Big" @13 100 @23 100 @92 2 @93 1 @94 0x4010 @100 4
 category race 1 type 4
-record "Yard" size 125 @0 0x10111 @1 "Wide" @13 10 @23 100 @92 6 @94 0x4000
+record "Yard" size 125 @0 0x10111 @1 "Wide" @13 10 @23 100 @92 6 @94 0x4010
 category race 1 type 4
-record "Shed" size 125 @0 0x10111 @1 "Small" @13 10 @23 100 @92 6
+record "Shed" size 125 @0 0x10111 @1 "Small" @13 10 @23 100 @92 6 @94 0x10
 category race 1 type 4
 record "Broken" size 125 @0 0x70000000 @1 "Small" @92 6
 category race 1 type 4
@@ -99,7 +101,7 @@ protected:
         m_meshes.Register(big);
         m_meshes.Register(wide);
         m_meshes.Register(small);
-        LoadTypes(cataloguetest::kTypes);
+        LoadTypes(std::string(cataloguetest::kTypes) + ExtraTypes());
         AddWorld(0);
         auto* gamePlayer = new CGamePlayer();
         EXPECT_EQ(gamePlayer->Init(1u << 1, 1, 1, CGamePlayer::ControlComputer, 0, 0, nullptr), 1);
@@ -119,6 +121,9 @@ protected:
         ReleaseMadeObjects(m_made);
         ActiveFixture::TearDown();
     }
+
+    // Further records a fixture adds to the database.
+    virtual std::string ExtraTypes() const { return {}; }
 
     static int32_t Type(const char* name) { return FindRecordByName(name); }
     static uint32_t Category(const char* name) { return static_cast<uint32_t>(Type(name)) & 0xFFFF0000u; }

@@ -57,8 +57,8 @@ protected:
         CatalogueFixture::TearDown();
     }
 
-    // Runs the side's think scheduler for kTicks ticks from tick 1. The unit orders of the list are offered to their
-    // executor on the ticks of think speed 1, as the order task does.
+    // Runs the side's think scheduler for kTicks ticks from tick 1; its order task offers the orders to their
+    // executors.
     SRun Run()
     {
         SRun run;
@@ -78,23 +78,6 @@ protected:
             if (tick == kTicks / 2)
                 m_ai->SetUnitProdCount(Type("Pikeman"), 2);
             m_ai->Think();
-            if (tick % static_cast<uint32_t>(m_ai->GetThinkSpeed(1)) == 0)
-            {
-                for (int32_t i = 0; i < m_ai->m_aOrders.GetSize();)
-                {
-                    CAIOrder order = m_ai->m_aOrders[i];
-                    int32_t stop = 0;
-                    int32_t skip = 0;
-                    const int32_t done =
-                        order.kind == CAIOrder::KindUnit ? m_ai->ExecuteUnitOrder(order, stop, skip) : 0;
-                    if (done != 0)
-                        m_ai->m_aOrders.RemoveAt(i);
-                    else if (stop != 0 && skip == 0)
-                        break;
-                    else
-                        ++i;
-                }
-            }
             for (const CAIOrder& order : m_ai->m_aOrders)
             {
                 if (order.id < filed)

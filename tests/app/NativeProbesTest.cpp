@@ -1,7 +1,7 @@
 // The native probes of the development data run headless on objects of the four-side skirmish: each writes what the
 // natives it calls answer between "probe NAME begin" and "probe NAME end", and those sections must equal the files
-// tests/app/probes/NAME.expected in two runs, in a run across a save and a load, and on two network peers, whose
-// state hashes must agree too.
+// tests/app/probes/NAME.expected in two runs, in a run loaded from a save made before them and saved and loaded
+// again after them, and on two network peers, whose state hashes must agree too.
 #include "tests/support/PeerHarness.h"
 #include "tests/support/ProbeSections.h"
 
@@ -26,10 +26,14 @@ using testsupport::UnpacedStart;
 
 constexpr const char* Mission = "Skirmish4";
 constexpr uint32_t Seed = 1234;
-// The probes run at ProbeTick after the start; the save of the third run falls before them, so they run after its
-// load there. The hashes are written every HashPeriod ticks until the end.
+// The probes run at ProbeTick after the start; the first save of the third run falls before them, so they run after
+// its load there, and its second save after them, so what they made must come through a save and a load unchanged.
+// At RestoreTick every run restores the units the saved-units probe left in a buffer. The hashes are written every
+// HashPeriod ticks until the end.
 constexpr uint32_t SaveTick = 20;
 constexpr uint32_t ProbeTick = 30;
+constexpr uint32_t LaterSaveTick = 40;
+constexpr uint32_t RestoreTick = 50;
 constexpr uint32_t Length = 60;
 constexpr uint32_t HashPeriod = 10;
 
@@ -53,6 +57,7 @@ const std::vector<Probe>& Probes()
         {"Platoon", {"platoon 0", "platoon 1"}},
         {"Units", {"player 0"}},
         {"AITuning", {"player 0"}},
+        {"SavedUnits", {"player 0"}},
     };
     return probes;
 }
@@ -70,10 +75,22 @@ std::string ProbeLines(bool peers)
     return lines;
 }
 
+// The saved-units probe leaves three Bowmen of side 0 in buffer 9: a run on this machine restores them.
 std::string Ending(bool peers = false)
 {
-    return "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + ProbeLines(peers) + "Game.AtTick +" +
+    const std::string restore =
+        peers ? std::string() : "Game.AtTick +" + std::to_string(RestoreTick) + " Game.RestoreUnits 0 9 40 40\n";
+    return "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + ProbeLines(peers) + restore + "Game.AtTick +" +
            std::to_string(Length) + " Game.Quit\n";
+}
+
+// A save at `tick` that is loaded at once, after a save and load of its own before it. One load waits for its save
+// at a time, so the later one is asked for once the game runs on past the earlier one.
+std::string SaveAndLoadTwice(uint32_t first, uint32_t second)
+{
+    const std::string after = "Game.AtTick +" + std::to_string(first + 1) + " ";
+    return "Game.SaveAt +" + std::to_string(first) + " probes\nGame.LoadAndGo probes\n" + after + "Game.SaveAt +" +
+           std::to_string(second - first - 1) + " later\n" + after + "Game.LoadAndGo later\n";
 }
 
 // Each probe's sections of a run's trace against its expected file.
@@ -96,18 +113,18 @@ protected:
 TEST_F(NativeProbes, SectionsEqualTheirFilesTwiceAndAcrossASaveAndALoad)
 {
     const std::string start = UnpacedStart(Mission, Seed);
-    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " probes\nGame.LoadAndGo probes\n";
-    ASSERT_TRUE(
-        RunAll({{"a", start + Ending(), ""}, {"b", start + Ending(), ""}, {"c", start + saveAndLoad + Ending(), ""}}));
+    ASSERT_TRUE(RunAll({{"a", start + Ending(), ""},
+                        {"b", start + Ending(), ""},
+                        {"c", start + SaveAndLoadTwice(SaveTick, LaterSaveTick) + Ending(), ""}}));
 
     for (const char* run : {"a", "b", "c"})
         ExpectProbeSections(Trace(run), run);
-    ExpectHashesAgreeAcrossASave(Trace("a"), Trace("b"), Trace("c"), Length / HashPeriod - 1);
-    if (HasFatalFailure())
-        return;
-    const Hashes c = ReadHashes(Trace("c"));
-    ASSERT_EQ(c.beforeSave.size(), 1u) << Trace("c");
-    EXPECT_EQ(c.afterLoad[0], c.beforeSave[0]);
+    // Each load gives the hash the game had when it was saved: units the probes made stand where they stood.
+    ExpectHashesAgreeAcrossASave(Trace("a"), Trace("b"), Trace("c"), Length / HashPeriod - 1, 2);
+    // The buffers the saved-units probe filled came through the later save.
+    for (const char* run : {"a", "c"})
+        EXPECT_NE(Trace(run).find("Game.RestoreUnits: side 0 restored 3 units of buffer 9"), std::string::npos)
+            << Trace(run);
 
     // The runner hands the module side 0's first unit: what the module reads of its object is where the unit stands.
     const std::string trace = Trace("a");
@@ -133,13 +150,8 @@ TEST_F(NativeProbes, TwoPeersInLockStepWriteTheSameSections)
     game.mission = Mission;
     game.seed = Seed;
     game.startLines = "Game.AtTick +2 Game.Rate 150\n";
-    std::string skip;
-    if (!PlayPeersAlike(game, peer, skip))
-    {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+    if (!PlayPeersOrSkip(game, peer))
         return;
-    }
     ExpectProbeSections(PeerTrace(0), "peer0", true);
     ExpectProbeSections(PeerTrace(1), "peer1", true);
 }

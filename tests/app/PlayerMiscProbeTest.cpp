@@ -66,14 +66,8 @@ TEST_F(PlayerMiscProbe, TwoPeersInLockStepWriteTheSameSectionsAndHashes)
     game.mission = Mission;
     game.seed = Seed;
     game.startLines = "Game.AtTick +2 Game.Rate 150\n";
-    std::string skip;
-    if (!PlayPeersAlike(
-            game, [](size_t) { return Ending(); }, skip))
-    {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+    if (!PlayPeersOrSkip(game, [](size_t) { return Ending(); }))
         return;
-    }
     ExpectProbeSectionsAsFiled(PeerTrace(0), ProbeName, "peer0");
     ExpectProbeSectionsAsFiled(PeerTrace(1), ProbeName, "peer1");
 }

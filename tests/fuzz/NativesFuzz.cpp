@@ -1,7 +1,7 @@
 // Runs a sequence of game-object, platoon-member and platoon natives decoded from arbitrary bytes against a small game
-// holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing
-// unit, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside null
-// and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
+// holding an object of every class the natives tell apart: units of two enemy sides (one a flyer), a role-playing unit,
+// a merchant, a building, a passive object, an item that is on no map and a platoon of the first side's units, beside
+// null and a stale handle. Each call is two bytes for the row (little-endian, wrapped over the game-object rows from 3,
 // then the member class's own, then the campaign's, the global ones and every native of the campaign class, then the
 // player's console-text, goal, scene, saved-units and objects-file natives, then the platoon class's), one for the
 // object, then per parameter four bytes (an integer) or one (an object or a text); a string of the player's natives
@@ -64,6 +64,8 @@ record "Keep" size 92 @0 0x10111 @1 "Long" @23 100
 record "Rock" size 50 @0 0x211 @1 "Long" @33 0x8000
 record "Shield" size 100 @0 0x821 @1 "Long" @24 -1 @37 1 @44 10
 record "Squad" size 92 @0 0x20111 @1 "Long"
+record "Merchant" size 136 @0 0x8300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Poses" @135 1
+record "Potion" size 68 @0 0x14040211 @1 "Long" @61 100 @62 2 @63 1
 category race 0 type 10
 record "Folk" size 46 @44 "Squad"
 )";
@@ -138,13 +140,14 @@ constexpr int32_t kPlatoonFirstIndex = 1064;
 constexpr int32_t kPlatoonRows = 42;
 
 // After the platoon's come the natives that change single objects: the unit class's positions 3 to 14, 21 to 26, 28
-// to 40 and 61 (at index 647 - position) and the player's CreateDepot (2483); then the computer player's tuning,
+// to 40 and 61 (at index 647 - position), with the equipment, character, inventory and merchant natives (27, 41 to
+// 60) and the player's CreateDepot (2483); then the computer player's tuning,
 // production, platoon and production-rule natives of the player class (indexes 1560 to 1594, 1614 to 1616 and 1646);
 // then the player's natives of spying, statistics, strikes, groups and selection, research updates, the character's
 // level and drops (1595 to 1601, 1604 to 1609, 1517 to 1520). Texts are type and script names of this target's
 // types, unknown, unsafe, empty or null ones.
 constexpr int32_t kUnitClassLastIndex = 647;
-constexpr int32_t kUnitPositions[][2] = {{3, 14}, {21, 26}, {28, 40}, {61, 61}};
+constexpr int32_t kUnitPositions[][2] = {{3, 14}, {21, 26}, {28, 40}, {61, 61}, {27, 27}, {41, 60}};
 constexpr int32_t kCreateDepotIndex = 2483;
 constexpr int32_t kPlayerObjectRowIndexes[][2] = {{1560, 1594}, {1614, 1616}, {1646, 1646},
                                                   {1595, 1601}, {1604, 1609}, {1517, 1520}};
@@ -191,8 +194,8 @@ void CallUnitRow(CNativeTable& table, int32_t index, fuzzsupport::CByteReader& r
     static const std::vector<uint32_t> names = []
     {
         std::vector<uint32_t> addresses = {0};
-        for (const char* text :
-             {"Rock", "Keep", "Soldier", "Hero", "Arrow", "Bow", "Nothing", "..\\Units\\Demo", "Units/Demo", ""})
+        for (const char* text : {"Rock", "Keep", "Soldier", "Hero", "Arrow", "Bow", "Nothing", "..\\Units\\Demo",
+                                 "Units/Demo", "", "Potion", "Shield"})
         {
             const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
             const uint32_t address = unitMemory.Allocate(length);
@@ -300,9 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPlayer* red = AddSide(0);
     CPlayer* blue = AddSide(1);
     std::vector<CGeneric*> objects;
-    for (CGeneric* object :
-         {Place("Soldier", red, 10, 10), Place("Soldier", blue, 12, 10), Place("Flyer", blue, 14, 14),
-          Place("Hero", red, 16, 10), Place("Keep", red, 20, 20), Place("Rock", nullptr, 24, 24)})
+    for (CGeneric* object : {Place("Soldier", red, 10, 10), Place("Soldier", blue, 12, 10),
+                             Place("Flyer", blue, 14, 14), Place("Hero", red, 16, 10), Place("Keep", red, 20, 20),
+                             Place("Rock", nullptr, 24, 24), Place("Merchant", blue, 18, 14)})
     {
         if (object != nullptr)
             objects.push_back(object);

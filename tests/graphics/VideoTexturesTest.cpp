@@ -79,8 +79,10 @@ public:
     }
     int32_t NextStartCode() override
     {
+        if (g_video.decoded + g_video.skipped >= g_video.pictures)
+            return 0;
         ++g_video.skipped;
-        return g_video.decoded + g_video.skipped < g_video.pictures ? 1 : 0;
+        return 1;
     }
     int32_t FrameRate() const override { return g_video.rate; }
     int32_t Width() const override { return g_video.width; }
@@ -216,6 +218,22 @@ TEST_F(VideoTextures, BehindTheClockDropsPictures)
         EXPECT_EQ(g_sleeps, sleeps) << c.behind;
         VideoClose();
     }
+}
+
+TEST_F(VideoTextures, NearTheEndOnlyThePicturesLeftAreDropped)
+{
+    // Three pictures, far behind after the first: three drops are due but two pictures are left, so the video counts
+    // every picture once (decoded or dropped), however late it runs.
+    ASSERT_NO_FATAL_FAILURE(StartDevice());
+    g_video = FakeVideo{};
+    g_video.pictures = 3;
+    ASSERT_NO_FATAL_FAILURE(Play());
+    g_videoNow += 8 * 100000;
+    EXPECT_EQ(VideoShowFrame(), 1);
+    EXPECT_EQ(g_video.skipped, 2);
+    EXPECT_EQ(GetVideoFrameCount(), 3);
+    EXPECT_EQ(VideoShowFrame(), 0);
+    VideoClose();
 }
 
 TEST_F(VideoTextures, AheadOfTheClockWaitsInShortSleeps)

@@ -476,8 +476,22 @@ TEST_F(WizardHandlers, FileRequestsAreAnsweredWithTheFilesTheyName)
 TEST_F(WizardHandlers, AClientAsksTheHostForAMissingLevel)
 {
     Start(false);
-    CNetworkWizard::m_guidLevel = FileGuid(8);
-    const std::vector<uint8_t> list = WriteBodyMessage(LevelList, {IdA, DeflateGuidList({})});
+    // The host's level list: one level, selected.
+    CNetworkWizard::m_aLevels.resize(1);
+    CNetworkWizard::m_aLevels[0].guid = FileGuid(8);
+    CNetworkWizard::m_nLevel = 0;
+    uint8_t* block = nullptr;
+    int32_t used = 0;
+    {
+        CMemoryStream stream(&block, &used, CStream::ModeWrite);
+        CNetworkWizard::WriteLevelList(stream);
+        stream.Close();
+    }
+    const std::vector<uint8_t> body(block, block + used);
+    delete[] block;
+    CNetworkWizard::m_aLevels.clear();
+    CNetworkWizard::m_nLevel = -1;
+    const std::vector<uint8_t> list = WriteBodyMessage(LevelList, {IdA, DeflateBytes(body)});
     size_t sent = fake->Sends().size();
     Receive(IdB, list);
     EXPECT_TRUE(WizardSends(sent).empty());

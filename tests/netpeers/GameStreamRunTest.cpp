@@ -82,13 +82,10 @@ TEST_F(GameStreamRuns, PeersOverALossySessionExecuteTheSameTurns)
     for (const size_t count : {size_t{2}, size_t{3}})
     {
         SCOPED_TRACE(count);
-        std::string skip;
         testsupport::Hashes shared;
-        const bool played = PlayPeersAlike(
-            Game(count), [](size_t index) { return Script(index); }, skip, &shared);
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-        ASSERT_TRUE(played);
+        if (!PlayPeersOrSkip(
+                Game(count), [](size_t index) { return Script(index); }, &shared))
+            return;
         ASSERT_GE(shared.regular.size(), StreamTicks / StreamHashPeriod - 1) << PeerTrace(0);
         const std::string hostLog = InputLog(0);
         size_t compared = 0;
@@ -132,20 +129,17 @@ TEST_F(GameStreamRuns, AHeightChangedOnOnePeerIsFoundOneCheckpointLate)
     game.sameHashes = false;
     // Without losses every checkpoint's host value arrives and is compared.
     game.settings.clear();
-    std::string skip;
-    const bool played = PlayPeersAlike(
-        game,
-        [](size_t index)
-        {
-            std::string script = Script(index, PerturbRunTicks);
-            if (index == 1)
-                script += "Game.AtTick +" + std::to_string(PerturbTick) + " Game.Perturb height 20 20\n";
-            return script;
-        },
-        skip);
-    if (!skip.empty())
-        GTEST_SKIP() << skip;
-    ASSERT_TRUE(played);
+    const bool played = PlayPeersOrSkip(game,
+                                        [](size_t index)
+                                        {
+                                            std::string script = Script(index, PerturbRunTicks);
+                                            if (index == 1)
+                                                script += "Game.AtTick +" + std::to_string(PerturbTick) +
+                                                          " Game.Perturb height 20 20\n";
+                                            return script;
+                                        });
+    if (!played)
+        return;
     EXPECT_NE(PeerTrace(1).find("Game.Perturb"), std::string::npos) << PeerTrace(1);
     const std::string client = CrcTraceOf(1);
     const std::map<int32_t, std::string> own = CrcLines(client, "ClientCRC Update(");

@@ -256,11 +256,11 @@ TEST_F(Harvester, TakesComeEveryDelayPlusOneTicksAndEmptyTheCell)
     EXPECT_EQ(unit->GetState(), CHarvester::StateClosing);
     const std::vector<std::string> lines = m_trace.Channel(4);
     ASSERT_GE(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "CH::m_fHM: pos=(0x1480, 0x1680, 0x0), (0x14, 0x16), 4.000000, netNum=" +
+    EXPECT_EQ(lines[0], "CH::m_fHM: pos=(0x1480, 0x1680, 0x800), (0x14, 0x16), 4.000000, netNum=" +
                             std::to_string(unit->GetNetNum()) + ", tick=1000\n");
     // The end animation, then the end line and idle (or the debris, then idle).
     EXPECT_GE(StepUntil(unit, CScriptedActive::StateIdle), 2);
-    EXPECT_EQ(m_trace.Channel(4)[10], "CH::EA: pos=(0x1480, 0x1680, 0x0), netNum=" +
+    EXPECT_EQ(m_trace.Channel(4)[10], "CH::EA: pos=(0x1480, 0x1680, 0x800), netNum=" +
                                           std::to_string(unit->GetNetNum()) + ", tick=1000\n");
     EXPECT_EQ(unit->GetStateFlags() & CHarvester::HarvestingVisual, 0);
 

@@ -50,6 +50,7 @@ record "Lob" size 59 @0 0x10411 @1 "M1" @33 3 @34 32 @38 10
 record "Still" size 59 @0 0x10411 @1 "M1" @33 3 @34 0 @38 10
 record "Fast" size 59 @0 0x10411 @1 "M1" @33 4 @34 400 @38 10
 record "Odd" size 59 @0 0x10411 @1 "M1" @33 200 @34 16 @38 10
+record "Drop" size 59 @0 0x10411 @1 "M1" @33 5 @34 128 @36 1 @37 2 @38 0 0 80 0 0
 record "Blast" size 59 @0 0x10411 @1 "M1" @33 2 @36 1 @37 3 @38 768
 record "Spare" size 59 @0 0x10411 @1 "M1" @33 2 @36 1 @37 3 @38 768 @58 1
 record "Frost" size 59 @0 0x10411 @1 "M1" @33 2 @38 50 @51 5 @52 4 @53 4
@@ -372,17 +373,49 @@ TEST_F(MissileFlight, LeavingTheWorldEndsWithoutImpactAndSpeedZeroLivesOneTick)
     EXPECT_EQ(Steps(still, 10), 2);
 }
 
-TEST_F(MissileFlight, AKindOutsideTheTableFalls)
+TEST_F(MissileFlight, AKindOutsideTheTableFallsByItsSpeedAndStrikesWhatStandsBelow)
 {
+    CMoveable* victim = Unit("Dummy", m_blue, 10, 10);
     CMissile* missile = Fire("Odd", nullptr, MissileCell(10, 10, kMissileFloor + 40), 0);
     CRefPtr<CMissile> held(missile);
+    // A target point does not steer a fall.
     missile->SetTarget(MissileCell(14, 10, kMissileFloor));
-    missile->Step(0);
-    EXPECT_TRUE(missile->IsPlaced());
-    EXPECT_EQ(missile->GetPosition(), MissileCell(10, 10, kMissileFloor + 40));
-    missile->SetPosition(MissileCell(10, 10, kMissileFloor + 10), missile->GetDirection(), CMapObject::PositionEnter | 2);
+    for (const int32_t above : {24, 8})
+    {
+        missile->Step(0);
+        ASSERT_TRUE(missile->IsPlaced()) << above;
+        EXPECT_EQ(missile->GetPosition(), MissileCell(10, 10, kMissileFloor + above));
+    }
+    // The next fall would end below the floor: it lands and hits the unit standing there.
     missile->Step(0);
     EXPECT_FALSE(missile->IsPlaced());
+    EXPECT_EQ(victim->GetHitPoints(), 1000 - 10);
+}
+
+TEST_F(MissileFlight, AStrikesBombFallsOnItsCellAndBlastsThere)
+{
+    CMoveable* victim = Unit("Dummy", m_blue, 20, 20);
+    CMoveable* far = Unit("Dummy", m_blue, 26, 20);
+    ASSERT_EQ(m_red->MakeBombingAttack(20, 20, FindRecordByName("Drop"), 1, 0, 0, -1), 1);
+    m_red->ExecuteCommands(0);
+    CMissile* bomb = nullptr;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (auto* missile = dynamic_cast<CMissile*>(object))
+                             bomb = missile;
+                     });
+    ASSERT_NE(bomb, nullptr);
+    // Held here too, so that it can still be asked whether it left the map once its blast has ended.
+    const CRefPtr<CMissile> held(bomb);
+    EXPECT_EQ(bomb->GetPosition().GetHeight(), kMissileFloor + 4096);
+    // 4,096 height units at 128 a tick: the 32nd fall ends on the floor, the 33rd lands; then the blast of radius
+    // 2 for 8 ticks and the tick that ends it.
+    EXPECT_EQ(Steps(bomb, 100), 33 + 8 + 1);
+    EXPECT_FALSE(bomb->IsPlaced());
+    // The unit in the cell is the object the bomb landed on: the whole damage.
+    EXPECT_EQ(victim->GetHitPoints(), 1000 - 80);
+    EXPECT_EQ(far->GetHitPoints(), 1000);
 }
 
 TEST_F(MissileFlight, FastMissilesOverLongDistancesAimWithoutOverflow)

@@ -9,6 +9,8 @@
 #include "tests/objects/PlacementFixture.h"
 #include "world/CellLayers.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace sideplacementtest
@@ -271,6 +273,22 @@ TEST_F(SidePlacement, AUnitIsRelocatedOnlyToACellItMayStandOn)
     CRefPtr<CMapObject> found;
     GetMovingUnitInCell(11, 11, 0, found);
     EXPECT_EQ(found.Get(), unit);
+}
+
+TEST_F(SidePlacement, AUnitPlacedOrRelocatedWhileTheGameRunsStandsOnItsGround)
+{
+    CCellLayers& layers = CellLayers();
+    const auto raise = [&](uint16_t height)
+    {
+        std::fill(std::begin(layers.height), std::end(layers.height), height);
+        std::fill(std::begin(layers.referenceHeight), std::end(layers.referenceHeight), height);
+    };
+    raise(300);
+    Walker* unit = PlaceUnit(m_owner, 10, 10);
+    EXPECT_EQ(unit->GetPosition().GetHeight(), 300);
+    raise(500);
+    ASSERT_EQ(unit->Relocate(11, 11, 0), 1);
+    EXPECT_EQ(unit->GetPosition().GetHeight(), 500);
 }
 
 TEST_F(SidePlacement, TheFreeCellSearchLooksOneRingBeyondTheFirstRingThatFoundACell)

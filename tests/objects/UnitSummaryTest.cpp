@@ -80,7 +80,8 @@ TEST_F(UnitSummary, AUnitWritesWhatItIsBeyondItsTypeAndANewUnitTakesItBack)
     EXPECT_EQ(record.look, 4);
     EXPECT_EQ(record.name, CWStr(u"Aldo"));
     EXPECT_EQ(record.group, 3);
-    EXPECT_EQ(record.flags, 0xFF);
+    // The momentary flags (bits 0-3) belong to this machine's sounds: the record leaves them out.
+    EXPECT_EQ(record.flags, 0xF0);
     EXPECT_EQ(record.unitWords[2], 0xFFF9);
 
     CMoveable* next = Make();
@@ -91,7 +92,7 @@ TEST_F(UnitSummary, AUnitWritesWhatItIsBeyondItsTypeAndANewUnitTakesItBack)
     EXPECT_EQ(next->GetExperienceLevel(), 2);
     EXPECT_EQ(next->GetOwnLookIndex(), 4);
     EXPECT_EQ(next->GetName(), CWStr(u"Aldo"));
-    EXPECT_EQ(next->GetStateFlags(), 0x75);
+    EXPECT_EQ(next->GetStateFlags(), 0x70);
     EXPECT_EQ(next->damageAdd[2], -7);
     // The group comes from the controller, not the record.
     EXPECT_EQ(next->GetGroupNumber(), -1);
@@ -105,6 +106,11 @@ TEST_F(UnitSummary, AUnitWritesWhatItIsBeyondItsTypeAndANewUnitTakesItBack)
     third->ReadSummary(hurt);
     EXPECT_EQ(third->GetHitPoints(), third->GetMaxHitPoints());
     EXPECT_EQ(third->GetOwnLookIndex(), CActive::OwnerLook);
+    // A record written before (or by a campaign file) may hold every flag: the restore takes those of its mask.
+    hurt.flags = 0xFF;
+    CMoveable* older = Make();
+    older->ReadSummary(hurt);
+    EXPECT_EQ(older->GetStateFlags(), 0x75);
     SSavedUnitRecord again;
     third->WriteSummary(again);
     EXPECT_EQ(again.look, -1);

@@ -445,3 +445,43 @@ TEST_F(PlacementRun, TheRoadPlacementsOfferWhatTheirCommandsLay)
         placement.End();
     }
 }
+
+// A computer side lays its roads cell by cell by its own road-cell test: open ground of type 7 may take a road beside
+// a road cell, a cell beside a piece may not; the other sides keep the builder's block test.
+TEST_F(PlacementRun, AComputerSideLaysRoadCellsByItsOwnTest)
+{
+    CCellLayers& layers = CellLayers();
+    const auto setType = [&layers](int32_t x, int32_t y, uint32_t type)
+    {
+        uint32_t& word = layers.cellWord[CellIndex(x, y)];
+        word = (word & ~CCellLayers::CellTypeMask) | type;
+    };
+    m_enemy->m_money = 1000.0f;
+    const struct
+    {
+        const char* what;
+        uint32_t cellType;
+        uint32_t neighbourType;
+        int32_t human;
+        int32_t computer;
+    } cases[] = {
+        {"ground of type 7 beside a road", 7, 4, 0, 1},
+        {"open ground beside a piece", 0, 5, 1, 0},
+        {"open ground beside a road", 0, 4, 1, 1},
+    };
+    int32_t x = 20;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (CPlayer* side : {m_owner, m_enemy})
+        {
+            x += 4;
+            setType(x, 30, c.cellType);
+            setType(x, 29, c.neighbourType);
+            auto* command = new CCommand(343);
+            command->m_pos1 = CByte3(static_cast<uint8_t>(x), 30, 0);
+            EXPECT_EQ(side->SetPlayerCommand1(command), side == m_owner ? c.human : c.computer);
+            command->Release();
+        }
+    }
+}

@@ -55,8 +55,7 @@ protected:
         return queued;
     }
 
-    // The side's think scheduler for kProductionTicks ticks; its unit orders are offered to their executor on the
-    // ticks of think speed 1, as the order task does.
+    // The side's think scheduler for kProductionTicks ticks; its order task offers the orders to their executors.
     static SProductionRun Run()
     {
         SProductionRun run;
@@ -84,22 +83,6 @@ protected:
             if (tick == start + kProductionTicks / 2)
                 ai->SetUnitProdCount(Type("Swordsman"), 3);
             ai->Think();
-            if (tick % static_cast<uint32_t>(ai->GetThinkSpeed(1)) == 0)
-            {
-                for (int32_t i = 0; i < ai->m_aOrders.GetSize();)
-                {
-                    CAIOrder order = ai->m_aOrders[i];
-                    int32_t stop = 0;
-                    int32_t skip = 0;
-                    const int32_t done = order.kind == CAIOrder::KindUnit ? ai->ExecuteUnitOrder(order, stop, skip) : 0;
-                    if (done != 0)
-                        ai->m_aOrders.RemoveAt(i);
-                    else if (stop != 0 && skip == 0)
-                        break;
-                    else
-                        ++i;
-                }
-            }
             for (const CAIOrder& order : ai->m_aOrders)
             {
                 if (order.id < filed)

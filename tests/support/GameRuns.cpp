@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -160,11 +161,23 @@ bool GameRuns::RunAll(const std::vector<GameRun>& runs) const
         shell += "( " + Command(runs[i]) + " ) & p" + std::to_string(i) + "=$!\n";
     shell += "code=0\n";
     for (size_t i = 0; i < runs.size(); ++i)
-        shell += "wait $p" + std::to_string(i) + " || code=1\n";
+        shell += "wait $p" + std::to_string(i) + " || { echo $? > '" + (Home(runs[i].name) / "exit.txt").string() +
+                 "'; code=1; }\n";
     shell += "exit $code\n";
     const fs::path file = folder.Path() / "runs.sh";
     std::ofstream(file) << shell;
     const int status = std::system(("sh '" + file.string() + "'").c_str());
+    // A run that failed shows its exit code and the end of its error output (a sanitizer's report lands there).
+    for (const GameRun& run : runs)
+    {
+        const std::string code = ReadText(Home(run.name) / "exit.txt");
+        if (code.empty())
+            continue;
+        const std::string errors = ReadText(Home(run.name) / "stderr.txt");
+        const size_t keep = 6000;
+        std::cerr << "Run " << run.name << " ended with exit code " << code
+                  << (errors.size() > keep ? errors.substr(errors.size() - keep) : errors) << "\n";
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -255,4 +255,20 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
     return good;
 }
 
+bool PeerHarness::PlayPeersOrSkip(const SNetworkGame& game, const std::function<std::string(size_t)>& script,
+                                  Hashes* shared)
+{
+    std::string skip;
+    const bool played = PlayPeersAlike(game, script, skip, shared);
+    if (!skip.empty())
+    {
+        // The skip ends only the lambda; the caller returns on false.
+        [&skip]
+        {
+            GTEST_SKIP() << skip;
+        }();
+    }
+    return played;
+}
+
 } // namespace testsupport

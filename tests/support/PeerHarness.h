@@ -76,6 +76,10 @@ public:
     };
     bool PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script, std::string& skip,
                         Hashes* shared = nullptr);
+    // PlayPeersAlike for a test that goes on only when the peers played: the test is marked skipped when the mission
+    // does not start as a network game. False when the test ends here (skipped or failed): the caller returns.
+    bool PlayPeersOrSkip(const SNetworkGame& game, const std::function<std::string(size_t)>& script,
+                         Hashes* shared = nullptr);
     // A peer's trace, and one of its network logs ("Net3", "Net4", ...).
     std::string PeerTrace(size_t index) const { return Trace(PeerName(index), PeerName(index)); }
     std::string PeerNetLog(size_t index, const char* log) const;

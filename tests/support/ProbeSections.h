@@ -64,16 +64,19 @@ inline void ExpectProbeSectionsAsFiled(const std::string& trace, const std::stri
         << sections;
 }
 
-// Expects run a to have written at least `atLeast` regular hashes, run b the same hashes, and run c, loaded once
-// from a save, the same hashes too.
+// Expects run a to have written at least `atLeast` regular hashes, run b the same hashes, and run c, which saved and
+// loaded at once `saves` times, the same hashes too, each load giving the hash written before its save.
 inline void ExpectHashesAgreeAcrossASave(const std::string& traceA, const std::string& traceB,
-                                         const std::string& traceC, size_t atLeast)
+                                         const std::string& traceC, size_t atLeast, size_t saves = 1)
 {
     const Hashes a = ReadHashes(traceA);
     ASSERT_GE(a.regular.size(), atLeast) << traceA;
     EXPECT_EQ(FirstDifference(a, ReadHashes(traceB)), "");
     const Hashes c = ReadHashes(traceC);
-    ASSERT_EQ(c.afterLoad.size(), 1u) << traceC;
+    ASSERT_EQ(c.afterLoad.size(), saves) << traceC;
+    ASSERT_EQ(c.beforeSave.size(), saves) << traceC;
+    for (size_t i = 0; i < saves; ++i)
+        EXPECT_EQ(c.afterLoad[i], c.beforeSave[i]) << "load " << i + 1;
     EXPECT_EQ(FirstDifference(a, c), "");
 }
 

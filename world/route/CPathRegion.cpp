@@ -7,9 +7,11 @@
 namespace
 {
 
+// Never destroyed: regions still held when the program ends (by routes of objects that outlive the world) are
+// released after every static destructor may have run, and their blocks stay valid until then.
 CObjectPoolBase& RegionPool()
 {
-    static CObjectPoolBase pool(static_cast<int32_t>(sizeof(CPathRegion)), 0);
+    static CObjectPoolBase& pool = *new CObjectPoolBase(static_cast<int32_t>(sizeof(CPathRegion)), 0);
     return pool;
 }
 

@@ -10,8 +10,16 @@
 #include "graphics/frame/CPlacementPreviews.h"
 #include "graphics/frame/FrameEffects.h"
 #include "graphics/frame/FrameState.h"
+#include "graphics/frame/ObjectPasses.h"
+#include "graphics/meshes/CMesh.h"
+#include "graphics/particles/ParticleQuality.h"
+#include "objects/CMapObject.h"
+#include "objects/ClassIds.h"
+#include "objects/units/CRPGUnit.h"
 #include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "tests/graphics/particles/ParticleFixture.h"
+#include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +41,55 @@ class PausableShell : public CShellHooks
 public:
     bool IsRunSignalled() override { return running; }
     bool running = true;
+};
+
+// The cell type of a bridge in the low bits of a cell word.
+constexpr uint32_t BridgeCell = 5;
+
+// A mesh that draws nothing: the static pass goes on to the object's markers.
+class SilentMesh : public CMesh
+{
+public:
+    SilentMesh() : CMesh(KindStatic) {}
+    int32_t Draw(CGeneric*, int32_t, uint32_t) override { return 0; }
+};
+
+// A live unit of a class the test names, shown by the test's mesh.
+template <class Base>
+class ShownUnit : public Base
+{
+public:
+    ShownUnit(CMesh& mesh, uint32_t classId) : m_classId(classId)
+    {
+        this->m_pMesh = &mesh.GetInfo();
+        this->m_flags |= CGeneric::FlagActive;
+    }
+    ~ShownUnit() override { this->m_pMesh = nullptr; }
+    uint32_t Unlink() override
+    {
+        this->m_pMesh = nullptr;
+        return Base::Unlink();
+    }
+    uint32_t GetClassId() const override { return m_classId; }
+
+private:
+    uint32_t m_classId;
+};
+
+// An object whose flyer answers and place are the test's.
+class FlyerProbe : public CMapObject
+{
+public:
+    FlyerProbe(int32_t flying, int32_t landed, int32_t level) : m_flying(flying), m_landed(landed)
+    {
+        m_ptLoc.SetU(20 * 256 + 128, 30 * 256 + 128, static_cast<uint16_t>(level << 13));
+    }
+    int32_t IsFlyingKind() override { return m_flying; }
+    int32_t IsLandedFlyer() override { return m_landed; }
+
+private:
+    int32_t m_flying;
+    int32_t m_landed;
 };
 
 } // namespace frameeffectstest
@@ -235,4 +292,86 @@ TEST_F(FrameEffectsTest, ResetGameEmptiesThePreviewsAndResetsTheBudget)
         EXPECT_EQ(ParticlesGetSkipFactor(), c.skipAfter != 0 ? c.skipAfter : skip);
         ParticlesResetBudget();
     }
+}
+
+// The mirror-image marker stands over a role-playing unit of the local player while its limited life runs, and over
+// nothing else: not another side's unit, not one without a limited life, not a plain unit, nothing without the effect.
+TEST_F(FrameEffectsTest, TheMirrorMarkerShowsOverTheLocalPlayersUnitsOfLimitedLife)
+{
+    WriteEmitter("Particles\\MAGICMIRROR_MARKER", *MakeMesh(10.0f, 1.0f, 5.0f));
+    GraphLoadGlobalEffects();
+    ASSERT_NE(GetGlobalEffect(GlobalEffectMagicMirror), nullptr);
+    auto* own = new CPlayer();
+    auto* other = new CPlayer();
+    m_controller.m_pPlayer = own;
+    SilentMesh mesh;
+    struct Case
+    {
+        const char* what;
+        uint32_t classId;
+        CPlayer* player;
+        int32_t lifeTicks;
+        bool effectLoaded;
+        bool marked; // the unit qualifies
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"own character, life running", ClassIds::RPGUnit, own, 30, true, true, true},
+        {"own character, last tick", ClassIds::RPGUnit, own, 0, true, true, true},
+        {"own character, no limited life", ClassIds::RPGUnit, own, -1, true, false, false},
+        {"another side's character", ClassIds::RPGUnit, other, 30, true, false, false},
+        {"a character of no side", ClassIds::RPGUnit, nullptr, 30, true, false, false},
+        {"a plain unit of limited life", ClassIds::Moveable, own, 30, true, false, false},
+        {"no marker effect loaded", ClassIds::RPGUnit, own, 30, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        if (!c.effectLoaded)
+            ReleaseFrameEffects();
+        auto* unit = new ShownUnit<CRPGUnit>(mesh, c.classId);
+        unit->SetPlayer(c.player);
+        unit->lifeTicks = c.lifeTicks;
+        StaticDrawList().Add(unit);
+        const int32_t before = ParticlesGetFrameCount();
+        GraphDrawStatics();
+        EXPECT_EQ(ParticlesGetFrameCount() > before, c.drawn) << c.what;
+        EXPECT_EQ(ShowsMagicMirrorMarker(unit), c.marked) << c.what;
+        StaticDrawList().SetSize(0, -1, 0);
+        unit->Release();
+    }
+    m_controller.m_pPlayer = nullptr;
+    own->Release();
+    other->Release();
+}
+
+// The command-selection effect takes the bridge's form on the tunnel level, on a bridge cell and over a flyer in the
+// air (a flying kind that has not landed).
+TEST_F(FrameEffectsTest, TheSelectionEffectTakesTheBridgeFormOverBridgesTunnelsAndFlyersInTheAir)
+{
+    uint32_t& word = CellLayers().cellWord[CellIndex(20, 30)];
+    const uint32_t saved = word;
+    struct Case
+    {
+        const char* what;
+        int32_t flying;
+        int32_t landed;
+        int32_t level;
+        uint32_t cellType;
+        int32_t effect;
+    };
+    const Case cases[] = {
+        {"on the ground", 0, 0, 0, 0, GlobalEffectSelection},
+        {"on a bridge cell", 0, 0, 0, BridgeCell, GlobalEffectSelectionBridge},
+        {"in the tunnels", 0, 0, 1, 0, GlobalEffectSelectionBridge},
+        {"a flyer in the air", 1, 0, 0, 0, GlobalEffectSelectionBridge},
+        {"a landed flyer", 1, 1, 0, 0, GlobalEffectSelection},
+        {"landed answer alone", 0, 1, 0, 0, GlobalEffectSelection},
+    };
+    for (const Case& c : cases)
+    {
+        word = (saved & ~CCellLayers::CellTypeMask) | c.cellType;
+        FlyerProbe object(c.flying, c.landed, c.level);
+        EXPECT_EQ(SelectionEffectFor(object), c.effect) << c.what;
+    }
+    word = saved;
 }

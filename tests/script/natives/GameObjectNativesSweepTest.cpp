@@ -232,8 +232,8 @@ TEST_F(GameObjectNativeSweep, EveryClassWithArbitraryArgumentsKeepsTheGameWhole)
 }
 
 // The rows that stay unbound (the platoon's shared rows and the command-execution queries 269 to 271 are bound now):
-// the unit's lights mode (133: units keep no lights mode yet), the type-order comparisons (131, 132) and the home object (200), whose type
-// record fields are not known yet. Every other row of the class answers through its own function.
+// the type-order comparisons (131, 132) and the home object (200), whose type record fields are not known yet. Every
+// other row of the class answers through its own function.
 TEST_F(GameObjectNativeSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
 {
     std::set<int32_t> stubs;
@@ -246,7 +246,7 @@ TEST_F(GameObjectNativeSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
         if (entry->thunk == nullptr)
             stubs.insert(position);
     }
-    const std::set<int32_t> expected = {131, 132, 133, 200};
+    const std::set<int32_t> expected = {131, 132, 200};
     EXPECT_EQ(stubs, expected);
 }
 

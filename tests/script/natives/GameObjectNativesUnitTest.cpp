@@ -35,6 +35,7 @@ constexpr int32_t kGetOwnWeaponDamage = 229;
 constexpr int32_t kSayVoiceLine = 197;
 constexpr int32_t kFindObjectsAroundPoint = 160;
 constexpr int32_t kGetFoundCount = 164;
+constexpr int32_t kSetLightsMode = 133;
 
 } // namespace
 
@@ -80,6 +81,41 @@ TEST_F(UnitNativesGame, SmallArgumentsOutOfRangeAnswerZero)
     EXPECT_EQ(Call(kGetOwnWeaponDamage, {self, static_cast<uint32_t>(-1)}), 0u);
     Call(kSayVoiceLine, {self, 30});
     Call(kSayVoiceLine, {self, static_cast<uint32_t>(-1)});
+}
+
+// The lights mode lives in the working flag: 0 also puts out every light switch of the unit and what it carries, 1
+// turns nothing back on, other modes change nothing; a building is no unit.
+TEST_F(UnitNativesGame, LightsModeZeroSwitchesTheLightsOfTheUnitAndItsEquipmentOff)
+{
+    CMoveable* unit = PlaceUnit("Soldier", m_red, 10, 10);
+    CGeneric* shield = CreateObjectOfType(FindRecordByName("Shield"));
+    ASSERT_NE(shield, nullptr);
+    unit->AddEquipment(shield, 0);
+    shield->Release();
+    const uint32_t self = Handle(unit);
+    unit->SetEffectSwitches(0xFF);
+    shield->SetEffectSwitches(0xF0);
+    struct Case
+    {
+        int32_t mode;
+        int32_t working;
+        uint8_t unitSwitches;
+        uint8_t itemSwitches;
+    };
+    const Case cases[] = {{2, 1, 0xFF, 0xF0}, {-1, 1, 0xFF, 0xF0}, {0, 0, 0, 0}, {1, 1, 0, 0}, {7, 1, 0, 0}};
+    for (const Case& c : cases)
+    {
+        Call(kSetLightsMode, {self, static_cast<uint32_t>(c.mode)});
+        EXPECT_EQ(unit->IsWorking(), c.working) << c.mode;
+        EXPECT_EQ(unit->GetEffectSwitches(), c.unitSwitches) << c.mode;
+        EXPECT_EQ(shield->GetEffectSwitches(), c.itemSwitches) << c.mode;
+    }
+    auto* keep = dynamic_cast<CActive*>(PlaceObject("Keep", m_red, 20, 20));
+    ASSERT_NE(keep, nullptr);
+    keep->SetEffectSwitches(0xFF);
+    Call(kSetLightsMode, {Handle(keep), 0});
+    EXPECT_EQ(keep->IsWorking(), 1);
+    EXPECT_EQ(keep->GetEffectSwitches(), 0xFF);
 }
 
 TEST_F(UnitNativesGame, ASearchAroundAPointTheWorldLacksFindsNothing)

@@ -10,25 +10,16 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/CRPGUnit.h"
-#include "objects/units/HookPointCache.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
-#include "script/natives/DefaultUnitScript.h"
 #include "script/natives/PlayerObjectNatives.h"
-#include "script/natives/ScriptNatives.h"
-#include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
-#include "script/runtime/ScriptReports.h"
-#include "tests/objects/ObjectFixture.h"
-#include "tests/support/GuestNativeCalls.h"
-#include "world/CW.h"
-#include "world/CellLayers.h"
+#include "tests/support/PlayerNativesFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -36,13 +27,6 @@
 
 namespace
 {
-
-std::vector<std::string> g_objectReports;
-
-void CollectObjectReport(const char* text)
-{
-    g_objectReports.emplace_back(text);
-}
 
 // Soldiers and archers (one category) take a helmet in slot 0 but no ring (slot 1); the hero is a role-playing unit.
 // Buildings: a hall (kind 0), barracks (kind 1) and a second hall type in one category, a wall segment (kind 6), a
@@ -92,7 +76,7 @@ struct SSitesSeen
     }
 };
 
-class PlayerObjectNatives : public ObjectFixture
+class PlayerObjectNatives : public testsupport::PlayerNativesFixture
 {
 protected:
     void SetUp() override
@@ -101,67 +85,17 @@ protected:
         std::string text = kTypes;
         for (int32_t row = 0; row < ExperienceRows; ++row)
             text += "record \"Level" + std::to_string(row) + "\" size 12 @0 0 @1 0 @2 0\n";
-        partest::LoadText(text);
+        SetUpNatives(text);
         LoadExperienceTable(FindRecordByName("Level0"));
-        // Buildings stand on 3 x 3 cells around their own, on flat ground.
-        CMeshInfo hall = Mesh("Hall3", {1, 1, 1, 1});
-        hall.m_height = 600;
-        for (int32_t q = 0; q < 4; ++q)
-        {
-            hall.m_footprints[q] = 0x5000EEE0u;
-            for (int16_t& h : hall.m_cornerHeights[q])
-                h = 0;
-        }
-        m_meshes.Register(hall);
-        HookPointCache::Clear();
-        RegisterDefaultUnitScripts();
-        BindScriptNatives();
-        g_objectReports.clear();
-        SetScriptReportSink(&CollectObjectReport);
-        m_world = AddWorld(0);
         // Computer sides build anywhere on the map; the inner rectangle is 16 .. 48.
         m_red = AddPlayer(0, CGamePlayer::ControlComputer, 0);
         m_blue = AddPlayer(1, CGamePlayer::ControlComputer, 0);
-        CCellLayers& layers = CellLayers();
-        for (int32_t y = m_world->m_rect.top; y < m_world->m_rect.bottom; ++y)
-        {
-            for (int32_t x = m_world->m_rect.left; x < m_world->m_rect.right; ++x)
-            {
-                const int32_t i = CellIndex(x, y);
-                layers.height[i] = layers.referenceHeight[i] = 1000;
-                layers.cellWord[i] = 0;
-            }
-        }
-    }
-    void TearDown() override
-    {
-        SetScriptReportSink(nullptr);
-        UnregisterDefaultUnitScripts();
-        HookPointCache::Free();
-        ObjectFixture::TearDown();
     }
 
-    uint32_t Text(const char* text) { return testsupport::GuestText(m_memory, text); }
-    // Calls the player native of that name and parameter list.
-    uint32_t Call(const char* name, const char* parameters, std::vector<uint32_t> arguments)
-    {
-        return testsupport::CallNamedNative(m_memory, "ScriptPlayer", name, parameters, std::move(arguments));
-    }
-    static uint32_t Handle(CScriptHandleTarget* object)
-    {
-        return object != nullptr ? CScriptHandles::Global().HandleOf(object) : 0;
-    }
     static CGeneric* Object(uint32_t handle)
     {
         return CScriptHandles::Global().ResolveAs<CGeneric>(handle, ClassIds::Generic);
     }
-    static std::string Hex(CScriptHandleTarget* object)
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "%08X", Handle(object));
-        return text;
-    }
-
     // An object of the type for the player, put on the map at the cell; the map holds it.
     CGeneric* Put(const char* type, CPlayer* owner, int32_t x, int32_t y)
     {
@@ -203,8 +137,6 @@ protected:
     }
     static int32_t ListSize(CPlayerUnitList** holder) { return *holder != nullptr ? (*holder)->GetSize() : 0; }
 
-    CGuestMemory m_memory{0x02000000};
-    CW* m_world = nullptr;
     CPlayer* m_red = nullptr;
     CPlayer* m_blue = nullptr;
 };
@@ -249,7 +181,7 @@ TEST_F(PlayerObjectNatives, CountBuildingsByKindTypeCategoryAndArea)
     for (const auto& c : cases)
         EXPECT_EQ(Count("GetNumberOfBuildings", c.parameters, m_red, c.arguments), c.expected) << c.parameters;
     EXPECT_EQ(Count("GetNumberOfBuildings", "", m_blue), 1);
-    EXPECT_TRUE(g_objectReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayerObjectNatives, CountAndPickLivingUnits)
@@ -281,7 +213,7 @@ TEST_F(PlayerObjectNatives, CountAndPickLivingUnits)
     for (const auto& pick : picks)
         EXPECT_EQ(Object(Count("GetUnit", "int", m_red, {static_cast<uint32_t>(pick.index)})), pick.unit)
             << pick.index;
-    EXPECT_TRUE(g_objectReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayerObjectNatives, CountingAndPickingReportWhatTheyCannotUse)
@@ -310,10 +242,10 @@ TEST_F(PlayerObjectNatives, CountingAndPickingReportWhatTheyCannotUse)
     };
     for (const auto& c : cases)
     {
-        g_objectReports.clear();
+        Reports().clear();
         EXPECT_EQ(Call(c.name, c.parameters, c.arguments), 0u) << c.report;
-        ASSERT_EQ(g_objectReports.size(), 1u) << c.report;
-        EXPECT_EQ(g_objectReports[0], "\nError in script -> " + c.report);
+        ASSERT_EQ(Reports().size(), 1u) << c.report;
+        EXPECT_EQ(Reports()[0], "\nError in script -> " + c.report);
     }
 }
 
@@ -358,7 +290,7 @@ TEST_F(PlayerObjectNatives, HandingOverMovesUnitsAndBuildingsToTheOtherPlayer)
     // One object: only an active one.
     Call("GiveTo", "ScriptPlayer,ScriptUnit", {Handle(m_red), Handle(m_blue), Handle(far)});
     EXPECT_EQ(far->GetPlayer(), m_blue);
-    EXPECT_TRUE(g_objectReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayerObjectNatives, HandingOverReportsAMissingPlayerOrObjectAndHandsNothing)
@@ -391,10 +323,10 @@ TEST_F(PlayerObjectNatives, HandingOverReportsAMissingPlayerOrObjectAndHandsNoth
     };
     for (const auto& c : cases)
     {
-        g_objectReports.clear();
+        Reports().clear();
         Call(c.name, c.parameters, c.arguments);
-        ASSERT_EQ(g_objectReports.size(), 1u) << c.report;
-        EXPECT_EQ(g_objectReports[0], "\nError in script -> " + c.report);
+        ASSERT_EQ(Reports().size(), 1u) << c.report;
+        EXPECT_EQ(Reports()[0], "\nError in script -> " + c.report);
     }
     EXPECT_EQ(unit->GetPlayer(), m_red);
 }
@@ -424,7 +356,7 @@ TEST_F(PlayerObjectNatives, CreateUnitPlacesItWithItsEquipmentAtTheNearestFreeCe
     ASSERT_NE(third, nullptr);
     EXPECT_GE(third->FindEquipmentByType(FindRecordByName("Cap")), 0);
     EXPECT_LT(third->FindEquipmentByType(FindRecordByName("Helmet")), 0);
-    EXPECT_TRUE(g_objectReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayerObjectNatives, CreateUnitReportsABadNameOrPlaceAndCreatesNothing)
@@ -450,10 +382,10 @@ TEST_F(PlayerObjectNatives, CreateUnitReportsABadNameOrPlaceAndCreatesNothing)
     const int32_t objects = CGeneric::GetInstanceCount();
     for (const auto& c : cases)
     {
-        g_objectReports.clear();
+        Reports().clear();
         EXPECT_EQ(CreateUnit(c.player, c.x, c.y, c.type, c.items), 0u) << c.report;
-        ASSERT_EQ(g_objectReports.size(), 1u) << c.report;
-        EXPECT_EQ(g_objectReports[0], "\nError in script -> " + c.report);
+        ASSERT_EQ(Reports().size(), 1u) << c.report;
+        EXPECT_EQ(Reports()[0], "\nError in script -> " + c.report);
     }
     EXPECT_EQ(CGeneric::GetInstanceCount(), objects);
     EXPECT_EQ(Count("GetNumberOfUnits", "", m_red), 0);
@@ -462,10 +394,10 @@ TEST_F(PlayerObjectNatives, CreateUnitReportsABadNameOrPlaceAndCreatesNothing)
 TEST_F(PlayerObjectNatives, CreateUnitFindsNoPlaceOnAFullLevel)
 {
     // Level 1 exists nowhere: no unit can stand on it.
-    g_objectReports.clear();
+    Reports().clear();
     EXPECT_EQ(Call("CreateUnit", "int,int,int,int,string", {Handle(m_red), 30, 30, 1, 0, Text("Soldier")}), 0u);
-    ASSERT_EQ(g_objectReports.size(), 1u);
-    EXPECT_EQ(g_objectReports[0], "\nError in script -> (" + Hex(m_red) + ")->CreateUnit - bad place('Soldier')");
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0], "\nError in script -> (" + Hex(m_red) + ")->CreateUnit - bad place('Soldier')");
 }
 
 TEST_F(PlayerObjectNatives, CreateBuildingStandsExactlyWhereAskedOrNowhere)
@@ -499,7 +431,7 @@ TEST_F(PlayerObjectNatives, CreateBuildingStandsExactlyWhereAskedOrNowhere)
         EXPECT_EQ(CreateBuilding(c.player, c.x, c.y, 0, c.type), 0u) << (c.type != nullptr ? c.type : "null");
     EXPECT_EQ(CGeneric::GetInstanceCount(), objects);
     EXPECT_EQ(Count("GetNumberOfBuildings", "", m_red), 1);
-    EXPECT_TRUE(g_objectReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PlayerObjectNatives, CreateRPGCharacterMakesThePlayersOwnCharacterWhileItPlays)
@@ -508,8 +440,8 @@ TEST_F(PlayerObjectNatives, CreateRPGCharacterMakesThePlayersOwnCharacterWhileIt
     const std::vector<uint32_t> at{Handle(m_red), 30, 31, 0, 0};
     // Without a character type there is none.
     EXPECT_EQ(Call("CreateRPGCharacter", "int,int,int,int", at), 0u);
-    ASSERT_EQ(g_objectReports.size(), 1u);
-    EXPECT_EQ(g_objectReports[0], "\nError in script -> (" + red + ")->CreateRPGCharacter - failed()");
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0], "\nError in script -> (" + red + ")->CreateRPGCharacter - failed()");
 
     m_red->GetGamePlayer()->m_rpgData.InitFromType(FindRecordByName("Hero"));
     auto* hero = dynamic_cast<CRPGUnit*>(Object(Call("CreateRPGCharacter", "int,int,int,int", at)));
@@ -521,7 +453,7 @@ TEST_F(PlayerObjectNatives, CreateRPGCharacterMakesThePlayersOwnCharacterWhileIt
     EXPECT_EQ(hero->GetPosition().GetCellY(), 31);
 
     // No room on the level, then a player out of the game.
-    g_objectReports.clear();
+    Reports().clear();
     EXPECT_EQ(Call("CreateRPGCharacter", "int,int,int,int", {Handle(m_red), 30, 31, 1, 0}), 0u);
     m_red->GetAI()->m_dwState &= ~CAIPlayer::StateInGame;
     EXPECT_EQ(Call("CreateRPGCharacter", "int,int,int,int", {Handle(m_red), 30, 31, 0, 0}), 0u);
@@ -531,7 +463,7 @@ TEST_F(PlayerObjectNatives, CreateRPGCharacterMakesThePlayersOwnCharacterWhileIt
         "\nError in script -> (" + red + ")->CreateRPGCharacter(30,31,0)",
         "\nError in script -> (00000000)->CreateRPGCharacter(1,2,0)",
     };
-    EXPECT_EQ(g_objectReports, expected);
+    EXPECT_EQ(Reports(), expected);
 }
 
 } // namespace

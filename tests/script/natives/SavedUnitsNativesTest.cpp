@@ -9,23 +9,16 @@
 #include "objects/ObjectCreation.h"
 #include "objects/ObjectLines.h"
 #include "objects/units/CMoveable.h"
-#include "objects/units/HookPointCache.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
-#include "script/natives/DefaultUnitScript.h"
 #include "script/natives/ObjectsFile.h"
 #include "script/natives/ScriptConsoleCommands.h"
-#include "script/natives/ScriptNatives.h"
-#include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
-#include "script/runtime/ScriptReports.h"
-#include "tests/objects/ObjectFixture.h"
-#include "tests/support/GuestNativeCalls.h"
 #include "tests/support/CorpusSeeds.h"
+#include "tests/support/PlayerNativesFixture.h"
 #include "tests/support/TempDir.h"
-#include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
@@ -33,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -42,13 +34,6 @@
 
 namespace
 {
-
-std::vector<std::string> g_savedUnitReports;
-
-void CollectSavedUnitReport(const char* text)
-{
-    g_savedUnitReports.emplace_back(text);
-}
 
 // Soldiers stand on any ground; sailors only on water (terrain class 3), which the test map has none of. Buildings
 // stand on 3 x 3 cells: a hall (kind 0) and a gate (kind 3). A merchant is a shop unit; a teleport (kind 11 of the
@@ -68,72 +53,25 @@ record "Rock" size 50 @0 0x211 @1 "M1" @33 0x8000
 record "Corner" size 50 @0 0x211 @1 "M1" @33 0x800
 )";
 
-class SavedUnitsNatives : public ObjectFixture
+class SavedUnitsNatives : public testsupport::PlayerNativesFixture
 {
 protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
         m_fs.SetOutputFolder((m_dir.Path().string() + "/").c_str());
-        partest::LoadText(kSavedUnitTypes);
-        CMeshInfo hall = Mesh("Hall3", {1, 1, 1, 1});
-        hall.m_height = 600;
-        for (int32_t q = 0; q < 4; ++q)
-        {
-            hall.m_footprints[q] = 0x5000EEE0u;
-            for (int16_t& h : hall.m_cornerHeights[q])
-                h = 0;
-        }
-        m_meshes.Register(hall);
-        HookPointCache::Clear();
-        RegisterDefaultUnitScripts();
-        BindScriptNatives();
-        g_savedUnitReports.clear();
-        SetScriptReportSink(&CollectSavedUnitReport);
-        m_world = AddWorld(0);
+        SetUpNatives(kSavedUnitTypes);
         m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
         m_side = m_red->GetGamePlayer();
-        CCellLayers& layers = CellLayers();
-        for (int32_t y = m_world->m_rect.top; y < m_world->m_rect.bottom; ++y)
-        {
-            for (int32_t x = m_world->m_rect.left; x < m_world->m_rect.right; ++x)
-            {
-                const int32_t i = CellIndex(x, y);
-                layers.height[i] = layers.referenceHeight[i] = 1000;
-                layers.cellWord[i] = 0;
-            }
-        }
-    }
-    void TearDown() override
-    {
-        SetScriptReportSink(nullptr);
-        UnregisterDefaultUnitScripts();
-        HookPointCache::Free();
-        ObjectFixture::TearDown();
     }
 
-    uint32_t Text(const char* text) { return testsupport::GuestText(m_memory, text); }
-    uint32_t Call(const char* name, const char* parameters, std::vector<uint32_t> arguments)
-    {
-        return testsupport::CallNamedNative(m_memory, "ScriptPlayer", name, parameters, std::move(arguments));
-    }
     // A player native on the red player; the result as a signed int.
     int32_t Red(const char* name, const char* parameters, std::vector<uint32_t> more)
     {
         more.insert(more.begin(), Handle(m_red));
         return static_cast<int32_t>(Call(name, parameters, more));
     }
-    static uint32_t Handle(CScriptHandleTarget* object)
-    {
-        return object != nullptr ? CScriptHandles::Global().HandleOf(object) : 0;
-    }
     static uint32_t U(int32_t value) { return static_cast<uint32_t>(value); }
-    static std::string Hex(CScriptHandleTarget* object)
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "%08X", Handle(object));
-        return text;
-    }
 
     // A unit of the red player on the map at the cell, named; the map holds it.
     CMoveable* Put(const char* type, int32_t x, int32_t y, const char16_t* name = u"")
@@ -242,8 +180,6 @@ protected:
         return values;
     }
 
-    CGuestMemory m_memory{0x02000000};
-    CW* m_world = nullptr;
     CPlayer* m_red = nullptr;
     CGamePlayer* m_side = nullptr;
 };
@@ -337,10 +273,10 @@ TEST_F(SavedUnitsNatives, ANullPlayerOrAnUnknownTypeIsReportedAndChangesNothing)
     };
     for (const auto& c : cases)
     {
-        g_savedUnitReports.clear();
+        Reports().clear();
         EXPECT_EQ(Call(c.name, c.parameters, c.arguments), 0u) << c.report;
-        ASSERT_EQ(g_savedUnitReports.size(), 1u) << c.report;
-        EXPECT_EQ(g_savedUnitReports[0], "\nError in script -> " + c.report);
+        ASSERT_EQ(Reports().size(), 1u) << c.report;
+        EXPECT_EQ(Reports()[0], "\nError in script -> " + c.report);
         EXPECT_EQ(RecordNames(1), (std::vector<std::u16string>{u"R1"})) << c.report;
         EXPECT_EQ(m_side->FindSavedUnitsBuffer(2), nullptr) << c.report;
     }
@@ -406,7 +342,7 @@ TEST_F(SavedUnitsNatives, SavingReplacesOrAppendsAndTakesTheUnitsTheAreaHolds)
         EXPECT_EQ(Red(c.name, c.parameters, c.arguments), c.result) << c.what;
         EXPECT_EQ(RecordNames(1), c.records) << c.what;
     }
-    EXPECT_TRUE(g_savedUnitReports.empty());
+    EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(UnitNames().size(), 4u);
 }
 
@@ -425,7 +361,7 @@ TEST_F(SavedUnitsNatives, SaveUnitAnswersTheRecordsIndexAndZeroForADeadUnit)
     // The count tells the first record from a unit that was not saved.
     EXPECT_EQ(Red("GetSavedUnitsCount", "int", {4}), 2);
     EXPECT_EQ(RecordNames(4), (std::vector<std::u16string>{u"First", u"Second"}));
-    EXPECT_TRUE(g_savedUnitReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(SavedUnitsNatives, SavingWithRemoveTakesTheUnitsOffTheMapWithoutDeath)
@@ -483,7 +419,7 @@ TEST_F(SavedUnitsNatives, RestoringSkipsAndCountsMatchingRecordsAndAFailedPlaceU
     EXPECT_EQ(unit->GetPosition().GetCellX(), 40);
     EXPECT_EQ(unit->GetPosition().GetCellY(), 40);
     EXPECT_EQ(UnitNames(), (std::vector<std::u16string>{u"R3", u"R2", u"R3"}));
-    EXPECT_TRUE(g_savedUnitReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(SavedUnitsNatives, ARestoredUnitKeepsItsHitPointsExperienceNameAndGroup)
@@ -494,8 +430,12 @@ TEST_F(SavedUnitsNatives, ARestoredUnitKeepsItsHitPointsExperienceNameAndGroup)
     CMoveable* hero = Put("Soldier", 10, 10, u"Aldo");
     hero->SetHitPoints(37);
     hero->RestoreExperience(300, 3);
+    // A lasting state flag and a momentary one, which this machine's sounds take: the record keeps only the first.
+    hero->SetStateFlags(0x10 | 0x01);
     ASSERT_EQ(controller.AssignToGroup(hero, 4, 1), 1);
     EXPECT_EQ(Red("SaveUnits", "int,int,string,int", {9, 0, 0, 1}), 1);
+    ASSERT_NE(m_side->FindSavedUnitsBuffer(9), nullptr);
+    EXPECT_EQ(m_side->FindSavedUnitsBuffer(9)->records[0].flags, 0x10);
 
     const uint32_t handle = Call("RestoreUnitAt", "int,int,int,int,int", {Handle(m_red), 9, 30, 30, 0, 1});
     auto* restored = CScriptHandles::Global().ResolveAs<CMoveable>(handle, ClassIds::Moveable);
@@ -546,7 +486,7 @@ TEST_F(SavedUnitsNatives, MovingAppendingSortingAndResettingBuffers)
     Red("ResetSavedUnits", "int", {7});
     EXPECT_EQ(m_side->FindSavedUnitsBuffer(7), nullptr);
     EXPECT_EQ(Red("GetSavedUnitsCount", "int", {7}), 0);
-    EXPECT_TRUE(g_savedUnitReports.empty());
+    EXPECT_TRUE(Reports().empty());
 }
 
 // A script that appends a buffer to itself doubles it each call: the buffer stops at the limit a saved game loads,
@@ -594,7 +534,7 @@ TEST_F(SavedUnitsNatives, LoadingSetsTheGateTeleportAndShopUnitPositionsAndTheNe
     WriteObjectsFile("Empty", "Rock 0, -6, 0, 0\n");
     EXPECT_EQ(Load(30, 30, 0, "Camp"), 3);
     EXPECT_EQ(Loaded(), (std::vector<int32_t>{22, 30, 0, 30, 36, 0, 31, 30, 0}));
-    EXPECT_TRUE(g_savedUnitReports.empty());
+    EXPECT_TRUE(Reports().empty());
     // What the load placed, saved again, seeds the fuzz target of objects files (turned by a quarter).
     EXPECT_EQ(objectsfile::SaveAreaObjects(30, 30, 0, 10, "CampSaved"), 3);
     testsupport::ExpectCorpusSeeds("fuzz_objects_file", {{"camp", FileSeed(1, "CampSaved")}});
@@ -646,7 +586,7 @@ TEST_F(SavedUnitsNatives, BadNamesLinesAndLongFilesAreRefusedOrSkipped)
         EXPECT_EQ(Load(30, 30, 0, name), 0) << name;
         EXPECT_EQ(objectsfile::SaveAreaObjects(30, 30, 0, 2, name), 0) << name;
     }
-    EXPECT_TRUE(g_savedUnitReports.empty());
+    EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(Load(30, 30, 0, "Missing"), 0);
     EXPECT_EQ(Load(30, 30, 0, std::string(255, 'b').c_str()), 0);
 

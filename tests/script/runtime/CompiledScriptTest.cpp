@@ -1,5 +1,6 @@
 #include "core/CClassFactory.h"
 #include "core/CEntryHeader.h"
+#include "core/CHashStream.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
@@ -312,6 +313,26 @@ TEST_F(CompiledScriptTest, SavedModulesCarryTheirBodyAndTakeTheirEntryOver)
     ASSERT_NE(reset, nullptr);
     EXPECT_EQ(reset->GetRefCount(), 1);
     reset->Release();
+}
+
+TEST_F(CompiledScriptTest, TheStateHashLeavesTheModulesCountOut)
+{
+    Place("m.kco", WriteBodyBytes(AssembleModule(ModuleSource(3))), ModuleId(1));
+    CCompiledScript* module = CCompiledScript::GetByFileName("m.kco");
+    ASSERT_NE(module, nullptr);
+    const auto hashed = [&]
+    {
+        const CStateHashScope scope;
+        return Archive(module);
+    };
+    const ModuleBytes saved = Archive(module);
+    const ModuleBytes hashedOnce = hashed();
+    // A holder outside the game's state, such as a unit the drawing keeps a while after it left the map.
+    module->AddRef();
+    EXPECT_NE(Archive(module), saved) << "a save keeps the count";
+    EXPECT_EQ(hashed(), hashedOnce);
+    module->Release();
+    module->Release();
 }
 
 TEST_F(CompiledScriptTest, HostileSavedModulesFailTheArchive)

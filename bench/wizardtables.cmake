@@ -1,0 +1,1 @@
+tarnhelve_benchmark(bench_wizardtables SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WizardTablesBench.cpp LINK tarnhelve_netgame)
