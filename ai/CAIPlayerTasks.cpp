@@ -62,10 +62,6 @@ void CAIPlayer::InitSmartAttackModes() {}
 void CAIPlayer::SetBridgeLayout() {}
 void CAIPlayer::ComputeEnemyRoutes() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
-void CAIPlayer::ThinkConstruction() {}
-void CAIPlayer::ThinkRepairs() {}
-void CAIPlayer::ThinkCoBuilders() {}
-void CAIPlayer::ThinkHarvesters() {}
 void CAIPlayer::UpdateLostBuildings() {}
 void CAIPlayer::ThinkPlatoonUpkeep() {}
 void CAIPlayer::ThinkConversionRaid() {}
@@ -86,6 +82,5 @@ void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}
 void CAIPlayer::InitUnitMagicModes(CGeneric*) {}
 void CAIPlayer::UpdateMainEnemy(int32_t) {}
-void CAIPlayer::ThinkHarvesterGuards(CGeneric*) {}
 void CAIPlayer::ManTowers(int32_t) {}
 void CAIPlayer::ForgetOldPlaceEvents(CAIPlaceMemory&) {}
