@@ -20,8 +20,6 @@ namespace
 
 using namespace aiworkers;
 
-// The harvester's script answers this event with non-zero when it wants a new delivery building.
-constexpr int32_t HarvesterAsksDestination = 13;
 // The ring search for a harvest cell reaches this far.
 constexpr int32_t HarvestSearchRange = 64;
 // A look-round item's radius counts blocks of 4 x 4 cells.
@@ -113,7 +111,7 @@ void CAIPlayer::ThinkHarvesters()
             if (CGeneric* proposal = harvester->FindNearestRefinery())
                 OrderOnObject(harvester, CommandSetHarvestDestination, proposal);
         }
-        if (harvester->CallScriptEvent0(HarvesterAsksDestination) != 0)
+        if (harvester->IsCommand13() != 0)
         {
             if (CGeneric* proposal = harvester->FindNearestRefinery())
                 OrderOnObject(harvester, CommandSetHarvestDestination, proposal);

@@ -65,7 +65,7 @@ bool IsWorkingOnTarget(CGeneric* unit)
 bool HasEquipmentFlag(CGeneric* unit, uint32_t mask)
 {
     auto* moveable = dynamic_cast<CMoveable*>(unit);
-    return moveable != nullptr && moveable->HasEquipmentBits(mask) != 0;
+    return moveable != nullptr && moveable->HasEquipmentFlag(mask) != 0;
 }
 
 int32_t CellKeyOf(const CGeneric* object)
