@@ -2,6 +2,9 @@
 
 #include "ai/AIRecords.h"
 #include "objects/CActive.h"
+#include "objects/CGeneric.h"
+#include "players/CPlayer.h"
+#include "players/PlayerObjectList.h"
 
 #include <array>
 #include <cstdint>
@@ -72,6 +75,37 @@ namespace aiplatoons
 inline constexpr uint16_t CommandUserOneParam0 = 127;
 inline constexpr uint16_t CommandUserOneParam1 = 128;
 inline constexpr uint16_t CommandUserOneParam2 = 129;
+
+// Bits of a unit type's records that the organisation and the intake read: category B in the flag byte, and the
+// unit flag that keeps the unit's own modes.
+inline constexpr uint32_t CategoryBBit = 0x80;
+inline constexpr uint32_t KeepsOwnModesBit = 0x100;
+
+// Whether a unit's type makes it a unit of category B.
+bool IsCategoryB(const CGeneric& unit);
+// Whether a unit's type keeps the unit's own take-equipment and smart attack modes.
+bool KeepsOwnModes(const CGeneric& unit);
+
+// Calls visit (CGeneric&) for each live unit of the side's list, in order; dead entries are released and removed
+// on the way. The visit must not change the list.
+template <class Visit>
+void ForEachLiveUnit(CPlayer* player, Visit&& visit)
+{
+    if (player == nullptr)
+        return;
+    CPlayerUnitList*& units = *player->GetUnits();
+    for (int32_t i = 0; units != nullptr && i < units->GetSize();)
+    {
+        CGeneric* unit = (*units)[i];
+        if (unit == nullptr || !unit->IsLinked())
+        {
+            RemoveListElement(units, i);
+            continue;
+        }
+        visit(*unit);
+        ++i;
+    }
+}
 
 // The group table and the key stack of the grouping, shared by every computer player of the process (scratch that
 // holds nothing between organisations).
