@@ -2,12 +2,14 @@
 // repair, the nearest free builder with its penalties for other work and another level, the moves of builders that
 // are already on their way, and the co-builders that never help with towers and walls.
 #include "ai/CAIPlayer.h"
+#include "ai/tasks/SiteSearch.h"
 #include "ai/tasks/Workers.h"
 #include "tests/ai/WorkersFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace builderstest
@@ -16,6 +18,7 @@ namespace
 {
 
 using workerstest::Mason;
+using workerstest::SOrder;
 
 class Builders : public WorkersFixture
 {
@@ -82,6 +85,20 @@ TEST_F(Builders, ABuilderOnItsWayToASiteCountsThereAndIsNotFree)
     m_ai->ThinkConstruction();
     EXPECT_TRUE(SentTo(idle, aiworkers::CommandBuildObject, sent));
     EXPECT_TRUE(SentTo(walking, aiworkers::CommandBuildObject, other));
+}
+
+TEST_F(Builders, ABuilderGoesToAFreeCellBesideAPassiveConstructionWithATaggedMove)
+{
+    Foundation(30, 20);
+    SetOccupancy(30, 20, 0, aisite::OccupancyObject);
+    Mason* builder = MakeBuilder(40, 40);
+    m_ai->ThinkConstruction();
+    ASSERT_EQ(builder->orders.size(), 1u);
+    const SOrder& order = builder->orders[0];
+    EXPECT_EQ(order.number, aiworkers::CommandMoveAndDefend);
+    // The ring search's first free cell: the middle of the top row of ring 1.
+    EXPECT_EQ(std::make_pair(order.x, order.y), std::make_pair(30, 19));
+    EXPECT_EQ(order.tag, aiworkers::BuilderMoveTag);
 }
 
 TEST_F(Builders, ThreeBuildersStayOnARepairAndAFourthGoesToAnotherDamagedBuilding)

@@ -8,6 +8,7 @@
 #include "objects/CCommand.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/harvest/CHarvester.h"
+#include "objects/placement/C10211.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CBuilder.h"
 #include "tests/ai/SiteSearchFixture.h"
@@ -89,6 +90,8 @@ category race 1 type 4
 record "Tower" size 125 @0 0x10111 @1 "Small" @13 10 @23 100 @92 5 @94 0x10
 category race 1 type 4
 record "Refinery" size 125 @0 0x10111 @1 "Small" @13 10 @23 100 @92 2 @94 0x10
+category race 0 type 3
+record "Footing" size 50 @0 0x10211 @1 "Small" @23 300 @33 0
 category race 0 type 2
 record "Lantern" size 53 @0 0x221 @1 "Zero" @37 0x40 @38 2
 record "Candle" size 53 @0 0x221 @1 "Zero" @37 0x40 @38 -1
@@ -147,6 +150,17 @@ protected:
             m_made.push_back(final);
         }
         return site;
+    }
+    // A passive construction of the side standing on the cell (listed with the side, not on the map).
+    CGeneric* Foundation(int32_t x, int32_t y)
+    {
+        auto* foundation = new C10211();
+        EXPECT_EQ(foundation->InitFromType(Type("Footing")), 1);
+        foundation->SetPosition(CShort3(static_cast<int16_t>(x * 256 + 128), static_cast<int16_t>(y * 256 + 128), 0),
+                                CByte3(), 0);
+        m_side->AddFoundation(foundation);
+        m_made.push_back(foundation);
+        return foundation;
     }
     // A platoon of the side holding the unit, locked when asked.
     void JoinPlatoon(CActive* unit, bool locked)
