@@ -224,8 +224,9 @@ void CAIPlayer::MapFreeUnits(CAIFreeUnitMap& map)
                                 [&](CGeneric& object)
                                 {
                                     CMoveable* unit = object.AsMoveable();
+                                    // Units inside a building or in a tower stay where they are.
                                     if (unit == nullptr || unit->GetPosition().GetLevel() > 0 || !IsFree(*unit) ||
-                                        unit->IsTowerUnit() != 0)
+                                        unit->IsInsideBuilding() != 0 || unit->IsTowerUnit() != 0)
                                         return;
                                     const CCommand* current = unit->GetCurrentCommand();
                                     if (current != nullptr && current->m_nCom == CommandEnter)
