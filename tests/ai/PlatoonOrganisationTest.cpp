@@ -2,6 +2,7 @@
 // fighting platoons formed from units that stand together, the filing by the script's proportions and the standing
 // modes with their random variation.
 #include "ai/tasks/PlatoonOrganisation.h"
+
 #include "ai/tasks/SiteSearch.h"
 #include "tests/ai/PlatoonFixture.h"
 
@@ -84,8 +85,8 @@ TEST_F(PlatoonOrganisation, StandingPlatoonsTakeTheirUnitsAndLeaveEveryFourthOrF
     EXPECT_EQ(knights[3]->GetPlatoon(), nullptr);
     EXPECT_EQ(knights[7]->GetPlatoon(), nullptr);
     EXPECT_EQ(Members(m_ai->m_pCategoryAPlatoon.Get()),
-              (std::vector<CActive*>{pikemen[0], pikemen[1], pikemen[2], pikemen[3], pikemen[5], pikemen[6],
-                                     pikemen[7], pikemen[8]}));
+              (std::vector<CActive*>{pikemen[0], pikemen[1], pikemen[2], pikemen[3], pikemen[5], pikemen[6], pikemen[7],
+                                     pikemen[8]}));
     EXPECT_EQ(pikemen[4]->GetPlatoon(), nullptr);
     EXPECT_EQ(pikemen[9]->GetPlatoon(), nullptr);
     EXPECT_EQ(m_ai->m_nCategoryACounter, 10);
@@ -272,8 +273,8 @@ TEST_F(PlatoonOrganisation, PlatoonsAreFiledByTheProportionsUnlessForced)
             platoon->SetStateBits(Offensive | Defensive, 1);
             EXPECT_EQ(m_ai->ClassifyPlatoon(platoon, c.forceOffensive, c.forceDefensive), platoon);
             filings.push_back(Filing(platoon));
-            const CAIPlatoonList& list = Filing(platoon) == Offensive ? m_ai->m_aOffensivePlatoons
-                                                                      : m_ai->m_aDefensivePlatoons;
+            const CAIPlatoonList& list =
+                Filing(platoon) == Offensive ? m_ai->m_aOffensivePlatoons : m_ai->m_aDefensivePlatoons;
             EXPECT_EQ(list.FindObject(platoon), list.GetSize() - 1);
         }
         EXPECT_EQ(filings, c.filings) << c.offensive << " : " << c.defensive;
