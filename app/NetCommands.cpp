@@ -14,6 +14,7 @@
 #include "core/Network2/CHostEntry.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
+#include "netgame/CNetworkWizard.h"
 #include "platform/ComputerName.h"
 #include "platform/net/PeerSession.h"
 #include "platform/net/PeerSessionTypes.h"
@@ -125,6 +126,10 @@ void TraceFileReceived(int32_t slot, const uint8_t* fileId, uint32_t /*context*/
     CStr name;
     CSWDFileSystem::Instance().GetNameByGuid(name, id);
     TraceLog("Net: file received %d %s %s\n", slot, id.ToText().data(), name.c_str());
+    // A joiner of a running game loads the host's saved game after the receive step.
+    if ((CDPNetBase::GetSessionFlags() & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0 && fileId != nullptr)
+        CDPNetBase::OnDynamicConnectionUploadComplete(slot, ReadNetWord(fileId), ReadNetWord(fileId + 4),
+                                                      ReadNetWord(fileId + 8), ReadNetWord(fileId + 12));
 }
 
 // The slot of a player named by its slot number or its name; -1 when none.
@@ -330,8 +335,37 @@ int32_t NetSendFileCommand(const char* text)
     return started;
 }
 
+int32_t NetAcceptJoinsCommand(const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    const std::string word = TakeWord(rest);
+    uint32_t answer = 0;
+    if (word == "-1")
+        CDPNetBase::SetJoinAnswer(-1);
+    else if (rest.empty() && netconsole::ParseNumber(word, 1, answer))
+        CDPNetBase::SetJoinAnswer(static_cast<int32_t>(answer));
+    else
+    {
+        TraceLog("Net.AcceptJoins: 0|1 (-1 asks)\n");
+        return 0;
+    }
+    TraceLog("Net.AcceptJoins %d\n", CDPNetBase::GetJoinAnswer());
+    return 1;
+}
+
+int32_t NetOpenRunningGameCommand()
+{
+    if ((CDPNetBase::GetSessionFlags() & CNetSession::SESSION_GAME_RUNNING) == 0)
+    {
+        TraceLog("Net.OpenRunningGame: no network game runs\n");
+        return 0;
+    }
+    return CNetworkWizard::OpenRunningGame();
+}
+
 void ResetNetCommands()
 {
+    CDPNetBase::SetJoinAnswer(-1);
     const std::lock_guard lock(g_waitingMutex);
     g_waitingLines.clear();
 }
@@ -365,6 +399,13 @@ void RegisterNetConsoleEntries()
     RegisterConsoleVar(CConsoleVar()
                            .InitCommandRetIntStr(ConsoleNames::NetWhenAlone, NetWhenAloneCommand)
                            .SetHelp("Net.WhenAlone LINE: runs the line once every other player has left the session."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetAcceptJoins, NetAcceptJoinsCommand)
+                           .SetHelp("Net.AcceptJoins 0|1: the answer to every join question of a running game (-1 "
+                                    "asks the user)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetInt(ConsoleNames::NetOpenRunningGame, NetOpenRunningGameCommand)
+                           .SetHelp("Net.OpenRunningGame: the running network game takes players who join it."));
     gamestream::SConsoleTurnParameters& turns = gamestream::ConsoleTurnParameters();
     RegisterConsoleVar(CConsoleVar()
                            .InitInt(ConsoleNames::NetTurnParams, &turns.enabled)
