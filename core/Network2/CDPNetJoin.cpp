@@ -60,14 +60,15 @@ struct SJoinState
     bool playersFinalized = false;
 };
 
+std::atomic<int32_t> g_joinAnswer{-1};
+dynconn::SGameHooks g_hooks;
+
 SJoinState& JoinState()
 {
     static SJoinState state;
     return state;
 }
 
-std::atomic<int32_t> g_joinAnswer{-1};
-dynconn::SGameHooks g_hooks;
 
 void JoinDropped(uint32_t sender, uint32_t size, const char* why)
 {
@@ -119,11 +120,16 @@ bool IsJoinInProgress(const Slot& slot)
 
 // A human side of the game that nobody plays: it has a player object, no computer player acts for it, and no
 // active slot holds its number.
-bool IsFreePlayerNumber(int32_t number)
+bool IsOpenSide(int32_t number)
 {
     CGamePlayer* gamePlayer = CGame::GetPlayer(number);
     CPlayer* player = gamePlayer != nullptr ? gamePlayer->GetPlayer(0) : nullptr;
-    if (player == nullptr || player->IsAIEnabled() != 0 || gamePlayer->m_control != CGamePlayer::ControlHuman)
+    return player != nullptr && player->IsAIEnabled() == 0 && gamePlayer->m_control == CGamePlayer::ControlHuman;
+}
+
+bool IsFreePlayerNumber(int32_t number)
+{
+    if (!(g_hooks.openSide ? g_hooks.openSide(number) : IsOpenSide(number)))
         return false;
     for (const auto& [dpnid, iff] : dpnet::State().dpid2Iff)
     {

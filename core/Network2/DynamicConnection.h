@@ -68,6 +68,9 @@ struct SGameHooks
     std::function<int32_t(const char* name, const CWStr& description)> save;
     std::function<int32_t(const char* name)> load;
     std::function<void(int32_t player)> takeOver;
+    // Whether a player number is a human side of the game that a joiner may take (before the session's own check that
+    // no active player holds it).
+    std::function<bool(int32_t player)> openSide;
 };
 void SetGameHooks(SGameHooks hooks);
 
