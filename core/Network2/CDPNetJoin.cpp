@@ -58,7 +58,15 @@ struct SJoinState
     std::array<uint8_t, 16> uploadedGame = {};
     bool expectingSave = false;
     bool playersFinalized = false;
+    // Joiner: when its connect completed (the join time is traced from it).
+    std::chrono::steady_clock::time_point connectedAt;
 };
+
+uint32_t MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
 
 std::atomic<int32_t> g_joinAnswer{-1};
 dynconn::SGameHooks g_hooks;
@@ -371,6 +379,8 @@ void ApplyFinalize(const dynconn::SFinalize& message)
             slot->dwFlags |= CDPNetBase::SLOT_JOIN_UNCONFIRMED;
         }
     }
+    if (joining)
+        TraceLog("Net: joined the running game %u ms after the connect\n", MillisecondsSince(JoinState().connectedAt));
     TraceLog("Net: players joined, mask 0x%X at tick %u\n", message.newMask, CGame::GetGameTick());
     if (controller != nullptr)
         controller->OnDynamicConnectionReady(message.newMask);
@@ -639,7 +649,8 @@ void CDPNetBase::InitDynamicConnectionGame()
     gamestream::Turns().paused = true;
     SendWord(dynconn::WordGameLoaded, GetHostId());
     m_aPlayers[static_cast<size_t>(GetLocalSlot())].dwFlags |= SLOT_GAME_LOADED;
-    TraceLog("Net: joined game loaded as player %d at tick %u\n", number, CGame::GetGameTick());
+    TraceLog("Net: joined game loaded as player %d at tick %u, %u ms after the connect\n", number,
+             CGame::GetGameTick(), MillisecondsSince(JoinState().connectedAt));
 }
 
 void CDPNetBase::SetJoinAnswer(int32_t answer)
@@ -669,6 +680,7 @@ void ResetJoinState()
 
 void SendJoinerConnected()
 {
+    JoinState().connectedAt = std::chrono::steady_clock::now();
     SendWord(dynconn::WordConnected, CDPNetBase::GetHostId());
 }
 
