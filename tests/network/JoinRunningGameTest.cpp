@@ -181,6 +181,7 @@ TEST_F(JoinRunningGame, AHostAsksSavesOnceSendsTheNumberAndTakesTheJoinerIntoThe
 
     Receive(JoinerId, Word(dynconn::WordGameLoaded));
     CDPNetBase::ReceivePackets();
+    CDPNetBase::ReceivePackets();
     const auto finalize = JoinSends();
     ASSERT_EQ(finalize.size(), 2u);
     EXPECT_EQ(finalize[1].first, AllPlayers);
@@ -239,6 +240,7 @@ TEST_F(JoinRunningGame, TwoJoinersAreAskedOneAtATimeShareOneSaveAndAreFinalizedT
     EXPECT_EQ(sends[2].first, JoinerId);
     EXPECT_EQ(netstream::GetWord(sends[2].second.data()), dynconn::WordOtherJoiners);
     Receive(SecondJoinerId, Word(dynconn::WordGameLoaded));
+    CDPNetBase::ReceivePackets();
     CDPNetBase::ReceivePackets();
     sends = JoinSends();
     ASSERT_GE(sends.size(), 5u);
@@ -329,12 +331,15 @@ TEST_F(JoinRunningGame, MessagesFromTheWrongSenderOrOfTheWrongSizeAreDropped)
         Arrive(JoinerId, u"Jo");
         CDPNetBase::ReceivePackets();
         const uint32_t before = Flags(JoinerId);
-        const size_t sends = m_peer->Sends().size();
+        const uint32_t senderBefore = Flags(c.sender);
+        const size_t sends = JoinSends().size();
         Receive(c.sender, c.bytes);
         CDPNetBase::ReceivePackets();
+        CDPNetBase::ReceivePackets();
         EXPECT_EQ(Flags(JoinerId), before);
+        EXPECT_EQ(Flags(c.sender), senderBefore);
         EXPECT_EQ(CDPNetBase::GetPlayerNumber(JoinerId), -1);
-        EXPECT_EQ(m_peer->Sends().size(), sends);
+        EXPECT_EQ(JoinSends().size(), sends);
     }
 }
 
