@@ -10,6 +10,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
+#include "core/Network2/CStateCrc.h"
 #include "core/Network2/DPNetTraceLog.h"
 #include "core/Network2/DynamicConnection.h"
 #include "core/Network2/NetFileTransfer.h"
@@ -320,6 +321,9 @@ void RestartGameStreams(bool hosting)
     gamestream::CreateInputServer();
     gamestream::CreateExecutingClient();
     gamestream::ResetTurns(turns.threadTick);
+    // The checkpoints count the new turns; the first comparison has no earlier checkpoint of them.
+    ResetStateCrc();
+    SetStateCrcSkip(true);
     if (!hosting)
         return;
     turns.hostPaused = heldForJoin;
