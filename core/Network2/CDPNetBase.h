@@ -242,8 +242,8 @@ public:
     // On the host: the joined players of the mask (player-number bits) are confirmed by the game.
     static void ConfirmJoinedPlayers(uint32_t mask);
     static int32_t IsNotJoiningRunningGame();
-    // On a joiner: the file-received hook's report of a file from a slot (its 16-byte id as four words). Only the
-    // host's saved game, received after the host gave this machine its player number, is kept for loading. 1 kept.
+    // On a joiner: the file-received hook's report of a file from a slot (its 16-byte id as four words). Only a saved
+    // game received from the host is kept, and loaded once the host has given this machine its player number. 1 kept.
     static int32_t OnDynamicConnectionUploadComplete(int32_t slot, uint32_t id0, uint32_t id1, uint32_t id2,
                                                      uint32_t id3);
     // On a joiner, after the receive step and without the lock: loads the kept saved game and tells the host.

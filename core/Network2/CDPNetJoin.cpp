@@ -55,9 +55,9 @@ struct SJoinState
     // are taken in, or they would go on from another point of the game.
     int32_t pauseTurn = 0;
     // Joiner: the id of the host's saved game to load (all zero: none), and whether the host gave this machine its
-    // player number and the save may come.
+    // player number (the save is loaded only then; its upload may overtake the message).
     std::array<uint8_t, 16> uploadedGame = {};
-    bool expectingSave = false;
+    bool numberGiven = false;
     bool playersFinalized = false;
     // Joiner: when its connect completed (the join time is traced from it).
     std::chrono::steady_clock::time_point connectedAt;
@@ -367,7 +367,7 @@ void ApplyFinalize(const dynconn::SFinalize& message)
         CDPNetBase::ClearSessionFlags(CNetSession::SESSION_CONNECTING | CNetSession::SESSION_JOINING_RUNNING_GAME);
         CDPNetBase::SetSessionFlags(CNetSession::SESSION_CONNECTED | CNetSession::SESSION_ALLOW_JOINING |
                                     CNetSession::SESSION_STARTING | CNetSession::SESSION_GAME_RUNNING);
-        JoinState().expectingSave = false;
+        JoinState().numberGiven = false;
     }
     RestartGameStreams(hosting);
     CLocalPlayer* controller = CGame::GetLocalController();
@@ -591,8 +591,6 @@ int32_t CDPNetBase::OnDynamicConnectionUploadComplete(int32_t slot, uint32_t id0
     CStr name;
     if (!JoiningRunningGame())
         why = "this machine is not joining a running game";
-    else if (!join.expectingSave)
-        why = "the host has not given this machine its player number";
     else if (slot < 0 || slot >= MaxSlots || m_aPlayers[static_cast<size_t>(slot)].dpnid != GetHostId())
         why = "it did not come from the host";
     else
@@ -615,7 +613,6 @@ int32_t CDPNetBase::OnDynamicConnectionUploadComplete(int32_t slot, uint32_t id0
         return 0;
     }
     join.uploadedGame = id;
-    join.expectingSave = false;
     return 1;
 }
 
@@ -624,6 +621,9 @@ void CDPNetBase::InitDynamicConnectionGame()
     std::array<uint8_t, 16> id = {};
     {
         dpnet::CScopedNetLock lock;
+        // The save waits for the player number the host gives with it.
+        if (!JoinState().numberGiven)
+            return;
         std::swap(id, JoinState().uploadedGame);
     }
     if (std::all_of(id.begin(), id.end(), [](uint8_t byte) { return byte == 0; }))
@@ -684,6 +684,8 @@ void ResetJoinState()
 
 void SendJoinerConnected()
 {
+    // From now on the host's saved game is the one file this machine takes.
+    netfile::ExpectFile(CDPNetBase::GetHostId(), netfile::EExpectedFile::JoinSave);
     JoinState().connectedAt = std::chrono::steady_clock::now();
     SendWord(dynconn::WordConnected, CDPNetBase::GetHostId());
 }
@@ -827,8 +829,7 @@ void ReceiveDynamicConnection(uint32_t sender, uint32_t word, const uint8_t* pac
             if (!player)
                 return JoinDropped(sender, size, why);
             CDPNetBase::m_aPlayers[static_cast<size_t>(CDPNetBase::GetLocalSlot())].iffJoin = *player;
-            JoinState().expectingSave = true;
-            netfile::ExpectFile(sender, netfile::EExpectedFile::JoinSave);
+            JoinState().numberGiven = true;
             return;
         }
         case dynconn::WordOtherJoiners:

@@ -343,8 +343,8 @@ TEST_F(JoinRunningGame, MessagesFromTheWrongSenderOrOfTheWrongSizeAreDropped)
     }
 }
 
-// A joiner takes its number and the other joiners only from the host, and loads only the host's save after the
-// number came.
+// A joiner takes its number only from the host, keeps only a save received from the host and takes a finalize
+// only once it has loaded the game.
 TEST_F(JoinRunningGame, AJoinerLoadsOnlyTheHostsSaveAfterItsNumber)
 {
     m_players = {{HostId, u"Hal", DPNPLAYER_HOST}, {ClientId, u"Cy", 0}, {JoinerId, u"Jo", DPNPLAYER_LOCAL}};
@@ -356,7 +356,6 @@ TEST_F(JoinRunningGame, AJoinerLoadsOnlyTheHostsSaveAfterItsNumber)
     const int32_t hostSlot = CDPNetBase::FindSlot(HostId);
     const int32_t clientSlot = CDPNetBase::FindSlot(ClientId);
 
-    EXPECT_EQ(CDPNetBase::OnDynamicConnectionUploadComplete(hostSlot, 1, 2, 3, 4), 0) << "before the number";
     Receive(ClientId, dynconn::BuildInitPlayer(2));
     Receive(HostId, dynconn::BuildInitPlayer(16));
     CDPNetBase::ReceivePackets();
