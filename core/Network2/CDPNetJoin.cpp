@@ -2,6 +2,7 @@
 // the type-17 messages between them.
 #include "app/state/CGame.h"
 #include "app/state/SaveHeader.h"
+#include "core/CFileStream.h"
 #include "core/CGuid.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CStr.h"
@@ -233,8 +234,20 @@ bool MakeJoinSave()
     const auto& save = g_hooks.save ? g_hooks.save : DefaultSave;
     join.saveMade = save(name.c_str(), description) != 0;
     join.pauseTurn = gamestream::Turns().clientTurn;
-    TraceLog("Net: join save %s %s at tick %u\n", name.c_str(), join.saveMade ? "written" : "failed",
-             CGame::GetGameTick());
+    int32_t bytes = -1;
+    if (join.saveMade)
+    {
+        CStr physical;
+        CSWDFileSystem::Instance().GetPhysicalPath(physical, name.c_str());
+        CFileStream file;
+        if (!physical.IsEmpty() && file.Open(physical.c_str(), CStream::ModeRead) != 0)
+        {
+            bytes = file.GetFileSize();
+            file.Close();
+        }
+    }
+    TraceLog("Net: join save %s %s at tick %u (%d bytes)\n", name.c_str(), join.saveMade ? "written" : "failed",
+             CGame::GetGameTick(), bytes);
     return join.saveMade;
 }
 
