@@ -136,7 +136,7 @@ protected:
     static int32_t QueuedCount()
     {
         CGameStreamServer* input = gamestream::Streams().input.Get();
-        return input != nullptr ? input->GetNextNumber() : 0;
+        return input != nullptr ? static_cast<int32_t>(input->GetHistory().size()) + input->GetPendingCount() : 0;
     }
     // The host's game has stopped at the pause the first joiner brought.
     static void HoldGame()
