@@ -309,16 +309,38 @@ void SendFinalize()
     TraceLog("Net: joiners finalized, mask 0x%X at tick %u\n", message.newMask, CGame::GetGameTick());
 }
 
+// A player the host took in whom this peer never entered (it arrived before this peer opened its game to joiners):
+// it gets a free slot as a joiner now, named as the peer session names it.
+Slot* EnterLateJoiner(uint32_t dpnid)
+{
+    PeerSession* peer = CDPNetBase::GetPeer();
+    PeerInfo info;
+    const auto free = std::find_if(CDPNetBase::m_aPlayers.begin(), CDPNetBase::m_aPlayers.end(), IsFreeSlot);
+    if (peer == nullptr || free == CDPNetBase::m_aPlayers.end() || Failed(peer->GetPeerInfo(dpnid, info)))
+        return nullptr;
+    free->strName = CWStr(info.name.c_str(), static_cast<int32_t>(info.name.size()));
+    free->dpnid = dpnid;
+    free->iffJoin = -1;
+    free->dwFlags = CDPNetBase::SLOT_NEW | CDPNetBase::SLOT_JOINER;
+    dpnet::State().dpid2Slot[dpnid] = static_cast<int32_t>(free - CDPNetBase::m_aPlayers.begin());
+    DPNetTraceLog("Joiner %u entered at its finalize\n", dpnid);
+    return &*free;
+}
+
 // A joiner's slot becomes an active player's.
-void ActivateJoiner(uint32_t dpnid)
+void ActivateJoiner(uint32_t dpnid, bool enterMissing)
 {
     Slot* slot = SlotOf(dpnid);
+    if (slot == nullptr && enterMissing)
+        slot = EnterLateJoiner(dpnid);
     if (slot == nullptr || (slot->dwFlags & CDPNetBase::SLOT_JOINER) == 0)
         return;
     slot->iffJoin = -1;
     CDPNetBase::SetSlotActive(CDPNetBase::FindSlot(dpnid), 1);
     slot->dwFlags = (slot->dwFlags & ~(CDPNetBase::SLOT_NEW | CDPNetBase::SLOT_JOINER | JoinProgressFlags)) |
                     CDPNetBase::SLOT_ACTIVE;
+    // The player lists show the new player at the next receive step.
+    dpnet::State().playersChanged = true;
 }
 
 // Every peer starts the turns anew from the point the game was held at.
@@ -340,8 +362,11 @@ void RestartGameStreams(bool hosting)
     if (!hosting)
         return;
     turns.hostPaused = heldForJoin;
+    // Every player counts as heard at the first new turn: the players' new streams send nothing until they have
+    // executed turns, and one they sent before the host made its streams anew is gone.
     dpnet::SSessionState& state = dpnet::State();
-    state.lastInputTurn.fill(-1);
+    for (size_t slot = 0; slot < CDPNetBase::MaxSlots; ++slot)
+        state.lastInputTurn[slot] = state.slotActive[slot] != 0 ? 0 : -1;
     state.clientTurn.fill(0);
     state.choices = {};
     for (int32_t slot = 0; slot < CDPNetBase::MaxSlots; ++slot)
@@ -367,13 +392,13 @@ void ApplyFinalize(const dynconn::SFinalize& message)
         for (const dynconn::SPair& pair : message.oldPairs)
         {
             state.dpid2Iff[pair.dpnid] = pair.player;
-            ActivateJoiner(pair.dpnid);
+            ActivateJoiner(pair.dpnid, false);
         }
     }
     for (const dynconn::SPair& pair : message.newPairs)
     {
         state.dpid2Iff[pair.dpnid] = pair.player;
-        ActivateJoiner(pair.dpnid);
+        ActivateJoiner(pair.dpnid, true);
     }
     if (joining)
     {

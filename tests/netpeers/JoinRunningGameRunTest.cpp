@@ -22,6 +22,8 @@ constexpr uint32_t JoinSeed = 977;
 constexpr uint32_t JoinRate = 150;
 constexpr uint32_t OpenTick = 600;
 constexpr uint32_t EndTick = 2400;
+// Ticks the joiner plays after it was taken in (it leaves before the others).
+constexpr uint32_t JoinerTicks = 1200;
 constexpr uint32_t JoinDeadlineSeconds = 150;
 
 class JoinRunningGameRun : public testing::Test, protected PeerHarness
@@ -46,11 +48,12 @@ protected:
         peer.scripts.push_back({"game.con", played});
         return peer;
     }
-    // The joiner waits in an empty game until the host's game takes joiners; its quit waits for the game's tick.
+    // The joiner waits in an empty game until the host's game takes joiners; it plays on for a while once it is one
+    // of three players.
     static PeerSpec Joiner()
     {
         PeerSpec peer;
-        peer.script = "Game.Empty\nGame.HashEvery 100\nGame.AtTick " + std::to_string(EndTick) +
+        peer.script = "Game.Empty\nGame.HashEvery 100\nNet.WhenPlayers 3 Game.AtTick +" + std::to_string(JoinerTicks) +
                       " Game.Quit\nNet.JoinRunning 127.0.0.1:{PORT}\n";
         return peer;
     }
@@ -74,7 +77,9 @@ TEST_F(JoinRunningGameRun, AJoinerPlaysTheSameGameFromTheFinalizeOn)
     const std::vector<std::string> finalized = TraceLinesAfter(host, "Net: joiners finalized, mask 0x4 at tick ");
     ASSERT_EQ(finalized.size(), 1u) << host;
     const uint32_t joinTick = static_cast<uint32_t>(std::stoul(finalized[0]));
-    EXPECT_GE(joinTick, OpenTick);
+    const std::vector<std::string> started = TraceLinesAfter(host, "CMainWnd::SetGameRate(rate = 150, gmt = ");
+    ASSERT_FALSE(started.empty()) << host;
+    EXPECT_GE(joinTick, static_cast<uint32_t>(std::stoul(started[0])) + OpenTick - 2);
     EXPECT_EQ(TraceLinesAfter(joiner, "Net: file received ").size(), 1u) << joiner;
     const std::vector<std::string> loaded = TraceLinesAfter(joiner, "Net: joined game loaded as player 2 at tick ");
     ASSERT_EQ(loaded.size(), 1u) << joiner;
@@ -89,12 +94,13 @@ TEST_F(JoinRunningGameRun, AJoinerPlaysTheSameGameFromTheFinalizeOn)
     {
         const auto [first, other] = testsupport::SharedHashes(hostHashes, testsupport::ReadHashes(results[i].trace));
         ASSERT_FALSE(other.regular.empty()) << PeerName(i);
-        EXPECT_GE(other.regular.rbegin()->first, EndTick - 100) << PeerName(i);
-        EXPECT_EQ(testsupport::FirstDifference(first, other, joinTick + 1), "") << PeerName(i);
+        EXPECT_GE(other.regular.rbegin()->first, joinTick + JoinerTicks - 100) << PeerName(i);
+        EXPECT_EQ(testsupport::FirstDifference(first, other, joinTick + 1), "")
+            << PeerName(i) << ":\n" << results[i].trace << "\nhost:\n" << host;
     }
-    // The pause the joiner brought has ended: the host's turns went on to the end.
-    EXPECT_NE(testsupport::ReadText(Output(PeerName(0)) / (PeerName(0) + " - server input log.txt")).find("[FA]"),
-              std::string::npos);
+    // The pause the joiner brought has ended: the host's game went on to the end.
+    ASSERT_FALSE(hostHashes.regular.empty());
+    EXPECT_GE(hostHashes.regular.rbegin()->first, joinTick + JoinerTicks);
 
     const std::vector<std::string> took = TraceLinesAfter(joiner, "Net: joined the running game ");
     ASSERT_EQ(took.size(), 1u);

@@ -294,6 +294,28 @@ TEST_F(JoinRunningGame, RefusedAndCancelledJoinersAreDestroyedWithTheirReason)
               destroyed.end());
 }
 
+// A client whose game was not open yet when the joiner arrived never entered it; the host's finalize enters it as a
+// player under the name the session gives it.
+TEST_F(JoinRunningGame, AClientThatMissedTheJoinerTakesItInAtTheFinalize)
+{
+    StartGame(false);
+    CDPNetBase::ClearSessionFlags(CNetSession::SESSION_ALLOW_JOINING);
+    Arrive(JoinerId, u"Jo");
+    ASSERT_EQ(CDPNetBase::FindSlot(JoinerId), -1);
+    dynconn::SFinalize message;
+    message.newMask = 1u << 2;
+    message.oldPairs = {{HostId, 0}, {ClientId, 1}};
+    message.newPairs = {{JoinerId, 2}};
+    Receive(HostId, dynconn::BuildFinalize(message));
+    CDPNetBase::ReceivePackets();
+    const int32_t slot = CDPNetBase::FindSlot(JoinerId);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(Flags(JoinerId) & (CDPNetBase::SLOT_ACTIVE | CDPNetBase::SLOT_JOINER), CDPNetBase::SLOT_ACTIVE);
+    EXPECT_EQ(CDPNetBase::m_aPlayers[static_cast<size_t>(slot)].strName, CWStr(u"Jo"));
+    EXPECT_EQ(CDPNetBase::GetPlayerNumber(JoinerId), 2);
+    EXPECT_EQ(CDPNetBase::IsSlotActive(slot), 1);
+}
+
 // Type-17 messages that break the rules change nothing: (this machine hosts, sender, bytes).
 TEST_F(JoinRunningGame, MessagesFromTheWrongSenderOrOfTheWrongSizeAreDropped)
 {
