@@ -32,6 +32,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
+#include "netgame/CNetworkWizard.h"
 #include "objects/CGeneric.h"
 #include "platform/media/Events.h"
 #include "ui/CPlayerProfile.h"
@@ -252,6 +253,16 @@ void CShellServices::Session::SetVoiceTargets(uint32_t mask)
     CDPNetVoice::SetTransmitTargets(static_cast<int32_t>(mask));
 }
 
+void CShellServices::Session::ClearDynamicJoinFlags(uint32_t mask)
+{
+    CDPNetBase::ConfirmJoinedPlayers(mask);
+}
+
+void CShellServices::Session::AnswerJoinRequest(uint32_t id, int32_t accept)
+{
+    CDPNetBase::AnswerJoinRequest(id, accept);
+}
+
 namespace
 {
 
@@ -375,6 +386,11 @@ void CShellServices::Hooks::SetLoadingLevelCount(int32_t count)
 void CShellServices::Hooks::KeepLoadingScreen()
 {
     CLoadingScreen::SetKeepAfterLoads();
+}
+
+void CShellServices::Hooks::OpenGameForJoining()
+{
+    CNetworkWizard::OpenRunningGame();
 }
 
 void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_t disabled)

@@ -51,6 +51,7 @@ private:
                                 const CStr& picture, const CStr& wave, const CWStr& text) override;
         void SetLoadingLevelCount(int32_t count) override;
         void KeepLoadingScreen() override;
+        void OpenGameForJoining() override;
     };
     class Session : public CNetSession
     {
@@ -65,6 +66,8 @@ private:
         int32_t GetVoiceSwitch() override;
         uint32_t GetVoiceTargets() override;
         void SetVoiceTargets(uint32_t mask) override;
+        void ClearDynamicJoinFlags(uint32_t mask) override;
+        void AnswerJoinRequest(uint32_t id, int32_t accept) override;
     };
     class Interface : public CGameInterfaceService
     {

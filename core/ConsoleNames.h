@@ -533,6 +533,12 @@ inline constexpr char NetMaxLag[] = "Net.MaxLag";
 inline constexpr char NetMaxClientDiff[] = "Net.MaxClientDiff";
 // A line run once every other player has left the session ("Net.WhenAlone LINE").
 inline constexpr char NetWhenAlone[] = "Net.WhenAlone";
+// Players joining a running game, for developers and tests: the answer to every join question ("Net.AcceptJoins
+// 0|1", -1 asks the host's user again), the running game opened to joiners, and a join that waits for such a game
+// ("Net.JoinRunning ADDRESS[:PORT]").
+inline constexpr char NetAcceptJoins[] = "Net.AcceptJoins";
+inline constexpr char NetOpenRunningGame[] = "Net.OpenRunningGame";
+inline constexpr char NetJoinRunning[] = "Net.JoinRunning";
 // The network set-up wizard without its pages, for developers and tests (see app/WizardCommands.h): taking the
 // session's events, the scripts list, a client's ready state, the slot table to the trace, and a line run once a
 // condition of the set-up holds ("Wizard.When COND LINE").

@@ -272,6 +272,7 @@ int32_t CDPNetBase::Init()
     m_strPassword = CWStr();
     SetDownloadOverwrite(0);
     netfile::InstallFileReceiver();
+    dpnet::ResetJoinState();
     return 1;
 }
 
@@ -369,6 +370,7 @@ int32_t CDPNetBase::CloseSession()
     m_hConnectOp = 0;
     m_hEnumOp = 0;
     ResetSlots();
+    dpnet::ResetJoinState();
 
     DeleteMatchingFiles("InternetTemp\\*.*");
     DeleteMatchingFiles("Download\\InternetTemp\\DynamicConnect*.sav");

@@ -229,6 +229,31 @@ public:
     static void SetDownloadOverwrite(int32_t overwrite);
     static int32_t GetDownloadOverwrite();
 
+    // ---- Joining a running game. ----
+    // Joiners are allowed from now on (SESSION_ALLOW_JOINING).
+    static void AllowJoining();
+    // The player number a joiner may get now, or -1: a human side nobody plays, found only while more such sides
+    // are free than joiners are in progress.
+    static int32_t FindFreeJoinPlayerNumber();
+    // The host user's answer for a joiner that has none yet (1 accepts).
+    static void AnswerJoinRequest(uint32_t dpnid, int32_t accept);
+    // The host cancels a join in progress; an id without a slot changes nothing.
+    static void CancelJoin(uint32_t dpnid);
+    // On the host: the joined players of the mask (player-number bits) are confirmed by the game.
+    static void ConfirmJoinedPlayers(uint32_t mask);
+    static int32_t IsNotJoiningRunningGame();
+    // On a joiner: the file-received hook's report of a file from a slot (its 16-byte id as four words). Only a saved
+    // game received from the host is kept, and loaded once the host has given this machine its player number. 1 kept.
+    static int32_t OnDynamicConnectionUploadComplete(int32_t slot, uint32_t id0, uint32_t id1, uint32_t id2,
+                                                     uint32_t id3);
+    // On a joiner, after the receive step and without the lock: loads the kept saved game and tells the host.
+    static void InitDynamicConnectionGame();
+    // Headless answer to every join question: -1 asks the host's user (default), 0 refuses, 1 accepts.
+    static void SetJoinAnswer(int32_t answer);
+    static int32_t GetJoinAnswer();
+    // The number of the host's last saved game for joiners (0 none yet this session).
+    static int32_t GetDynamicSaveNumber();
+
     // ---- Members the set-up operations share with the session (hosting, searching, connecting). ----
     // The pending connect (or the search that leads to one) and the running search; 0 when none.
     static std::atomic<uint32_t> m_hConnectOp;

@@ -129,6 +129,10 @@ uint32_t DecideJoin(platform::net::SessionEvent& event);
 void StepJoining();
 void ReceiveDynamicConnection(uint32_t sender, uint32_t word, const uint8_t* packet, uint32_t size);
 void LoadUploadedGame();
+// The join state of a new or closed session forgotten.
+void ResetJoinState();
+// A joiner's first message to the host once its connect completed.
+void SendJoinerConnected();
 // Game speed and the waiting screen.
 void ShowWaitingScreen();
 void BalanceGameSpeed();
