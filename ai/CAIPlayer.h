@@ -14,6 +14,9 @@
 class CGeneric;
 class CPlayer;
 class CScriptInstance;
+class CAIFreeUnitMap;
+class CAIUnitGroupTable;
+struct CAIUnitGroup;
 struct CAIRoadStartSearch;
 struct CAISiteSearch;
 
@@ -442,6 +445,31 @@ public:
     int32_t FileOrder(CAIOrder& order);
     // Takes out every building order of the category; answers how many went.
     int32_t DropBuildingOrdersOfCategory(uint32_t category);
+
+    // ---- Platoons at start and unit intake (ai/tasks/PlatoonOrganisation.cpp, ai/tasks/UnitIntake.cpp) ----
+    // OrganisePlatoons (a start task above) files the script's platoons, makes the four standing platoons, fills
+    // the two category platoons and the harvesters' platoon, forms fighting platoons of units that stand together
+    // and fills the builders' platoon. AdoptNewUnit gives a new unit its modes and its platoon.
+    //
+    // A new platoon of the computer player: set up for the side (made by the computer player, default script) and
+    // appended to the platoon list, which keeps it; null (nothing made) when the side's race has no platoon type.
+    CAIPlatoon* MakePlatoon();
+    // Files the platoon as offensive or defensive so that the two lists keep the script's proportions (forcing
+    // overrides them) and answers it.
+    CAIPlatoon* ClassifyPlatoon(CAIPlatoon* platoon, int32_t forceOffensive, int32_t forceDefensive);
+    // The standing modes (user commands 128 and 129), varied at random with task switch 0x400000; with
+    // allowRandom sometimes also a random command 127.
+    void SendPlatoonModes(CAIPlatoon* platoon, int32_t allowRandom);
+    // The side's free units on level 0 by cell (not in a tower, not entering a building); two on one cell keep the
+    // later one.
+    void MapFreeUnits(CAIFreeUnitMap& map);
+    // Splits the mapped units into groups of 4-connected cells, emptying the map.
+    void GroupAdjacentUnits(CAIFreeUnitMap& map, CAIUnitGroupTable& groups);
+    // The group's units without platoon join the platoon; answers the group's size.
+    int32_t AddGroupToPlatoon(CAIPlatoon* platoon, CAIUnitGroup& group);
+    // Puts the unit into the offensive or defensive platoon with the fewest members, or into a new platoon.
+    void AssignUnitToPlatoon(CGeneric* unit);
+    // ---- end of platoons at start and unit intake ----
 
     // Orders of the script natives: the main enemy, and attacks on a point by the platoons or every unit.
     void SetMainEnemy(int32_t number);

@@ -15,11 +15,6 @@ int32_t StubTypeOf(const CGeneric* object)
 
 } // namespace
 
-void CAIPlayer::AdoptNewUnit(CGeneric* unit, CGeneric* producer)
-{
-    RecordStubCall("CAIPlayer::AdoptNewUnit %d %d", StubTypeOf(unit), StubTypeOf(producer));
-}
-
 void CAIPlayer::AddToSites(const CShort3& cell, const CInt4&, CAIBridgeSiteList& sites)
 {
     RecordStubCall("CAIPlayer::AddToSites %d %d %d %d", cell.x, cell.y, cell.z, &sites == &m_aMissingSites1 ? 1 : 2);

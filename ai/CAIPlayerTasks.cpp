@@ -54,18 +54,9 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
     y = (m_rcMap.top + m_rcMap.bottom) / 2;
 }
 
-void CAIPlayer::OrganisePlatoons() {}
-void CAIPlayer::InitAllMagicModes() {}
-void CAIPlayer::InitTakeEquipmentModes() {}
-void CAIPlayer::InitHarvestModes() {}
-void CAIPlayer::InitSmartAttackModes() {}
 void CAIPlayer::SetBridgeLayout() {}
 void CAIPlayer::ComputeEnemyRoutes() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
-void CAIPlayer::ThinkConstruction() {}
-void CAIPlayer::ThinkRepairs() {}
-void CAIPlayer::ThinkCoBuilders() {}
-void CAIPlayer::ThinkHarvesters() {}
 void CAIPlayer::UpdateLostBuildings() {}
 void CAIPlayer::ThinkPlatoonUpkeep() {}
 void CAIPlayer::ThinkConversionRaid() {}
@@ -84,8 +75,6 @@ void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}
-void CAIPlayer::InitUnitMagicModes(CGeneric*) {}
 void CAIPlayer::UpdateMainEnemy(int32_t) {}
-void CAIPlayer::ThinkHarvesterGuards(CGeneric*) {}
 void CAIPlayer::ManTowers(int32_t) {}
 void CAIPlayer::ForgetOldPlaceEvents(CAIPlaceMemory&) {}

@@ -19,6 +19,7 @@
 #include "sound/services/CSoundService.h"
 #include "world/CW.h"
 
+#include <algorithm>
 #include <cassert>
 #include <typeinfo>
 #include <vector>
@@ -29,6 +30,9 @@ namespace
 // Objects are made and destroyed by one thread at a time (the game tick, or loading while no tick runs); the frame
 // overlay reads the count from the main thread.
 std::atomic<int32_t> s_instances{0};
+
+// The animations whose frame counts a mesh records: those of channels 0 to 2.
+constexpr int32_t FrameCountChannels = 3;
 
 // Little-endian values inside a block of read bytes.
 uint16_t LoadedUShort(const uint8_t* bytes)
@@ -794,8 +798,12 @@ int CGeneric::Load(CStream& stream)
     for (int32_t channel = 0; channel < AnimationChannels; ++channel)
     {
         m_awFrames[channel] = LoadedUShort(frames + 2 * channel);
-        // Animations may have become shorter since the save.
-        const uint16_t length = GetChannelLength(channel);
+        // Animations may have become shorter since the save. A channel may run through the frames of its
+        // animation rather than the channel's length (a construction site loops its scaffolding so): the longer of
+        // the two bounds the frame, so that a saved frame loads as it was.
+        uint16_t length = GetChannelLength(channel);
+        if (m_pMesh != nullptr && channel < FrameCountChannels)
+            length = std::max(length, m_pMesh->m_frameCounts[channel]);
         if (m_awFrames[channel] >= length)
             m_awFrames[channel] = static_cast<uint16_t>(length - 1);
     }

@@ -51,6 +51,14 @@ void CCellBitMap::Set(int32_t x, int32_t y)
     m_words[bit >> 5] |= 1u << (bit & 31);
 }
 
+void CCellBitMap::Reset(int32_t x, int32_t y)
+{
+    if (!IsCellInside(x, y))
+        return;
+    const int32_t bit = CellIndex(x, y);
+    m_words[bit >> 5] &= ~(1u << (bit & 31));
+}
+
 void CCellBitMap::SetBlock(int32_t bx, int32_t by)
 {
     for (int32_t dy = 0; dy < 4; ++dy)

@@ -29,6 +29,7 @@ public:
     void Clear();
     bool Test(int32_t x, int32_t y) const;
     void Set(int32_t x, int32_t y);
+    void Reset(int32_t x, int32_t y);
     // The 16 bits of a 4 x 4 block at once.
     void SetBlock(int32_t bx, int32_t by);
 

@@ -577,6 +577,9 @@ public:
     virtual uint8_t GetSpinPhase() { return m_bySpinPhase; }
     virtual int32_t HasEquipmentBits(uint32_t mask);
     int32_t HasEquipmentBitsFree(uint32_t mask, int32_t onlyUnbound);
+    // 1 when one of the unit's look-round items carries a bit of the mask in its effect flags (0x40 guards, 0x80
+    // co-builders).
+    int32_t HasEquipmentFlag(uint32_t mask) { return HasEquipmentBits(mask) != 0 ? 1 : 0; }
     CGeneric* GetCommandTarget() const { return m_pOrderTarget; }
     void SetLinkedObject(CGeneric* object);
     CGeneric* GetLinkedUnitObject() const { return m_pLinkedObject; }

@@ -39,6 +39,8 @@ public:
     };
     // Script events raised here.
     static constexpr int32_t EventOwnerChanged = 4;
+    // Script event asked by IsCommand13.
+    static constexpr int32_t ScriptEventCommand13 = 13;
 
     CScriptedActive();
     ~CScriptedActive() override;
@@ -148,6 +150,8 @@ public:
     int32_t CallScriptEvent2(int32_t event, int32_t a, int32_t b);
     int32_t CallScriptEvent5(int32_t event, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
     int32_t CallScriptCommand0(int32_t command);
+    // The answer of the script's event 13 (0 without a script or such an event).
+    int32_t IsCommand13() { return CallScriptEvent0(ScriptEventCommand13); }
     void SetScriptSleep(int32_t ticks);
 
 protected:

@@ -268,7 +268,8 @@ TEST_F(AIScript, NoticesBeforeTheSetUpChangeOnlyTheBuildingList)
     EXPECT_EQ(ai->m_aBuildings.GetSize(), 0);
     EXPECT_EQ(ai->m_aLossMemory.GetSize(), 0);
     EXPECT_TRUE(calls.Matching("CAIPlayer::SendDefenderTo").empty());
-    EXPECT_TRUE(calls.Matching("CAIPlayer::AdoptNewUnit").empty());
+    // The unit is not taken in either: its category counter stays.
+    EXPECT_EQ(ai->m_nCategoryACounter, 0);
 
     SetUp(*ai);
     ai->OnBuildingCreated(tower, 0, 0);
@@ -276,7 +277,7 @@ TEST_F(AIScript, NoticesBeforeTheSetUpChangeOnlyTheBuildingList)
     EXPECT_EQ(ai->m_aBuildings.GetSize(), 1);
     EXPECT_EQ(ai->m_nKind5Buildings, 1);
     EXPECT_EQ(UnitEntry("Archer").count, 4);
-    EXPECT_EQ(calls.Matching("CAIPlayer::AdoptNewUnit").size(), 1u);
+    EXPECT_EQ(ai->m_nCategoryACounter, 1);
     ai->m_aFootprintClasses.Add(CAIFootprintClass());
     ai->OnBuildingDestroyed(tower, 0, 0);
     EXPECT_EQ(ai->m_nKind5Buildings, 0);

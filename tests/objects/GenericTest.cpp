@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 
@@ -31,6 +33,8 @@ record "Tower" size 92 @0 0x111 @1 "M1" @19 "Boom" @21 "Rubble"
 record "Boom" size 36 @0 0x20411 @1 "M2"
 record "Ash" size 92 @0 0x111 @1 "M1" @19 "Spark"
 record "Spark" size 66 @0 0x10002 @1 "M3"
+category type 5
+record "Scaffold" size 23 @0 0x1 @1 "Looped"
 )";
 
 CGeneric* Make(const char* name)
@@ -381,6 +385,25 @@ TEST_F(Generic, SavedObjectLoadsBackWithItsHolder)
     loaded->Release();
     object->Release();
     holder->Release();
+}
+
+// A construction site loops its scaffolding on channel 2 through the frames of its animation, which may outnumber
+// the channel's length: such a frame loads as it was saved; one past both is cut to the last frame.
+TEST_F(Generic, AFrameWithinTheAnimationsFrameCountLoadsAsSaved)
+{
+    CMeshInfo looped = Mesh("Looped", {5, 0, 1, 1});
+    looped.m_frameCounts[2] = 4;
+    m_meshes.Register(looped);
+    for (const auto& [saved, expected] : {std::pair<uint16_t, uint16_t>{3, 3}, {2, 2}, {9, 3}})
+    {
+        CGeneric* object = Make("Scaffold");
+        object->SetAnimFrame(2, saved);
+        CGeneric* loaded = LoadObject(SaveObject(object));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetAnimFrame(2), expected) << saved;
+        loaded->Release();
+        object->Release();
+    }
 }
 
 TEST_F(Generic, AnObjectLoadsAlikeWhereverItsBytesFallInTheReadBuffer)
