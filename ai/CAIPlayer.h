@@ -460,8 +460,8 @@ public:
     // The standing modes (user commands 128 and 129), varied at random with task switch 0x400000; with
     // allowRandom sometimes also a random command 127.
     void SendPlatoonModes(CAIPlatoon* platoon, int32_t allowRandom);
-    // The side's free units on level 0 by cell (not in a tower, not entering a building); two on one cell keep the
-    // later one.
+    // The side's free units on level 0 by cell (not inside a building or in a tower, not entering a building); two
+    // on one cell keep the later one.
     void MapFreeUnits(CAIFreeUnitMap& map);
     // Splits the mapped units into groups of 4-connected cells, emptying the map.
     void GroupAdjacentUnits(CAIFreeUnitMap& map, CAIUnitGroupTable& groups);

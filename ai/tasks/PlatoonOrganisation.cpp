@@ -224,8 +224,9 @@ void CAIPlayer::MapFreeUnits(CAIFreeUnitMap& map)
                                 [&](CGeneric& object)
                                 {
                                     CMoveable* unit = object.AsMoveable();
+                                    // Units inside a building or in a tower stay where they are.
                                     if (unit == nullptr || unit->GetPosition().GetLevel() > 0 || !IsFree(*unit) ||
-                                        unit->IsTowerUnit() != 0)
+                                        unit->IsInsideBuilding() != 0 || unit->IsTowerUnit() != 0)
                                         return;
                                     const CCommand* current = unit->GetCurrentCommand();
                                     if (current != nullptr && current->m_nCom == CommandEnter)
@@ -342,7 +343,8 @@ void CAIPlayer::OrganisePlatoons()
     // Groups big enough make platoons of their own.
     for (int32_t i = 0; i < groups.GetSize();)
     {
-        CAIPlatoon* platoon = static_cast<int32_t>(groups[i].units.size()) >= m_nUnitsInPlatoon ? MakePlatoon() : nullptr;
+        CAIPlatoon* platoon =
+            static_cast<int32_t>(groups[i].units.size()) >= m_nUnitsInPlatoon ? MakePlatoon() : nullptr;
         if (platoon == nullptr)
         {
             ++i;
@@ -380,7 +382,8 @@ void CAIPlayer::OrganisePlatoons()
     while (!done && groups.GetSize() > 0)
     {
         CAIUnitGroup& first = groups[0];
-        std::erase_if(first.units, [](const CAIRef<CActive>& unit) { return unit.Get() == nullptr || !IsFree(*unit.Get()); });
+        std::erase_if(first.units,
+                      [](const CAIRef<CActive>& unit) { return unit.Get() == nullptr || !IsFree(*unit.Get()); });
         if (first.units.empty())
         {
             groups.RemoveAt(0);
@@ -410,8 +413,9 @@ void CAIPlayer::OrganisePlatoons()
             for (int32_t j = 0; j < groups.GetSize(); ++j)
             {
                 const std::vector<CAIRef<CActive>>& units = groups[j].units;
-                const int32_t distance =
-                    units.empty() || units[0].Get() == nullptr ? 0 : PositionDistance(units[0]->GetPosition(), refX, refY);
+                const int32_t distance = units.empty() || units[0].Get() == nullptr
+                                             ? 0
+                                             : PositionDistance(units[0]->GetPosition(), refX, refY);
                 if (j == 0 || distance < nearestDistance)
                 {
                     nearest = j;

@@ -215,7 +215,8 @@ void CAIPlayer::AssignUnitToPlatoon(CGeneric* unit)
     if (unit == nullptr)
         return;
     const CActive* active = ActiveOf(unit);
-    const bool offensiveOnly = active != nullptr && active->GetMagicMask() != 0 && (GameRand7(TagOffensiveOnly) & 1) != 0;
+    const bool offensiveOnly =
+        active != nullptr && active->GetMagicMask() != 0 && (GameRand7(TagOffensiveOnly) & 1) != 0;
 
     CAIPlatoon* best = nullptr;
     const auto consider = [&](const CAIPlatoonList& list)

@@ -144,8 +144,7 @@ public:
         CGeneric* unit = nullptr;
         if (command == AddUnit)
         {
-            unit = dynamic_cast<CGeneric*>(
-                CScriptHandles::Global().Resolve(static_cast<uint32_t>(argument), 0));
+            unit = dynamic_cast<CGeneric*>(CScriptHandles::Global().Resolve(static_cast<uint32_t>(argument), 0));
             if (unit != nullptr && unit->AsMoveable() != nullptr && platoon != nullptr)
                 unit->AsMoveable()->SetPlatoon(platoon, 1);
         }

@@ -2,11 +2,13 @@
 // fighting platoons formed from units that stand together, the filing by the script's proportions and the standing
 // modes with their random variation.
 #include "ai/tasks/PlatoonOrganisation.h"
+
 #include "ai/tasks/SiteSearch.h"
 #include "tests/ai/PlatoonFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,8 +85,8 @@ TEST_F(PlatoonOrganisation, StandingPlatoonsTakeTheirUnitsAndLeaveEveryFourthOrF
     EXPECT_EQ(knights[3]->GetPlatoon(), nullptr);
     EXPECT_EQ(knights[7]->GetPlatoon(), nullptr);
     EXPECT_EQ(Members(m_ai->m_pCategoryAPlatoon.Get()),
-              (std::vector<CActive*>{pikemen[0], pikemen[1], pikemen[2], pikemen[3], pikemen[5], pikemen[6],
-                                     pikemen[7], pikemen[8]}));
+              (std::vector<CActive*>{pikemen[0], pikemen[1], pikemen[2], pikemen[3], pikemen[5], pikemen[6], pikemen[7],
+                                     pikemen[8]}));
     EXPECT_EQ(pikemen[4]->GetPlatoon(), nullptr);
     EXPECT_EQ(pikemen[9]->GetPlatoon(), nullptr);
     EXPECT_EQ(m_ai->m_nCategoryACounter, 10);
@@ -153,6 +155,8 @@ TEST_F(PlatoonOrganisation, UnitsThatShareACellOrAreElsewhereOrBusyAreNotGrouped
     Soldier* above = Unit("Archer", 40, 10, 1);
     Soldier* inTower = Unit("Archer", 12, 20);
     inTower->m_dwMoveFlags |= CMoveable::MoveTowerUnit;
+    Soldier* inside = Unit("Archer", 13, 20);
+    inside->m_dwUnitState |= CMoveable::StateInsideBuilding;
 
     m_ai->OrganisePlatoons();
 
@@ -165,9 +169,54 @@ TEST_F(PlatoonOrganisation, UnitsThatShareACellOrAreElsewhereOrBusyAreNotGrouped
     for (const Case& c : {Case{"control", control, true}, Case{"earlier on the cell", earlier, false},
                           Case{"later on the cell", later, true}, Case{"entering a building", entering, false},
                           Case{"moving", moving, true}, Case{"on level 1", above, false},
-                          Case{"in a tower", inTower, false}})
+                          Case{"in a tower", inTower, false}, Case{"inside a building", inside, false}})
         EXPECT_EQ(c.unit->GetPlatoon() != nullptr, c.grouped) << c.what;
     EXPECT_EQ(Platoons(4).size(), 3u);
+}
+
+TEST_F(PlatoonOrganisation, TheSameUnitsAndSeedsGiveTheSameDrawsAndPlatoons)
+{
+    m_ai->SetUnitsInPlatoon(4);
+    struct Outcome
+    {
+        std::vector<int32_t> draws;
+        std::vector<std::vector<int32_t>> members; // unit indices per platoon
+        std::vector<uint32_t> filings;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [&]()
+    {
+        // Fresh units each time, so nothing may hang on where they lie in memory.
+        std::vector<Soldier*> units;
+        for (int32_t i = 0; i < 14; ++i)
+            units.push_back(Unit(i % 3 == 0 ? "Pikeman" : "Archer", 10 + (i * 7) % 23, 10 + (i * 5) % 4));
+        g_gameSeeds[6] = 12345;
+        platoonfix::Draws().clear();
+        m_ai->m_nCategoryACounter = 0;
+        m_ai->OrganisePlatoons();
+        Outcome outcome;
+        for (const platoonfix::Draw& draw : platoonfix::Draws())
+            outcome.draws.push_back(draw.result);
+        for (CAIPlatoon* platoon : Platoons())
+        {
+            std::vector<int32_t> indices;
+            for (CActive* member : Members(platoon))
+                indices.push_back(static_cast<int32_t>(std::find(units.begin(), units.end(), member) - units.begin()));
+            outcome.members.push_back(indices);
+            outcome.filings.push_back(Filing(platoon));
+        }
+        for (Soldier* unit : units)
+            unit->SetPlatoon(nullptr, 1);
+        delete *m_side->GetUnits();
+        *m_side->GetUnits() = nullptr;
+        m_ai->m_aOffensivePlatoons.SetSize(0, -1, 1);
+        m_ai->m_aDefensivePlatoons.SetSize(0, -1, 1);
+        m_ai->m_pPlatoons.reset();
+        return outcome;
+    };
+    const Outcome first = run();
+    EXPECT_GT(first.members.size(), 5u);
+    EXPECT_EQ(run(), first);
 }
 
 TEST_F(PlatoonOrganisation, TheFreeUnitMapKeepsItsBucketsInFilingOrder)
@@ -224,8 +273,8 @@ TEST_F(PlatoonOrganisation, PlatoonsAreFiledByTheProportionsUnlessForced)
             platoon->SetStateBits(Offensive | Defensive, 1);
             EXPECT_EQ(m_ai->ClassifyPlatoon(platoon, c.forceOffensive, c.forceDefensive), platoon);
             filings.push_back(Filing(platoon));
-            const CAIPlatoonList& list = Filing(platoon) == Offensive ? m_ai->m_aOffensivePlatoons
-                                                                      : m_ai->m_aDefensivePlatoons;
+            const CAIPlatoonList& list =
+                Filing(platoon) == Offensive ? m_ai->m_aOffensivePlatoons : m_ai->m_aDefensivePlatoons;
             EXPECT_EQ(list.FindObject(platoon), list.GetSize() - 1);
         }
         EXPECT_EQ(filings, c.filings) << c.offensive << " : " << c.defensive;

@@ -105,11 +105,10 @@ TEST_F(UnitIntake, ANewHarvesterHarvestsWhereItWasMadeOrWalksToTheStartPointFirs
     EXPECT_EQ(produced->classCommands, (std::vector<Sent>{{112, CByte3(1, 0, 0)}, {107, CByte3(12, 14, 1)}}));
     EXPECT_TRUE(produced->generalCommands.empty());
     EXPECT_EQ(arrived->classCommands, (std::vector<Sent>{{112, CByte3(1, 0, 0)}}));
-    EXPECT_EQ(arrived->generalCommands, (std::vector<Sent>{{326, CByte3()},
-                                                           {8, CByte3(30, 31, 0)},
-                                                           {107, CByte3(30, 31, 0)},
-                                                           {327, CByte3()},
-                                                           {328, CByte3()}}));
+    EXPECT_EQ(
+        arrived->generalCommands,
+        (std::vector<Sent>{
+            {326, CByte3()}, {8, CByte3(30, 31, 0)}, {107, CByte3(30, 31, 0)}, {327, CByte3()}, {328, CByte3()}}));
     EXPECT_EQ(Added(m_ai->m_pHarvesterPlatoon.Get()), (std::vector<CGeneric*>{produced, arrived}));
 
     // Without the harvesting switch a harvester only joins its platoon.
@@ -153,7 +152,11 @@ TEST_F(UnitIntake, TheStartUpPassesGiveTheirModesToTheirUnitsUnderTheirSwitches)
         {"magic off", &CAIPlayer::InitAllMagicModes, ~CAIPlayer::TaskAutoMagicModes, {}, {}, {}},
         {"take equipment", &CAIPlayer::InitTakeEquipmentModes, CAIPlayer::TaskTakeEquipmentMode, {22}, {}, {22}},
         {"take equipment off", &CAIPlayer::InitTakeEquipmentModes, ~CAIPlayer::TaskTakeEquipmentMode, {}, {}, {}},
-        {"harvest", &CAIPlayer::InitHarvestModes, CAIPlayer::TaskHarvesting | CAIPlayer::TaskHarvestMode, {112}, {},
+        {"harvest",
+         &CAIPlayer::InitHarvestModes,
+         CAIPlayer::TaskHarvesting | CAIPlayer::TaskHarvestMode,
+         {112},
+         {},
          {}},
         {"harvest without harvesting", &CAIPlayer::InitHarvestModes, ~CAIPlayer::TaskHarvesting, {}, {}, {}},
         {"harvest mode off", &CAIPlayer::InitHarvestModes, ~CAIPlayer::TaskHarvestMode, {}, {}, {}},
@@ -250,8 +253,9 @@ TEST_F(UnitIntake, ThePoolPlatoonIsTheUnlockedOneWithFewestMembersAndMagicMayKee
         bool odd;
         CAIPlatoon* expected;
     };
-    for (const Case& c : {Case{"no magic", false, true, emptyDefensive}, Case{"magic, odd", true, true, fewestOffensive},
-                          Case{"magic, even", true, false, emptyDefensive}})
+    for (const Case& c :
+         {Case{"no magic", false, true, emptyDefensive}, Case{"magic, odd", true, true, fewestOffensive},
+          Case{"magic, even", true, false, emptyDefensive}})
     {
         Soldier* unit = Unit("Archer", 20, 20, 0, false);
         if (c.magic)
