@@ -1,15 +1,8 @@
 #include "core/Network2/CDPNetState.h"
 
-// Joining and host migration fill these in.
+// Joining a running game fills these in.
 namespace dpnet
 {
-
-void ReleaseStaleReservations() {}
-void CompleteHostMigration() {}
-void ReceiveMigrationTurn(int32_t /*hosting*/, int32_t /*slot*/, const uint8_t* /*packet*/, uint32_t /*size*/) {}
-void ReceiveMigrationData(int32_t /*slot*/, const uint8_t* /*packet*/, uint32_t /*size*/) {}
-void OnHostMigration(int32_t /*isNewHost*/) {}
-void CheckLastPlayer(int32_t /*slot*/) {}
 
 // No player number is handed to joiners until a running game can take them in.
 int32_t HasFreeJoinerNumber()
@@ -24,8 +17,5 @@ uint32_t DecideJoin(platform::net::SessionEvent& /*event*/)
 void StepJoining() {}
 void ReceiveDynamicConnection(uint32_t /*sender*/, uint32_t /*word*/, const uint8_t* /*packet*/, uint32_t /*size*/) {}
 void LoadUploadedGame() {}
-
-void ShowWaitingScreen() {}
-void BalanceGameSpeed() {}
 
 } // namespace dpnet
