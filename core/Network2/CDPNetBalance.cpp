@@ -88,7 +88,7 @@ CWStr HostWaitingText(uint32_t elapsedSeconds)
     CWStr text;
     if (player == nullptr)
     {
-        TranslateToStr(text, "translateWaitingForCommands");
+        TranslateHook(text, "translateWaitingForCommands");
         return text;
     }
     const int32_t left = std::max<int32_t>(0, PlayerWaitSeconds - static_cast<int32_t>(elapsedSeconds));
@@ -223,7 +223,7 @@ void CDPNetBase::UpdateWaitScreen()
     else if (Hosting())
         text = HostWaitingText(elapsed);
     else if (turns.threadTick - turns.lastTurnTick > turns.turnLengthSetting + 1)
-        TranslateToStr(text, "translateWaitingForCommands");
+        TranslateHook(text, "translateWaitingForCommands");
     g_waitingText = text;
     SetStatusText(text, 1);
 }

@@ -32,7 +32,7 @@ constexpr uint32_t TerminateJoinLost = 0x00100000;
 
 void MigrationDropped(int32_t slot, uint32_t size, const char* why)
 {
-    DPNetTraceLog("Migration packet of %u bytes from slot %d dropped: %s\n", size, slot, why);
+    DPNetTraceLog("Migration packet of %u bytes from slot %d refused: %s\n", size, slot, why);
 }
 
 uint32_t ReadWord(const uint8_t* bytes)
