@@ -10,9 +10,11 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
+#include "core/Network2/DPNetTraceLog.h"
 #include "core/Network2/NetGameSpeed.h"
 #include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
+#include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -199,6 +201,12 @@ void CDPNetBase::UpdateWaitScreen()
     const uint32_t now = NetGameClock().GetTickCountMs();
     const uint32_t elapsed = (now - state.waitStart) / 1000;
     CWStr text;
+    if (state.turnAtMigration >= 0 && turns.clientTurn > state.turnAtMigration)
+    {
+        state.turnAtMigration = -1;
+        DPNetTraceLog("First turn after the host migration at %llu ms\n",
+                      static_cast<unsigned long long>(platform::MonotonicNanoseconds() / 1000000u));
+    }
     if (!TurnOverdue())
     {
         if (Synchronizing())

@@ -9,6 +9,7 @@
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/DPNetTraceLog.h"
+#include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -146,6 +147,9 @@ void CDPNetBase::OnHostMigrate(int32_t isNewHost)
     gamestream::SStreams& streams = gamestream::Streams();
     gamestream::ShowMessage(u"MigrationStarted ...\n");
     state.migrating = true;
+    state.turnAtMigration = gamestream::Turns().clientTurn;
+    DPNetTraceLog("Host migration began at %llu ms\n",
+                  static_cast<unsigned long long>(platform::MonotonicNanoseconds() / 1000000u));
     state.balance = 0;
     state.balanceCount = 0;
     const bool running = IsRunning();
@@ -435,6 +439,7 @@ void ResetMigration()
     state.migrationAsked = -1;
     state.awaitingReports = false;
     state.hostAwaitsFinalize = false;
+    state.turnAtMigration = -1;
     state.balance = 0;
     state.balanceCount = 0;
     state.waitingPlayer = -1;

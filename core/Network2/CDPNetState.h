@@ -85,6 +85,8 @@ struct SSessionState
     uint32_t reportedMask = 0;
     bool awaitingReports = false;
     bool hostAwaitsFinalize = false;
+    // The executed turns when the last migration began (-1: none runs), to note the first turn after it.
+    int32_t turnAtMigration = -1;
     // The speed balance (per mille) and the steps since it changed; since when the game waits (milliseconds of the
     // game clock) and the player number the waiting text named last (-1: none).
     int32_t balance = 0;
