@@ -201,7 +201,8 @@ public:
     static void OnMigrationData(int32_t slot, const uint8_t* packet, uint32_t size);
     // Ends the migration: the turn statistics start again and, on the host, every survivor gets the turns it lacks.
     static void FinalizeMigration();
-    // On the host: the departed network players whose sides nobody plays any more leave the game (command 232).
+    // On the host: the departed network players whose sides the computer plays leave the game (command 232, given
+    // by the next receive step).
     // 1 when it ran, 0 when it may not (a client, or a player joins).
     static int32_t SpecialCommandKillNetworkPlayer();
     // A migration runs (the speed balance rests meanwhile).

@@ -115,7 +115,9 @@ void EvaluateReports()
     int32_t best = local;
     for (int32_t slot = 0; slot < CDPNetBase::MaxSlots; ++slot)
     {
-        if (!IsSlotInSession(slot))
+        // A player still joining holds no turns to report; the migration's end sends it away.
+        if (!IsSlotInSession(slot) ||
+            (CDPNetBase::m_aPlayers[static_cast<size_t>(slot)].dwFlags & CDPNetBase::SLOT_JOINER) != 0)
             continue;
         if ((state.reportedMask & (1u << slot)) == 0)
             return;
@@ -399,7 +401,7 @@ int32_t CDPNetBase::SpecialCommandKillNetworkPlayer()
         if ((flags & (SLOT_NEW | SLOT_ACTIVE)) != 0 && (flags & (SLOT_JOINER | SLOT_JOIN_UNCONFIRMED)) != 0)
             return 0;
     }
-    CLocalPlayer* controller = CGame::GetLocalController();
+    const CLocalPlayer* controller = CGame::GetLocalController();
     const CPlayer* own = controller != nullptr ? controller->GetPlayer() : nullptr;
     const int32_t ownNumber = own != nullptr ? own->GetNumber() : -1;
     const int32_t world = own != nullptr ? own->GetWorldIndex() : 0;
@@ -419,8 +421,7 @@ int32_t CDPNetBase::SpecialCommandKillNetworkPlayer()
                 continue;
             entry.iffReserved = -1;
             DPNetTraceLog("Departed player %d leaves the game\n", number);
-            if (controller != nullptr)
-                controller->SendPlayerLeft(number);
+            dpnet::State().pendingRemovals.push_back(number);
         }
     }
     return 1;
@@ -440,6 +441,7 @@ void ResetMigration()
     state.awaitingReports = false;
     state.hostAwaitsFinalize = false;
     state.turnAtMigration = -1;
+    state.pendingRemovals.clear();
     state.balance = 0;
     state.balanceCount = 0;
     state.waitingPlayer = -1;
@@ -527,6 +529,11 @@ void CheckLastPlayer(int32_t slot)
 void ReleaseStaleReservations()
 {
     CLocalPlayer* controller = CGame::GetLocalController();
+    std::vector<int32_t> removals;
+    removals.swap(State().pendingRemovals);
+    if (controller != nullptr)
+        for (int32_t number : removals)
+            controller->SendPlayerLeft(number);
     const CPlayer* own = controller != nullptr ? controller->GetPlayer() : nullptr;
     if (own == nullptr)
         return;

@@ -87,6 +87,9 @@ struct SSessionState
     bool hostAwaitsFinalize = false;
     // The executed turns when the last migration began (-1: none runs), to note the first turn after it.
     int32_t turnAtMigration = -1;
+    // Departed players whose removal the host has decided; the command goes out from the next receive step, on the
+    // game thread (a turn may close on the thread that completes sends).
+    std::vector<int32_t> pendingRemovals;
     // The speed balance (per mille) and the steps since it changed; since when the game waits (milliseconds of the
     // game clock) and the player number the waiting text named last (-1: none).
     int32_t balance = 0;

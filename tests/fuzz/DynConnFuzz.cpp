@@ -39,7 +39,7 @@ void SetUpOnce()
     CSWDFileSystem::SetInstance(&files);
 }
 
-void LoseHost(FakePeerSession& peer, PlayerId newHost)
+void LoseHost(testsupport::FakePeerSession& peer, PlayerId newHost)
 {
     peer.SetPlayers(DcLocal, newHost,
                     {{DcLocal, u"Local", DPNPLAYER_LOCAL | (newHost == DcLocal ? DPNPLAYER_HOST : 0u)},

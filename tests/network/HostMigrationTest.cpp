@@ -373,6 +373,9 @@ TEST_F(HostMigration, KillingDepartedPlayersIsTheHostsAndWaitsForJoiners)
     EXPECT_TRUE(reserved());
     EXPECT_EQ(CDPNetBase::SpecialCommandKillNetworkPlayer(), 1);
     EXPECT_FALSE(reserved());
+    EXPECT_EQ(dpnet::State().pendingRemovals, std::vector<int32_t>{0}) << "its removal waits for the receive step";
+    CDPNetBase::ReceivePackets();
+    EXPECT_TRUE(dpnet::State().pendingRemovals.empty());
 }
 
 } // namespace
