@@ -263,6 +263,18 @@ TEST_F(HostMigration, ASurvivorReportsAndHandsOverTheTurnsAfterTheAskedOne)
     EXPECT_EQ(Log().size(), 7u);
 }
 
+// A survivor may notice the host's loss first: its report reaches the new host before the new host knows its role,
+// and is kept for then instead of being lost (which would hold the migration for ever).
+TEST_F(HostMigration, AReportThatComesBeforeTheNewHostKnowsItIsKept)
+{
+    RunAsClient(3);
+    Receive(MgOther, MgReport(3));
+    EXPECT_TRUE(SendsOf(NETPACKET_MIGRATION_DATA, MgOther).empty()) << "a report is no request from the host";
+    LoseHost(MgLocal);
+    EXPECT_TRUE(Said("Finalize migration\n"));
+    EXPECT_EQ(History(), 6u);
+}
+
 // The new host that is alone, or whose last fellow survivor leaves during the migration, finalizes at once.
 TEST_F(HostMigration, TheLastPlayerFinalizesAtOnce)
 {
@@ -306,6 +318,15 @@ TEST_F(HostMigration, HostileMigrationPacketsAreRefused)
 {
     RunAsClient(3);
     LoseHost(MgLocal);
+    // The old host's departure is announced first.
+    CDPNetBase::ReceivePackets();
+    // A report from a slot that is not an active player of the game counts for nothing.
+    CDPNetBase::SPlayerSlot& other = CDPNetBase::m_aPlayers[static_cast<size_t>(CDPNetBase::FindSlot(MgOther))];
+    other.dwFlags &= ~CDPNetBase::SLOT_ACTIVE;
+    Receive(MgOther, MgReport(7));
+    other.dwFlags |= CDPNetBase::SLOT_ACTIVE;
+    EXPECT_TRUE(SendsOf(NETPACKET_MIGRATION_TURN, MgOther).empty());
+    EXPECT_FALSE(Said("Finalize migration\n"));
     Receive(MgOther, MgReport(7));
     ASSERT_EQ(SendsOf(NETPACKET_MIGRATION_TURN, MgOther).size(), 1u);
     const std::vector<uint8_t> good = MgItems({{1, 7}, {gamestream::ItemEndTurn}});
