@@ -17,6 +17,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/CDPNetVoice.h"
+#include "core/Network2/NetGameSpeed.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
@@ -55,6 +56,18 @@
 CShellServices::CShellServices() = default;
 
 CShellServices::~CShellServices() = default;
+
+int64_t CShellServices::GameClock::AdjustTickLength(int32_t changePerMille, int32_t limitPerMille)
+{
+    CMainWnd* window = CMainWnd::Current();
+    return window != nullptr ? window->AdjustTickLength(changePerMille, limitPerMille) : 0;
+}
+
+uint32_t CShellServices::GameClock::GetTicksLate()
+{
+    CMainWnd* window = CMainWnd::Current();
+    return window != nullptr ? window->GetTicksLate() : 0;
+}
 
 bool CShellServices::Hooks::IsRunSignalled()
 {

@@ -559,6 +559,13 @@ inline constexpr char WizardNetworkSaves[] = "Wizard.NetworkSaves";
 // peer only, "Game.Perturb height|position X Y" (the height of cell X, Y, or the position of the unit nearest to it;
 // only while TARNHELVE_TEST_RUN=1 is set).
 inline constexpr char NetCheckSync[] = "Net.CheckSync";
+// The game speed balance of network games: its steps up and down, the limit of the correction while turns pile up,
+// its clamp and its smoothing factor.
+inline constexpr char NetBalanceUp[] = "Net.BalanceUp";
+inline constexpr char NetBalanceDown[] = "Net.BalanceDown";
+inline constexpr char NetBalanceLimit[] = "Net.BalanceLimit";
+inline constexpr char NetBalanceClamp[] = "Net.BalanceClamp";
+inline constexpr char NetBalanceFactor[] = "Net.BalanceFactor";
 inline constexpr char GamePerturb[] = "Game.Perturb";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";

@@ -269,6 +269,7 @@ int32_t CDPNetBase::Init()
 
     ResetSlots();
     state.tasks.clear();
+    dpnet::ResetMigration();
     m_strPassword = CWStr();
     SetDownloadOverwrite(0);
     netfile::InstallFileReceiver();
@@ -314,6 +315,7 @@ int32_t CDPNetBase::CloseSession()
     dpnet::ReleaseGameStreams();
     state.replies.clear();
     state.nextReplyId = 0;
+    dpnet::ResetMigration();
     peer = std::move(state.peer);
     Unlock();
 
@@ -821,6 +823,7 @@ int32_t CDPNetBase::StartGame()
     SetSessionFlags(CNetSession::SESSION_GAME_RUNNING);
     gamestream::ResetTurns(gamestream::Turns().threadTick);
     ResetStateCrc();
+    StartWaiting();
     return 1;
 }
 

@@ -190,6 +190,39 @@ public:
     // (start-up); a second call adds nothing.
     static void RegisterTimers();
 
+    // ---- Host migration and player loss. ----
+    // DirectPlay named a new host (the session's host id is set already); 1 when it is this peer.
+    static void OnHostMigrate(int32_t isNewHost);
+    // The new host: a survivor's report of the last turn it holds (type 14).
+    static void OnMigrationTurnReport(int32_t slot, const uint8_t* packet, uint32_t size);
+    // A survivor: the new host asks for the turns after the one in its type-14 packet; they go back as type 15.
+    static void SendMigrationData(const uint8_t* packet, uint32_t size);
+    // The new host: the turns it lacked (type 15) from the slot it asked.
+    static void OnMigrationData(int32_t slot, const uint8_t* packet, uint32_t size);
+    // Ends the migration: the turn statistics start again and, on the host, every survivor gets the turns it lacks.
+    static void FinalizeMigration();
+    // On the host: the departed network players whose sides the computer plays leave the game (command 232, given
+    // by the next receive step).
+    // 1 when it ran, 0 when it may not (a client, or a player joins).
+    static int32_t SpecialCommandKillNetworkPlayer();
+    // A migration runs (the speed balance rests meanwhile).
+    static bool IsMigrating();
+    // The last turn each slot reported in the running migration (0: none yet; -1: holds none).
+    static int32_t GetMigrationTurn(int32_t slot);
+
+    // ---- Game speed and the waiting text. ----
+    // Keeps this peer's tick length in step with the turns that arrive (the receive step's last stage).
+    static void BalanceGameSpeed();
+    // The status line's text of what the game waits for.
+    static void UpdateWaitScreen();
+    // The balance (per mille) and the steps since it last changed.
+    static int32_t GetBalance();
+    static int32_t GetBalanceCount();
+    // The game begins to wait from now (the game's start).
+    static void StartWaiting();
+    // The waiting text last given to the status line (empty: none).
+    static const CWStr& GetWaitingText();
+
     // ---- Connect replies to joiners of a running game. ----
     struct SConnectReply
     {

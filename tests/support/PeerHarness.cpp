@@ -147,6 +147,7 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
             if (kill)
             {
                 results[i].killed = true;
+                results[i].killedAtMs = platform::MonotonicNanoseconds() / 1000000u;
                 Kill(peer.pid);
             }
         }

@@ -39,6 +39,8 @@ struct PeerResult
     // It ended by itself with this code; -1 when it was killed or ended by a signal.
     int exitCode = -1;
     bool killed = false;
+    // When the harness killed it, in milliseconds of the monotonic clock (0: not killed by the harness).
+    uint64_t killedAtMs = 0;
 };
 
 class PeerHarness : public GameRuns
