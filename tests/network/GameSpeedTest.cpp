@@ -21,6 +21,8 @@
 
 using namespace platform::net;
 
+namespace gamespeedtest
+{
 namespace
 {
 
@@ -228,3 +230,4 @@ TEST_F(GameSpeed, WaitingTextsCountDownAndClear)
 }
 
 } // namespace
+} // namespace gamespeedtest

@@ -20,6 +20,8 @@
 
 using namespace platform::net;
 
+namespace hostmigrationtest
+{
 namespace
 {
 
@@ -400,3 +402,4 @@ TEST_F(HostMigration, KillingDepartedPlayersIsTheHostsAndWaitsForJoiners)
 }
 
 } // namespace
+} // namespace hostmigrationtest

@@ -14,6 +14,8 @@
 
 using namespace platform::net;
 
+namespace joinrunningtest
+{
 namespace
 {
 
@@ -401,3 +403,4 @@ TEST_F(JoinRunningGame, AJoinerLoadsOnlyTheHostsSaveAfterItsNumber)
 }
 
 } // namespace
+} // namespace joinrunningtest
