@@ -224,6 +224,20 @@ CWStr PagesTakeChatInput(CIfDialog* dialog)
     return text;
 }
 
+// Sends the chat input's text to everyone; on the host of a lobby game, a line starting with "/" while logged in
+// goes to the lobby as a command instead.
+void PagesSendChatInput(CIfDialog* dialog, bool lobbyCommands)
+{
+    const CWStr text = PagesTakeChatInput(dialog);
+    if (text.IsEmpty())
+        return;
+    if (lobbyCommands && (Wizard::m_dwFlags & Wizard::FlagLobbyStarted) != 0 && LobbyService().IsLoggedIn() != 0 &&
+        text.c_str()[0] == u'/')
+        LobbyService().RunChatCommand(text);
+    else
+        CDPNetBase::SendChat(-1, text);
+}
+
 // The level of a level record readable now (its description in desc).
 bool PagesReadSelectedLevel(CLevelDesc& desc)
 {
@@ -1051,14 +1065,7 @@ int32_t CNetworkWizard::HostPageProc(CIfDialog* dialog, int32_t event, int32_t f
             return 1;
         case PageEnter:
             if (first == IdChatInput && !PagesStarting())
-            {
-                const CWStr text = PagesTakeChatInput(dialog);
-                if ((m_dwFlags & FlagLobbyStarted) != 0 && LobbyService().IsLoggedIn() != 0 && !text.IsEmpty() &&
-                    text.c_str()[0] == u'/')
-                    LobbyService().RunChatCommand(text);
-                else if (!text.IsEmpty())
-                    CDPNetBase::SendChat(-1, text);
-            }
+                PagesSendChatInput(dialog, true);
             return 1;
         default:
             return 1;
@@ -1105,11 +1112,7 @@ int32_t CNetworkWizard::ClientPageProc(CIfDialog* dialog, int32_t event, int32_t
             return 1;
         case PageEnter:
             if (first == IdChatInput && !PagesStarting())
-            {
-                const CWStr text = PagesTakeChatInput(dialog);
-                if (!text.IsEmpty())
-                    CDPNetBase::SendChat(-1, text);
-            }
+                PagesSendChatInput(dialog, false);
             return 0;
         default:
             return 1;
