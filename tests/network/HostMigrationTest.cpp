@@ -7,6 +7,7 @@
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/CNetPacket.h"
+#include "tests/network/StreamSessionFixture.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/FakeSessionPackets.h"
 
@@ -77,16 +78,14 @@ std::vector<uint8_t> MgReport(int32_t turn)
 
 // A session of three players on a fake peer session whose game runs; this machine is a client of MgOldHost and has
 // executed some turns. Screen messages are recorded.
-class HostMigration : public testing::Test
+class HostMigration : public streamsession::StreamSessionFixture
 {
 protected:
     void SetUp() override
     {
-        m_peer = std::make_shared<testsupport::FakePeerSession>();
-        auto peer = m_peer;
-        CDPNetBase::SetPeerFactory([peer] { return peer; });
-        CDPNetBase::SetGameThreadTick(0);
-        ASSERT_EQ(CDPNetBase::Init(), 1);
+        StreamSessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         gamestream::SetTurnReceiver([](const uint8_t*, int32_t, int32_t) {});
         gamestream::SetMessageSink([this](const char16_t* text) { m_messages.push_back(CWStr(text).ToStr().c_str()); });
     }
@@ -103,11 +102,8 @@ protected:
             stream->OnSendCompleted(m_peer.get());
             stream->Release();
         }
-        CDPNetBase::SetPeerFactory({});
         CDPNetBase::ClearHooks();
-        gamestream::SetTurnReceiver({});
-        gamestream::SetMessageSink({});
-        CDPNetBase::SetGameThreadTick(0);
+        StreamSessionFixture::TearDown();
     }
 
     // The game runs with this machine as a client that has executed `items` items (a whole number of turns).
@@ -173,8 +169,6 @@ protected:
     static const std::vector<CRefCountedPtr<CNetPacket>>& Log() { return gamestream::Streams().executing->GetLog(); }
     static size_t History() { return gamestream::Streams().turns ? gamestream::Streams().turns->GetHistory().size() : 0; }
 
-    std::shared_ptr<testsupport::FakePeerSession> m_peer;
-    std::deque<std::vector<uint8_t>> m_buffers;
     std::vector<std::string> m_messages;
 };
 
