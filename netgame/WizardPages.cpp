@@ -180,20 +180,6 @@ int32_t PagesSendSettings(const wizardmsg::SSettings& settings)
     return PagesSend(wizardmsg::WriteSettings(settings), 0);
 }
 
-void PagesFreeGameType()
-{
-    if (Wizard::m_pGameTypeScript != nullptr)
-    {
-        CScriptInstance::Destroy(Wizard::m_pGameTypeScript);
-        Wizard::m_pGameTypeScript = nullptr;
-    }
-    if (Wizard::m_pGameTypeModule != nullptr)
-    {
-        CCompiledScript::Release(Wizard::m_pGameTypeModule);
-        Wizard::m_pGameTypeModule = nullptr;
-    }
-}
-
 void PagesCloseNoteWindow()
 {
     if (Wizard::m_pNoteWindow == nullptr)
@@ -895,7 +881,7 @@ int32_t CNetworkWizard::GoBack(int32_t client)
     SetState(StateChooseProvider);
     if (client != 0)
         m_dwReadyMask = 0;
-    PagesFreeGameType();
+    FreeGameType();
     if ((m_dwFlags & FlagLobbyStarted) != 0)
     {
         LobbyService().ReturnToLobby();

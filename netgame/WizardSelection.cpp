@@ -268,6 +268,20 @@ void CNetworkWizard::LoadGameTypeScript(const CGuid& id)
         m_pGameTypeScript->CallCommand0(ChoiceSetUpCommand);
 }
 
+void CNetworkWizard::FreeGameType()
+{
+    if (m_pGameTypeScript != nullptr)
+    {
+        CScriptInstance::Destroy(m_pGameTypeScript);
+        m_pGameTypeScript = nullptr;
+    }
+    if (m_pGameTypeModule != nullptr)
+    {
+        CCompiledScript::Release(m_pGameTypeModule);
+        m_pGameTypeModule = nullptr;
+    }
+}
+
 int32_t CNetworkWizard::PlayerHasFinishedLevel(int32_t level, int32_t extraPlayer)
 {
     if (!ChoiceValidLevel(level))

@@ -353,11 +353,7 @@ int32_t TablesBuild(bool rpg)
     if (W::m_aGameTypes.empty())
     {
         DPNetTraceLog("No game type of this session kind; the tables stay empty\n");
-        if (W::m_pGameTypeScript != nullptr)
-            CScriptInstance::Destroy(W::m_pGameTypeScript);
-        W::m_pGameTypeScript = nullptr;
-        CCompiledScript::Release(W::m_pGameTypeModule);
-        W::m_pGameTypeModule = nullptr;
+        W::FreeGameType();
         W::m_dwLevelMask = W::NoScriptLevelMask;
         W::m_nGameType = W::m_nLevel = -1;
         W::SyncSelectionIds();
