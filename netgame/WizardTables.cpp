@@ -15,6 +15,7 @@
 #include "core/StringTable.h"
 #include "core/Translation.h"
 #include "netgame/CNetworkWizard.h"
+#include "netgame/WizardControls.h"
 #include "netgame/WizardMessages.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
@@ -152,15 +153,6 @@ CIfComboBox* TablesCombo(int32_t id)
     if (CNetworkWizard::m_pDialog == nullptr)
         return nullptr;
     return dynamic_cast<CIfComboBox*>(CNetworkWizard::m_pDialog->GetControl(id));
-}
-
-void TablesEmptyCombo(CIfComboBox* combo)
-{
-    if (combo == nullptr)
-        return;
-    if (combo->GetList() != nullptr)
-        combo->GetList()->ResetContent();
-    combo->SetText(CWStr());
 }
 
 // Case-insensitive comparison of the plain letters, as the level table orders its names.
@@ -360,7 +352,7 @@ int32_t TablesBuild(bool rpg)
         if (auto* list =
                 W::m_pDialog != nullptr ? dynamic_cast<CIfListBox*>(W::m_pDialog->GetControl(W::IdLevelList)) : nullptr)
             list->ResetContent();
-        TablesEmptyCombo(TablesCombo(W::IdGameTypeBox));
+        wizardcontrols::EmptyCombo(TablesCombo(W::IdGameTypeBox));
         TablesShow(W::IdStartSession, false);
         return 0;
     }
@@ -409,7 +401,7 @@ int32_t TablesBuild(bool rpg)
             if (host)
             {
                 TablesShow(W::IdOptionBox + n, false);
-                TablesEmptyCombo(TablesCombo(W::IdOptionBox + n));
+                wizardcontrols::EmptyCombo(TablesCombo(W::IdOptionBox + n));
             }
             else
             {
