@@ -136,14 +136,16 @@ protected:
         if (otherStays)
             players.push_back({MgOther, u"Oda", newHost == MgOther ? DPNPLAYER_HOST : 0u});
         m_peer->SetPlayers(MgLocal, newHost, players);
-        SessionEvent gone;
-        gone.id = MessageId::DestroyPlayer;
-        gone.player = MgOldHost;
-        m_peer->Inject(gone);
-        SessionEvent migrate;
-        migrate.id = MessageId::HostMigrate;
-        migrate.player = newHost;
-        m_peer->Inject(migrate);
+        InjectEvent(MessageId::DestroyPlayer, MgOldHost);
+        InjectEvent(MessageId::HostMigrate, newHost);
+    }
+    // A session event about a player, as the peer session reports it.
+    void InjectEvent(MessageId id, PlayerId player)
+    {
+        SessionEvent event;
+        event.id = id;
+        event.player = player;
+        m_peer->Inject(event);
     }
     void Receive(PlayerId from, std::vector<uint8_t> bytes)
     {
@@ -276,10 +278,7 @@ TEST_F(HostMigration, TheLastPlayerFinalizesAtOnce)
     LoseHost(MgLocal, false);
     // The other is still in the session until its departure is announced.
     EXPECT_FALSE(Said("Finalize migration\n"));
-    SessionEvent gone;
-    gone.id = MessageId::DestroyPlayer;
-    gone.player = MgOther;
-    m_peer->Inject(gone);
+    InjectEvent(MessageId::DestroyPlayer, MgOther);
     CDPNetBase::ReceivePackets();
     EXPECT_TRUE(Said("I'm the last player in the game ...\n"));
     EXPECT_TRUE(Said("Finalize migration\n"));
@@ -292,16 +291,8 @@ TEST_F(HostMigration, ANewHostAloneFinalizesWithoutWaiting)
     RunAsClient(2);
     m_peer->SetPlayers(MgLocal, MgLocal, {{MgLocal, u"Lou", DPNPLAYER_LOCAL | DPNPLAYER_HOST}});
     for (PlayerId id : {MgOldHost, MgOther})
-    {
-        SessionEvent gone;
-        gone.id = MessageId::DestroyPlayer;
-        gone.player = id;
-        m_peer->Inject(gone);
-    }
-    SessionEvent migrate;
-    migrate.id = MessageId::HostMigrate;
-    migrate.player = MgLocal;
-    m_peer->Inject(migrate);
+        InjectEvent(MessageId::DestroyPlayer, id);
+    InjectEvent(MessageId::HostMigrate, MgLocal);
     EXPECT_TRUE(Said("Finalize migration\n"));
     EXPECT_EQ(History(), 4u);
 }
