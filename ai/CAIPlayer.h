@@ -441,6 +441,8 @@ public:
     // The first order of the type raised to at least the priority (kept in place when it stands as high): 1, or 0
     // when no order has the type.
     int32_t RaiseOrder(int32_t type, int32_t priority);
+    // The order at the index raised to at least the priority and moved to its sorted place.
+    void RaiseOrderAt(int32_t index, int32_t priority);
     // Files a new order (next id, the current game tick) at its sorted place; answers its index.
     int32_t FileOrder(CAIOrder& order);
     // Takes out every building order of the category; answers how many went.

@@ -189,6 +189,22 @@ CWStr PlayerName()
     return CStr(platform::GetComputerName().c_str()).ToWStr();
 }
 
+// Splits off the first word as ADDRESS[:PORT]: the address, and the port (CDPNetBase::NoPort when none is given). The
+// address is empty when the port is not a number from 1 to 65534.
+std::string TakeAddress(std::string& text, uint32_t& port)
+{
+    std::string address = TakeWord(text);
+    port = CDPNetBase::NoPort;
+    if (const size_t colon = address.rfind(':'); colon != std::string::npos)
+    {
+        if (!netconsole::ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
+            address.clear();
+        else
+            address.resize(colon);
+    }
+    return address;
+}
+
 } // namespace
 
 int32_t NetHostCommand(const char* text)
@@ -222,16 +238,9 @@ int32_t NetHostCommand(const char* text)
 int32_t NetJoinCommand(const char* text)
 {
     std::string rest = text != nullptr ? text : "";
-    std::string address = TakeWord(rest);
+    uint32_t port = 0;
+    const std::string address = TakeAddress(rest, port);
     const std::string& password = rest;
-    uint32_t port = CDPNetBase::NoPort;
-    if (const size_t colon = address.rfind(':'); colon != std::string::npos)
-    {
-        if (!netconsole::ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
-            address.clear();
-        else
-            address.resize(colon);
-    }
     if (address.empty())
     {
         TraceLog("Net.Join: ADDRESS[:PORT] [PASSWORD]\n");
@@ -255,15 +264,8 @@ int32_t NetJoinCommand(const char* text)
 int32_t NetJoinRunningCommand(const char* text)
 {
     std::string rest = text != nullptr ? text : "";
-    std::string address = TakeWord(rest);
-    uint32_t port = CDPNetBase::NoPort;
-    if (const size_t colon = address.rfind(':'); colon != std::string::npos)
-    {
-        if (!netconsole::ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
-            address.clear();
-        else
-            address.resize(colon);
-    }
+    uint32_t port = 0;
+    const std::string address = TakeAddress(rest, port);
     if (address.empty() || !rest.empty())
     {
         TraceLog("Net.JoinRunning: ADDRESS[:PORT]\n");

@@ -326,6 +326,8 @@ public:
     // Loads the game-type script of a file id as the pages' current one: its module replaces the one before, the old
     // instance goes and, with a module, a new one runs its command 2.
     static void LoadGameTypeScript(const CGuid& id);
+    // Lets the pages' game-type script and its module go.
+    static void FreeGameType();
     // Keeps m_guidGameType and m_guidLevel on the selected rows.
     static void SyncSelectionIds();
     // Empties the tables and selections (Reset calls it).

@@ -44,20 +44,6 @@ int32_t SendSlotStateToAll(int32_t slot, int32_t kind, uint32_t value)
     return CDPNetBase::SendTo(bytes.data(), bytes.size(), 0);
 }
 
-void FreeGameTypeScript()
-{
-    if (CNetworkWizard::m_pGameTypeScript != nullptr)
-    {
-        CScriptInstance::Destroy(CNetworkWizard::m_pGameTypeScript);
-        CNetworkWizard::m_pGameTypeScript = nullptr;
-    }
-    if (CNetworkWizard::m_pGameTypeModule != nullptr)
-    {
-        CCompiledScript::Release(CNetworkWizard::m_pGameTypeModule);
-        CNetworkWizard::m_pGameTypeModule = nullptr;
-    }
-}
-
 void EndWizardDialog()
 {
     if (CNetworkWizard::m_pDialog == nullptr)
@@ -185,7 +171,7 @@ int32_t CNetworkWizard::OnSessionTerminated(uint32_t /*hosting*/, uint32_t /*con
         // The provider screen, on the front end's current page.
         ShowMenuScreen((GetShownMenuScreen() & 0xFF00) | 4);
     }
-    FreeGameTypeScript();
+    FreeGameType();
     return 0;
 }
 

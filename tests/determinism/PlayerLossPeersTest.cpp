@@ -49,18 +49,7 @@ protected:
     // Runs the four peers and kills one at the kill tick; false when the run cannot be judged.
     bool Run(size_t victim)
     {
-        std::vector<PeerSpec> peers(4);
-        peers[0].script = std::string("Game.Empty\nWizard.Host game 0\n") + "Wizard.When humans 4 Wizard.Select 1297 " +
-                          LossLevel + "\nWizard.When level " + LossLevel +
-                          " Wizard.When settled 4 Wizard.Control 65414\nWizard.When running @game.con\n";
-        for (size_t k = 0; k < peers.size(); ++k)
-        {
-            if (k != 0)
-                peers[k].script = std::string("Game.Empty\nWizard.Join 127.0.0.1:{PORT}\n") +
-                                  "Wizard.When humans 4 Wizard.When level " + LossLevel +
-                                  " Wizard.Control 65286\nWizard.When running @game.con\n";
-            peers[k].scripts.push_back({"game.con", Play(k)});
-        }
+        std::vector<PeerSpec> peers = SetUpPagePeers(4, LossLevel, Play);
         peers[victim].killAtTick = LossKillTick;
         m_victim = victim;
         m_results = RunPeers(peers, LossDeadlineSeconds);

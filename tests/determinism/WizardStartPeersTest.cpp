@@ -56,18 +56,7 @@ TEST_F(WizardStartPeers, FourPeersStartTheSameGameFromTheSetUpPages)
     GTEST_SKIP() << "the host's screen-message lines release a glyph texture twice at its end";
 #endif
     // Every step waits on what the peers report, never on time.
-    std::vector<PeerSpec> peers(4);
-    peers[0].script = std::string("Game.Empty\nWizard.Host game 0\n") + "Wizard.When humans 4 Wizard.Select 1297 " +
-                      WizardStartLevel + "\n" + "Wizard.When level " + WizardStartLevel +
-                      " Wizard.When settled 4 Wizard.Control 65414\n" + "Wizard.When running @game.con\n";
-    for (size_t k = 0; k < peers.size(); ++k)
-    {
-        if (k != 0)
-            peers[k].script = std::string("Game.Empty\nWizard.Join 127.0.0.1:{PORT}\n") +
-                              "Wizard.When humans 4 Wizard.When level " + WizardStartLevel + " Wizard.Control 65286\n" +
-                              "Wizard.When running @game.con\n";
-        peers[k].scripts.push_back({"game.con", Play(k)});
-    }
+    const std::vector<PeerSpec> peers = SetUpPagePeers(4, WizardStartLevel, Play);
     const std::vector<PeerResult> results = RunPeers(peers, WizardStartDeadlineSeconds);
     ASSERT_NE(hostPort, 0) << results[0].trace;
     std::string traces;

@@ -7,6 +7,7 @@
 #include "core/Network2/NetGameSpeed.h"
 #include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
+#include "tests/network/StreamSessionFixture.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/FakeSessionPackets.h"
 
@@ -58,16 +59,14 @@ int32_t SpTranslate(CWStr& out, const char* key)
     return 1;
 }
 
-class GameSpeed : public testing::Test
+class GameSpeed : public streamsession::StreamSessionFixture
 {
 protected:
     void SetUp() override
     {
-        m_peer = std::make_shared<testsupport::FakePeerSession>();
-        auto peer = m_peer;
-        CDPNetBase::SetPeerFactory([peer] { return peer; });
-        CDPNetBase::SetGameThreadTick(0);
-        ASSERT_EQ(CDPNetBase::Init(), 1);
+        StreamSessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         gamestream::SetTurnReceiver([](const uint8_t*, int32_t, int32_t) {});
         gamestream::SetMessageSink([](const char16_t*) {});
         m_translation = GetTranslationHook();
@@ -77,12 +76,9 @@ protected:
     void TearDown() override
     {
         CDPNetBase::CloseSession();
-        CDPNetBase::SetPeerFactory({});
-        gamestream::SetTurnReceiver({});
-        gamestream::SetMessageSink({});
+        StreamSessionFixture::TearDown();
         SetTranslationHook(m_translation);
         GameSpeedSettings() = {};
-        CDPNetBase::SetGameThreadTick(0);
     }
 
     // A client whose game runs from tick 0 at clock time 5000 ms.
@@ -115,8 +111,6 @@ protected:
 
     RecordingGameClock m_clock;
     TServiceInstall<CNetGameClock> m_install{&m_clock};
-    std::shared_ptr<testsupport::FakePeerSession> m_peer;
-    std::deque<std::vector<uint8_t>> m_buffers;
     TranslationHook m_translation = nullptr;
     int32_t m_number = 0;
     uint32_t m_tick = 0;

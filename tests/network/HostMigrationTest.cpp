@@ -7,6 +7,7 @@
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/CNetPacket.h"
+#include "tests/network/StreamSessionFixture.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/FakeSessionPackets.h"
 
@@ -79,16 +80,14 @@ std::vector<uint8_t> MgReport(int32_t turn)
 
 // A session of three players on a fake peer session whose game runs; this machine is a client of MgOldHost and has
 // executed some turns. Screen messages are recorded.
-class HostMigration : public testing::Test
+class HostMigration : public streamsession::StreamSessionFixture
 {
 protected:
     void SetUp() override
     {
-        m_peer = std::make_shared<testsupport::FakePeerSession>();
-        auto peer = m_peer;
-        CDPNetBase::SetPeerFactory([peer] { return peer; });
-        CDPNetBase::SetGameThreadTick(0);
-        ASSERT_EQ(CDPNetBase::Init(), 1);
+        StreamSessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         gamestream::SetTurnReceiver([](const uint8_t*, int32_t, int32_t) {});
         gamestream::SetMessageSink([this](const char16_t* text) { m_messages.push_back(CWStr(text).ToStr().c_str()); });
     }
@@ -105,11 +104,8 @@ protected:
             stream->OnSendCompleted(m_peer.get());
             stream->Release();
         }
-        CDPNetBase::SetPeerFactory({});
         CDPNetBase::ClearHooks();
-        gamestream::SetTurnReceiver({});
-        gamestream::SetMessageSink({});
-        CDPNetBase::SetGameThreadTick(0);
+        StreamSessionFixture::TearDown();
     }
 
     // The game runs with this machine as a client that has executed `items` items (a whole number of turns).
@@ -142,14 +138,16 @@ protected:
         if (otherStays)
             players.push_back({MgOther, u"Oda", newHost == MgOther ? DPNPLAYER_HOST : 0u});
         m_peer->SetPlayers(MgLocal, newHost, players);
-        SessionEvent gone;
-        gone.id = MessageId::DestroyPlayer;
-        gone.player = MgOldHost;
-        m_peer->Inject(gone);
-        SessionEvent migrate;
-        migrate.id = MessageId::HostMigrate;
-        migrate.player = newHost;
-        m_peer->Inject(migrate);
+        InjectEvent(MessageId::DestroyPlayer, MgOldHost);
+        InjectEvent(MessageId::HostMigrate, newHost);
+    }
+    // A session event about a player, as the peer session reports it.
+    void InjectEvent(MessageId id, PlayerId player)
+    {
+        SessionEvent event;
+        event.id = id;
+        event.player = player;
+        m_peer->Inject(event);
     }
     void Receive(PlayerId from, std::vector<uint8_t> bytes)
     {
@@ -175,8 +173,6 @@ protected:
     static const std::vector<CRefCountedPtr<CNetPacket>>& Log() { return gamestream::Streams().executing->GetLog(); }
     static size_t History() { return gamestream::Streams().turns ? gamestream::Streams().turns->GetHistory().size() : 0; }
 
-    std::shared_ptr<testsupport::FakePeerSession> m_peer;
-    std::deque<std::vector<uint8_t>> m_buffers;
     std::vector<std::string> m_messages;
 };
 
@@ -284,10 +280,7 @@ TEST_F(HostMigration, TheLastPlayerFinalizesAtOnce)
     LoseHost(MgLocal, false);
     // The other is still in the session until its departure is announced.
     EXPECT_FALSE(Said("Finalize migration\n"));
-    SessionEvent gone;
-    gone.id = MessageId::DestroyPlayer;
-    gone.player = MgOther;
-    m_peer->Inject(gone);
+    InjectEvent(MessageId::DestroyPlayer, MgOther);
     CDPNetBase::ReceivePackets();
     EXPECT_TRUE(Said("I'm the last player in the game ...\n"));
     EXPECT_TRUE(Said("Finalize migration\n"));
@@ -300,16 +293,8 @@ TEST_F(HostMigration, ANewHostAloneFinalizesWithoutWaiting)
     RunAsClient(2);
     m_peer->SetPlayers(MgLocal, MgLocal, {{MgLocal, u"Lou", DPNPLAYER_LOCAL | DPNPLAYER_HOST}});
     for (PlayerId id : {MgOldHost, MgOther})
-    {
-        SessionEvent gone;
-        gone.id = MessageId::DestroyPlayer;
-        gone.player = id;
-        m_peer->Inject(gone);
-    }
-    SessionEvent migrate;
-    migrate.id = MessageId::HostMigrate;
-    migrate.player = MgLocal;
-    m_peer->Inject(migrate);
+        InjectEvent(MessageId::DestroyPlayer, id);
+    InjectEvent(MessageId::HostMigrate, MgLocal);
     EXPECT_TRUE(Said("Finalize migration\n"));
     EXPECT_EQ(History(), 4u);
 }

@@ -182,6 +182,25 @@ std::string PeerHarness::PeerNetLog(size_t index, const char* log) const
     return ReadText(Output(PeerName(index)) / (PeerName(index) + "-" + log + ".txt"));
 }
 
+std::vector<PeerSpec> PeerHarness::SetUpPagePeers(size_t count, const std::string& level,
+                                                  const std::function<std::string(size_t)>& play)
+{
+    const std::string humans = "Wizard.When humans " + std::to_string(count);
+    std::vector<PeerSpec> peers(count);
+    for (size_t k = 0; k < peers.size(); ++k)
+    {
+        if (k == 0)
+            peers[k].script = "Game.Empty\nWizard.Host game 0\n" + humans + " Wizard.Select 1297 " + level +
+                              "\nWizard.When level " + level + " Wizard.When settled " + std::to_string(count) +
+                              " Wizard.Control 65414\nWizard.When running @game.con\n";
+        else
+            peers[k].script = "Game.Empty\nWizard.Join 127.0.0.1:{PORT}\n" + humans + " Wizard.When level " + level +
+                              " Wizard.Control 65286\nWizard.When running @game.con\n";
+        peers[k].scripts.push_back({"game.con", play(k)});
+    }
+    return peers;
+}
+
 bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script,
                                  std::string& skip, Hashes* shared)
 {

@@ -55,6 +55,12 @@ public:
     // the deadline).
     std::vector<PeerResult> RunPeers(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds);
 
+    // The peers of a network game set up through the set-up pages: peer0 hosts, chooses game type 1297 and the level
+    // once all `count` are in and presses Start Session once all are ready; the others join and declare themselves
+    // ready. Once the game runs each plays its own script (play(index), as "game.con").
+    static std::vector<PeerSpec> SetUpPagePeers(size_t count, const std::string& level,
+                                                const std::function<std::string(size_t)>& play);
+
     // A network game of the peers on the mission: peer0 hosts, the others join, and once all are in the session
     // every peer starts the mission with the seed (Game.StartMission NAME -1 SEED) and plays its script
     // (script(index)) after `startLines` (e.g. "Game.Rate 150"); "Game.AtTick +N" lines count from the start.
