@@ -1,5 +1,6 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CGameStream.h"
+#include "core/Network2/CNetPacket.h"
 #include "core/Network2/DynamicConnection.h"
 #include "core/Network2/NetStreamWire.h"
 #include "tests/support/FakePeerSession.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -62,6 +64,16 @@ protected:
     void TearDown() override
     {
         CDPNetBase::CloseSession();
+        // A closing session cancels the sends still in flight, which lets go of the streams they hold.
+        for (const auto& send : m_peer->Sends())
+        {
+            if (send.userContext == 0)
+                continue;
+            auto* stream = reinterpret_cast<CNetSendContext*>(static_cast<uintptr_t>(send.userContext));
+            stream->m_hrResult = DPNERR_USERCANCEL;
+            stream->OnSendCompleted(m_peer.get());
+            stream->Release();
+        }
         CDPNetBase::SetPeerFactory({});
         CDPNetBase::ClearHooks();
         CDPNetBase::SetJoinAnswer(-1);
