@@ -92,7 +92,7 @@ protected:
         {
             SCOPED_TRACE(PeerName(i));
             const PeerResult& result = m_results[i];
-            EXPECT_EQ(result.exitCode, 0) << Tail(result.trace);
+            EXPECT_EQ(result.exitCode, 0) << Tail(result.trace) << "\nerror output:\n" << PeerErrors(i);
             EXPECT_EQ(result.trace.find("Check sync failed"), std::string::npos);
             const Hashes mine = ReadHashes(result.trace);
             ASSERT_FALSE(mine.regular.empty()) << Tail(result.trace);

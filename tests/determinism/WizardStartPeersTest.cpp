@@ -74,7 +74,8 @@ TEST_F(WizardStartPeers, FourPeersStartTheSameGameFromTheSetUpPages)
     {
         SCOPED_TRACE(PeerName(i));
         EXPECT_EQ(results[i].exitCode, 0)
-            << results[i].trace.substr(results[i].trace.size() > 30000 ? results[i].trace.size() - 30000 : 0);
+            << results[i].trace.substr(results[i].trace.size() > 30000 ? results[i].trace.size() - 30000 : 0)
+            << "\nerror output:\n" << PeerErrors(i);
         EXPECT_EQ(results[i].trace.find("Check sync failed"), std::string::npos);
         EXPECT_EQ(WizardLinesStarting(results[i].trace, "SetPlayer("), players);
         EXPECT_EQ(WizardLinesStarting(results[i].trace, "__rand__ -> "), draws) << results[i].trace.substr(0, 30000);

@@ -67,7 +67,7 @@ TEST_F(JoinRunningGameRun, AJoinerPlaysTheSameGameFromTheFinalizeOn)
         GTEST_SKIP() << "the mission does not start as a network game: " << results[0].trace;
     EXPECT_FALSE(timedOut);
     for (size_t i = 0; i < results.size(); ++i)
-        EXPECT_EQ(results[i].exitCode, 0) << PeerName(i) << ":\n" << results[i].trace;
+        EXPECT_EQ(results[i].exitCode, 0) << PeerName(i) << ":\n" << results[i].trace << "\nerror output:\n" << PeerErrors(i);
 
     // The host saved once, sent the save and took the joiner in; the joiner loaded it as side 2.
     const std::string& host = results[0].trace;

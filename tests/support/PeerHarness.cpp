@@ -201,6 +201,15 @@ std::vector<PeerSpec> PeerHarness::SetUpPagePeers(size_t count, const std::strin
     return peers;
 }
 
+std::string PeerHarness::PeerErrors(size_t index) const
+{
+    // What a sanitizer found goes to the error output, not to the trace.
+    std::string errors = ReadText(Home(PeerName(index)) / "stderr.txt");
+    if (errors.size() > 6000)
+        errors = "...\n" + errors.substr(errors.size() - 6000);
+    return errors;
+}
+
 bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script,
                                  std::string& skip, Hashes* shared)
 {
@@ -246,12 +255,8 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
     {
         if (results[i].exitCode != 0)
         {
-            // What a sanitizer found goes to the error output, not to the trace.
-            std::string errors = ReadText(Home(PeerName(i)) / "stderr.txt");
-            if (errors.size() > 6000)
-                errors = "...\n" + errors.substr(errors.size() - 6000);
             ADD_FAILURE() << PeerName(i) << " ended with " << results[i].exitCode << ":\n"
-                          << results[i].trace << "\nerror output:\n" << errors;
+                          << results[i].trace << "\nerror output:\n" << PeerErrors(i);
             good = false;
         }
     }

@@ -91,6 +91,8 @@ public:
     // A peer's trace, and one of its network logs ("Net3", "Net4", ...).
     std::string PeerTrace(size_t index) const { return Trace(PeerName(index), PeerName(index)); }
     std::string PeerNetLog(size_t index, const char* log) const;
+    // The end of a peer's error output, where a sanitizer reports what it found.
+    std::string PeerErrors(size_t index) const;
     // The results of the last PlayPeersAlike.
     std::vector<PeerResult> results;
 
