@@ -473,6 +473,30 @@ public:
     void AssignUnitToPlatoon(CGeneric* unit);
     // ---- end of platoons at start and unit intake ----
 
+    // ---- Sending platoons and attack waves (ai/tasks/SendPlatoon.cpp, ai/tasks/AttackWaves.cpp) ----
+    // Records the platoon's way to the cell and level into its command record and executes it: gathering, the
+    // approach (over a staging point or a flank for distant attacks), the fight there (user command 122) and, with
+    // returnFlag, the way back to the nearest base. special allows the point command 148; attack marks a real attack.
+    // A platoon that is missing or has no members gets nothing.
+    void SendPlatoonTo(CAIPlatoon* platoon, int32_t x, int32_t y, int32_t level, int32_t returnFlag, int32_t special,
+                       int32_t attack);
+    // Sends the offensive and/or defensive platoons (locked ones only with includeLocked) and, with builders, the
+    // builders' platoon to the cell as attacks.
+    void SendPlatoonGroupsTo(int32_t x, int32_t y, int32_t level, int32_t offensive, int32_t defensive,
+                             int32_t builders, int32_t includeLocked, int32_t returnFlag);
+    // Draws a target among the main enemy's buildings and units in this world (buildings other than kind 6 and
+    // construction sites weigh 4, the rest 1): 1 with its position, 0 when there is none. The counts are the enemy's
+    // buildings (construction sites included) and its units without and with an attached item.
+    int32_t ChooseAttackTarget(CShort3& target, int32_t& buildings, int32_t& unarmedUnits, int32_t& armedUnits);
+    // The magic strikes of an attack run (more: the general attack); 1 when one was launched.
+    virtual int32_t CastMagicStrikes(int32_t more);
+    // The opening of both attack tasks: the task switch, the main enemy and the magic strikes (each task with its
+    // skip flag, count-down, strike tag and think speed). False when the run ends there.
+    bool OpenAttack(int32_t& skip, int32_t& countdown, int32_t more, int32_t tag, int32_t speed);
+    // A computer player's attack order may go to the cell: inside the usable map, on level 0 or 1.
+    bool IsAttackPoint(int32_t x, int32_t y, int32_t level) const;
+    // ---- end of sending platoons and attack waves ----
+
     // Orders of the script natives: the main enemy, and attacks on a point by the platoons or every unit.
     void SetMainEnemy(int32_t number);
     void Attack(int32_t x, int32_t y, int32_t level);

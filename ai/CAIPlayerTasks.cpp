@@ -68,8 +68,6 @@ void CAIPlayer::ThinkDockWatch() {}
 void CAIPlayer::ThinkTowers() {}
 void CAIPlayer::ThinkDefence() {}
 void CAIPlayer::ClearBaseArea() {}
-void CAIPlayer::ThinkPlatoonAttack() {}
-void CAIPlayer::ThinkGeneralAttack() {}
 void CAIPlayer::PatrolMap() {}
 void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
