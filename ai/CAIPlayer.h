@@ -307,8 +307,29 @@ public:
     // Drops the losses of a place memory whose lifetime has run out.
     virtual void ForgetOldPlaceEvents(CAIPlaceMemory& memory);
     // The cell where a player (0..15) is found: its start point in this world, else the first live building or unit
-    // of its side here, else the middle of the usable map.
+    // of its side here, else the middle of the usable map (also for a number outside 0..15).
     virtual void GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y);
+
+    // ---- Enemy routes and the main enemy (ai/tasks/EnemyRoutes.cpp, ai/tasks/MainEnemy.cpp) ----
+    // ComputeEnemyRoutes and UpdateMainEnemy are start tasks above; SetMainEnemy is below with the script's orders.
+    //
+    // A ground route from start to target with the movement costs of the side's builders (water only with crossing);
+    // with snap both ends first move to free ground within five rings. Fills the record (its enemy stays) and
+    // answers its reached flag: 1 when the path ends on the target's level less than 8 cells from the target asked
+    // for. Without any builder or unit type to move like, nothing is searched and 0 comes back.
+    int32_t ComputeRoute(CShort3 start, CShort3 target, int32_t crossing, int32_t snap, CAIRoute& route);
+    // The cached route from the start point to where the player is, for the crossing mode: computed when missing,
+    // computed afresh with recompute. The record lives in m_aRoutes: the pointer holds until the table changes.
+    CAIRoute* GetEnemyRoute(int32_t playerNumber, int32_t crossing, int32_t recompute);
+    // The index in m_aRoutes of the route of (player, crossing), or -1.
+    int32_t FindEnemyRoute(int32_t playerNumber, int32_t crossing) const;
+    // Whether the player (0..15) has a side in this computer player's world: its side there, else null.
+    CPlayer* GetPlayerInWorld(int32_t playerNumber) const;
+    // That side's computer player when it is still in the game, else null.
+    CAIPlayer* GetAIInGame(int32_t playerNumber) const;
+    // Sends the side-level diplomacy command (350 enemy, 351 neutral) about the other player at once.
+    void DeclareRelation(int32_t command, int32_t otherNumber);
+    // ---- end of enemy routes and the main enemy ----
     // ---- AI script and notifications (CAIPlayerScript.cpp, CAIPlayerNotify.cpp) ----
     // Folder and extension of the AI scripts: "Scripts\AIPlayers\" NAME ".kco".
     static constexpr const char* ScriptFolder = "Scripts\\AIPlayers\\";
@@ -606,5 +627,7 @@ private:
 
 // The index of the first place of the memory on the cell's level whose radius reaches the cell, or -1.
 int32_t FindRememberedPlace(const CShort3& cell, const CAIPlaceMemory& memory);
+// The losses the place covering the cell still remembers (0 where no place covers it).
+int32_t CountRememberedLosses(const CShort3& cell, const CAIPlaceMemory& memory);
 // Area visitor (ForEachObjectInArea): adds to the int32_t counter at param one for each building not of kind 6.
 void CountForeignBuildings(const CRefArray& objects, uintptr_t param);

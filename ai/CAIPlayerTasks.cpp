@@ -55,7 +55,6 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
 }
 
 void CAIPlayer::SetBridgeLayout() {}
-void CAIPlayer::ComputeEnemyRoutes() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
 void CAIPlayer::UpdateLostBuildings() {}
 void CAIPlayer::ThinkPlatoonUpkeep() {}
@@ -73,6 +72,4 @@ void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}
-void CAIPlayer::UpdateMainEnemy(int32_t) {}
 void CAIPlayer::ManTowers(int32_t) {}
-void CAIPlayer::ForgetOldPlaceEvents(CAIPlaceMemory&) {}
