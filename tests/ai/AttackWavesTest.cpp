@@ -51,6 +51,19 @@ public:
     void MarkDead() { m_flags &= ~FlagLinked; }
 };
 
+// A computer player whose magic strikes always launch; it records the "more" flag of each try.
+class StrikingAI : public CAIPlayer
+{
+public:
+    using CAIPlayer::CAIPlayer;
+    int32_t CastMagicStrikes(int32_t more) override
+    {
+        tries.push_back(more);
+        return 1;
+    }
+    std::vector<int32_t> tries;
+};
+
 class AttackWaves : public SendPlatoonFixture
 {
 protected:
@@ -426,6 +439,62 @@ TEST_F(AttackWaves, ScriptAttackOrders)
         EXPECT_TRUE(unarmed->classCommands.empty());
         EXPECT_FALSE(WasSent(offensive));
     }
+}
+
+// After a strike the task's next run attacks; every second strike makes both tasks skip their strikes for two runs;
+// and after a strike two draws in three (random stream 7) postpone the attack by a quarter of the task's think
+// speed, never by less than 1200 ticks. The strikes themselves answer 0 until they are built, so this computer
+// player launches one every time.
+TEST_F(AttackWaves, MagicStrikesPostponeAndPauseTheAttacks)
+{
+    auto* ai = new StrikingAI(m_side);
+    ai->m_nMainEnemy = EnemyNumber;
+    ai->m_dwTaskSwitches = CAIPlayer::TaskPlatoons | CAIPlayer::TaskAttacks;
+    // Draws 64, 28170 and 311: not divisible by 3, divisible, not divisible.
+    g_gameSeeds[6] = 8;
+    struct SRun
+    {
+        const char* what;
+        bool general;
+        int32_t speed;
+        int32_t tries;
+        int32_t counter;
+        int32_t countdown;
+        int32_t attacked;
+    };
+    // attacked: the platoon attack's relaxed-choice counter, or the general attack's wave counter, after the run.
+    const SRun runs[] = {
+        {"a strike postpones the platoon attack by 1200 ticks at least", false, 2400, 1, 1, 1200, 0},
+        {"the second strike pauses the strikes; the general attack goes on at once", true, 8400, 2, -2, -1, 1},
+        {"the platoon attack attacks after its strike", false, 2400, 2, -2, 1200, 1},
+        {"the pause counts up", false, 2400, 2, -1, 1200, 2},
+        {"the general attack attacks after its strike", true, 8400, 2, -1, -1, 2},
+        {"the pause ends", false, 2400, 2, 0, 1200, 3},
+        {"a strike postpones by a quarter of the think speed", false, 8000, 3, 1, 2000, 3},
+    };
+    for (const SRun& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        if (run.general)
+        {
+            ai->m_anThinkSpeed[8] = run.speed;
+            ai->ThinkGeneralAttack();
+            EXPECT_EQ(ai->m_nGeneralAttackCountdown, run.countdown);
+            EXPECT_EQ(ai->m_nWaveCounter, run.attacked);
+        }
+        else
+        {
+            ai->m_anThinkSpeed[7] = run.speed;
+            ai->ThinkPlatoonAttack();
+            EXPECT_EQ(ai->m_nAttackCountdown, run.countdown);
+            EXPECT_EQ(ai->m_nRelaxedChoiceCounter, run.attacked);
+        }
+        EXPECT_EQ(static_cast<int32_t>(ai->tries.size()), run.tries);
+        EXPECT_EQ(ai->m_nMagicStrikeCounter, run.counter);
+    }
+    EXPECT_EQ(ai->tries, (std::vector<int32_t>{0, 1, 0}));
+    EXPECT_EQ(DrawTags(), (std::vector<int32_t>{6885, 7018, 6885}));
+    ai->Release();
 }
 
 } // namespace
