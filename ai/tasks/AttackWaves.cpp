@@ -95,7 +95,7 @@ int32_t CAIPlayer::CastMagicStrikes(int32_t)
 int32_t CAIPlayer::ChooseAttackTarget(CShort3& target, int32_t& buildings, int32_t& unarmedUnits,
                                       int32_t& armedUnits)
 {
-    if (m_nMainEnemy < 0 || m_nMainEnemy >= CAIPlayer::SiteSlots)
+    if (m_nMainEnemy < 0 || m_nMainEnemy >= CGame::MaxPlayers)
         return 0;
     buildings = 0;
     unarmedUnits = 0;
