@@ -200,7 +200,6 @@ TEST_F(MainEnemy, TheScriptNamesOnlyAnotherSideOfThisWorld)
     }
 }
 
-
 // A computer player whose start tasks record their calls and really compute the routes and the main enemy.
 class StartingAI : public aitest::RecordingAI
 {
