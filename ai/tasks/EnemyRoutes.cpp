@@ -93,9 +93,8 @@ int32_t FindRoute(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, in
     static_cast<void>(transfers);
     CRegionPath regions;
     CShort3Array cells;
-    const int32_t found = route::TraceRoute(x1, y1, z1, x2, y2, z2,
-                                            crossing != 0 ? AmphibiousMovement : GroundMovement, costs, masks,
-                                            regions, cells);
+    const int32_t found = route::TraceRoute(x1, y1, z1, x2, y2, z2, crossing != 0 ? AmphibiousMovement : GroundMovement,
+                                            costs, masks, regions, cells);
     for (const CShort3& cell : cells)
         path.Add(cell);
     return found;
@@ -145,7 +144,9 @@ int32_t CAIPlayer::ComputeRoute(CShort3 start, CShort3 target, int32_t crossing,
     if (snap != 0)
     {
         const auto freeGround = [](int32_t x, int32_t y, int32_t level, int32_t, int32_t&)
-        { return IsFreeGroundCell(x, y, level); };
+        {
+            return IsFreeGroundCell(x, y, level);
+        };
         for (CShort3* end : {&start, &target})
         {
             int32_t x = 0;

@@ -35,8 +35,14 @@ void CAIPlayer::UpdateMainEnemy(int32_t withDiplomacy)
     if (m_pPlayer == nullptr)
         return;
     const int32_t own = m_pPlayer->GetNumber();
-    const auto considered = [own](int32_t i) { return i != own && i != NeverComputerA && i != NeverComputerB; };
-    const auto controlOf = [](int32_t i) { return CGame::GetPlayer(i)->m_control; };
+    const auto considered = [own](int32_t i)
+    {
+        return i != own && i != NeverComputerA && i != NeverComputerB;
+    };
+    const auto controlOf = [](int32_t i)
+    {
+        return CGame::GetPlayer(i)->m_control;
+    };
 
     if (withDiplomacy != 0 && (m_dwFeatures & FeatureSpareComputers) != 0)
     {

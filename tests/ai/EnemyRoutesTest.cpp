@@ -1,8 +1,9 @@
 // Where a computer player finds the other players and the ground routes its builders would take to them: the cost
 // table of the builder type, water only when crossing, the reached rule and the cache of one route per enemy and
 // crossing mode.
-#include "ai/CAIPlayer.h"
 #include "ai/tasks/EnemyRoutes.h"
+
+#include "ai/CAIPlayer.h"
 #include "objects/CParamDatabase.h"
 #include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
@@ -247,9 +248,9 @@ TEST_F(EnemyRoutes, RoutesAreComputedForTheEnemiesTheFeaturesLetThrough)
     for (const auto& c : cases)
     {
         m_ai->m_aRoutes.SetSize(0);
-        m_ai->m_dwFeatures = (m_ai->m_dwFeatures & ~(CAIPlayer::FeatureSpareComputers |
-                                                     CAIPlayer::FeatureOnlyComputerEnemies)) |
-                             c.features;
+        m_ai->m_dwFeatures =
+            (m_ai->m_dwFeatures & ~(CAIPlayer::FeatureSpareComputers | CAIPlayer::FeatureOnlyComputerEnemies)) |
+            c.features;
         m_ai->ComputeEnemyRoutes();
         std::vector<int32_t> enemies;
         for (const CAIRoute& route : m_ai->m_aRoutes)

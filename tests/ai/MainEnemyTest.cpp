@@ -4,6 +4,8 @@
 #include "app/state/CGame.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "tests/ai/AIThinkSupport.h"
+#include "tests/objects/ObjectFixture.h"
 #include "tests/state/GameFixture.h"
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace mainenemytest
 {
@@ -195,6 +198,70 @@ TEST_F(MainEnemy, TheScriptNamesOnlyAnotherSideOfThisWorld)
         ai->m_dwFeatures = features;
         ai->m_dwState = state;
     }
+}
+
+// A computer player whose start tasks record their calls and really compute the routes and the main enemy.
+class StartingAI : public aitest::RecordingAI
+{
+public:
+    explicit StartingAI(CPlayer* player) : RecordingAI(player) {}
+    void ComputeEnemyRoutes() override
+    {
+        RecordingAI::ComputeEnemyRoutes();
+        CAIPlayer::ComputeEnemyRoutes();
+    }
+    void UpdateMainEnemy(int32_t withDiplomacy) override
+    {
+        RecordingAI::UpdateMainEnemy(withDiplomacy);
+        CAIPlayer::UpdateMainEnemy(withDiplomacy);
+    }
+};
+
+class EnemyAtStart : public ObjectFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_script.LogInto(nullptr);
+        for (StartingAI* ai : m_ais)
+            ai->Release();
+        m_ais.clear();
+        ObjectFixture::TearDown();
+    }
+
+    aitest::AIScriptModule m_script;
+    std::vector<StartingAI*> m_ais;
+};
+
+TEST_F(EnemyAtStart, ComputersThatSpareEachOtherAreMadeNeutralAtStartAndRouteToTheHuman)
+{
+    CW* world = AddWorld(0);
+    CPlayer* sides[4] = {};
+    for (int32_t number : {0, 2, 3})
+    {
+        world->m_LevelInfo.SetPlayerStart(number, 8 + 10 * number, 8);
+        sides[number] = AddPlayer(number, number == 0 ? CGamePlayer::ControlHuman : CGamePlayer::ControlComputer, 0);
+        ASSERT_NE(sides[number], nullptr);
+    }
+    for (int32_t number : {2, 3})
+    {
+        auto* ai = new StartingAI(sides[number]);
+        m_ais.push_back(ai);
+        ai->m_dwFeatures |= CAIPlayer::FeatureSpareComputers | CAIPlayer::FeatureAutoMainEnemy;
+        m_script.Attach(*ai);
+        ai->Step(0);
+        ai->Step(0);
+        EXPECT_TRUE(ai->Ran("ComputeEnemyRoutes")) << number;
+        EXPECT_TRUE(ai->Ran("UpdateMainEnemy 1")) << number;
+        EXPECT_EQ(ai->GetMainEnemy(), 0) << number;
+        ASSERT_EQ(ai->m_aRoutes.GetSize(), 1) << number;
+        EXPECT_EQ(ai->m_aRoutes[0].enemy, 0);
+        EXPECT_EQ(ai->m_aRoutes[0].target, CShort3(world->m_rect.left + 8, world->m_rect.top + 8, 0));
+    }
+    const uint16_t two = CGame::GetPlayer(2)->m_iff;
+    const uint16_t three = CGame::GetPlayer(3)->m_iff;
+    EXPECT_NE(CGame::GetPlayer(2)->m_neutral & three, 0);
+    EXPECT_NE(CGame::GetPlayer(3)->m_neutral & two, 0);
 }
 
 } // namespace

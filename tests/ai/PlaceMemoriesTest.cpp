@@ -50,7 +50,7 @@ TEST_F(PlaceMemories, ALossAtThePlacesRadiusCountsForItOneCellFurtherOpensANewPl
         CShort3 cell;
         int32_t place;
     } cases[] = {
-        {Cell(26, 20), 0}, {Cell(24, 24), 0}, {Cell(25, 22), 0}, {Cell(27, 20), -1},
+        {Cell(26, 20), 0},  {Cell(24, 24), 0},     {Cell(25, 22), 0}, {Cell(27, 20), -1},
         {Cell(25, 24), -1}, {Cell(20, 20, 1), -1}, {Cell(14, 20), 0}, {Cell(20, 13), -1},
     };
     for (const auto& c : cases)
