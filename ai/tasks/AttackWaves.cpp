@@ -92,8 +92,7 @@ int32_t CAIPlayer::CastMagicStrikes(int32_t)
     return 0;
 }
 
-int32_t CAIPlayer::ChooseAttackTarget(CShort3& target, int32_t& buildings, int32_t& unarmedUnits,
-                                      int32_t& armedUnits)
+int32_t CAIPlayer::ChooseAttackTarget(CShort3& target, int32_t& buildings, int32_t& unarmedUnits, int32_t& armedUnits)
 {
     if (m_nMainEnemy < 0 || m_nMainEnemy >= CGame::MaxPlayers)
         return 0;
@@ -101,9 +100,8 @@ int32_t CAIPlayer::ChooseAttackTarget(CShort3& target, int32_t& buildings, int32
     unarmedUnits = 0;
     armedUnits = 0;
     const CGamePlayer* enemyPlayer = CGame::GetPlayer(m_nMainEnemy);
-    CPlayer* enemy = enemyPlayer != nullptr && m_pPlayer != nullptr
-                         ? enemyPlayer->GetPlayer(m_pPlayer->GetWorldIndex())
-                         : nullptr;
+    CPlayer* enemy =
+        enemyPlayer != nullptr && m_pPlayer != nullptr ? enemyPlayer->GetPlayer(m_pPlayer->GetWorldIndex()) : nullptr;
     if (enemy == nullptr)
         return 0;
 
@@ -124,11 +122,13 @@ int32_t CAIPlayer::ChooseAttackTarget(CShort3& target, int32_t& buildings, int32
         else
             ++unarmedUnits;
     }
-    const auto count = [](const std::vector<CGeneric*>& list) { return static_cast<int32_t>(list.size()); };
+    const auto count = [](const std::vector<CGeneric*>& list)
+    {
+        return static_cast<int32_t>(list.size());
+    };
     buildings = count(plain) + count(other) + count(sites);
 
-    const int32_t total =
-        BuildingWeight * count(other) + count(plain) + BuildingWeight * count(sites) + count(units);
+    const int32_t total = BuildingWeight * count(other) + count(plain) + BuildingWeight * count(sites) + count(units);
     if (total == 0)
         return 0;
     int32_t draw = GameRand7(TagAttackTarget) % total;
@@ -153,8 +153,8 @@ int32_t CAIPlayer::ChooseAttackTarget(CShort3& target, int32_t& buildings, int32
 void CAIPlayer::SendPlatoonGroupsTo(int32_t x, int32_t y, int32_t level, int32_t offensive, int32_t defensive,
                                     int32_t builders, int32_t includeLocked, int32_t returnFlag)
 {
-    for (const auto& [send, list] : {std::pair{offensive, &m_aOffensivePlatoons},
-                                      std::pair{defensive, &m_aDefensivePlatoons}})
+    for (const auto& [send, list] :
+         {std::pair{offensive, &m_aOffensivePlatoons}, std::pair{defensive, &m_aDefensivePlatoons}})
     {
         if (send == 0)
             continue;

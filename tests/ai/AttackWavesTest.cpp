@@ -390,8 +390,7 @@ TEST_F(AttackWaves, ScriptAttackOrders)
     CAIPlatoon* builders = Led(20, 26, 0, {}, "Mason");
     m_ai->m_pBuildersPlatoon.Reset(builders);
     m_ai->Attack(40, 20, 0);
-    EXPECT_EQ(Recorded(offensive),
-              (std::vector<std::string>{At(9, 28, 20), At(9, 35, 20), Plain(122), At(9, 20, 20)}));
+    EXPECT_EQ(Recorded(offensive), (std::vector<std::string>{At(9, 28, 20), At(9, 35, 20), Plain(122), At(9, 20, 20)}));
     for (const CAIPlatoon* left : {locked, defensive, builders})
         EXPECT_FALSE(WasSent(left));
 

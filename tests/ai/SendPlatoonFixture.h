@@ -64,8 +64,7 @@ protected:
     }
     static std::string At(int32_t number, int32_t x, int32_t y, int32_t level = 0)
     {
-        return std::to_string(number) + " " + std::to_string(x) + "," + std::to_string(y) + "," +
-               std::to_string(level);
+        return std::to_string(number) + " " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(level);
     }
     static std::string Plain(int32_t number) { return At(number, 0, 0, 0); }
 

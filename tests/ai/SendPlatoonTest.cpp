@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,10 +27,9 @@ class SendPlatoon : public SendPlatoonFixture
 {
 };
 
-struct SCase
+// The leader's cell, the target and the flags of one order.
+struct SWay
 {
-    const char* name;
-    uint32_t switches;
     int32_t fromX;
     int32_t fromY;
     int32_t toX;
@@ -37,6 +37,13 @@ struct SCase
     int32_t level;
     int32_t returnFlag;
     int32_t attack;
+};
+
+struct SCase
+{
+    const char* name;
+    uint32_t switches;
+    SWay way;
     std::vector<std::string> expected;
 };
 
@@ -44,20 +51,28 @@ struct SCase
 // stands 10 cells from the base at (30, 30), so the way back leads to its own cell.
 TEST_F(SendPlatoon, NearFarAndDefenceCallsRecordTheirWay)
 {
-    const auto at = [](int32_t n, int32_t x, int32_t y, int32_t l = 0) { return At(n, x, y, l); };
     const std::vector<SCase> cases = {
         {"a defence call 10 cells away goes straight there, fights and comes back (no draw even with every switch)",
-         CAIPlayer::DefaultTaskSwitches, 20, 30, 30, 30, 0, 1, 0,
-         {at(23, 0, 0), at(9, 30, 30), Plain(122), at(9, 20, 30), at(23, 1, 0)}},
-        {"an attack 15 cells away ends 5 short", 0, 20, 30, 35, 30, 0, 1, 1,
-         {at(9, 30, 30), Plain(122), at(9, 20, 30)}},
-        {"an attack 16 cells away passes the staging point 12 short", 0, 20, 30, 36, 30, 0, 1, 1,
-         {at(9, 24, 30), at(9, 31, 30), Plain(122), at(9, 20, 30)}},
-        {"southwards the heading turns the offsets", 0, 20, 10, 20, 40, 0, 0, 1,
-         {at(9, 20, 28), at(9, 20, 35), Plain(122)}},
-        {"a level-1 target is approached directly", CAIPlayer::DefaultTaskSwitches & ~Random, 20, 30, 40, 30, 1, 1, 1,
-         {at(23, 0, 0), at(116, 40, 30, 1), Plain(122), at(116, 20, 30), at(23, 1, 0)}},
-        {"without the return flag there is no way back", 0, 20, 30, 30, 30, 0, 0, 0, {at(9, 30, 30), Plain(122)}},
+         CAIPlayer::DefaultTaskSwitches,
+         {20, 30, 30, 30, 0, 1, 0},
+         {At(23, 0, 0), At(9, 30, 30), Plain(122), At(9, 20, 30), At(23, 1, 0)}},
+        {"an attack 15 cells away ends 5 short",
+         0,
+         {20, 30, 35, 30, 0, 1, 1},
+         {At(9, 30, 30), Plain(122), At(9, 20, 30)}},
+        {"an attack 16 cells away passes the staging point 12 short",
+         0,
+         {20, 30, 36, 30, 0, 1, 1},
+         {At(9, 24, 30), At(9, 31, 30), Plain(122), At(9, 20, 30)}},
+        {"southwards the heading turns the offsets",
+         0,
+         {20, 10, 20, 40, 0, 0, 1},
+         {At(9, 20, 28), At(9, 20, 35), Plain(122)}},
+        {"a level-1 target is approached directly",
+         CAIPlayer::DefaultTaskSwitches & ~Random,
+         {20, 30, 40, 30, 1, 1, 1},
+         {At(23, 0, 0), At(116, 40, 30, 1), Plain(122), At(116, 20, 30), At(23, 1, 0)}},
+        {"without the return flag there is no way back", 0, {20, 30, 30, 30, 0, 0, 0}, {At(9, 30, 30), Plain(122)}},
     };
     for (const SCase& c : cases)
     {
@@ -65,9 +80,9 @@ TEST_F(SendPlatoon, NearFarAndDefenceCallsRecordTheirWay)
         m_ai->m_dwTaskSwitches = c.switches;
         platoonfix::Draws().clear();
         g_gameSeeds[6] = 1;
-        CAIPlatoon* platoon = Led(c.fromX, c.fromY);
+        CAIPlatoon* platoon = Led(c.way.fromX, c.way.fromY);
         ASSERT_NE(platoon, nullptr);
-        m_ai->SendPlatoonTo(platoon, c.toX, c.toY, c.level, c.returnFlag, 1, c.attack);
+        m_ai->SendPlatoonTo(platoon, c.way.toX, c.way.toY, c.way.level, c.way.returnFlag, 1, c.way.attack);
         EXPECT_EQ(Recorded(platoon), c.expected);
         if (c.switches == CAIPlayer::DefaultTaskSwitches)
         {
@@ -126,11 +141,8 @@ struct SSeeded
 {
     const char* name;
     uint32_t seed;
-    int32_t fromX;
-    int32_t fromY;
-    int32_t toX;
-    int32_t toY;
-    int32_t special;
+    // The leader's cell, the target and the special flag.
+    std::array<int32_t, 5> order;
     std::vector<int32_t> tags;
     std::vector<std::string> expected;
 };
@@ -143,22 +155,29 @@ TEST_F(SendPlatoon, RandomWaysForFixedSeeds)
         // Draws 1106 (group move), 16272 (flank), 30118 (side 0), 6820 (far flank), 6617 (radius 37 + 5), 17886
         // (extension). Heading 32; the flank point (1, -9) and two points beyond it are pulled onto the map's edge.
         {"a far flank on the left with its extension, pulled onto the map",
-         327, 10, 40, 30, 20, 0,
+         327,
+         {10, 40, 30, 20, 0},
          {20001, 20003, 20004, 20005, 20006, 20007},
-         {At(116, 1, 30), At(116, 1, 1), At(116, 30, 1), At(116, 59, 1), At(116, 30, 20), Plain(122),
-          At(116, 30, 30)}},
+         {At(116, 1, 30), At(116, 1, 1), At(116, 30, 1), At(116, 59, 1), At(116, 30, 20), Plain(122), At(116, 30, 30)}},
         // Draws 48, 7196 (flank), 9294 (side 0), 9091 (near flank), 7031 (no extension). Heading 64.
-        {"a near flank on the left", 3, 10, 30, 40, 30, 0,
+        {"a near flank on the left",
+         3,
+         {10, 30, 40, 30, 0},
          {20001, 20003, 20004, 20005, 20007},
          {At(116, 15, 5), At(116, 40, 5), At(116, 40, 30), Plain(122), At(116, 30, 30)}},
         // Draws 107, 4060 (flank), 3169 (side 1), 16246, 28853.
-        {"a near flank on the right", 21, 10, 30, 40, 30, 0,
+        {"a near flank on the right",
+         21,
+         {10, 30, 40, 30, 0},
          {20001, 20003, 20004, 20005, 20007},
          {At(116, 15, 55), At(116, 40, 55), At(116, 40, 30), Plain(122), At(116, 30, 30)}},
         // Draws 64 (group move), 28170 (divisible by 6): command 148 straight to the point, no 122, back by 8.
-        {"the point command", 8, 10, 30, 40, 30, 1, {20001, 20002}, {At(148, 40, 30), At(8, 30, 30)}},
+        {"the point command", 8, {10, 30, 40, 30, 1}, {20001, 20002}, {At(148, 40, 30), At(8, 30, 30)}},
         // Draws 41 (group move), 18467 (no flank): the staging point.
-        {"no flank", 1, 10, 30, 40, 30, 0, {20001, 20003},
+        {"no flank",
+         1,
+         {10, 30, 40, 30, 0},
+         {20001, 20003},
          {At(116, 28, 30), At(116, 35, 30), Plain(122), At(116, 30, 30)}},
     };
     for (const SSeeded& c : cases)
@@ -167,9 +186,10 @@ TEST_F(SendPlatoon, RandomWaysForFixedSeeds)
         m_ai->m_dwTaskSwitches = GroupMoves | Random;
         platoonfix::Draws().clear();
         g_gameSeeds[6] = c.seed;
-        CAIPlatoon* platoon = Led(c.fromX, c.fromY);
+        const auto [fromX, fromY, toX, toY, special] = c.order;
+        CAIPlatoon* platoon = Led(fromX, fromY);
         ASSERT_NE(platoon, nullptr);
-        m_ai->SendPlatoonTo(platoon, c.toX, c.toY, 0, 1, c.special, 1);
+        m_ai->SendPlatoonTo(platoon, toX, toY, 0, 1, special, 1);
         EXPECT_EQ(DrawTags(), c.tags);
         EXPECT_EQ(Recorded(platoon), c.expected);
     }
