@@ -13,6 +13,7 @@
 #include "players/PlayerObjectList.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
