@@ -231,10 +231,8 @@ TEST_F(GameObjectNativeSweep, EveryClassWithArbitraryArgumentsKeepsTheGameWhole)
         EXPECT_TRUE(object->IsLinked()) << object->GetTypeId();
 }
 
-// The rows that stay unbound (the platoon's shared rows and the command-execution queries 269 to 271 are bound now):
-// the type-order comparisons (131, 132) and the home object (200), whose type record fields are not known yet. Every
-// other row of the class answers through its own function.
-TEST_F(GameObjectNativeSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
+// Every row of the class answers through its own function.
+TEST_F(GameObjectNativeSweep, EveryRowOfTheClassIsBound)
 {
     std::set<int32_t> stubs;
     const CNativeTable& table = CNativeTable::Instance();
@@ -246,8 +244,7 @@ TEST_F(GameObjectNativeSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
         if (entry->thunk == nullptr)
             stubs.insert(position);
     }
-    const std::set<int32_t> expected = {131, 132, 200};
-    EXPECT_EQ(stubs, expected);
+    EXPECT_EQ(stubs, std::set<int32_t>{});
 }
 
 } // namespace gonbtest
