@@ -14,6 +14,7 @@
 #include "script/runtime/CModuleDisassembler.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/ModuleGuid.h"
+#include "script/runtime/NativeListing.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
 
@@ -35,7 +36,7 @@ const char* const kUsage =
     "       kcotool disasm FILE.kco\n"
     "       kcotool scan FILE.kco\n"
     "       kcotool check FILE.kco\n"
-    "       kcotool natives [CLASS]\n"
+    "       kcotool natives [CLASS | --summary]\n"
     "\n"
     "asm writes the module behind an entry header with its identity (the GUID given, else one derived from the\n"
     "module's bytes) and type word (the script kind, default 0), so that the file system finds it by identity;\n"
@@ -46,6 +47,7 @@ const char* const kUsage =
     "against the native table, mapped, bound and relocated) and prints the verdict; it exits with 1 when refused.\n"
     "natives lists the native table: index, class, name and parameters, result, call kind (0: the\n"
     "object first), the argument words the native removes, and whether the game has built it or a stub answers.\n"
+    "--summary counts the bound natives and the stubs of every class instead.\n"
     "\n"
     "The text form (.kas), one item a line, \";\" starts a comment, \"name:\" places a label:\n"
     "  datasize BYTES                    the data area of every instance (at least 8)\n"
@@ -468,6 +470,20 @@ int Natives(const char* className)
     return 0;
 }
 
+int NativesSummary()
+{
+    int32_t bound = 0;
+    int32_t stubs = 0;
+    for (const SNativeClassCount& count : CountNativesByClass(CNativeTable::Instance()))
+    {
+        std::printf("%-20s bound %4d  stub %d\n", count.className.c_str(), count.bound, count.stubs);
+        bound += count.bound;
+        stubs += count.stubs;
+    }
+    std::printf("%-20s bound %4d  stub %d\n", "all", bound, stubs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -487,6 +503,8 @@ int main(int argc, char** argv)
         result = Scan(argv[2]);
     else if (argc == 3 && std::strcmp(argv[1], "check") == 0)
         result = Check(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "natives") == 0 && std::strcmp(argv[2], "--summary") == 0)
+        result = NativesSummary();
     else if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "natives") == 0)
         result = Natives(argc == 3 ? argv[2] : nullptr);
     else

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,28 @@ TEST(ModuleTool, NativesListsTheTableWithWhatIsBuilt)
     EXPECT_TRUE(Contains(all, "2405  int[].GetAt(int[],int) -> int  kind 1  arity 2  bound\n"));
     Kcotool("natives NoSuchClass", code);
     EXPECT_EQ(code, 1);
+}
+
+// Every native of the shipped table is built: the summary counts no stub in any class and the listing has one line
+// per native, none of them a stub.
+TEST(ModuleTool, NativesSummaryCountsNoStub)
+{
+    int code = 0;
+    const std::string summary = Kcotool("natives --summary", code);
+    EXPECT_EQ(code, 0);
+    std::istringstream lines(summary);
+    std::string line;
+    int32_t classes = 0;
+    while (std::getline(lines, line))
+    {
+        ++classes;
+        EXPECT_TRUE(line.size() > 8 && line.compare(line.size() - 8, 8, "  stub 0") == 0) << line;
+    }
+    EXPECT_EQ(classes, 21) << summary; // the 20 classes that register natives, then "all"
+    EXPECT_TRUE(Contains(summary, "all                  bound 2484  stub 0\n")) << summary;
+    const std::string all = Kcotool("natives", code);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2484);
+    EXPECT_FALSE(Contains(all, "stub"));
 }
 
 TEST(ModuleTool, DisasmShowsTheCodeAndScanFailsOnlyOnReachableFaults)
