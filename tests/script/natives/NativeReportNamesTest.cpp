@@ -1,0 +1,105 @@
+// Every native that reports a call on no object does so under its own name.
+#include "script/runtime/CGuestMemory.h"
+#include "script/runtime/CNativeTable.h"
+#include "script/runtime/ScriptReports.h"
+#include "tests/script/natives/GameObjectNativesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gonbtest
+{
+
+namespace
+{
+
+std::vector<std::string> g_nameReports;
+
+void CollectNameReport(const char* text)
+{
+    g_nameReports.emplace_back(text != nullptr ? text : "");
+}
+
+// The name a report gives: "...->NAME(...)", "...->NAME - bad object name(...)" and the spellings "NAME-badID" and
+// "NAME - bad ID" of a few, or the array natives' "... in call 'NAME'". Empty when the report has none of the forms.
+std::string ReportedName(std::string_view report)
+{
+    constexpr std::string_view InCall = "in call '";
+    if (const size_t at = report.find(InCall); at != std::string_view::npos)
+    {
+        const size_t from = at + InCall.size();
+        const size_t end = report.find('\'', from);
+        return end != std::string_view::npos ? std::string(report.substr(from, end - from)) : std::string();
+    }
+    const size_t arrow = report.find(")->");
+    if (arrow == std::string_view::npos)
+        return {};
+    std::string_view name = report.substr(arrow + 3);
+    name = name.substr(0, name.find('('));
+    for (const std::string_view suffix : {" - bad object name", " - bad unit ID", " - bad ID", "-badID"})
+    {
+        if (name.ends_with(suffix))
+            name.remove_suffix(suffix.size());
+    }
+    return std::string(name);
+}
+
+// The type operations at the head of the classes' lists take a value, not an object.
+bool IsTypeOperation(const CNativeEntry& entry)
+{
+    return entry.name == "Release" || entry.name == "Retain" || entry.name == "SerializeRef" ||
+           entry.name == "SerializePlayerRef";
+}
+
+} // namespace
+
+TEST(NativeReportNames, TheNameIsReadFromEveryReportForm)
+{
+    struct Case
+    {
+        const char* report;
+        const char* name;
+    };
+    for (const Case& c : {Case{"\nError in script -> (00000000)->SetHP(5,0)", "SetHP"},
+                          Case{"\nError in script -> (00000000)->CreateUnit - bad object name('(null)')", "CreateUnit"},
+                          Case{"\nError in script -> (00000000)->CopySavedUnitsBuffer - bad unit ID(3)",
+                               "CopySavedUnitsBuffer"},
+                          Case{"\nError in script -> (00000000)->AddPlayerUnit-badID(7)", "AddPlayerUnit"},
+                          Case{"\nError in script -> NULL array in call 'Sort'", "Sort"},
+                          Case{"\nsomething else", ""}})
+        EXPECT_EQ(ReportedName(c.report), c.name) << c.report;
+}
+
+// Each native of an object called on no object, with zeros for its parameters: whatever it reports names itself.
+// The two registrations of AIEnableFeatures share the one name.
+TEST_F(UnitNativesGame, ANativeCalledOnNoObjectReportsUnderItsOwnName)
+{
+    CNativeTable& table = CNativeTable::Instance();
+    CGuestMemory memory(0x02000000);
+    SetScriptReportSink(&CollectNameReport);
+    bool reported = false;
+    for (int32_t index = 0; index < table.GetCount(); ++index)
+    {
+        const CNativeEntry& entry = *table.Get(index);
+        if (entry.callKind != 0 || IsTypeOperation(entry))
+            continue;
+        std::vector<uint32_t> words(static_cast<size_t>(entry.arity), 0u);
+        g_nameReports.clear();
+        table.Call({index, words.data(), static_cast<int32_t>(words.size()), &memory, nullptr});
+        for (const std::string& report : g_nameReports)
+        {
+            reported = true;
+            EXPECT_EQ(ReportedName(report), entry.name) << index << " " << entry.Describe() << " reported " << report;
+        }
+    }
+    SetScriptReportSink(nullptr);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(table.Get(1666)->name, "AIEnableFeatures");
+    EXPECT_EQ(table.Get(1667)->name, "AIEnableFeatures");
+}
+
+} // namespace gonbtest
