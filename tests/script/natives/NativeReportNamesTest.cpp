@@ -24,8 +24,8 @@ void CollectNameReport(const char* text)
     g_nameReports.emplace_back(text != nullptr ? text : "");
 }
 
-// The name a report gives: "...->NAME(...)", "...->NAME - bad object name(...)" and the spellings "NAME-badID" and
-// "NAME - bad ID" of a few, or the array natives' "... in call 'NAME'". Empty when the report has none of the forms.
+// The name a report gives: "...->NAME(...)", "...->NAME - bad object name(...)" and the spellings "NAME-badID",
+// "NAME-bad ID", "NAME - bad ID" and "NAME - bad unit ID" of a few, or the array natives' "... in call 'NAME'". Empty when the report has none of the forms.
 std::string ReportedName(std::string_view report)
 {
     constexpr std::string_view InCall = "in call '";
@@ -40,7 +40,7 @@ std::string ReportedName(std::string_view report)
         return {};
     std::string_view name = report.substr(arrow + 3);
     name = name.substr(0, name.find('('));
-    for (const std::string_view suffix : {" - bad object name", " - bad unit ID", " - bad ID", "-badID"})
+    for (const std::string_view suffix : {" - bad object name", " - bad unit ID", " - bad ID", "-bad ID", "-badID"})
     {
         if (name.ends_with(suffix))
             name.remove_suffix(suffix.size());
@@ -68,7 +68,9 @@ TEST(NativeReportNames, TheNameIsReadFromEveryReportForm)
                           Case{"\nError in script -> (00000000)->CreateUnit - bad object name('(null)')", "CreateUnit"},
                           Case{"\nError in script -> (00000000)->CopySavedUnitsBuffer - bad unit ID(3)",
                                "CopySavedUnitsBuffer"},
-                          Case{"\nError in script -> (00000000)->AddPlayerUnit-badID(7)", "AddPlayerUnit"},
+                          Case{"\nError in script -> (00000000)->CreateDepot-badID(7)", "CreateDepot"},
+                          Case{"\nError in script -> (00000000)->OrderUnit-bad ID('X')", "OrderUnit"},
+                          Case{"\nError in script -> (00000000)->ResearchUpdate - bad ID(1)", "ResearchUpdate"},
                           Case{"\nError in script -> NULL array in call 'Sort'", "Sort"},
                           Case{"\nsomething else", ""}})
         EXPECT_EQ(ReportedName(c.report), c.name) << c.report;
