@@ -1,7 +1,9 @@
 // The native probes of the development data run headless on objects of the four-side skirmish: each writes what the
 // natives it calls answer between "probe NAME begin" and "probe NAME end", and those sections must equal the files
 // tests/app/probes/NAME.expected in two runs, in a run loaded from a save made before them and saved and loaded
-// again after them, and on two network peers, whose state hashes must agree too.
+// again after them, and on two network peers, whose state hashes must agree too. Every probe together runs in one
+// skirmish and in the demo campaign's first mission, with the same sections and state hashes twice, across a save
+// and a load at tick 500 and on two peers.
 #include "tests/support/PeerHarness.h"
 #include "tests/support/ProbeSections.h"
 
@@ -126,6 +128,22 @@ std::string ProbeSectionsOfAll(const std::string& trace)
     return sections;
 }
 
+// Every probe of the whole run wrote its sections, and no probe's step met a fault.
+void ExpectEveryProbeRanCleanly(const std::string& trace, const std::string& run)
+{
+    for (const char* name : {"Echo", "Class7", "GameObject", "PlayerAI", "Global", "Platoon", "Units", "AITuning",
+                             "SavedUnits", "Interface", "PlayerTexts", "Shop", "PlayerMisc"})
+        EXPECT_NE(ProbeSections(trace, name), "") << "run " << run << ": probe " << name << " wrote nothing";
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.starts_with("Script.Run: ") && line.find(", faults ") != std::string::npos)
+        {
+            EXPECT_NE(line.find(", faults 0"), std::string::npos) << "run " << run << ": " << line;
+        }
+    }
+}
+
 class NativeProbes : public ::testing::Test, protected testsupport::PeerHarness
 {
 protected:
@@ -225,12 +243,7 @@ TEST_F(NativeProbes, EveryProbeInOneSkirmishGivesTheSameHashesTwiceAndAcrossASav
                         {"b", start + WholeRun(false), ""},
                         {"c", start + saveAndLoad + WholeRun(false), ""}}));
     for (const char* run : {"a", "b", "c"})
-    {
-        const std::string trace = Trace(run);
-        for (const char* name : {"Echo", "Class7", "GameObject", "PlayerAI", "Global", "Platoon", "Units", "AITuning",
-                                 "SavedUnits", "Interface", "PlayerTexts", "Shop", "PlayerMisc"})
-            EXPECT_NE(ProbeSections(trace, name), "") << "run " << run << ": probe " << name << " wrote nothing";
-    }
+        ExpectEveryProbeRanCleanly(Trace(run), run);
     // Each probe answers as when it runs alone, but the side probe, whose statistics count the units the others
     // made; its sections agree between the runs below like everything else.
     for (const char* name : {"Echo", "Class7", "GameObject", "PlayerAI", "Global", "Platoon", "Units", "AITuning",
@@ -255,6 +268,50 @@ TEST_F(NativeProbes, EveryProbeInOneSkirmishOnTwoPeersGivesTheSameHashes)
     for (const char* name :
          {"Echo", "Class7", "GameObject", "PlayerAI", "Platoon", "Units", "AITuning", "SavedUnits", "Shop", "PlayerMisc"})
         EXPECT_EQ(FirstDifferentLine(ProbeSections(PeerTrace(0), name), ProbeSections(PeerTrace(1), name)), "") << name;
+}
+
+// The probes run in the demo campaign's first mission too, on its sides and their first objects: the sections and
+// the hashes are the same twice and across a save and a load at tick 500 made after the probes.
+constexpr uint32_t CampaignProbeTick = 100;
+constexpr uint32_t CampaignObjectTick = CampaignProbeTick + 70;
+
+std::string CampaignRunLines()
+{
+    std::string lines = "Game.Unpaced 1\nGame.FrameLockedTicks 1\nGame.StartCampaign Demo\nGame.Seed 1234\n"
+                        "Game.HashEvery " +
+                        std::to_string(WholeHashPeriod) + "\n";
+    for (const Probe& probe : Probes())
+    {
+        for (const char* object : probe.objects)
+        {
+            if (std::string(object).starts_with("player") || std::string(object).starts_with("platoon") || !*object)
+                lines += ProbeRunLine(CampaignProbeTick, probe.name, object);
+        }
+    }
+    for (const ProbeRun& run : FurtherProbes())
+        lines += ProbeRunLine(CampaignProbeTick + (run.tick - ProbeTick), run.name, run.object);
+    // The mission starts its sides without objects: the object probes run on a unit the unit probe made and on the
+    // factory the side probe put up.
+    for (const auto& [name, object] : std::vector<std::pair<const char*, const char*>>{
+             {"Echo", "unit 0 0"}, {"Class7", "unit 0 0"}, {"GameObject", "unit 0 0"}, {"GameObject", "building 1 0"}})
+        lines += ProbeRunLine(CampaignObjectTick, name, object);
+    return lines;
+}
+
+TEST_F(NativeProbes, EveryProbeInTheDemoCampaignGivesTheSameHashesTwiceAndAcrossASave)
+{
+    const std::string end = "Game.AtTick +" + std::to_string(WholeLength) + " Game.Quit\n";
+    const std::string saveAndLoad =
+        "Game.SaveAt +" + std::to_string(WholeSaveTick) + " campaign\nGame.LoadAndGo campaign\n";
+    ASSERT_TRUE(RunAll({{"a", CampaignRunLines() + end, ""},
+                        {"b", CampaignRunLines() + end, ""},
+                        {"c", CampaignRunLines() + saveAndLoad + end, ""}}));
+    for (const char* run : {"a", "b", "c"})
+        ExpectEveryProbeRanCleanly(Trace(run), run);
+    const std::string a = ProbeSectionsOfAll(Trace("a"));
+    EXPECT_EQ(FirstDifferentLine(a, ProbeSectionsOfAll(Trace("b"))), "");
+    EXPECT_EQ(FirstDifferentLine(a, ProbeSectionsOfAll(Trace("c"))), "");
+    ExpectHashesAgreeAcrossASave(Trace("a"), Trace("b"), Trace("c"), WholeLength / WholeHashPeriod - 1);
 }
 
 TEST_F(NativeProbes, AProbeThatSetsTheExitCodeEndsTheProgramWithIt)
