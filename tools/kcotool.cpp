@@ -41,7 +41,8 @@ const char* const kUsage =
     "asm writes the module behind an entry header with its identity (the GUID given, else one derived from the\n"
     "module's bytes) and type word (the script kind, default 0), so that the file system finds it by identity;\n"
     "--raw writes the bare module. dump shows every section and the verdict; it exits with 1 for a module that\n"
-    "would be refused. disasm shows the code as the processor decodes it, with the entries, data addresses and\n"
+    "would be refused; each native call is named by the class and name this game registers at its index.\n"
+    "disasm shows the code as the processor decodes it, with the entries, data addresses and\n"
     "native calls marked. scan follows the code from every entry and lists the instructions the processor would\n"
     "refuse to run; it exits with 1 when there are any. check loads the module as the game does (checked\n"
     "against the native table, mapped, bound and relocated) and prints the verdict; it exits with 1 when refused.\n"
@@ -357,7 +358,12 @@ int Dump(const char* path)
     }
     std::printf("native calls: %d\n", body.GetNativeCalls().GetSize());
     for (const CNativeCallRelocation& call : body.GetNativeCalls())
-        std::printf("  code+0x%04x native %u\n", call.offset, call.native);
+    {
+        // The module expects the native of this registration order at the index: name it as this game has it.
+        const CNativeEntry* entry = CNativeTable::Instance().Get(static_cast<int32_t>(call.native));
+        std::printf("  code+0x%04x native %u %s\n", call.offset, call.native,
+                    entry != nullptr ? entry->Describe().c_str() : "(no such native)");
+    }
     DumpEntries("states", body.GetStates(), false);
     std::printf("commands: %d\n", body.GetCommands().GetSize());
     for (int32_t i = 0; i < body.GetCommands().GetSize(); ++i)

@@ -106,7 +106,7 @@ event 3 e3
     const char* const lines[] = {
         "instance data size: 64\n",
         "data relocations: 1\n  code+0x0009 -> data+0x0000\n",
-        "native calls: 1\n  code+0x000e native 2483\n",
+        "native calls: 1\n  code+0x000e native 2483 ScriptPlayer.CreateDepot(ScriptUnit,string,int,int,int,int)\n",
         "states: 2\n     0  code+0x0000\n     1  code+0x0008\n",
         "commands: 5\n     0  -\n     1  -\n     2  code+0x0017, options at data+0x00b3\n",
         "     4  code+0x001a, options at data+0x0011\n"
@@ -151,6 +151,8 @@ TEST(ModuleTool, DamagedModulesAreRefusedWithTheReason)
         }
     }
     int code = 0;
+    // The dump still names what the module asks for: an index beyond the table is no native of this game.
+    EXPECT_TRUE(Contains(Kcotool("dump '" + dir / "native.kco" + "'", code), " native 2484 (no such native)\n"));
     testsupport::WriteFileBytes(dir / "good.kco", std::vector<unsigned char>(testsupport::kModuleBytes.begin(),
                                                                              testsupport::kModuleBytes.end()));
     const std::string good = Kcotool("check '" + dir / "good.kco" + "'", code);
