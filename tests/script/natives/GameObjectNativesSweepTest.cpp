@@ -1,6 +1,5 @@
 // The whole table of the game-object class: every bound native called with null, a stale handle, objects of every
-// class and arbitrary integers; refused calls change nothing. And the rows left unbound, which belong to the
-// platoon's natives and the command-execution queries.
+// class and arbitrary integers; refused calls change nothing. And no row of the class is left unbound.
 #include "core/CRefPtr.h"
 #include "objects/ClassIds.h"
 #include "tests/script/natives/GameObjectNativesFixture.h"
