@@ -1,11 +1,13 @@
 // Every native that reports a call on no object does so under its own name.
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
+#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptReports.h"
 #include "tests/script/natives/GameObjectNativesFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,12 +42,17 @@ std::string ReportedName(std::string_view report)
         return {};
     std::string_view name = report.substr(arrow + 3);
     name = name.substr(0, name.find('('));
-    for (const std::string_view suffix : {" - bad object name", " - bad unit ID", " - bad ID", "-bad ID", "-badID"})
-    {
-        if (name.ends_with(suffix))
-            name.remove_suffix(suffix.size());
-    }
-    return std::string(name);
+    // The reason some add to the name: " - bad object name", " - bad unit ID", "-bad ID", "-badID" and the like.
+    size_t reason = name.find(" - bad ");
+    if (reason == std::string_view::npos)
+        reason = name.find("-bad");
+    return std::string(name.substr(0, reason));
+}
+
+// The one native that reports under another's name: moving saved units tells of an unknown type as the copy does.
+std::string NameInReports(const std::string& name)
+{
+    return name == "MoveSavedUnitsBuffer" ? "CopySavedUnitsBuffer" : name;
 }
 
 // The type operations at the head of the classes' lists take a value, not an object.
@@ -71,6 +78,10 @@ TEST(NativeReportNames, TheNameIsReadFromEveryReportForm)
                           Case{"\nError in script -> (00000000)->CreateDepot-badID(7)", "CreateDepot"},
                           Case{"\nError in script -> (00000000)->OrderUnit-bad ID('X')", "OrderUnit"},
                           Case{"\nError in script -> (00000000)->ResearchUpdate - bad ID(1)", "ResearchUpdate"},
+                          Case{"\nError in script -> (00000000)->SetMaxCountLimitForObject-bad object ID('X')",
+                               "SetMaxCountLimitForObject"},
+                          Case{"\nError in script -> (00000000)->SetMaxUnitsCountInBuilding - bad building ID('X')",
+                               "SetMaxUnitsCountInBuilding"},
                           Case{"\nError in script -> NULL array in call 'Sort'", "Sort"},
                           Case{"\nsomething else", ""}})
         EXPECT_EQ(ReportedName(c.report), c.name) << c.report;
@@ -102,6 +113,48 @@ TEST_F(UnitNativesGame, ANativeCalledOnNoObjectReportsUnderItsOwnName)
     EXPECT_TRUE(reported);
     EXPECT_EQ(table.Get(1666)->name, "AIEnableFeatures");
     EXPECT_EQ(table.Get(1667)->name, "AIEnableFeatures");
+}
+
+// The player's natives on a live side, with a type name no record has: those that look the name up report it under
+// their own names, in the spellings that add "bad ID" or "bad unit ID".
+TEST_F(UnitNativesGame, APlayerNativeGivenAnUnknownTypeReportsUnderItsOwnName)
+{
+    CNativeTable& table = CNativeTable::Instance();
+    CGuestMemory memory(0x02000000);
+    const char unknown[] = "NoSuchType";
+    const uint32_t text = memory.Allocate(sizeof(unknown));
+    ASSERT_NE(text, 0u);
+    memory.Write(text, unknown, sizeof(unknown));
+    const uint32_t side = CScriptHandles::Global().HandleOf(m_red);
+    SetScriptReportSink(&CollectNameReport);
+    std::vector<std::string> badIdNames;
+    for (int32_t index = 0; index < table.GetCount(); ++index)
+    {
+        const CNativeEntry& entry = *table.Get(index);
+        if (entry.className != "ScriptPlayer" || entry.callKind != 0 || IsTypeOperation(entry) ||
+            entry.parameters.find("string") == std::string::npos)
+            continue;
+        std::vector<uint32_t> words = {side};
+        for (size_t at = 0; at < entry.parameters.size();)
+        {
+            const size_t end = std::min(entry.parameters.find(',', at), entry.parameters.size());
+            words.push_back(entry.parameters.compare(at, end - at, "string") == 0 ? text : 0u);
+            at = end + 1;
+        }
+        words.resize(static_cast<size_t>(entry.arity), 0u);
+        g_nameReports.clear();
+        table.Call({index, words.data(), static_cast<int32_t>(words.size()), &memory, nullptr});
+        for (const std::string& report : g_nameReports)
+        {
+            EXPECT_EQ(ReportedName(report), NameInReports(entry.name))
+                << index << " " << entry.Describe() << " reported " << report;
+            if (report.find("bad ID") != std::string::npos || report.find("badID") != std::string::npos ||
+                report.find("bad unit ID") != std::string::npos)
+                badIdNames.push_back(entry.name);
+        }
+    }
+    SetScriptReportSink(nullptr);
+    EXPECT_FALSE(badIdNames.empty());
 }
 
 } // namespace gonbtest
