@@ -216,10 +216,10 @@ struct ProbeRun
 const std::vector<ProbeRun>& FurtherProbes()
 {
     static const std::vector<ProbeRun> runs = {
-        {ProbeTick, "Interface", "player 0"},    {ProbeTick, "PlayerTexts", "player 0"},
-        {ProbeTick, "PlayerTexts", "player 1"},  {ProbeTick, "Shop", "player 0"},
-        {ProbeTick, "PlayerMisc", "player 1"},   {ProbeTick + 1, "PlayerMisc", "player 0"},
-        {ShopReadTick, "Shop", "player 0"},      {StrikeTick, "PlayerMisc", "player 1"},
+        {ProbeTick, "Interface", "player 0"},   {ProbeTick, "PlayerTexts", "player 0"},
+        {ProbeTick, "PlayerTexts", "player 1"}, {ProbeTick, "Shop", "player 0"},
+        {ProbeTick, "PlayerMisc", "player 1"},  {ProbeTick + 1, "PlayerMisc", "player 0"},
+        {ShopReadTick, "Shop", "player 0"},     {StrikeTick, "PlayerMisc", "player 1"},
     };
     return runs;
 }
@@ -237,8 +237,7 @@ std::string WholeRun(bool peers)
 TEST_F(NativeProbes, EveryProbeInOneSkirmishGivesTheSameHashesTwiceAndAcrossASave)
 {
     const std::string start = UnpacedStart(Mission, Seed);
-    const std::string saveAndLoad =
-        "Game.SaveAt +" + std::to_string(WholeSaveTick) + " whole\nGame.LoadAndGo whole\n";
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(WholeSaveTick) + " whole\nGame.LoadAndGo whole\n";
     ASSERT_TRUE(RunAll({{"a", start + WholeRun(false), ""},
                         {"b", start + WholeRun(false), ""},
                         {"c", start + saveAndLoad + WholeRun(false), ""}}));
@@ -265,8 +264,8 @@ TEST_F(NativeProbes, EveryProbeInOneSkirmishOnTwoPeersGivesTheSameHashes)
         return;
     // The interface and console-text probes answer what the local player's screen shows, which only the peer that
     // plays their side shows; the game's state stays the same on both, as the hashes say.
-    for (const char* name :
-         {"Echo", "Class7", "GameObject", "PlayerAI", "Platoon", "Units", "AITuning", "SavedUnits", "Shop", "PlayerMisc"})
+    for (const char* name : {"Echo", "Class7", "GameObject", "PlayerAI", "Platoon", "Units", "AITuning", "SavedUnits",
+                             "Shop", "PlayerMisc"})
         EXPECT_EQ(FirstDifferentLine(ProbeSections(PeerTrace(0), name), ProbeSections(PeerTrace(1), name)), "") << name;
 }
 

@@ -276,10 +276,9 @@ const std::vector<std::vector<int32_t>>& NativesByClass()
     return classes;
 }
 
-constexpr uint32_t kExtremeInts[] = {0,          1,          0xFFFFFFFFu, 2,          3,          7,
-                                     8,          13,         14,          15,         100,        255,
-                                     256,        0xFFFFFF00u, 65535,      65536,      0x7FFFFFFFu, 0x80000000u,
-                                     0x80000001u, 0xFFFF8000u, 0x7FFF,     1000000};
+constexpr uint32_t kExtremeInts[] = {
+    0,   1,   0xFFFFFFFFu, 2,     3,     7,           8,           13,          14,          15,     100,
+    255, 256, 0xFFFFFF00u, 65535, 65536, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFF8000u, 0x7FFF, 1000000};
 
 // What a call of the whole table draws its words from.
 struct SWholeTablePools
@@ -287,7 +286,7 @@ struct SWholeTablePools
     std::vector<uint32_t> handles;  // null, live objects, the platoon, players, an item, a stale handle
     std::vector<uint32_t> pointers; // guest addresses: texts, the input's page, the unreadable page, scratch words
     std::vector<uint32_t> players;
-    uint32_t scratch = 0;           // the variables' block
+    uint32_t scratch = 0; // the variables' block
 };
 
 constexpr uint32_t kScratchWords = 8;

@@ -212,7 +212,8 @@ TEST_F(UnitNativesGame, ANullNameLeavesTheEmptyName)
 TEST_F(UnitNativesGame, TheNameGoesBackAsANarrowTextInTheScriptsMemory)
 {
     CGuestMemory memory(0x01000000);
-    const auto nameOf = [&memory](uint32_t handle) {
+    const auto nameOf = [&memory](uint32_t handle)
+    {
         std::vector<uint32_t> arguments{handle};
         return CNativeTable::Instance().Call({gonb::IndexOf(kGetObjectName), arguments.data(), 1, &memory});
     };
@@ -269,8 +270,8 @@ TEST_F(UnitNativesGame, UnitTypesRankByPriceThenProductionTime)
         uint32_t self, other, below, above;
     };
     const Case cases[] = {
-        {pikeman, knight, 1, 0}, {knight, pikeman, 0, 1}, {soldier, pikeman, 1, 0},
-        {soldier, archer, 0, 0}, {knight, keep, 0, 0},    {keep, knight, 0, 0}, {0, knight, 0, 0}, {knight, 0, 0, 0},
+        {pikeman, knight, 1, 0}, {knight, pikeman, 0, 1}, {soldier, pikeman, 1, 0}, {soldier, archer, 0, 0},
+        {knight, keep, 0, 0},    {keep, knight, 0, 0},    {0, knight, 0, 0},        {knight, 0, 0, 0},
     };
     for (const Case& c : cases)
     {

@@ -27,7 +27,8 @@ void CollectNameReport(const char* text)
 }
 
 // The name a report gives: "...->NAME(...)", "...->NAME - bad object name(...)" and the spellings "NAME-badID",
-// "NAME-bad ID", "NAME - bad ID" and "NAME - bad unit ID" of a few, or the array natives' "... in call 'NAME'". Empty when the report has none of the forms.
+// "NAME-bad ID", "NAME - bad ID" and "NAME - bad unit ID" of a few, or the array natives' "... in call 'NAME'". Empty
+// when the report has none of the forms.
 std::string ReportedName(std::string_view report)
 {
     constexpr std::string_view InCall = "in call '";
@@ -71,19 +72,18 @@ TEST(NativeReportNames, TheNameIsReadFromEveryReportForm)
         const char* report;
         const char* name;
     };
-    for (const Case& c : {Case{"\nError in script -> (00000000)->SetHP(5,0)", "SetHP"},
-                          Case{"\nError in script -> (00000000)->CreateUnit - bad object name('(null)')", "CreateUnit"},
-                          Case{"\nError in script -> (00000000)->CopySavedUnitsBuffer - bad unit ID(3)",
-                               "CopySavedUnitsBuffer"},
-                          Case{"\nError in script -> (00000000)->CreateDepot-badID(7)", "CreateDepot"},
-                          Case{"\nError in script -> (00000000)->OrderUnit-bad ID('X')", "OrderUnit"},
-                          Case{"\nError in script -> (00000000)->ResearchUpdate - bad ID(1)", "ResearchUpdate"},
-                          Case{"\nError in script -> (00000000)->SetMaxCountLimitForObject-bad object ID('X')",
-                               "SetMaxCountLimitForObject"},
-                          Case{"\nError in script -> (00000000)->SetMaxUnitsCountInBuilding - bad building ID('X')",
-                               "SetMaxUnitsCountInBuilding"},
-                          Case{"\nError in script -> NULL array in call 'Sort'", "Sort"},
-                          Case{"\nsomething else", ""}})
+    for (const Case& c :
+         {Case{"\nError in script -> (00000000)->SetHP(5,0)", "SetHP"},
+          Case{"\nError in script -> (00000000)->CreateUnit - bad object name('(null)')", "CreateUnit"},
+          Case{"\nError in script -> (00000000)->CopySavedUnitsBuffer - bad unit ID(3)", "CopySavedUnitsBuffer"},
+          Case{"\nError in script -> (00000000)->CreateDepot-badID(7)", "CreateDepot"},
+          Case{"\nError in script -> (00000000)->OrderUnit-bad ID('X')", "OrderUnit"},
+          Case{"\nError in script -> (00000000)->ResearchUpdate - bad ID(1)", "ResearchUpdate"},
+          Case{"\nError in script -> (00000000)->SetMaxCountLimitForObject-bad object ID('X')",
+               "SetMaxCountLimitForObject"},
+          Case{"\nError in script -> (00000000)->SetMaxUnitsCountInBuilding - bad building ID('X')",
+               "SetMaxUnitsCountInBuilding"},
+          Case{"\nError in script -> NULL array in call 'Sort'", "Sort"}, Case{"\nsomething else", ""}})
         EXPECT_EQ(ReportedName(c.report), c.name) << c.report;
 }
 

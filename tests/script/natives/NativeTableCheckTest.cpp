@@ -127,7 +127,8 @@ TEST(NativeTableCheck, TheListingGivesEachNativesPositionInItsClass)
              {332, "332\tScriptGameObject\t0\tRelease(ScriptGameObject) -> void\tkind 0\tarity 1\tbound"},
              {2479, "2479\tScriptGameObject\t304\t"},
              {2483, "2483\tScriptPlayer\t453\tCreateDepot(ScriptUnit,string,int,int,int,int) -> ScriptUnit\tkind 0"}})
-        EXPECT_EQ(lines[static_cast<size_t>(index)].compare(0, line.size(), line), 0) << lines[static_cast<size_t>(index)];
+        EXPECT_EQ(lines[static_cast<size_t>(index)].compare(0, line.size(), line), 0)
+            << lines[static_cast<size_t>(index)];
 }
 
 namespace
@@ -193,9 +194,8 @@ TEST(NativeTableCheck, EachGroupOfSharedNativesBindsOneFunction)
             const CNativeEntry* entry = table.Get(index);
             ASSERT_NE(entry, nullptr) << group.what << " " << index;
             EXPECT_NE(entry->thunk, nullptr) << entry->Describe();
-            EXPECT_EQ(entry->thunk, first->thunk)
-                << group.what << ": " << index << " " << entry->Describe() << " differs from " << group.indexes[0]
-                << " " << first->Describe();
+            EXPECT_EQ(entry->thunk, first->thunk) << group.what << ": " << index << " " << entry->Describe()
+                                                  << " differs from " << group.indexes[0] << " " << first->Describe();
         }
     }
 }
