@@ -307,8 +307,29 @@ public:
     // Drops the losses of a place memory whose lifetime has run out.
     virtual void ForgetOldPlaceEvents(CAIPlaceMemory& memory);
     // The cell where a player (0..15) is found: its start point in this world, else the first live building or unit
-    // of its side here, else the middle of the usable map.
+    // of its side here, else the middle of the usable map (also for a number outside 0..15).
     virtual void GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y);
+
+    // ---- Enemy routes and the main enemy (ai/tasks/EnemyRoutes.cpp, ai/tasks/MainEnemy.cpp) ----
+    // ComputeEnemyRoutes and UpdateMainEnemy are start tasks above; SetMainEnemy is below with the script's orders.
+    //
+    // A ground route from start to target with the movement costs of the side's builders (water only with crossing);
+    // with snap both ends first move to free ground within five rings. Fills the record (its enemy stays) and
+    // answers its reached flag: 1 when the path ends on the target's level less than 8 cells from the target asked
+    // for. Without any builder or unit type to move like, nothing is searched and 0 comes back.
+    int32_t ComputeRoute(CShort3 start, CShort3 target, int32_t crossing, int32_t snap, CAIRoute& route);
+    // The cached route from the start point to where the player is, for the crossing mode: computed when missing,
+    // computed afresh with recompute. The record lives in m_aRoutes: the pointer holds until the table changes.
+    CAIRoute* GetEnemyRoute(int32_t playerNumber, int32_t crossing, int32_t recompute);
+    // The index in m_aRoutes of the route of (player, crossing), or -1.
+    int32_t FindEnemyRoute(int32_t playerNumber, int32_t crossing) const;
+    // Whether the player (0..15) has a side in this computer player's world: its side there, else null.
+    CPlayer* GetPlayerInWorld(int32_t playerNumber) const;
+    // That side's computer player when it is still in the game, else null.
+    CAIPlayer* GetAIInGame(int32_t playerNumber) const;
+    // Sends the side-level diplomacy command (350 enemy, 351 neutral) about the other player at once.
+    void DeclareRelation(int32_t command, int32_t otherNumber);
+    // ---- end of enemy routes and the main enemy ----
     // ---- AI script and notifications (CAIPlayerScript.cpp, CAIPlayerNotify.cpp) ----
     // Folder and extension of the AI scripts: "Scripts\AIPlayers\" NAME ".kco".
     static constexpr const char* ScriptFolder = "Scripts\\AIPlayers\\";
@@ -441,6 +462,8 @@ public:
     // The first order of the type raised to at least the priority (kept in place when it stands as high): 1, or 0
     // when no order has the type.
     int32_t RaiseOrder(int32_t type, int32_t priority);
+    // The order at the index raised to at least the priority and moved to its sorted place.
+    void RaiseOrderAt(int32_t index, int32_t priority);
     // Files a new order (next id, the current game tick) at its sorted place; answers its index.
     int32_t FileOrder(CAIOrder& order);
     // Takes out every building order of the category; answers how many went.
@@ -470,6 +493,30 @@ public:
     // Puts the unit into the offensive or defensive platoon with the fewest members, or into a new platoon.
     void AssignUnitToPlatoon(CGeneric* unit);
     // ---- end of platoons at start and unit intake ----
+
+    // ---- Sending platoons and attack waves (ai/tasks/SendPlatoon.cpp, ai/tasks/AttackWaves.cpp) ----
+    // Records the platoon's way to the cell and level into its command record and executes it: gathering, the
+    // approach (over a staging point or a flank for distant attacks), the fight there (user command 122) and, with
+    // returnFlag, the way back to the nearest base. special allows the point command 148; attack marks a real attack.
+    // A platoon that is missing or has no members gets nothing.
+    void SendPlatoonTo(CAIPlatoon* platoon, int32_t x, int32_t y, int32_t level, int32_t returnFlag, int32_t special,
+                       int32_t attack);
+    // Sends the offensive and/or defensive platoons (locked ones only with includeLocked) and, with builders, the
+    // builders' platoon to the cell as attacks.
+    void SendPlatoonGroupsTo(int32_t x, int32_t y, int32_t level, int32_t offensive, int32_t defensive,
+                             int32_t builders, int32_t includeLocked, int32_t returnFlag);
+    // Draws a target among the main enemy's buildings and units in this world (buildings other than kind 6 and
+    // construction sites weigh 4, the rest 1): 1 with its position, 0 when there is none. The counts are the enemy's
+    // buildings (construction sites included) and its units without and with an attached item.
+    int32_t ChooseAttackTarget(CShort3& target, int32_t& buildings, int32_t& unarmedUnits, int32_t& armedUnits);
+    // The magic strikes of an attack run (more: the general attack); 1 when one was launched.
+    virtual int32_t CastMagicStrikes(int32_t more);
+    // The opening of both attack tasks: the task switch, the main enemy and the magic strikes (each task with its
+    // skip flag, count-down, strike tag and think speed). False when the run ends there.
+    bool OpenAttack(int32_t& skip, int32_t& countdown, int32_t more, int32_t tag, int32_t speed);
+    // A computer player's attack order may go to the cell: inside the usable map, on level 0 or 1.
+    bool IsAttackPoint(int32_t x, int32_t y, int32_t level) const;
+    // ---- end of sending platoons and attack waves ----
 
     // Orders of the script natives: the main enemy, and attacks on a point by the platoons or every unit.
     void SetMainEnemy(int32_t number);
@@ -580,5 +627,7 @@ private:
 
 // The index of the first place of the memory on the cell's level whose radius reaches the cell, or -1.
 int32_t FindRememberedPlace(const CShort3& cell, const CAIPlaceMemory& memory);
+// The losses the place covering the cell still remembers (0 where no place covers it).
+int32_t CountRememberedLosses(const CShort3& cell, const CAIPlaceMemory& memory);
 // Area visitor (ForEachObjectInArea): adds to the int32_t counter at param one for each building not of kind 6.
 void CountForeignBuildings(const CRefArray& objects, uintptr_t param);

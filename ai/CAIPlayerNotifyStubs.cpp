@@ -30,17 +30,3 @@ void CAIPlayer::SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forB
     RecordStubCall("CAIPlayer::SendDefenderTo %d %d %d %d %d", x, y, level, forBuilding, forUnit);
 }
 
-void CAIPlayer::SetMainEnemy(int32_t number)
-{
-    RecordStubCall("CAIPlayer::SetMainEnemy %d", number);
-}
-
-void CAIPlayer::Attack(int32_t x, int32_t y, int32_t level)
-{
-    RecordStubCall("CAIPlayer::Attack %d %d %d", x, y, level);
-}
-
-void CAIPlayer::RussianAttack(int32_t x, int32_t y, int32_t level)
-{
-    RecordStubCall("CAIPlayer::RussianAttack %d %d %d", x, y, level);
-}

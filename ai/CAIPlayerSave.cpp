@@ -189,4 +189,14 @@ void CAIPlayer::BoundLoadedValues()
     const bool setUp = (m_dwState & StateSetUpPending) == 0;
     if ((setUp || !m_anSiteCounter.IsEmpty()) && m_anSiteCounter.GetSize() != SiteSlots)
         m_anSiteCounter.SetSize(SiteSlots, -1, 1);
+    // Player numbers index the tables of the 16 game players and start-point slots.
+    constexpr int32_t PlayerNumbers = 16;
+    const auto playerOrNone = [](int32_t& number)
+    {
+        if (number < -1 || number >= PlayerNumbers)
+            number = -1;
+    };
+    playerOrNone(m_nMainEnemy);
+    for (CAIRoute& route : m_aRoutes)
+        playerOrNone(route.enemy);
 }

@@ -55,7 +55,6 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
 }
 
 void CAIPlayer::SetBridgeLayout() {}
-void CAIPlayer::ComputeEnemyRoutes() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
 void CAIPlayer::UpdateLostBuildings() {}
 void CAIPlayer::ThinkPlatoonUpkeep() {}
@@ -68,13 +67,9 @@ void CAIPlayer::ThinkDockWatch() {}
 void CAIPlayer::ThinkTowers() {}
 void CAIPlayer::ThinkDefence() {}
 void CAIPlayer::ClearBaseArea() {}
-void CAIPlayer::ThinkPlatoonAttack() {}
-void CAIPlayer::ThinkGeneralAttack() {}
 void CAIPlayer::PatrolMap() {}
 void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}
-void CAIPlayer::UpdateMainEnemy(int32_t) {}
 void CAIPlayer::ManTowers(int32_t) {}
-void CAIPlayer::ForgetOldPlaceEvents(CAIPlaceMemory&) {}

@@ -574,6 +574,15 @@ int64_t CMainWnd::AdjustTickLength(int32_t changePerMille, int32_t limitPerMille
     return adjusted;
 }
 
+uint32_t CMainWnd::GetTicksLate() const
+{
+    const int64_t behind = m_clock.Now() - m_nextTickTime;
+    const int64_t length = m_tickLength;
+    if (behind < 0 || length <= 0)
+        return 0;
+    return static_cast<uint32_t>(std::min<int64_t>(behind / length, 0x7FFFFFFF));
+}
+
 void CMainWnd::IgnoreInput()
 {
     Shell().inputIgnore = 1;

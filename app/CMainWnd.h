@@ -71,6 +71,8 @@ public:
     int64_t AdjustTickLength(int32_t changePerMille, int32_t limitPerMille);
 
     int64_t GetTickLength() const { return m_tickLength; }
+    // Whole tick lengths by which the game thread is behind its next scheduled tick (0 when it is not).
+    uint32_t GetTicksLate() const;
     int64_t GetFramePeriod() const { return m_framePeriod; }
     int64_t GetCatchUpWindow() const { return m_catchUpWindow; }
     uint32_t GetThreadTickCount() const { return m_threadTicks; }

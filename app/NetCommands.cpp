@@ -14,6 +14,7 @@
 #include "core/Network2/CHostEntry.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
+#include "netgame/CNetworkWizard.h"
 #include "platform/ComputerName.h"
 #include "platform/net/PeerSession.h"
 #include "platform/net/PeerSessionTypes.h"
@@ -34,6 +35,10 @@ struct SWaitingLine
 };
 std::mutex g_waitingMutex;
 std::vector<SWaitingLine> g_waitingLines;
+// The arguments of a join that waits for a running game open to joiners (empty: none).
+std::string g_joinRunning;
+// How soon a search that found no open game starts again (game-thread ticks of the waiting peer).
+constexpr uint32_t JoinRunningRetryTicks = 15;
 
 std::string Narrow(const char16_t* text)
 {
@@ -110,6 +115,14 @@ void TraceConnectResult(int32_t result, uint32_t /*context*/, const uint8_t* /*d
     const char* name =
         result <= 0 && result >= -6 ? Codes[-result] : platform::net::ResultName(static_cast<uint32_t>(result));
     TraceLog("Net: connect result %d %s\n", result, name);
+    // A search that found no game open to joiners starts again a little later (never inside the session's step).
+    if (result == -1 && !g_joinRunning.empty())
+    {
+        if (CConsole* console = CConsole::GetInstance())
+            console->QueueTimed(JoinRunningRetryTicks, 0, 0, 1, ("Net.JoinRunning " + g_joinRunning).c_str());
+    }
+    else if (result != -1)
+        g_joinRunning.clear();
 }
 
 void TraceHostListEntry(CHostEntry* entry, uint32_t /*context*/)
@@ -125,6 +138,10 @@ void TraceFileReceived(int32_t slot, const uint8_t* fileId, uint32_t /*context*/
     CStr name;
     CSWDFileSystem::Instance().GetNameByGuid(name, id);
     TraceLog("Net: file received %d %s %s\n", slot, id.ToText().data(), name.c_str());
+    // A joiner of a running game loads the host's saved game after the receive step.
+    if ((CDPNetBase::GetSessionFlags() & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0 && fileId != nullptr)
+        CDPNetBase::OnDynamicConnectionUploadComplete(slot, ReadNetWord(fileId), ReadNetWord(fileId + 4),
+                                                      ReadNetWord(fileId + 8), ReadNetWord(fileId + 12));
 }
 
 // The slot of a player named by its slot number or its name; -1 when none.
@@ -172,6 +189,22 @@ CWStr PlayerName()
     return CStr(platform::GetComputerName().c_str()).ToWStr();
 }
 
+// Splits off the first word as ADDRESS[:PORT]: the address, and the port (CDPNetBase::NoPort when none is given). The
+// address is empty when the port is not a number from 1 to 65534.
+std::string TakeAddress(std::string& text, uint32_t& port)
+{
+    std::string address = TakeWord(text);
+    port = CDPNetBase::NoPort;
+    if (const size_t colon = address.rfind(':'); colon != std::string::npos)
+    {
+        if (!netconsole::ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
+            address.clear();
+        else
+            address.resize(colon);
+    }
+    return address;
+}
+
 } // namespace
 
 int32_t NetHostCommand(const char* text)
@@ -205,16 +238,9 @@ int32_t NetHostCommand(const char* text)
 int32_t NetJoinCommand(const char* text)
 {
     std::string rest = text != nullptr ? text : "";
-    std::string address = TakeWord(rest);
+    uint32_t port = 0;
+    const std::string address = TakeAddress(rest, port);
     const std::string& password = rest;
-    uint32_t port = CDPNetBase::NoPort;
-    if (const size_t colon = address.rfind(':'); colon != std::string::npos)
-    {
-        if (!netconsole::ParseNumber(address.substr(colon + 1), 0xFFFE, port) || port == 0)
-            address.clear();
-        else
-            address.resize(colon);
-    }
     if (address.empty())
     {
         TraceLog("Net.Join: ADDRESS[:PORT] [PASSWORD]\n");
@@ -229,6 +255,31 @@ int32_t NetJoinCommand(const char* text)
         CDPNetBase::StartEnumHosts() == 0)
     {
         TraceLog("Net.Join: the search for the host could not start\n");
+        CDPNetBase::CloseSession();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t NetJoinRunningCommand(const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    uint32_t port = 0;
+    const std::string address = TakeAddress(rest, port);
+    if (address.empty() || !rest.empty())
+    {
+        TraceLog("Net.JoinRunning: ADDRESS[:PORT]\n");
+        return 0;
+    }
+    g_joinRunning = text;
+    if (!OpenSession())
+        return 0;
+    // Only a host whose session data says its game takes joiners is connected to.
+    if (CDPNetBase::SetHostAddress(CStr(address.c_str()).ToWStr(), port, PlayerName(), CWStr(), false) == 0 ||
+        CDPNetBase::StartEnumHosts() == 0)
+    {
+        TraceLog("Net.JoinRunning: the search for the host could not start\n");
+        g_joinRunning.clear();
         CDPNetBase::CloseSession();
         return 0;
     }
@@ -330,8 +381,38 @@ int32_t NetSendFileCommand(const char* text)
     return started;
 }
 
+int32_t NetAcceptJoinsCommand(const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    const std::string word = TakeWord(rest);
+    uint32_t answer = 0;
+    if (word == "-1")
+        CDPNetBase::SetJoinAnswer(-1);
+    else if (rest.empty() && netconsole::ParseNumber(word, 1, answer))
+        CDPNetBase::SetJoinAnswer(static_cast<int32_t>(answer));
+    else
+    {
+        TraceLog("Net.AcceptJoins: 0|1 (-1 asks)\n");
+        return 0;
+    }
+    TraceLog("Net.AcceptJoins %d\n", CDPNetBase::GetJoinAnswer());
+    return 1;
+}
+
+int32_t NetOpenRunningGameCommand()
+{
+    if ((CDPNetBase::GetSessionFlags() & CNetSession::SESSION_GAME_RUNNING) == 0)
+    {
+        TraceLog("Net.OpenRunningGame: no network game runs\n");
+        return 0;
+    }
+    return CNetworkWizard::OpenRunningGame();
+}
+
 void ResetNetCommands()
 {
+    CDPNetBase::SetJoinAnswer(-1);
+    g_joinRunning.clear();
     const std::lock_guard lock(g_waitingMutex);
     g_waitingLines.clear();
 }
@@ -365,6 +446,17 @@ void RegisterNetConsoleEntries()
     RegisterConsoleVar(CConsoleVar()
                            .InitCommandRetIntStr(ConsoleNames::NetWhenAlone, NetWhenAloneCommand)
                            .SetHelp("Net.WhenAlone LINE: runs the line once every other player has left the session."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetAcceptJoins, NetAcceptJoinsCommand)
+                           .SetHelp("Net.AcceptJoins 0|1: the answer to every join question of a running game (-1 "
+                                    "asks the user)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetIntStr(ConsoleNames::NetJoinRunning, NetJoinRunningCommand)
+                           .SetHelp("Net.JoinRunning ADDRESS[:PORT]: joins the running game hosted at the address once "
+                                    "it takes joiners (searching again until then)."));
+    RegisterConsoleVar(CConsoleVar()
+                           .InitCommandRetInt(ConsoleNames::NetOpenRunningGame, NetOpenRunningGameCommand)
+                           .SetHelp("Net.OpenRunningGame: the running network game takes players who join it."));
     gamestream::SConsoleTurnParameters& turns = gamestream::ConsoleTurnParameters();
     RegisterConsoleVar(CConsoleVar()
                            .InitInt(ConsoleNames::NetTurnParams, &turns.enabled)

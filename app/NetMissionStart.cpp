@@ -2,9 +2,11 @@
 
 #include "app/state/CGame.h"
 #include "app/state/CGameSetupInfo.h"
+#include "app/state/PendingSlots.h"
 #include "core/GameRandom.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/TraceLog.h"
+#include "script/runtime/CScriptInstance.h"
 
 #include <algorithm>
 #include <vector>
@@ -41,15 +43,28 @@ int32_t StartNetworkMission(const char* name, uint32_t seed)
     CGameSetupInfo setup;
     if (localSide < 0 || !BuildMissionSetup(name, localSide, setup))
     {
+        ClearPendingSlots();
         TraceLog("Game.StartMission: the mission \"%s\" has no side for this peer\n", name);
         return 0;
     }
+    // The sides no peer takes are what "Game.Slot" chose (a human side stays open for a player joining later), or
+    // the computer's.
+    ApplyPendingSlots(setup);
+    const auto dropScripts = [&setup]
+    {
+        for (CScriptInstance*& script : setup.slotScripts)
+        {
+            CScriptInstance::Destroy(script);
+            script = nullptr;
+        }
+    };
     for (size_t rank = 0; rank < players.size(); ++rank)
     {
         uint32_t& slot = setup.slots[rank];
         if (CGameSetupInfo::IsClosed(slot))
         {
             TraceLog("Game.StartMission: the mission \"%s\" sets fewer sides than the session has players\n", name);
+            dropScripts();
             return 0;
         }
         const uint32_t race = slot & ~CGameSetupInfo::KindMask & ~CGameSetupInfo::LocalHuman;
@@ -62,9 +77,11 @@ int32_t StartNetworkMission(const char* name, uint32_t seed)
     SeedGameRandom(seed);
     if (CGame::StartGame(setup) == 0)
     {
+        dropScripts();
         TraceLog("Game.StartMission: the mission \"%s\" does not start as a network game\n", name);
         return 0;
     }
+    CDPNetBase::SetSessionFlags(CNetSession::SESSION_STARTING);
     CDPNetBase::StartGame();
     TraceLog("Network game: %s, side %d of %d\n",
              (CDPNetBase::GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0 ? "host" : "client", localSide,

@@ -17,6 +17,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CGameStream.h"
 #include "core/Network2/CDPNetVoice.h"
+#include "core/Network2/NetGameSpeed.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
@@ -32,6 +33,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
+#include "netgame/CNetworkWizard.h"
 #include "objects/CGeneric.h"
 #include "platform/media/Events.h"
 #include "ui/CPlayerProfile.h"
@@ -54,6 +56,18 @@
 CShellServices::CShellServices() = default;
 
 CShellServices::~CShellServices() = default;
+
+int64_t CShellServices::GameClock::AdjustTickLength(int32_t changePerMille, int32_t limitPerMille)
+{
+    CMainWnd* window = CMainWnd::Current();
+    return window != nullptr ? window->AdjustTickLength(changePerMille, limitPerMille) : 0;
+}
+
+uint32_t CShellServices::GameClock::GetTicksLate()
+{
+    CMainWnd* window = CMainWnd::Current();
+    return window != nullptr ? window->GetTicksLate() : 0;
+}
 
 bool CShellServices::Hooks::IsRunSignalled()
 {
@@ -252,6 +266,16 @@ void CShellServices::Session::SetVoiceTargets(uint32_t mask)
     CDPNetVoice::SetTransmitTargets(static_cast<int32_t>(mask));
 }
 
+void CShellServices::Session::ClearDynamicJoinFlags(uint32_t mask)
+{
+    CDPNetBase::ConfirmJoinedPlayers(mask);
+}
+
+void CShellServices::Session::AnswerJoinRequest(uint32_t id, int32_t accept)
+{
+    CDPNetBase::AnswerJoinRequest(id, accept);
+}
+
 namespace
 {
 
@@ -375,6 +399,11 @@ void CShellServices::Hooks::SetLoadingLevelCount(int32_t count)
 void CShellServices::Hooks::KeepLoadingScreen()
 {
     CLoadingScreen::SetKeepAfterLoads();
+}
+
+void CShellServices::Hooks::OpenGameForJoining()
+{
+    CNetworkWizard::OpenRunningGame();
 }
 
 void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_t disabled)

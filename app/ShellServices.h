@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/ShellHooks.h"
+#include "core/Network2/NetGameSpeed.h"
 #include "core/Network2/services/NetSession.h"
 #include "editor/EditorServices.h"
 #include "graphics/camera/CViewStateHooks.h"
@@ -51,6 +52,7 @@ private:
                                 const CStr& picture, const CStr& wave, const CWStr& text) override;
         void SetLoadingLevelCount(int32_t count) override;
         void KeepLoadingScreen() override;
+        void OpenGameForJoining() override;
     };
     class Session : public CNetSession
     {
@@ -65,6 +67,8 @@ private:
         int32_t GetVoiceSwitch() override;
         uint32_t GetVoiceTargets() override;
         void SetVoiceTargets(uint32_t mask) override;
+        void ClearDynamicJoinFlags(uint32_t mask) override;
+        void AnswerJoinRequest(uint32_t id, int32_t accept) override;
     };
     class Interface : public CGameInterfaceService
     {
@@ -138,6 +142,13 @@ private:
     };
     // The game logic's mesh records come from the mesh registry (the base's Get); a mesh the graphics handed out (the
     // demo scene's objects hold the mesh cache's) goes back to the cache.
+    // The speed balance of network games works on the main window's game thread.
+    class GameClock : public CNetGameClock
+    {
+    public:
+        int64_t AdjustTickLength(int32_t changePerMille, int32_t limitPerMille) override;
+        uint32_t GetTicksLate() override;
+    };
     class Meshes : public CMeshService
     {
     public:
@@ -152,6 +163,7 @@ private:
     Interface m_interface;
     Render m_render;
     Meshes m_meshes;
+    GameClock m_gameClock;
     CGameSoundService m_sound;
     CEditorServices m_editor;
     TServiceInstall<CShellHooks> m_installHooks{&m_hooks};
@@ -159,6 +171,7 @@ private:
     TServiceInstall<CInterfaceService> m_installInterface{&m_interface};
     TServiceInstall<CRenderHooks> m_installRender{&m_render};
     TServiceInstall<CMeshService> m_installMeshes{&m_meshes};
+    TServiceInstall<CNetGameClock> m_installGameClock{&m_gameClock};
     TServiceInstall<CSoundService> m_installSound{&m_sound};
     TServiceInstall<CEditorService> m_installEditor{&m_editor};
 };

@@ -9,6 +9,7 @@
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
 #include "app/StateCrcCommands.h"
+#include "core/Network2/NetGameSpeed.h"
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CConsole.h"
@@ -83,6 +84,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterNetConsoleEntries();
     RegisterWizardConsoleEntries();
     RegisterStateCrcConsoleEntries();
+    RegisterGameSpeedEntries();
     RegisterGameConsoleEntries();
     terrain::RegisterConsoleEntries();
     bridgelines::RegisterConsoleEntries();

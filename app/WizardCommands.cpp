@@ -84,6 +84,10 @@ bool ConditionHolds(const std::string& name, const std::string& argument, bool& 
     valid = true;
     if (name == "alone")
         return netconsole::ActiveSessionPlayers() <= 1;
+    // The game may be left without stranding anybody: by a client, or by a host that is alone.
+    if (name == "leavable")
+        return (CDPNetBase::GetSessionFlags() & CNetSession::SESSION_HOSTING) == 0 ||
+               netconsole::ActiveSessionPlayers() <= 1;
     if (name == "level")
     {
         const CNetworkWizard::SLevelRecord* level = CNetworkWizard::SelectedLevel();
@@ -282,13 +286,14 @@ int32_t WizardWhenCommand(const char* text)
     const std::string whole = rest;
     const std::string name = netconsole::SplitWord(rest);
     std::string argument;
-    if (name != "alone" && name != "running")
+    if (name != "alone" && name != "running" && name != "leavable")
         argument = netconsole::SplitWord(rest);
     bool valid = true;
     const bool holds = ConditionHolds(name, argument, valid);
     if (!valid || rest.empty())
     {
-        TraceLog("Wizard.When: players|humans|settled|chats N, chat|level TEXT, alone or running, then LINE\n");
+        TraceLog("Wizard.When: players|humans|settled|chats N, chat|level TEXT, alone, leavable or running, then "
+                 "LINE\n");
         return 0;
     }
     QueueNextFrame(holds ? rest : std::string(ConsoleNames::WizardWhen) + " " + whole);
@@ -533,5 +538,5 @@ void RegisterWizardConsoleEntries()
     RegisterConsoleVar(CConsoleVar()
                            .InitCommandRetIntStr(ConsoleNames::WizardWhen, WizardWhenCommand)
                            .SetHelp("Wizard.When COND LINE: runs the line once the condition holds (players, humans, "
-                                    "settled or chats N, chat or level TEXT, alone, running)."));
+                                    "settled or chats N, chat or level TEXT, alone, leavable, running)."));
 }

@@ -14,7 +14,7 @@
 //   Wizard.When COND LINE runs LINE at a frame once COND holds: "players N" (N players in the session), "humans N"
 //                         (N human players seated), "settled N" (N humans seated and every client among them ready),
 //                         "chats N" (N chat lines received), "chat TEXT" (a chat line TEXT received), "alone" (no
-//                         other player left)
+//                         other player left), "leavable" (a client, or a host with no other player left)
 //   Wizard.Host NAME PORT [RPG]  hosts a session (as Net.Host) and opens the host's set-up page without the front
 //                         end; "RPG" makes it a role-playing session
 //   Wizard.Join ADDRESS[:PORT]    joins a session (as Net.Join); the client's set-up page opens once joined

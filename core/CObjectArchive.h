@@ -38,6 +38,10 @@ public:
 
     // Creates the objects read from this archive; without one, the default factory of the program.
     void SetClassFactory(const CClassFactory* factory) { m_factory = factory; }
+    // A saved game: the objects' stored reference counts leave out the references of the tables that the load
+    // enters them in again (the network numbers), so that a loaded object is not held once more than its holders.
+    void SetSavedGame(bool savedGame) { m_savedGame = savedGame; }
+    bool IsSavedGame() const { return m_savedGame; }
 
     // Writes a reference and, the first time, the object's definition; a failure leaves state 2.
     virtual void WriteObjectRef(CSerializable* object);
@@ -130,6 +134,7 @@ private:
 
     CStream* m_inner = nullptr;
     const CClassFactory* m_factory = nullptr;
+    bool m_savedGame = false;
     TFlatIdMap<const CSerializable*, uint32_t> m_written;
     // The entry of an identity read (an object whose load failed stays with a null entry and never resolves again),
     // or null when none was read.

@@ -533,6 +533,12 @@ inline constexpr char NetMaxLag[] = "Net.MaxLag";
 inline constexpr char NetMaxClientDiff[] = "Net.MaxClientDiff";
 // A line run once every other player has left the session ("Net.WhenAlone LINE").
 inline constexpr char NetWhenAlone[] = "Net.WhenAlone";
+// Players joining a running game, for developers and tests: the answer to every join question ("Net.AcceptJoins
+// 0|1", -1 asks the host's user again), the running game opened to joiners, and a join that waits for such a game
+// ("Net.JoinRunning ADDRESS[:PORT]").
+inline constexpr char NetAcceptJoins[] = "Net.AcceptJoins";
+inline constexpr char NetOpenRunningGame[] = "Net.OpenRunningGame";
+inline constexpr char NetJoinRunning[] = "Net.JoinRunning";
 // The network set-up wizard without its pages, for developers and tests (see app/WizardCommands.h): taking the
 // session's events, the scripts list, a client's ready state, the slot table to the trace, and a line run once a
 // condition of the set-up holds ("Wizard.When COND LINE").
@@ -553,6 +559,13 @@ inline constexpr char WizardNetworkSaves[] = "Wizard.NetworkSaves";
 // peer only, "Game.Perturb height|position X Y" (the height of cell X, Y, or the position of the unit nearest to it;
 // only while TARNHELVE_TEST_RUN=1 is set).
 inline constexpr char NetCheckSync[] = "Net.CheckSync";
+// The game speed balance of network games: its steps up and down, the limit of the correction while turns pile up,
+// its clamp and its smoothing factor.
+inline constexpr char NetBalanceUp[] = "Net.BalanceUp";
+inline constexpr char NetBalanceDown[] = "Net.BalanceDown";
+inline constexpr char NetBalanceLimit[] = "Net.BalanceLimit";
+inline constexpr char NetBalanceClamp[] = "Net.BalanceClamp";
+inline constexpr char NetBalanceFactor[] = "Net.BalanceFactor";
 inline constexpr char GamePerturb[] = "Game.Perturb";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";

@@ -226,6 +226,11 @@ public:
     static void OnSessionFound(CHostEntry* entry, uint32_t context);
     static void OnConnectResult(int32_t result, uint32_t context, const uint8_t* data, uint32_t size);
     static void OnLobbyHostMigrated(int32_t isNewHost, uint32_t context);
+    // The running game takes joiners: joining allowed and, on the host, the session data that searching peers read
+    // (the started and joining bits, the role-playing bit, the level's name). 1.
+    static int32_t OpenRunningGame();
+    // The session data of a running game open to joiners.
+    static std::vector<uint8_t> MakeRunningGameData(bool rolePlaying, const CWStr& levelName);
     static int32_t OnPlayerJoined(int32_t player);
     static int32_t OnPlayerLeft(int32_t player);
     static int32_t OnChatReceived(int32_t player, const CWStr& text);
@@ -321,6 +326,8 @@ public:
     // Loads the game-type script of a file id as the pages' current one: its module replaces the one before, the old
     // instance goes and, with a module, a new one runs its command 2.
     static void LoadGameTypeScript(const CGuid& id);
+    // Lets the pages' game-type script and its module go.
+    static void FreeGameType();
     // Keeps m_guidGameType and m_guidLevel on the selected rows.
     static void SyncSelectionIds();
     // Empties the tables and selections (Reset calls it).

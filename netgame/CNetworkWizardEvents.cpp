@@ -44,20 +44,6 @@ int32_t SendSlotStateToAll(int32_t slot, int32_t kind, uint32_t value)
     return CDPNetBase::SendTo(bytes.data(), bytes.size(), 0);
 }
 
-void FreeGameTypeScript()
-{
-    if (CNetworkWizard::m_pGameTypeScript != nullptr)
-    {
-        CScriptInstance::Destroy(CNetworkWizard::m_pGameTypeScript);
-        CNetworkWizard::m_pGameTypeScript = nullptr;
-    }
-    if (CNetworkWizard::m_pGameTypeModule != nullptr)
-    {
-        CCompiledScript::Release(CNetworkWizard::m_pGameTypeModule);
-        CNetworkWizard::m_pGameTypeModule = nullptr;
-    }
-}
-
 void EndWizardDialog()
 {
     if (CNetworkWizard::m_pDialog == nullptr)
@@ -185,17 +171,20 @@ int32_t CNetworkWizard::OnSessionTerminated(uint32_t /*hosting*/, uint32_t /*con
         // The provider screen, on the front end's current page.
         ShowMenuScreen((GetShownMenuScreen() & 0xFF00) | 4);
     }
-    FreeGameTypeScript();
+    FreeGameType();
     return 0;
 }
 
-int32_t CNetworkWizard::OnFileReceived(int32_t /*player*/, const CGuid& file)
+int32_t CNetworkWizard::OnFileReceived(int32_t player, const CGuid& file)
 {
     const uint32_t session = CDPNetBase::GetSessionFlags();
     if ((session & CNetSession::SESSION_JOINING_RUNNING_GAME) != 0)
     {
-        // The wait box goes; the session loads the received game after its receive step.
-        EndWizardDialog();
+        // The wait box goes; the session loads the received game after its receive step, when it is the host's.
+        const std::array<uint8_t, 16> id = file.ToBytes();
+        if (CDPNetBase::OnDynamicConnectionUploadComplete(player, ReadNetWord(id.data()), ReadNetWord(id.data() + 4),
+                                                          ReadNetWord(id.data() + 8), ReadNetWord(id.data() + 12)) != 0)
+            EndWizardDialog();
         return 1;
     }
     if ((session & CNetSession::SESSION_HOSTING) != 0)

@@ -16,6 +16,7 @@
 #include "core/Translation.h"
 #include "lobby/services/LobbyServices.h"
 #include "netgame/CNetworkWizard.h"
+#include "netgame/WizardControls.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CRPGCharacterData.h"
 #include "script/runtime/CCompiledScript.h"
@@ -81,13 +82,6 @@ int32_t SlotsLineCount(CIfComboBox* combo)
 bool SlotsListOpen(CIfComboBox* combo)
 {
     return combo->IsListShown();
-}
-
-void SlotsEmptyCombo(CIfComboBox* combo)
-{
-    if (combo->GetList() != nullptr)
-        combo->GetList()->ResetContent();
-    combo->SetText(CWStr());
 }
 
 void SlotsShowControl(CIfControl* control, bool show)
@@ -513,7 +507,7 @@ int32_t CNetworkWizard::BuildAIList(int32_t reload)
         CIfComboBox* combo = slot.pTypeCombo.Get();
         if (combo == nullptr || combo->GetList() == nullptr)
             continue;
-        SlotsEmptyCombo(combo);
+        wizardcontrols::EmptyCombo(combo);
         CIfListBox* list = combo->GetList();
         list->AddString(Translate("translateInterfacePlayerNone"));
         list->AddString(Translate("translateMultiplayerSlotClosed"));
@@ -559,7 +553,7 @@ int32_t CNetworkWizard::FillRaceCombos()
         {
             if (slot.pRaceCombo != nullptr)
             {
-                SlotsEmptyCombo(slot.pRaceCombo.Get());
+                wizardcontrols::EmptyCombo(slot.pRaceCombo.Get());
                 SlotsShowControl(slot.pRaceCombo.Get(), false);
             }
             UpdateHeroInfo(slot);
@@ -594,7 +588,7 @@ int32_t CNetworkWizard::FillRaceCombos()
         CIfComboBox* combo = slot.pRaceCombo.Get();
         if (combo == nullptr || combo->GetList() == nullptr)
             continue;
-        SlotsEmptyCombo(combo);
+        wizardcontrols::EmptyCombo(combo);
         combo->GetList()->AddStrings(lines);
     }
     return 1;
@@ -611,7 +605,7 @@ int32_t CNetworkWizard::FillHeroCombos()
             if (slot.pRaceCombo != nullptr)
             {
                 SlotsShowControl(slot.pRaceCombo.Get(), false);
-                SlotsEmptyCombo(slot.pRaceCombo.Get());
+                wizardcontrols::EmptyCombo(slot.pRaceCombo.Get());
             }
             UpdateHeroInfo(slot);
         }
@@ -637,7 +631,7 @@ int32_t CNetworkWizard::FillHeroCombos()
         if (combo != nullptr && combo->GetList() != nullptr)
         {
             SlotsShowControl(combo, slot.nType != 0);
-            SlotsEmptyCombo(combo);
+            wizardcontrols::EmptyCombo(combo);
             combo->GetList()->AddStrings(heroes);
             SlotsSelectLine(combo, 0);
         }

@@ -180,20 +180,6 @@ int32_t PagesSendSettings(const wizardmsg::SSettings& settings)
     return PagesSend(wizardmsg::WriteSettings(settings), 0);
 }
 
-void PagesFreeGameType()
-{
-    if (Wizard::m_pGameTypeScript != nullptr)
-    {
-        CScriptInstance::Destroy(Wizard::m_pGameTypeScript);
-        Wizard::m_pGameTypeScript = nullptr;
-    }
-    if (Wizard::m_pGameTypeModule != nullptr)
-    {
-        CCompiledScript::Release(Wizard::m_pGameTypeModule);
-        Wizard::m_pGameTypeModule = nullptr;
-    }
-}
-
 void PagesCloseNoteWindow()
 {
     if (Wizard::m_pNoteWindow == nullptr)
@@ -222,6 +208,20 @@ CWStr PagesTakeChatInput(CIfDialog* dialog)
         edit->SetText(CWStr());
     }
     return text;
+}
+
+// Sends the chat input's text to everyone; on the host of a lobby game, a line starting with "/" while logged in
+// goes to the lobby as a command instead.
+void PagesSendChatInput(CIfDialog* dialog, bool lobbyCommands)
+{
+    const CWStr text = PagesTakeChatInput(dialog);
+    if (text.IsEmpty())
+        return;
+    if (lobbyCommands && (Wizard::m_dwFlags & Wizard::FlagLobbyStarted) != 0 && LobbyService().IsLoggedIn() != 0 &&
+        text.c_str()[0] == u'/')
+        LobbyService().RunChatCommand(text);
+    else
+        CDPNetBase::SendChat(-1, text);
 }
 
 // The level of a level record readable now (its description in desc).
@@ -881,7 +881,7 @@ int32_t CNetworkWizard::GoBack(int32_t client)
     SetState(StateChooseProvider);
     if (client != 0)
         m_dwReadyMask = 0;
-    PagesFreeGameType();
+    FreeGameType();
     if ((m_dwFlags & FlagLobbyStarted) != 0)
     {
         LobbyService().ReturnToLobby();
@@ -1051,14 +1051,7 @@ int32_t CNetworkWizard::HostPageProc(CIfDialog* dialog, int32_t event, int32_t f
             return 1;
         case PageEnter:
             if (first == IdChatInput && !PagesStarting())
-            {
-                const CWStr text = PagesTakeChatInput(dialog);
-                if ((m_dwFlags & FlagLobbyStarted) != 0 && LobbyService().IsLoggedIn() != 0 && !text.IsEmpty() &&
-                    text.c_str()[0] == u'/')
-                    LobbyService().RunChatCommand(text);
-                else if (!text.IsEmpty())
-                    CDPNetBase::SendChat(-1, text);
-            }
+                PagesSendChatInput(dialog, true);
             return 1;
         default:
             return 1;
@@ -1105,11 +1098,7 @@ int32_t CNetworkWizard::ClientPageProc(CIfDialog* dialog, int32_t event, int32_t
             return 1;
         case PageEnter:
             if (first == IdChatInput && !PagesStarting())
-            {
-                const CWStr text = PagesTakeChatInput(dialog);
-                if (!text.IsEmpty())
-                    CDPNetBase::SendChat(-1, text);
-            }
+                PagesSendChatInput(dialog, false);
             return 0;
         default:
             return 1;

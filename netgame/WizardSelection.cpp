@@ -11,6 +11,7 @@
 #include "core/Network2/services/NetSession.h"
 #include "core/Translation.h"
 #include "netgame/CNetworkWizard.h"
+#include "netgame/WizardControls.h"
 #include "netgame/WizardMessages.h"
 #include "objects/CRPGCharacterData.h"
 #include "script/runtime/CCompiledScript.h"
@@ -59,15 +60,6 @@ void ChoiceSetCheck(int32_t id, int32_t on)
 {
     if (auto* box = dynamic_cast<CIfButton*>(ChoiceControl(id)))
         box->SetCheck(on != 0 ? 1 : 0);
-}
-
-void ChoiceEmptyCombo(CIfComboBox* combo)
-{
-    if (combo == nullptr)
-        return;
-    if (combo->GetList() != nullptr)
-        combo->GetList()->ResetContent();
-    combo->SetText(CWStr());
 }
 
 void ChoiceSelectComboLine(CIfComboBox* combo, int32_t line)
@@ -268,6 +260,20 @@ void CNetworkWizard::LoadGameTypeScript(const CGuid& id)
         m_pGameTypeScript->CallCommand0(ChoiceSetUpCommand);
 }
 
+void CNetworkWizard::FreeGameType()
+{
+    if (m_pGameTypeScript != nullptr)
+    {
+        CScriptInstance::Destroy(m_pGameTypeScript);
+        m_pGameTypeScript = nullptr;
+    }
+    if (m_pGameTypeModule != nullptr)
+    {
+        CCompiledScript::Release(m_pGameTypeModule);
+        m_pGameTypeModule = nullptr;
+    }
+}
+
 int32_t CNetworkWizard::PlayerHasFinishedLevel(int32_t level, int32_t extraPlayer)
 {
     if (!ChoiceValidLevel(level))
@@ -349,7 +355,7 @@ int32_t CNetworkWizard::FillGameTypeOptions()
     for (int32_t k = ChoiceFirstOptionCommand; k < ChoiceFirstOptionCommand + 3 && n < 3; ++k)
     {
         if (host)
-            ChoiceEmptyCombo(ChoiceCombo(IdOptionBox + n));
+            wizardcontrols::EmptyCombo(ChoiceCombo(IdOptionBox + n));
         else
             ChoiceSetText(IdOptionBox + n, CWStr());
         if (!ChoiceHasOptionList(k))
@@ -388,7 +394,7 @@ int32_t CNetworkWizard::FillGameTypeOptions()
         ChoiceShow(IdOptionBox + n, false);
         ChoiceSetText(IdOptionLabel + n, CWStr());
         if (host)
-            ChoiceEmptyCombo(ChoiceCombo(IdOptionBox + n));
+            wizardcontrols::EmptyCombo(ChoiceCombo(IdOptionBox + n));
         else
             ChoiceSetText(IdOptionBox + n, CWStr());
     }

@@ -70,20 +70,6 @@ void StartWriteSessionData(uint8_t state, const CWStr& name)
     CDPNetBase::SetSessionData(data.data(), static_cast<int32_t>(data.size()));
 }
 
-void StartReleaseGameType()
-{
-    if (CNetworkWizard::m_pGameTypeScript != nullptr)
-    {
-        CScriptInstance::Destroy(CNetworkWizard::m_pGameTypeScript);
-        CNetworkWizard::m_pGameTypeScript = nullptr;
-    }
-    if (CNetworkWizard::m_pGameTypeModule != nullptr)
-    {
-        CCompiledScript::Release(CNetworkWizard::m_pGameTypeModule);
-        CNetworkWizard::m_pGameTypeModule = nullptr;
-    }
-}
-
 void StartCloseDialog(int32_t result)
 {
     if (CNetworkWizard::m_pDialog == nullptr)
@@ -273,7 +259,7 @@ int32_t CNetworkWizard::StartNetworkGame()
     if (m_guidLoadSave.IsSet())
     {
         StartCloseDialog(-1);
-        StartReleaseGameType();
+        FreeGameType();
         for (const SSlot& slot : m_aSlots)
             if (slot.nType == wizardmsg::SlotHuman && slot.nPlayer >= 0)
                 CDPNetBase::SetPlayerNumber(IdOfPlayer(slot.nPlayer), slot.nSavePos);
@@ -290,7 +276,7 @@ int32_t CNetworkWizard::StartNetworkGame()
         if (started)
         {
             m_pGameTypeScript = nullptr;
-            StartReleaseGameType();
+            FreeGameType();
         }
         else
         {
@@ -330,7 +316,7 @@ int32_t CNetworkWizard::StartNetworkGame()
     CDPNetBase::Unlock();
     DPNetTraceLog("Network game did not start\n");
     CDPNetBase::CloseSession();
-    StartReleaseGameType();
+    FreeGameType();
     if ((m_dwFlags & FlagLobbyStarted) != 0)
         LobbyService().ReturnToLobby();
     else

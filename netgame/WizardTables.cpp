@@ -15,6 +15,7 @@
 #include "core/StringTable.h"
 #include "core/Translation.h"
 #include "netgame/CNetworkWizard.h"
+#include "netgame/WizardControls.h"
 #include "netgame/WizardMessages.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
@@ -154,15 +155,6 @@ CIfComboBox* TablesCombo(int32_t id)
     return dynamic_cast<CIfComboBox*>(CNetworkWizard::m_pDialog->GetControl(id));
 }
 
-void TablesEmptyCombo(CIfComboBox* combo)
-{
-    if (combo == nullptr)
-        return;
-    if (combo->GetList() != nullptr)
-        combo->GetList()->ResetContent();
-    combo->SetText(CWStr());
-}
-
 // Case-insensitive comparison of the plain letters, as the level table orders its names.
 int TablesCompareNoCase(const char16_t* a, const char16_t* b)
 {
@@ -206,6 +198,28 @@ void TablesRequestFromHost(const CGuid& file)
     netfile::ExpectFile(host, file);
     const std::vector<uint8_t> bytes = wizardmsg::WriteFileRequest(file);
     CDPNetBase::SendTo(bytes.data(), bytes.size(), host);
+}
+
+// The row of a file the host chose: found and marked present, or added as a "Downloading" row while the host is
+// asked for the file.
+template <class Record>
+int32_t TablesFindOrAwait(std::vector<Record>& table, const CGuid& id)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        if (table[i].guid == id)
+        {
+            table[i].bMissing = 0;
+            return static_cast<int32_t>(i);
+        }
+    }
+    Record record;
+    record.guid = id;
+    record.strName = CWStr(Translate("translateDownloadingFile"));
+    record.bMissing = 1;
+    table.push_back(record);
+    TablesRequestFromHost(id);
+    return static_cast<int32_t>(table.size()) - 1;
 }
 
 int TablesCompare(const char16_t* a, const char16_t* b)
@@ -331,18 +345,14 @@ int32_t TablesBuild(bool rpg)
     if (W::m_aGameTypes.empty())
     {
         DPNetTraceLog("No game type of this session kind; the tables stay empty\n");
-        if (W::m_pGameTypeScript != nullptr)
-            CScriptInstance::Destroy(W::m_pGameTypeScript);
-        W::m_pGameTypeScript = nullptr;
-        CCompiledScript::Release(W::m_pGameTypeModule);
-        W::m_pGameTypeModule = nullptr;
+        W::FreeGameType();
         W::m_dwLevelMask = W::NoScriptLevelMask;
         W::m_nGameType = W::m_nLevel = -1;
         W::SyncSelectionIds();
         if (auto* list =
                 W::m_pDialog != nullptr ? dynamic_cast<CIfListBox*>(W::m_pDialog->GetControl(W::IdLevelList)) : nullptr)
             list->ResetContent();
-        TablesEmptyCombo(TablesCombo(W::IdGameTypeBox));
+        wizardcontrols::EmptyCombo(TablesCombo(W::IdGameTypeBox));
         TablesShow(W::IdStartSession, false);
         return 0;
     }
@@ -391,7 +401,7 @@ int32_t TablesBuild(bool rpg)
             if (host)
             {
                 TablesShow(W::IdOptionBox + n, false);
-                TablesEmptyCombo(TablesCombo(W::IdOptionBox + n));
+                wizardcontrols::EmptyCombo(TablesCombo(W::IdOptionBox + n));
             }
             else
             {
@@ -746,60 +756,16 @@ int32_t CNetworkWizard::ApplySessionSetup(const uint8_t* message)
         wizardmsg::ReadSessionSetup(message, wizardmsg::SessionSetupSize);
     if (!setup)
         return 1;
-    m_nGameType = -1;
-    for (size_t i = 0; i < m_aGameTypes.size(); ++i)
-    {
-        if (m_aGameTypes[i].guid == setup->gameType)
-        {
-            m_nGameType = static_cast<int32_t>(i);
-            break;
-        }
-    }
+    m_nGameType = TablesFindOrAwait(m_aGameTypes, setup->gameType);
     m_bRandomPositions = setup->randomPositions;
     m_bDynamicConnect = setup->dynamicConnect;
-    if (m_nGameType < 0)
-    {
-        SGameTypeRecord record;
-        record.guid = setup->gameType;
-        record.strName = CWStr(Translate("translateDownloadingFile"));
-        record.bMissing = 1;
-        m_aGameTypes.push_back(record);
-        m_nGameType = static_cast<int32_t>(m_aGameTypes.size()) - 1;
-        TablesRequestFromHost(setup->gameType);
-    }
-    else
-    {
-        m_aGameTypes[static_cast<size_t>(m_nGameType)].bMissing = 0;
-    }
     if (m_pGameTypeScript != nullptr)
         CScriptInstance::Destroy(m_pGameTypeScript);
     m_pGameTypeScript = nullptr;
     if (m_aGameTypes[static_cast<size_t>(m_nGameType)].bMissing == 0)
         LoadGameTypeScript(setup->gameType);
 
-    m_nLevel = -1;
-    for (size_t i = 0; i < m_aLevels.size(); ++i)
-    {
-        if (m_aLevels[i].guid == setup->level)
-        {
-            m_nLevel = static_cast<int32_t>(i);
-            break;
-        }
-    }
-    if (m_nLevel < 0)
-    {
-        SLevelRecord record;
-        record.guid = setup->level;
-        record.strName = CWStr(Translate("translateDownloadingFile"));
-        record.bMissing = 1;
-        m_aLevels.push_back(record);
-        m_nLevel = static_cast<int32_t>(m_aLevels.size()) - 1;
-        TablesRequestFromHost(setup->level);
-    }
-    else
-    {
-        m_aLevels[static_cast<size_t>(m_nLevel)].bMissing = 0;
-    }
+    m_nLevel = TablesFindOrAwait(m_aLevels, setup->level);
     for (size_t k = 0; k < 3; ++k)
     {
         m_aOptions[k] = setup->options[k];

@@ -729,8 +729,11 @@ int CGeneric::Save(CStream& stream)
     // The state hash leaves out what only this machine's interface holds: the selected bit, and the count of
     // references, which the selection, the groups and the pointed-at objects of the local controller add to. Every
     // reference that the game itself keeps is hashed where its holder writes it.
+    auto* objectArchive = dynamic_cast<CObjectArchive*>(&stream);
     if (IsWritingStateHash())
         stream.WriteUInt(m_flags & ~Flag3).WriteInt(0);
+    else if (objectArchive != nullptr && objectArchive->IsSavedGame())
+        stream.WriteUInt(m_flags).WriteInt(m_refCount - GetReenteredReferences());
     else
         CRefObject::Save(stream);
     WriteTypeIdAsName(stream, m_nTypeId);
@@ -741,8 +744,8 @@ int CGeneric::Save(CStream& stream)
     stream.WriteByte(m_bVariant).WriteByte(stateFlags).WriteUInt(m_dwFlagTick);
     if (!m_ptLoc.Save(stream) || !m_dir.Save(stream))
         stream.SetState(CStream::StateNotAllowed);
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->WriteObjectRef(m_pHolder);
+    if (objectArchive != nullptr)
+        objectArchive->WriteObjectRef(m_pHolder);
     else
         stream.WriteUInt(0);
     for (uint16_t frame : m_awFrames)

@@ -91,6 +91,9 @@ public:
     virtual void Deselect() {}
     virtual int32_t UnregisterNet(int32_t mode);
     virtual int32_t ReRegisterNet();
+    // The references held by tables that AfterLoad enters the object in again: a saved game leaves them out of the
+    // stored count.
+    virtual int32_t GetReenteredReferences() const { return 0; }
     virtual void ClearFlag3();
     virtual void PickVariant();
     virtual void SetEffectSwitches(uint8_t switches);

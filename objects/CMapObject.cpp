@@ -214,6 +214,11 @@ int32_t CMapObject::UnregisterNet(int32_t mode)
     return Release();
 }
 
+int32_t CMapObject::GetReenteredReferences() const
+{
+    return m_nNetNumber != -1 && FindObjectByNetNum(m_nNetNumber) == this ? 1 : 0;
+}
+
 int32_t CMapObject::ReRegisterNet()
 {
     return m_nNetNumber != -1 ? RegisterNet(this) : 0;

@@ -101,6 +101,8 @@ public:
                       int32_t registerFlag) override;
     int32_t UnregisterNet(int32_t mode) override;
     int32_t ReRegisterNet() override;
+    // The network number table's reference, while the table holds the object.
+    int32_t GetReenteredReferences() const override;
     // After a saved game is loaded: what the object keeps outside its saved form is entered again (ReRegisterNet).
     void AfterLoad() override;
     void GetAttachPos(int32_t index, int32_t unused1, int32_t unused2, CShort3& out) override;

@@ -177,6 +177,7 @@ public:
         m_name = name;
         m_guestName.Renew();
     }
+    const CWStr& GetNameText() const { return m_name; }
     // The name as wide text in the caller's guest memory, owned by the side: the same address until the name
     // changes; 0 without memory or room.
     uint32_t GetGuestName(CGuestMemory* memory) { return m_guestName.Answer(memory, m_name); }

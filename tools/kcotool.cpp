@@ -14,6 +14,7 @@
 #include "script/runtime/CModuleDisassembler.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/ModuleGuid.h"
+#include "script/runtime/NativeListing.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
 
@@ -35,17 +36,19 @@ const char* const kUsage =
     "       kcotool disasm FILE.kco\n"
     "       kcotool scan FILE.kco\n"
     "       kcotool check FILE.kco\n"
-    "       kcotool natives [CLASS]\n"
+    "       kcotool natives [CLASS | --summary]\n"
     "\n"
     "asm writes the module behind an entry header with its identity (the GUID given, else one derived from the\n"
     "module's bytes) and type word (the script kind, default 0), so that the file system finds it by identity;\n"
     "--raw writes the bare module. dump shows every section and the verdict; it exits with 1 for a module that\n"
-    "would be refused. disasm shows the code as the processor decodes it, with the entries, data addresses and\n"
+    "would be refused; each native call is named by the class and name this game registers at its index.\n"
+    "disasm shows the code as the processor decodes it, with the entries, data addresses and\n"
     "native calls marked. scan follows the code from every entry and lists the instructions the processor would\n"
     "refuse to run; it exits with 1 when there are any. check loads the module as the game does (checked\n"
     "against the native table, mapped, bound and relocated) and prints the verdict; it exits with 1 when refused.\n"
     "natives lists the native table: index, class, name and parameters, result, call kind (0: the\n"
     "object first), the argument words the native removes, and whether the game has built it or a stub answers.\n"
+    "--summary counts the bound natives and the stubs of every class instead.\n"
     "\n"
     "The text form (.kas), one item a line, \";\" starts a comment, \"name:\" places a label:\n"
     "  datasize BYTES                    the data area of every instance (at least 8)\n"
@@ -355,7 +358,12 @@ int Dump(const char* path)
     }
     std::printf("native calls: %d\n", body.GetNativeCalls().GetSize());
     for (const CNativeCallRelocation& call : body.GetNativeCalls())
-        std::printf("  code+0x%04x native %u\n", call.offset, call.native);
+    {
+        // The module expects the native of this registration order at the index: name it as this game has it.
+        const CNativeEntry* entry = CNativeTable::Instance().Get(static_cast<int32_t>(call.native));
+        std::printf("  code+0x%04x native %u %s\n", call.offset, call.native,
+                    entry != nullptr ? entry->Describe().c_str() : "(no such native)");
+    }
     DumpEntries("states", body.GetStates(), false);
     std::printf("commands: %d\n", body.GetCommands().GetSize());
     for (int32_t i = 0; i < body.GetCommands().GetSize(); ++i)
@@ -468,6 +476,20 @@ int Natives(const char* className)
     return 0;
 }
 
+int NativesSummary()
+{
+    int32_t bound = 0;
+    int32_t stubs = 0;
+    for (const SNativeClassCount& count : CountNativesByClass(CNativeTable::Instance()))
+    {
+        std::printf("%-20s bound %4d  stub %d\n", count.className.c_str(), count.bound, count.stubs);
+        bound += count.bound;
+        stubs += count.stubs;
+    }
+    std::printf("%-20s bound %4d  stub %d\n", "all", bound, stubs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -487,6 +509,8 @@ int main(int argc, char** argv)
         result = Scan(argv[2]);
     else if (argc == 3 && std::strcmp(argv[1], "check") == 0)
         result = Check(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "natives") == 0 && std::strcmp(argv[2], "--summary") == 0)
+        result = NativesSummary();
     else if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "natives") == 0)
         result = Natives(argc == 3 ? argv[2] : nullptr);
     else

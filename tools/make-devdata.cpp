@@ -1453,6 +1453,7 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateObserverEndOfGame", "No other player is left in the game. The game is over."},
         {"translateDynamicConnectionRequestMessage", "%s wants to join the game. Let them in?"},
         {"translateDynamicConnectionMessageJoinReady", "%s has joined the game."},
+        {"translateDynamicConnectionMessageJoinRequest", "%s is joining the game."},
         {"translateConsoleQuickSaveMessage", "Game saved."},
         {"translateQuickSaveNamePrefix", "Quick save "},
         {"translateRPGLevel", "Level"},

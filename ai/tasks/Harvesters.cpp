@@ -1,6 +1,7 @@
 // The harvester tasks of the computer player: every harvester gets a harvest point and a building to deliver to,
 // and guards go to the harvest points, one guard to each group of neighbouring points.
 #include "ai/CAIPlayer.h"
+#include "ai/tasks/PlatoonOrganisation.h"
 #include "ai/tasks/SiteSearch.h"
 #include "ai/tasks/Workers.h"
 #include "objects/CActive.h"
@@ -127,28 +128,23 @@ void CAIPlayer::ThinkHarvesterGuards(CGeneric* guard)
     work.Clear();
     if (guard != nullptr)
         work.guards.emplace_back(guard);
-    CPlayerUnitList*& units = *m_pPlayer->GetUnits();
-    for (int32_t i = 0; units != nullptr && i < units->GetSize();)
-    {
-        CGeneric* unit = (*units)[i];
-        if (unit == nullptr || !unit->IsLinked())
-        {
-            RemoveListElement(units, i);
-            continue;
-        }
-        ++i;
-        if (guard == nullptr && IsA(unit->GetClassId(), ClassIds::Builder) && HasEquipmentFlag(unit, GuardFlag) &&
-            !IsInLockedPlatoon(unit) && CurrentCommandOf(unit) == nullptr)
-            work.guards.emplace_back(unit);
-        CHarvester* harvester = AsHarvester(unit);
-        if (harvester == nullptr || !harvester->HasHarvestPoint())
-            continue;
-        // For a new guard the harvester latest in the list comes first.
-        if (guard != nullptr)
-            work.harvesters.insert(work.harvesters.begin(), CAIRef<CHarvester>(harvester));
-        else
-            work.harvesters.emplace_back(harvester);
-    }
+    aiplatoons::ForEachLiveUnit(m_pPlayer,
+                                [guard, &work](CGeneric& live)
+                                {
+                                    CGeneric* unit = &live;
+                                    if (guard == nullptr && IsA(unit->GetClassId(), ClassIds::Builder) &&
+                                        HasEquipmentFlag(unit, GuardFlag) && !IsInLockedPlatoon(unit) &&
+                                        CurrentCommandOf(unit) == nullptr)
+                                        work.guards.emplace_back(unit);
+                                    CHarvester* harvester = AsHarvester(unit);
+                                    if (harvester == nullptr || !harvester->HasHarvestPoint())
+                                        return;
+                                    // For a new guard the harvester latest in the list comes first.
+                                    if (guard != nullptr)
+                                        work.harvesters.insert(work.harvesters.begin(), CAIRef<CHarvester>(harvester));
+                                    else
+                                        work.harvesters.emplace_back(harvester);
+                                });
 
     for (size_t g = 0; g < work.guards.size() && !work.harvesters.empty(); ++g)
     {

@@ -61,15 +61,20 @@ int32_t CAIPlayer::RaiseOrder(int32_t type, int32_t priority)
     {
         if (m_aOrders[i].type != type)
             continue;
-        if (m_aOrders[i].priority >= priority)
-            return 1;
-        CAIOrder order = std::move(m_aOrders[i]);
-        m_aOrders.RemoveAt(i);
-        order.priority = priority;
-        m_aOrders.InsertSorted(order);
+        RaiseOrderAt(i, priority);
         return 1;
     }
     return 0;
+}
+
+void CAIPlayer::RaiseOrderAt(int32_t index, int32_t priority)
+{
+    if (m_aOrders[index].priority >= priority)
+        return;
+    CAIOrder order = std::move(m_aOrders[index]);
+    m_aOrders.RemoveAt(index);
+    order.priority = priority;
+    m_aOrders.InsertSorted(order);
 }
 
 int32_t CAIPlayer::FileOrder(CAIOrder& order)

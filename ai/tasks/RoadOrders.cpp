@@ -66,12 +66,7 @@ int32_t CAIPlayer::AddRoadOrder(int32_t priority)
     {
         if (m_aOrders[i].kind != CAIOrder::KindRoad)
             continue;
-        if (m_aOrders[i].priority >= priority)
-            return 1;
-        CAIOrder order = std::move(m_aOrders[i]);
-        m_aOrders.RemoveAt(i);
-        order.priority = priority;
-        m_aOrders.InsertSorted(order);
+        RaiseOrderAt(i, priority);
         return 1;
     }
     CAIOrder order;

@@ -393,6 +393,7 @@ int32_t CGame::SaveGame(const char* name, const char16_t* description, int32_t k
     auto* file = new CSWDFile(name, CStream::WriteCompressed);
     CObjectArchive archive;
     archive.SetClassFactory(&CClassRegistry::Program());
+    archive.SetSavedGame(true);
     if (!file->IsOpen())
     {
         delete file;

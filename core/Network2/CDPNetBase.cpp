@@ -269,9 +269,11 @@ int32_t CDPNetBase::Init()
 
     ResetSlots();
     state.tasks.clear();
+    dpnet::ResetMigration();
     m_strPassword = CWStr();
     SetDownloadOverwrite(0);
     netfile::InstallFileReceiver();
+    dpnet::ResetJoinState();
     return 1;
 }
 
@@ -313,6 +315,7 @@ int32_t CDPNetBase::CloseSession()
     dpnet::ReleaseGameStreams();
     state.replies.clear();
     state.nextReplyId = 0;
+    dpnet::ResetMigration();
     peer = std::move(state.peer);
     Unlock();
 
@@ -369,6 +372,7 @@ int32_t CDPNetBase::CloseSession()
     m_hConnectOp = 0;
     m_hEnumOp = 0;
     ResetSlots();
+    dpnet::ResetJoinState();
 
     DeleteMatchingFiles("InternetTemp\\*.*");
     DeleteMatchingFiles("Download\\InternetTemp\\DynamicConnect*.sav");
@@ -819,6 +823,7 @@ int32_t CDPNetBase::StartGame()
     SetSessionFlags(CNetSession::SESSION_GAME_RUNNING);
     gamestream::ResetTurns(gamestream::Turns().threadTick);
     ResetStateCrc();
+    StartWaiting();
     return 1;
 }
 

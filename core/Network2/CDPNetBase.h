@@ -190,6 +190,39 @@ public:
     // (start-up); a second call adds nothing.
     static void RegisterTimers();
 
+    // ---- Host migration and player loss. ----
+    // DirectPlay named a new host (the session's host id is set already); 1 when it is this peer.
+    static void OnHostMigrate(int32_t isNewHost);
+    // The new host: a survivor's report of the last turn it holds (type 14).
+    static void OnMigrationTurnReport(int32_t slot, const uint8_t* packet, uint32_t size);
+    // A survivor: the new host asks for the turns after the one in its type-14 packet; they go back as type 15.
+    static void SendMigrationData(const uint8_t* packet, uint32_t size);
+    // The new host: the turns it lacked (type 15) from the slot it asked.
+    static void OnMigrationData(int32_t slot, const uint8_t* packet, uint32_t size);
+    // Ends the migration: the turn statistics start again and, on the host, every survivor gets the turns it lacks.
+    static void FinalizeMigration();
+    // On the host: the departed network players whose sides the computer plays leave the game (command 232, given
+    // by the next receive step).
+    // 1 when it ran, 0 when it may not (a client, or a player joins).
+    static int32_t SpecialCommandKillNetworkPlayer();
+    // A migration runs (the speed balance rests meanwhile).
+    static bool IsMigrating();
+    // The last turn each slot reported in the running migration (0: none yet; -1: holds none).
+    static int32_t GetMigrationTurn(int32_t slot);
+
+    // ---- Game speed and the waiting text. ----
+    // Keeps this peer's tick length in step with the turns that arrive (the receive step's last stage).
+    static void BalanceGameSpeed();
+    // The status line's text of what the game waits for.
+    static void UpdateWaitScreen();
+    // The balance (per mille) and the steps since it last changed.
+    static int32_t GetBalance();
+    static int32_t GetBalanceCount();
+    // The game begins to wait from now (the game's start).
+    static void StartWaiting();
+    // The waiting text last given to the status line (empty: none).
+    static const CWStr& GetWaitingText();
+
     // ---- Connect replies to joiners of a running game. ----
     struct SConnectReply
     {
@@ -228,6 +261,31 @@ public:
     // Whether a received file may replace a file of the same name (the wizard sets it for role-playing sessions).
     static void SetDownloadOverwrite(int32_t overwrite);
     static int32_t GetDownloadOverwrite();
+
+    // ---- Joining a running game. ----
+    // Joiners are allowed from now on (SESSION_ALLOW_JOINING).
+    static void AllowJoining();
+    // The player number a joiner may get now, or -1: a human side nobody plays, found only while more such sides
+    // are free than joiners are in progress.
+    static int32_t FindFreeJoinPlayerNumber();
+    // The host user's answer for a joiner that has none yet (1 accepts).
+    static void AnswerJoinRequest(uint32_t dpnid, int32_t accept);
+    // The host cancels a join in progress; an id without a slot changes nothing.
+    static void CancelJoin(uint32_t dpnid);
+    // On the host: the joined players of the mask (player-number bits) are confirmed by the game.
+    static void ConfirmJoinedPlayers(uint32_t mask);
+    static int32_t IsNotJoiningRunningGame();
+    // On a joiner: the file-received hook's report of a file from a slot (its 16-byte id as four words). Only a saved
+    // game received from the host is kept, and loaded once the host has given this machine its player number. 1 kept.
+    static int32_t OnDynamicConnectionUploadComplete(int32_t slot, uint32_t id0, uint32_t id1, uint32_t id2,
+                                                     uint32_t id3);
+    // On a joiner, after the receive step and without the lock: loads the kept saved game and tells the host.
+    static void InitDynamicConnectionGame();
+    // Headless answer to every join question: -1 asks the host's user (default), 0 refuses, 1 accepts.
+    static void SetJoinAnswer(int32_t answer);
+    static int32_t GetJoinAnswer();
+    // The number of the host's last saved game for joiners (0 none yet this session).
+    static int32_t GetDynamicSaveNumber();
 
     // ---- Members the set-up operations share with the session (hosting, searching, connecting). ----
     // The pending connect (or the search that leads to one) and the running search; 0 when none.

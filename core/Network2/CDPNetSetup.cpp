@@ -97,7 +97,10 @@ void StartVoice(bool host)
 {
     (void)host;
 }
-void SendFirstDynamicConnect() {}
+void SendFirstDynamicConnect()
+{
+    dpnet::SendJoinerConnected();
+}
 
 // ---- The set-up's own state. ----
 // "UDP over the peer session": a GUID of ours.

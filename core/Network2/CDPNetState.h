@@ -74,6 +74,28 @@ struct SSessionState
     std::array<int32_t, CDPNetBase::MaxSlots> lastInputTurn = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::array<int32_t, CDPNetBase::MaxSlots> clientTurn = {};
     CDPNetBase::SSlotChoices choices;
+
+    // Host migration: the last turn each slot reported (0: none yet, -1: holds none), whether a migration runs, and
+    // the slot the new host asked for the turns it lacks (-1: none asked).
+    std::array<int32_t, CDPNetBase::MaxSlots> migrationTurns = {};
+    bool migrating = false;
+    int32_t migrationAsked = -1;
+    // The slots whose report arrived (a report may come before this peer learns that it is the new host), whether
+    // the new host still waits for reports, and whether its turn stream waits for the migration's end to send.
+    uint32_t reportedMask = 0;
+    bool awaitingReports = false;
+    bool hostAwaitsFinalize = false;
+    // The executed turns when the last migration began (-1: none runs), to note the first turn after it.
+    int32_t turnAtMigration = -1;
+    // Departed players whose removal the host has decided; the command goes out from the next receive step, on the
+    // game thread (a turn may close on the thread that completes sends).
+    std::vector<int32_t> pendingRemovals;
+    // The speed balance (per mille) and the steps since it changed; since when the game waits (milliseconds of the
+    // game clock) and the player number the waiting text named last (-1: none).
+    int32_t balance = 0;
+    int32_t balanceCount = 0;
+    uint32_t waitStart = 0;
+    int32_t waitingPlayer = -1;
 };
 
 SLockState& Lock();
@@ -123,12 +145,18 @@ void ReceiveMigrationTurn(int32_t hosting, int32_t slot, const uint8_t* packet, 
 void ReceiveMigrationData(int32_t slot, const uint8_t* packet, uint32_t size);
 void OnHostMigration(int32_t isNewHost);
 void CheckLastPlayer(int32_t slot);
+// Back to no migration and no balance (a new or closed session).
+void ResetMigration();
 // Joining a running game.
 int32_t HasFreeJoinerNumber();
 uint32_t DecideJoin(platform::net::SessionEvent& event);
 void StepJoining();
 void ReceiveDynamicConnection(uint32_t sender, uint32_t word, const uint8_t* packet, uint32_t size);
 void LoadUploadedGame();
+// The join state of a new or closed session forgotten.
+void ResetJoinState();
+// A joiner's first message to the host once its connect completed.
+void SendJoinerConnected();
 // Game speed and the waiting screen.
 void ShowWaitingScreen();
 void BalanceGameSpeed();

@@ -81,6 +81,7 @@ int32_t CGameStreamServer::QueuePacket(const CRefCountedPtr<CNetPacket>& item)
 
 void CGameStreamServer::CloseTurn()
 {
+    CDPNetBase::SpecialCommandKillNetworkPlayer();
     gamestream::STurnState& turns = Turns();
     turns.serverWaiting = false;
     bool pause = turns.hostPaused || turns.pausedByHost || turns.pausedByPlayer;
@@ -315,24 +316,32 @@ int32_t CGameStreamServer::StartSync()
 
 bool CGameStreamServer::LoadHistory(CStream& stream, int32_t count)
 {
-    if (count < 0 || count > ServerMaxHistoryLoad)
+    const size_t kept = m_aHistory.size();
+    if (count < 0 || count > ServerMaxHistoryLoad || kept + static_cast<size_t>(count) > static_cast<size_t>(ServerMaxHistoryLoad))
         return false;
-    m_aHistory.clear();
+    // The items follow the history held already; a damaged record leaves the history as it was.
+    const auto refuse = [this, kept]
+    {
+        m_aHistory.resize(kept);
+        return false;
+    };
     for (int32_t i = 0; i < count && stream.IsGood(); ++i)
     {
         uint32_t sender = 0;
         int32_t size = 0;
         stream.ReadUInt(sender).ReadInt(size);
         if (!stream.IsGood() || size < 0 || size > ServerMaxItemSize)
-            return false;
+            return refuse();
         auto* data = new uint8_t[static_cast<size_t>(size)];
         stream.read(data, size);
         CRefCountedPtr<CNetPacket> item = CRefCountedPtr<CNetPacket>::Adopted(new CNetPacket(data, size, sender, 0));
         item->m_nNumber = static_cast<int32_t>(m_aHistory.size());
         m_aHistory.push_back(std::move(item));
     }
+    if (!stream.IsGood())
+        return refuse();
     m_nLastSent = static_cast<int32_t>(m_aHistory.size()) - 1;
-    return stream.IsGood();
+    return true;
 }
 
 void CGameStreamServer::SetHistory(const std::vector<CRefCountedPtr<CNetPacket>>& items)

@@ -492,6 +492,9 @@ void StepReceivingGameStreams()
 void StepSendingGameStreams()
 {
     gamestream::SStreams& streams = gamestream::Streams();
+    // A new host sends nothing before its migration ends: its turn history is not complete before.
+    if (State().hostAwaitsFinalize)
+        return;
     if (streams.turns)
         streams.turns->Step(CDPNetBase::GetPeer());
     if (streams.input)

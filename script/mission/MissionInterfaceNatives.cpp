@@ -213,18 +213,11 @@ uint32_t GetLevelName(const CNativeCall& call)
     return s_buffer.Answer(call.memory, BareLevelName(std::string_view(path.c_str(), path.GetLength())));
 }
 
-// The class's type operation: a mission reference holds nothing, so its release does nothing.
-void ReleaseMission(uint32_t reference)
-{
-    (void)reference;
-}
-
 } // namespace
 
 void BindMissionInterfaceNatives(CNativeTable& table)
 {
     constexpr const char* Mission = "ScriptMission";
-    BindNative<&ReleaseMission>(table, Mission, "Release", "ScriptMission");
     BindNative<&EnableUnitSounds>(table, Mission, "EnableUnitSounds", "int");
     BindNative<&EnableBuildingSounds>(table, Mission, "EnableBuildingSounds", "int");
     BindNative<&SetInterfaceOptions>(table, Mission, "SetInterfaceOptions", "int");

@@ -223,12 +223,6 @@ void EndCurrSaveTalkDialog(uint32_t handle)
     host->m_currSaveTalkDialog = CGuid();
 }
 
-// The script sees the object as a unit.
-uint32_t CastToUnit(uint32_t object)
-{
-    return object;
-}
-
 } // namespace
 } // namespace missiontalk
 
@@ -251,5 +245,4 @@ void BindMissionTalkNatives(CNativeTable& table)
     BindNative<&MakeCurrSaveTalkDialogScreenShoot>(table, mission, "MakeCurrSaveTalkDialogScreenShoot",
                                                    "int,int,int,int");
     BindNative<&EndCurrSaveTalkDialog>(table, mission, "EndCurrSaveTalkDialog", "");
-    BindNative<&CastToUnit>(table, mission, "CastToUnit", "ScriptGameObject");
 }

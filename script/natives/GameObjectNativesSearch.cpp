@@ -5,6 +5,7 @@
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
 #include "objects/CircleTables.h"
+#include "objects/Footprints.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/passive/C1040211.h"
@@ -12,6 +13,7 @@
 #include "objects/units/UnitCurves.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
 #include "script/natives/GameObjectNatives.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -576,6 +578,38 @@ uint32_t FindNearestOwnOfTypeB(uint32_t self, int32_t kind)
     return unit != nullptr ? HandleOf(unit->FindOwnBuildingNear(kind)) : 0;
 }
 
+// GetHomeObject: the building that makes the unit's type for its player (the player's override, else the type's
+// own producer) is its home. Units keep no memory of the building that made them, so the answer is the player's
+// live building of that type nearest to the unit; null when the type has no producer or the player no such building.
+uint32_t GetHomeObject(uint32_t self)
+{
+    CMoveable* unit = UnitOf(self);
+    CPlayer* player = unit != nullptr ? unit->GetPlayer() : nullptr;
+    if (player == nullptr)
+        return 0;
+    const int32_t homeType = player->FindTypeOverride(unit->GetTypeId(), unit->GetTypeRecord());
+    CPlayerUnitList* buildings = *player->GetBuildings();
+    if (homeType == -1 || buildings == nullptr)
+        return 0;
+    const CShort3& at = unit->GetPosition();
+    CGeneric* best = nullptr;
+    int32_t bestDistance = 0;
+    for (int32_t i = 0; i < buildings->GetSize(); ++i)
+    {
+        auto* building = dynamic_cast<CBuilding*>((*buildings)[i]);
+        if (building == nullptr || !building->IsLinked() || !building->IsActive() || building->GetTypeId() != homeType)
+            continue;
+        const CShort3& where = building->GetPosition();
+        const int32_t distance = ApproxDistance(where.GetCellX() - at.GetCellX(), where.GetCellY() - at.GetCellY());
+        if (best == nullptr || distance < bestDistance)
+        {
+            best = building;
+            bestDistance = distance;
+        }
+    }
+    return HandleOf(best);
+}
+
 // FindBuildingAhead
 uint32_t FindBuildingAhead(uint32_t self)
 {
@@ -729,6 +763,7 @@ void BindGameObjectSearchNatives(CNativeTable& table)
     // Objects found around the unit (units).
     BindRow<&FindNearestOwnOfType>(table, 134, "FindNearestOwnBuilding");  // FindNearestOwnOfType
     BindRow<&FindNearestOwnOfTypeB>(table, 133, "FindNearestOwnBuildingEx"); // FindNearestOwnOfTypeB
+    BindRow<&GetHomeObject>(table, 132, "GetHomeBuilding");                // GetHomeObject
     BindRow<&FindEnemyInView>(table, 131, "FindEnemyInRange");             // FindEnemyInView
     BindRow<&CanPlaceAt>(table, 126, "TestWeatherAtPoint");                // CanPlaceAt
     BindRow<&HasBuildingAhead>(table, 125, "HasBuildingInFront");          // HasBuildingAhead

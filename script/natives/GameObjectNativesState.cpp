@@ -4,6 +4,7 @@
 // scripted object (0x100111) or a unit (0x300111).
 #include "core/MathTables.h"
 #include "objects/CMapObject.h"
+#include "objects/CParRecord.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/UnitCells.h"
 #include "players/CGamePlayer.h"
@@ -409,6 +410,41 @@ void SendTowerUnitOut(uint32_t self, uint32_t other, int32_t x, int32_t y, int32
     building->DismountTowerUnitTo(x, y, level);
 }
 
+// IsTypeBelow and IsTypeAbove rank two units by their types: a type's rank is its price, or its production time
+// when it costs nothing (the first two values of an active type's record); objects that are not units rank nowhere.
+bool UnitTypeRanks(uint32_t self, uint32_t other, int32_t& own, int32_t& others)
+{
+    CMoveable* unit = UnitOf(self);
+    CMoveable* otherUnit = UnitOf(other);
+    if (unit == nullptr || otherUnit == nullptr)
+        return false;
+    auto rank = [](const CMoveable& of)
+    {
+        const CParRecord* type = of.GetTypeRecord();
+        if (type == nullptr)
+            return 0;
+        const int32_t cost = type->GetInt(ObjectTypeFields::Cost);
+        return cost != 0 ? cost : type->GetInt(ObjectTypeFields::ProductionTime);
+    };
+    own = rank(*unit);
+    others = rank(*otherUnit);
+    return true;
+}
+
+int32_t IsTypeBelow(uint32_t self, uint32_t other)
+{
+    int32_t own = 0;
+    int32_t others = 0;
+    return UnitTypeRanks(self, other, own, others) && own < others ? 1 : 0;
+}
+
+int32_t IsTypeAbove(uint32_t self, uint32_t other)
+{
+    int32_t own = 0;
+    int32_t others = 0;
+    return UnitTypeRanks(self, other, own, others) && own > others ? 1 : 0;
+}
+
 // GetShotDamageAgainst: what one of the unit's shots does to the other object.
 int32_t GetShotDamageAgainst(uint32_t self, uint32_t other)
 {
@@ -552,6 +588,8 @@ void BindGameObjectStateNatives(CNativeTable& table)
     BindRow<&CanEnterState5Building>(table, 190, "CanEnterBuildingInState5"); // CanEnterState5Building (unit)
     BindRow<&CanEnterState34Building>(table, 189, "CanEnterBuildingInState3Or4"); // CanEnterState34Building (unit)
     BindRow<&SendTowerUnitOut>(table, 188, "SetTowerUnitPoint"); // SendTowerUnitOut (unit)
+    BindRow<&IsTypeBelow>(table, 201, "CompareTypeValueA"); // IsTypeBelow (units)
+    BindRow<&IsTypeAbove>(table, 200, "CompareTypeValueB"); // IsTypeAbove (units)
     BindRow<&GetShotDamageAgainst>(table, 102, "GetAttackValueAgainst"); // GetShotDamageAgainst (unit)
     BindRow<&NotifyAttack>(table, 88, "NotifyAttackOn"); // NotifyAttack (unit)
     BindRow<&IsOwnCastTarget>(table, 87, "IsTargetedByOwnUnit"); // IsOwnCastTarget (unit)

@@ -427,4 +427,6 @@ void BindPlatoonNatives(CNativeTable& table)
     Platoon<&SortUnits>(table, 42, "SortUnits");
     Platoon<&GetPlatoonRadius>(table, 43, "GetSpread");
     Platoon<&CastToUnit>(table, 44, "CastToUnit");
+    // The mission's free function of the same name is this one.
+    BindNative<&CastToUnit>(table, "ScriptMission", "CastToUnit", "ScriptGameObject");
 }

@@ -180,33 +180,30 @@ void SetChangedBit(uint32_t handle)
         active->SetStateBit7();
 }
 
-// Retain and Release of the script classes whose objects have this class mask. Only live objects of the class
-// count; Release gives back only a reference the script's ledger holds (its Retain, or one read back from a save).
-template <uint32_t Mask>
+// Retain and Release of every script object class: any live game object counts (platoons are game objects too);
+// Release gives back only a reference the script's ledger holds (its Retain, or one read back from a save).
 void Retain(uint32_t handle)
 {
     if (handle == 0)
         return;
     CScriptHandles& handles = CScriptHandles::Global();
-    if (handles.Resolve(handle, Mask) == nullptr || !handles.Retain(handle))
+    if (handles.Resolve(handle, ClassIds::Generic) == nullptr || !handles.Retain(handle))
         CScriptArray::ReportWrongObject(handle, "Retain");
 }
 
-template <uint32_t Mask>
 void Release(uint32_t handle)
 {
     if (handle == 0)
         return;
     CScriptHandles& handles = CScriptHandles::Global();
-    if (handles.Resolve(handle, Mask) == nullptr || !handles.Release(handle))
+    if (handles.Resolve(handle, ClassIds::Generic) == nullptr || !handles.Release(handle))
         CScriptArray::ReportWrongObject(handle, "Release");
 }
 
-template <uint32_t Mask>
 void BindReferenceNatives(CNativeTable& table, const char* className, const char* parameter)
 {
-    BindNative<&Retain<Mask>>(table, className, "Retain", parameter);
-    BindNative<&Release<Mask>>(table, className, "Release", parameter);
+    BindNative<&Retain>(table, className, "Retain", parameter);
+    BindNative<&Release>(table, className, "Release", parameter);
 }
 
 } // namespace
@@ -278,7 +275,11 @@ void BindRootNatives(CNativeTable& table)
     BindNative<&TraceInt>(table, Root, "Trace", "int");
     BindNative<&Ignore>(table, Root, "Ignore", "string");
     BindNative<&Ignore>(table, Root, "Ignore", "int");
-    // The campaign class's type operation does nothing.
+    // The type operations of the player, mission and campaign classes do nothing: their objects live as long as
+    // the game or the campaign, whatever scripts hold, and a saved player reference carries no count to give back.
+    BindNative<&Ignore>(table, "ScriptPlayer", "Retain", "ScriptPlayer");
+    BindNative<&Ignore>(table, "ScriptPlayer", "Release", "ScriptPlayer");
+    BindNative<&Ignore>(table, "ScriptMission", "Release", "ScriptMission");
     BindNative<&Ignore>(table, "ScriptCampaign", "Release", "ScriptCampaign");
     for (const char* type : {"ScriptGameObject", "ScriptUnit", "Class7"})
     {
@@ -286,11 +287,9 @@ void BindRootNatives(CNativeTable& table)
         BindNative<&TraceObject>(table, Root, "Trace", type);
         BindNative<&Ignore>(table, Root, "Ignore", type);
     }
-    BindReferenceNatives<ClassIds::Generic>(table, "ScriptCommandTarget", "ScriptGameObject");
-    BindReferenceNatives<ClassIds::Generic>(table, "ScriptGameObject", "ScriptGameObject");
-    for (const char* name : {"Class1", "Class2", "Class3", "Class4", "Class5", "Class7"})
-        BindReferenceNatives<ClassIds::Generic>(table, name, name);
-    BindReferenceNatives<ClassIds::Active>(table, "ScriptUnit", "ScriptUnit");
-    BindReferenceNatives<ClassIds::AIPlatoon>(table, "ScriptPlatoon", "ScriptPlatoon");
-    BindReferenceNatives<ClassIds::Player>(table, "ScriptPlayer", "ScriptPlayer");
+    // One Retain and one Release for every class of script objects: game objects and platoons alike.
+    BindReferenceNatives(table, "ScriptCommandTarget", "ScriptGameObject");
+    BindReferenceNatives(table, "ScriptGameObject", "ScriptGameObject");
+    for (const char* name : {"Class1", "Class2", "Class3", "Class4", "Class5", "ScriptUnit", "Class7", "ScriptPlatoon"})
+        BindReferenceNatives(table, name, name);
 }

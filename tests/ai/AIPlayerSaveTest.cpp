@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace aitest
@@ -375,6 +376,14 @@ TEST_F(AIPlayerSave, HostileValuesLoadWithinBounds)
     ai.m_nStartAttacksTime = -1;
     ai.m_aBaseSites.Add(CShort3(3, 4, 99));
     ai.m_nCurrentSite = 40;
+    // Player numbers outside -1..15 would index the tables of the game players and start points.
+    ai.m_nMainEnemy = 99;
+    for (const int32_t enemy : {99, 15, -2, 16})
+    {
+        CAIRoute route;
+        route.enemy = enemy;
+        ai.m_aRoutes.Add(std::move(route));
+    }
     // Set up, with three site counters.
     ai.m_dwState = CAIPlayer::StateInGame;
     ai.m_anSiteCounter.SetSize(3);
@@ -401,6 +410,12 @@ TEST_F(AIPlayerSave, HostileValuesLoadWithinBounds)
     ASSERT_EQ(loaded->m_anSiteCounter.GetSize(), CAIPlayer::SiteSlots);
     EXPECT_EQ(loaded->m_anSiteCounter[1], 5);
     EXPECT_EQ(loaded->m_anSiteCounter[15], 0);
+    EXPECT_EQ(loaded->GetMainEnemy(), -1);
+    ASSERT_EQ(loaded->m_aRoutes.GetSize(), 4);
+    EXPECT_EQ(loaded->m_aRoutes[0].enemy, -1);
+    EXPECT_EQ(loaded->m_aRoutes[1].enemy, 15);
+    EXPECT_EQ(loaded->m_aRoutes[2].enemy, -1);
+    EXPECT_EQ(loaded->m_aRoutes[3].enemy, -1);
     // The unit is no building: it is dropped from the building list.
     ASSERT_EQ(loaded->m_aBuildings.GetSize(), 1);
     EXPECT_EQ(loaded->m_aBuildings[0]->GetClassId(), ClassIds::Building);

@@ -56,18 +56,7 @@ TEST_F(WizardStartPeers, FourPeersStartTheSameGameFromTheSetUpPages)
     GTEST_SKIP() << "the host's screen-message lines release a glyph texture twice at its end";
 #endif
     // Every step waits on what the peers report, never on time.
-    std::vector<PeerSpec> peers(4);
-    peers[0].script = std::string("Game.Empty\nWizard.Host game 0\n") + "Wizard.When humans 4 Wizard.Select 1297 " +
-                      WizardStartLevel + "\n" + "Wizard.When level " + WizardStartLevel +
-                      " Wizard.When settled 4 Wizard.Control 65414\n" + "Wizard.When running @game.con\n";
-    for (size_t k = 0; k < peers.size(); ++k)
-    {
-        if (k != 0)
-            peers[k].script = std::string("Game.Empty\nWizard.Join 127.0.0.1:{PORT}\n") +
-                              "Wizard.When humans 4 Wizard.When level " + WizardStartLevel + " Wizard.Control 65286\n" +
-                              "Wizard.When running @game.con\n";
-        peers[k].scripts.push_back({"game.con", Play(k)});
-    }
+    const std::vector<PeerSpec> peers = SetUpPagePeers(4, WizardStartLevel, Play);
     const std::vector<PeerResult> results = RunPeers(peers, WizardStartDeadlineSeconds);
     ASSERT_NE(hostPort, 0) << results[0].trace;
     std::string traces;
@@ -85,7 +74,8 @@ TEST_F(WizardStartPeers, FourPeersStartTheSameGameFromTheSetUpPages)
     {
         SCOPED_TRACE(PeerName(i));
         EXPECT_EQ(results[i].exitCode, 0)
-            << results[i].trace.substr(results[i].trace.size() > 30000 ? results[i].trace.size() - 30000 : 0);
+            << results[i].trace.substr(results[i].trace.size() > 30000 ? results[i].trace.size() - 30000 : 0)
+            << "\nerror output:\n" << PeerErrors(i);
         EXPECT_EQ(results[i].trace.find("Check sync failed"), std::string::npos);
         EXPECT_EQ(WizardLinesStarting(results[i].trace, "SetPlayer("), players);
         EXPECT_EQ(WizardLinesStarting(results[i].trace, "__rand__ -> "), draws) << results[i].trace.substr(0, 30000);

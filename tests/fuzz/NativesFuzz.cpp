@@ -8,6 +8,15 @@
 // takes two bytes, an offset into two guest pages (the input's bytes, then a page the guest cannot read) or 0xFFFF for
 // null. Every call must answer or do nothing, never crash, never read beyond readable guest memory. Last come the
 // natives that change single objects and place depots, on the same objects and players.
+//
+// The first byte chooses the decoding: even, the rows above; odd, the whole native table. There each call is one byte
+// for the class and two for the position in its list (wrapped over the classes that register natives and each
+// class's list), so every one of the natives can be drawn; the object (for a native of an object) and each
+// parameter take one byte that picks a live handle of any class (so a native meets objects of the wrong class), null,
+// a stale handle, a guest pointer or a wild word; integers take one byte for an extreme value or, every fourth, four
+// bytes of the input; texts a guest pointer: null, short texts, the input's bytes, an unreadable page or a wild word.
+// The variables that Create and the serialise natives write are words of a scratch block; the arrays they hold are
+// destroyed after each input.
 #include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -33,6 +42,7 @@
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
+#include "script/runtime/NativeListing.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/fuzz/FuzzByteReader.h"
 #include "tests/fuzz/FuzzGameWorld.h"
@@ -230,6 +240,148 @@ void CallUnitRow(CNativeTable& table, int32_t index, fuzzsupport::CByteReader& r
     table.Call({index, words.data(), static_cast<int32_t>(words.size()), &unitMemory, nullptr});
 }
 
+using CReader = fuzzsupport::CByteReader;
+
+// The whole table by class and position: the classes in the order of their first natives, each with its list.
+const std::vector<std::vector<int32_t>>& NativesByClass()
+{
+    static const std::vector<std::vector<int32_t>> classes = []
+    {
+        const CNativeTable& table = CNativeTable::Instance();
+        const std::vector<int32_t> positions = NativeClassPositions(table);
+        std::vector<std::string> names;
+        std::vector<std::vector<int32_t>> lists;
+        for (int32_t index = 0; index < table.GetCount(); ++index)
+        {
+            const std::string& name = table.Get(index)->className;
+            auto found = std::find(names.begin(), names.end(), name);
+            if (found == names.end())
+            {
+                names.push_back(name);
+                lists.emplace_back();
+                found = names.end() - 1;
+            }
+            std::vector<int32_t>& list = lists[static_cast<size_t>(found - names.begin())];
+            const int32_t position = positions[static_cast<size_t>(index)];
+            // A native whose place the classes do not give (none should lack one) goes to the end of its class.
+            const size_t at = position >= 0 ? static_cast<size_t>(position) : list.size();
+            if (list.size() <= at)
+                list.resize(at + 1, -1);
+            list[at] = index;
+        }
+        for (std::vector<int32_t>& list : lists)
+            list.erase(std::remove(list.begin(), list.end(), -1), list.end());
+        return lists;
+    }();
+    return classes;
+}
+
+constexpr uint32_t kExtremeInts[] = {
+    0,   1,   0xFFFFFFFFu, 2,     3,     7,           8,           13,          14,          15,     100,
+    255, 256, 0xFFFFFF00u, 65535, 65536, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFF8000u, 0x7FFF, 1000000};
+
+// What a call of the whole table draws its words from.
+struct SWholeTablePools
+{
+    std::vector<uint32_t> handles;  // null, live objects, the platoon, players, an item, a stale handle
+    std::vector<uint32_t> pointers; // guest addresses: texts, the input's page, the unreadable page, scratch words
+    std::vector<uint32_t> players;
+    uint32_t scratch = 0; // the variables' block
+};
+
+constexpr uint32_t kScratchWords = 8;
+
+uint32_t DrawHandle(CReader& reader, const SWholeTablePools& pools, const CGuestMemory& memory)
+{
+    const uint8_t pick = reader.Byte();
+    const size_t count = pools.handles.size() + pools.pointers.size() + 2 * kScratchWords;
+    const size_t at = pick % (count + 1);
+    if (at < pools.handles.size())
+        return pools.handles[at];
+    if (at < pools.handles.size() + pools.pointers.size())
+        return pools.pointers[at - pools.handles.size()];
+    if (at < count)
+    {
+        // A scratch variable's address, or what it holds: an array that Create made, or 0.
+        const size_t word = at - pools.handles.size() - pools.pointers.size();
+        const uint32_t address = pools.scratch + 4 * static_cast<uint32_t>(word % kScratchWords);
+        uint32_t held = 0;
+        return word < kScratchWords ? address : (memory.Read(address, &held, 4) ? held : 0);
+    }
+    return reader.Word();
+}
+
+uint32_t DrawInt(CReader& reader)
+{
+    const uint8_t pick = reader.Byte();
+    if (pick % 4 == 0)
+        return reader.Word();
+    return kExtremeInts[(pick / 4) % std::size(kExtremeInts)];
+}
+
+uint32_t DrawText(CReader& reader, const SWholeTablePools& pools)
+{
+    const uint8_t pick = reader.Byte();
+    if (pick % 8 == 7)
+        return reader.Word();
+    return pools.pointers[pick % pools.pointers.size()];
+}
+
+void CallWholeTable(CNativeTable& table, CReader& reader, const SWholeTablePools& pools, CGuestMemory& memory)
+{
+    const std::vector<std::vector<int32_t>>& classes = NativesByClass();
+    const std::vector<int32_t>& list = classes[reader.Byte() % classes.size()];
+    const uint32_t position = reader.Byte() | static_cast<uint32_t>(reader.Byte()) << 8;
+    const int32_t index = list[position % list.size()];
+    const CNativeEntry* entry = table.Get(index);
+    if (entry == nullptr || entry->thunk == nullptr)
+        return;
+    std::vector<uint32_t> words;
+    if (entry->variableFlag != 0)
+        words.push_back(pools.scratch + 4 * (reader.Byte() % kScratchWords));
+    else if (entry->callKind == 0 && entry->className == "ScriptPlayer")
+        words.push_back(reader.Byte() % 4 != 0 ? pools.players[reader.Byte() % pools.players.size()]
+                                               : DrawHandle(reader, pools, memory));
+    else if (entry->callKind == 0)
+        words.push_back(DrawHandle(reader, pools, memory));
+    size_t start = 0;
+    const std::string& parameters = entry->parameters;
+    while (start < parameters.size() && words.size() < static_cast<size_t>(entry->arity))
+    {
+        size_t end = parameters.find(',', start);
+        if (end == std::string::npos)
+            end = parameters.size();
+        const std::string parameter = parameters.substr(start, end - start);
+        if (parameter == "int")
+            words.push_back(DrawInt(reader));
+        else if (parameter == "string")
+            words.push_back(DrawText(reader, pools));
+        else
+            words.push_back(DrawHandle(reader, pools, memory));
+        start = end + 1;
+    }
+    words.resize(static_cast<size_t>(std::max(entry->arity, 0)), 0);
+    table.Call({index, words.data(), static_cast<int32_t>(words.size()), &memory, nullptr});
+}
+
+// The arrays the scratch variables hold go (the array natives' Destroy of each type, which passes over other words).
+void DestroyScratchArrays(CNativeTable& table, CGuestMemory& memory, uint32_t scratch)
+{
+    for (int32_t index = 0; index < table.GetCount(); ++index)
+    {
+        const CNativeEntry* entry = table.Get(index);
+        if (entry->name != "Destroy" || entry->thunk == nullptr)
+            continue;
+        for (uint32_t word = 0; word < kScratchWords; ++word)
+        {
+            const uint32_t variable = scratch + 4 * word;
+            table.Call({index, &variable, 1, &memory, nullptr});
+        }
+    }
+    const uint32_t zeros[kScratchWords] = {};
+    memory.Write(scratch, zeros, sizeof(zeros));
+}
+
 testsupport::FakeMeshes* g_meshes = nullptr;
 
 void SetUp()
@@ -287,8 +439,6 @@ CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
     }
     return object;
 }
-
-using CReader = fuzzsupport::CByteReader;
 
 } // namespace
 
@@ -362,7 +512,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CNativeTable& table = CNativeTable::Instance();
     CReader reader(data, size);
-    for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
+    const bool wholeTable = (reader.Byte() & 1) != 0;
+    static const uint32_t scratch = memory.AllocateRegion(kTextPageSize, CGuestMemory::ReadWrite);
+    if (wholeTable && scratch != 0)
+    {
+        SWholeTablePools pools;
+        pools.handles = handles;
+        pools.handles.push_back(players[1]);
+        pools.handles.push_back(players[2]);
+        pools.players.assign(std::begin(players), std::end(players));
+        pools.pointers = textAddresses;
+        if (pages != 0)
+        {
+            pools.pointers.push_back(pages);
+            pools.pointers.push_back(pages + kTextPageSize - 1);
+            pools.pointers.push_back(pages + kTextPageSize);
+        }
+        pools.scratch = scratch;
+        for (int32_t call = 0; call < kMaxCalls && !reader.AtEnd(); ++call)
+            CallWholeTable(table, reader, pools, memory);
+        DestroyScratchArrays(table, memory, scratch);
+    }
+    for (int32_t call = 0; !wholeTable && call < kMaxCalls && !reader.AtEnd(); ++call)
     {
         const int32_t low = reader.Byte();
         const auto campaignRows = static_cast<int32_t>(CampaignRowIndexes().size());

@@ -148,13 +148,15 @@ protected:
         Slot(b).nRace = race;
     }
 
-    // The page of this machine's role from the program's templates, as the wizard's dialog.
-    void OpenPage(bool host)
+    // The page of this machine's role from the program's templates, as the wizard's dialog; its slot controls are
+    // bound to the slots unless bindSlots is false.
+    void OpenPage(bool host, bool bindSlots = true)
     {
         page = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
         ASSERT_EQ(page->CreateFromTemplate(host ? "DIALOGFF06" : "DIALOGFF07", nullptr), 1);
         CNetworkWizard::m_pDialog = page;
-        CNetworkWizard::BindSlotControls();
+        if (bindSlots)
+            CNetworkWizard::BindSlotControls();
     }
 
     // The set-up messages of a subtype sent from the given send on: (to, bytes).

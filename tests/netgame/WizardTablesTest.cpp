@@ -17,6 +17,7 @@
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CScriptInstance.h"
+#include "tests/netgame/StartFixture.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/FakeSessionPackets.h"
@@ -36,10 +37,10 @@ namespace wizardtablestest
 
 using levelfiles::TestGuid;
 using platform::net::PlayerId;
-
-constexpr PlayerId IdHost = 0x11;
-constexpr PlayerId IdMe = 0x22;
-constexpr PlayerId IdOther = 0x33;
+using startfixture::IdHost;
+using startfixture::IdMe;
+using startfixture::IdOther;
+using startfixture::ModuleBytes;
 
 // A game type whose command 4 offers three lines (data word 8, line 1 set by command 2) and whose event 11 answers
 // the level mask given.
@@ -62,29 +63,16 @@ std::string GameTypeText(uint32_t mask)
            "command 2 c2\ncommand 4 c4 options=o4\nevent 11 e11\nstate 0 s0\n";
 }
 
-std::vector<uint8_t> ModuleBytes(const std::string& text)
-{
-    CCompiledScriptBody body;
-    CStr problem;
-    EXPECT_TRUE(CKasAssembler().Assemble(text, "test", body, &problem)) << problem.c_str();
-    return memorybytes::Written([&body](CStream& stream) { body.WriteBody(stream); });
-}
-
 std::string Narrow(const CWStr& text)
 {
     return text.ToStr().c_str();
 }
 
-class WizardTables : public levelfiles::LevelFilesFixture
+class WizardTables : public startfixture::StartFixture
 {
 protected:
     WizardTables()
     {
-        auto peer = std::make_shared<testsupport::FakePeerSession>();
-        fake = peer.get();
-        CDPNetBase::SetPeerFactory([peer] { return peer; });
-        EXPECT_EQ(CDPNetBase::Init(), 1);
-        CNetworkWizard::Reset();
         testsupport::LoadTranslationTexts({{"translateUserGameTypeFormat", u"%s (own)"},
                                            {"translateDownloadingFile", u"Downloading"},
                                            {"translateEditorNewSmall", u"Small"},
@@ -97,32 +85,12 @@ protected:
     }
     ~WizardTables() override
     {
-        if (CNetworkWizard::m_pGameTypeScript != nullptr)
-            CScriptInstance::Destroy(CNetworkWizard::m_pGameTypeScript);
-        CCompiledScript::Release(CNetworkWizard::m_pGameTypeModule);
-        CNetworkWizard::Reset();
-        CDPNetBase::CloseSession();
-        CDPNetBase::ClearHooks();
-        CDPNetBase::SetPeerFactory({});
-        netfile::ForgetAllExpectedFiles();
         ResetTranslations();
         SetTranslationHook(m_hook);
     }
 
-    void Start(bool hosting)
-    {
-        if (hosting)
-            fake->Host({}, u"Me", 0);
-        testsupport::AnnounceThreePlayers(*fake, {IdHost, u"Host"}, {IdMe, u"Me"}, {IdOther, u"Other"}, hosting);
-    }
-
-    // The set-up page of this machine's role, as the wizard's current dialog.
-    void OpenPage(bool hosting)
-    {
-        page = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
-        ASSERT_EQ(page->CreateFromTemplate(hosting ? "DIALOGFF06" : "DIALOGFF07", nullptr), 1);
-        CNetworkWizard::m_pDialog = page;
-    }
+    // The set-up page of this machine's role, as the wizard's current dialog, its slot controls left unbound.
+    void OpenPage(bool hosting) { StartFixture::OpenPage(hosting, false); }
 
     void AddGameType(const std::string& path, uint32_t n, uint32_t mask = 1)
     {
@@ -193,31 +161,13 @@ protected:
         return lines;
     }
 
-    // The set-up messages of a subtype sent from the given send on.
-    std::vector<std::pair<PlayerId, std::vector<uint8_t>>> Sent(uint32_t subtype, size_t from = 0) const
-    {
-        std::vector<std::pair<PlayerId, std::vector<uint8_t>>> out;
-        const auto& sends = fake->Sends();
-        for (size_t i = from; i < sends.size(); ++i)
-        {
-            const std::vector<uint8_t>& data = sends[i].data;
-            if (data.size() >= 4 && data[0] == wizardmsg::PacketType && data[1] == 0 &&
-                (static_cast<uint32_t>(data[2]) | static_cast<uint32_t>(data[3]) << 8) == subtype)
-                out.emplace_back(sends[i].to, data);
-        }
-        return out;
-    }
-
     static bool HasLine(const std::vector<std::string>& lines, const std::string& start)
     {
         return std::any_of(lines.begin(), lines.end(),
                            [&start](const std::string& line) { return line.rfind(start, 0) == 0; });
     }
 
-    testsupport::FakePeerSession* fake = nullptr;
     TranslationHook m_hook = nullptr;
-    testsupport::UiHarness harness;
-    CRefCountedPtr<CIfDialog> page;
 };
 
 // Game types: the session kind by the "RPG" prefix in any case, the official list and the folder's sign, the user

@@ -83,11 +83,18 @@ TEST_F(GameStreamRuns, PeersOverALossySessionExecuteTheSameTurns)
     {
         SCOPED_TRACE(count);
         testsupport::Hashes shared;
-        if (!PlayPeersOrSkip(
-                Game(count), [](size_t index) { return Script(index); }, &shared))
-            return;
-        ASSERT_GE(shared.regular.size(), StreamTicks / StreamHashPeriod - 1) << PeerTrace(0);
+        const bool played = PlayPeersOrSkip(
+            Game(count), [](size_t index) { return Script(index); }, &shared);
         const std::string hostLog = InputLog(0);
+        if (!played)
+        {
+            // Where the peers parted: the first item a peer executed otherwise than the host did.
+            for (size_t i = 1; i < count && !IsSkipped() && hostPort != 0; ++i)
+                ADD_FAILURE() << PeerName(i) << "'s executed items against the host's: "
+                              << testsupport::FirstDifferentLine(hostLog, InputLog(i));
+            return;
+        }
+        ASSERT_GE(shared.regular.size(), StreamTicks / StreamHashPeriod - 1) << PeerTrace(0);
         size_t compared = 0;
         for (size_t i = 0; i < count; ++i)
         {

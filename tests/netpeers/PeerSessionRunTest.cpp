@@ -66,7 +66,7 @@ protected:
     {
         EXPECT_FALSE(timedOut);
         for (size_t i = 0; i < results.size(); ++i)
-            EXPECT_EQ(results[i].exitCode, 0) << PeerName(i) << "\n" << results[i].trace;
+            EXPECT_EQ(results[i].exitCode, 0) << PeerName(i) << "\n" << results[i].trace << "\nerror output:\n" << PeerErrors(i);
     }
 };
 

@@ -66,7 +66,7 @@ TEST_F(WizardPeers, AHostAndThreeClientsEndWithTheSameSlotsReadyMaskAndFiles)
     for (size_t i = 0; i < results.size(); ++i)
     {
         SCOPED_TRACE(PeerName(i));
-        EXPECT_EQ(results[i].exitCode, 0) << results[i].trace;
+        EXPECT_EQ(results[i].exitCode, 0) << results[i].trace << "\nerror output:\n" << PeerErrors(i);
         const std::vector<std::string> lines = TraceLinesAfter(results[i].trace, "Wizard.Status ");
         ASSERT_EQ(lines.size(), 1u) << results[i].trace;
         statuses.push_back(lines[0]);

@@ -5,6 +5,7 @@
 #include "core/Network2/CNetPacket.h"
 #include "core/TraceLog.h"
 #include "platform/ComputerName.h"
+#include "tests/network/StreamSessionFixture.h"
 #include "tests/support/FakePeerSession.h"
 #include "tests/support/FakeSessionPackets.h"
 #include "tests/support/TraceLogCapture.h"
@@ -94,16 +95,14 @@ uint32_t GsWord(const std::vector<uint8_t>& bytes, size_t at)
 
 // A session on a fake peer session with three players (the host, this machine, one more) and the game streams of
 // this machine's role; the game thread's tick is the test's own. Turns go to a recorder, screen messages too.
-class GameStreams : public testing::Test
+class GameStreams : public streamsession::StreamSessionFixture
 {
 protected:
     void SetUp() override
     {
-        m_peer = std::make_shared<testsupport::FakePeerSession>();
-        auto peer = m_peer;
-        CDPNetBase::SetPeerFactory([peer] { return peer; });
-        CDPNetBase::SetGameThreadTick(0);
-        ASSERT_EQ(CDPNetBase::Init(), 1);
+        StreamSessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         gamestream::SetTurnReceiver(
             [this](const uint8_t* data, int32_t size, int32_t player) {
                 m_delivered.push_back({static_cast<uint32_t>(player), {data, data + size}});
@@ -115,10 +114,7 @@ protected:
         CDPNetBase::CloseSession();
         // A closing session cancels the sends still in flight, which lets go of the streams they hold.
         CompleteSends(DPNERR_USERCANCEL);
-        CDPNetBase::SetPeerFactory({});
-        gamestream::SetTurnReceiver({});
-        gamestream::SetMessageSink({});
-        CDPNetBase::SetGameThreadTick(0);
+        StreamSessionFixture::TearDown();
     }
 
     // This machine is GsLocal; it hosts or GsHost does. The game runs from tick 0.
@@ -172,8 +168,6 @@ protected:
     static CGameStreamClient& Executing() { return *gamestream::Streams().executing; }
     static int32_t Slot(PlayerId id) { return CDPNetBase::FindSlot(id); }
 
-    std::shared_ptr<testsupport::FakePeerSession> m_peer;
-    std::deque<std::vector<uint8_t>> m_buffers;
     std::vector<SGsItem> m_delivered;
     std::vector<std::string> m_messages;
     size_t m_completed = 0;

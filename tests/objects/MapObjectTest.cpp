@@ -379,6 +379,39 @@ TEST_F(NetNumbers, NumbersFollowTheOrderOfRegistration)
     second->Release();
 }
 
+// The network number table holds every numbered object once, and a loaded game enters its objects in the table
+// again: a saved game stores the count without the table's reference, so a loaded object is held as often as the one
+// saved (a count one too high would keep it after the game has gone). Other archives store the count as it is.
+TEST_F(NetNumbers, ASavedGameLeavesTheTableReferenceOutOfTheStoredCount)
+{
+    m_session.flags = CNetSession::SESSION_HOSTING;
+    ResetNetNumCounter();
+    CMapObject* post = MakeMap("Post");
+    ASSERT_EQ(RegisterNet(post), 1);
+    const int32_t held = post->GetRefCount();
+    ASSERT_EQ(held, 2);
+    const std::vector<uint8_t> saved = SaveObject(post, true);
+    const std::vector<uint8_t> copied = SaveObject(post);
+    ClearNetNumTable();
+    EXPECT_EQ(post->GetRefCount(), 1);
+
+    auto* loaded = dynamic_cast<CMapObject*>(LoadObject(saved));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetRefCount(), held - 1);
+    loaded->AfterLoad();
+    EXPECT_EQ(FindObjectByNetNum(loaded->GetNetNum()), loaded);
+    EXPECT_EQ(loaded->GetRefCount(), held);
+    ClearNetNumTable();
+    EXPECT_EQ(loaded->Release(), 0);
+
+    auto* copy = dynamic_cast<CMapObject*>(LoadObject(copied));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetRefCount(), held);
+    copy->LowerRefCount(1);
+    copy->Release();
+    post->Release();
+}
+
 TEST_F(NetNumbers, TableFreesItsBucketsWhenEmptied)
 {
     m_session.flags = CNetSession::SESSION_CONNECTED | CNetSession::SESSION_GAME_RUNNING;

@@ -25,14 +25,16 @@
 #include <string>
 #include <vector>
 
-// An object written through an object archive with the program's classes, and read back.
-inline std::vector<uint8_t> SaveObject(CGeneric* object)
+// An object written through an object archive with the program's classes (as a saved game writes it, or as
+// other archives do), and read back.
+inline std::vector<uint8_t> SaveObject(CGeneric* object, bool savedGame = false)
 {
     uint8_t* block = nullptr;
     int32_t size = 0;
     {
         CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
         archive.SetClassFactory(&CClassRegistry::Program());
+        archive.SetSavedGame(savedGame);
         archive.WriteObjectRef(object);
         EXPECT_TRUE(archive.IsGood());
     }

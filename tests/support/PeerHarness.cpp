@@ -147,6 +147,7 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
             if (kill)
             {
                 results[i].killed = true;
+                results[i].killedAtMs = platform::MonotonicNanoseconds() / 1000000u;
                 Kill(peer.pid);
             }
         }
@@ -179,6 +180,34 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
 std::string PeerHarness::PeerNetLog(size_t index, const char* log) const
 {
     return ReadText(Output(PeerName(index)) / (PeerName(index) + "-" + log + ".txt"));
+}
+
+std::vector<PeerSpec> PeerHarness::SetUpPagePeers(size_t count, const std::string& level,
+                                                  const std::function<std::string(size_t)>& play)
+{
+    const std::string humans = "Wizard.When humans " + std::to_string(count);
+    std::vector<PeerSpec> peers(count);
+    for (size_t k = 0; k < peers.size(); ++k)
+    {
+        if (k == 0)
+            peers[k].script = "Game.Empty\nWizard.Host game 0\n" + humans + " Wizard.Select 1297 " + level +
+                              "\nWizard.When level " + level + " Wizard.When settled " + std::to_string(count) +
+                              " Wizard.Control 65414\nWizard.When running @game.con\n";
+        else
+            peers[k].script = "Game.Empty\nWizard.Join 127.0.0.1:{PORT}\n" + humans + " Wizard.When level " + level +
+                              " Wizard.Control 65286\nWizard.When running @game.con\n";
+        peers[k].scripts.push_back({"game.con", play(k)});
+    }
+    return peers;
+}
+
+std::string PeerHarness::PeerErrors(size_t index) const
+{
+    // What a sanitizer found goes to the error output, not to the trace.
+    std::string errors = ReadText(Home(PeerName(index)) / "stderr.txt");
+    if (errors.size() > 6000)
+        errors = "...\n" + errors.substr(errors.size() - 6000);
+    return errors;
 }
 
 bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script,
@@ -226,12 +255,8 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
     {
         if (results[i].exitCode != 0)
         {
-            // What a sanitizer found goes to the error output, not to the trace.
-            std::string errors = ReadText(Home(PeerName(i)) / "stderr.txt");
-            if (errors.size() > 6000)
-                errors = "...\n" + errors.substr(errors.size() - 6000);
             ADD_FAILURE() << PeerName(i) << " ended with " << results[i].exitCode << ":\n"
-                          << results[i].trace << "\nerror output:\n" << errors;
+                          << results[i].trace << "\nerror output:\n" << PeerErrors(i);
             good = false;
         }
     }

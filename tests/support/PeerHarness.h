@@ -39,6 +39,8 @@ struct PeerResult
     // It ended by itself with this code; -1 when it was killed or ended by a signal.
     int exitCode = -1;
     bool killed = false;
+    // When the harness killed it, in milliseconds of the monotonic clock (0: not killed by the harness).
+    uint64_t killedAtMs = 0;
 };
 
 class PeerHarness : public GameRuns
@@ -52,6 +54,12 @@ public:
     // order. Peer 0 starts first; the others start once its trace names its port (or never, when it does not before
     // the deadline).
     std::vector<PeerResult> RunPeers(const std::vector<PeerSpec>& peers, uint32_t deadlineSeconds);
+
+    // The peers of a network game set up through the set-up pages: peer0 hosts, chooses game type 1297 and the level
+    // once all `count` are in and presses Start Session once all are ready; the others join and declare themselves
+    // ready. Once the game runs each plays its own script (play(index), as "game.con").
+    static std::vector<PeerSpec> SetUpPagePeers(size_t count, const std::string& level,
+                                                const std::function<std::string(size_t)>& play);
 
     // A network game of the peers on the mission: peer0 hosts, the others join, and once all are in the session
     // every peer starts the mission with the seed (Game.StartMission NAME -1 SEED) and plays its script
@@ -83,6 +91,8 @@ public:
     // A peer's trace, and one of its network logs ("Net3", "Net4", ...).
     std::string PeerTrace(size_t index) const { return Trace(PeerName(index), PeerName(index)); }
     std::string PeerNetLog(size_t index, const char* log) const;
+    // The end of a peer's error output, where a sanitizer reports what it found.
+    std::string PeerErrors(size_t index) const;
     // The results of the last PlayPeersAlike.
     std::vector<PeerResult> results;
 

@@ -26,6 +26,9 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
+    // TARNHELVE_KEEP_TEST_FOLDERS=1 keeps a test's folders (traces, logs, saves) for a look after the run.
+    if (const char* keep = std::getenv("TARNHELVE_KEEP_TEST_FOLDERS"); keep != nullptr && *keep != '\0' && *keep != '0')
+        return;
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,7 @@ event 3 e3
     const char* const lines[] = {
         "instance data size: 64\n",
         "data relocations: 1\n  code+0x0009 -> data+0x0000\n",
-        "native calls: 1\n  code+0x000e native 2483\n",
+        "native calls: 1\n  code+0x000e native 2483 ScriptPlayer.CreateDepot(ScriptUnit,string,int,int,int,int)\n",
         "states: 2\n     0  code+0x0000\n     1  code+0x0008\n",
         "commands: 5\n     0  -\n     1  -\n     2  code+0x0017, options at data+0x00b3\n",
         "     4  code+0x001a, options at data+0x0011\n"
@@ -149,6 +151,8 @@ TEST(ModuleTool, DamagedModulesAreRefusedWithTheReason)
         }
     }
     int code = 0;
+    // The dump still names what the module asks for: an index beyond the table is no native of this game.
+    EXPECT_TRUE(Contains(Kcotool("dump '" + dir / "native.kco" + "'", code), " native 2484 (no such native)\n"));
     testsupport::WriteFileBytes(dir / "good.kco", std::vector<unsigned char>(testsupport::kModuleBytes.begin(),
                                                                              testsupport::kModuleBytes.end()));
     const std::string good = Kcotool("check '" + dir / "good.kco" + "'", code);
@@ -189,6 +193,28 @@ TEST(ModuleTool, NativesListsTheTableWithWhatIsBuilt)
     EXPECT_TRUE(Contains(all, "2405  int[].GetAt(int[],int) -> int  kind 1  arity 2  bound\n"));
     Kcotool("natives NoSuchClass", code);
     EXPECT_EQ(code, 1);
+}
+
+// Every native of the shipped table is built: the summary counts no stub in any class and the listing has one line
+// per native, none of them a stub.
+TEST(ModuleTool, NativesSummaryCountsNoStub)
+{
+    int code = 0;
+    const std::string summary = Kcotool("natives --summary", code);
+    EXPECT_EQ(code, 0);
+    std::istringstream lines(summary);
+    std::string line;
+    int32_t classes = 0;
+    while (std::getline(lines, line))
+    {
+        ++classes;
+        EXPECT_TRUE(line.size() > 8 && line.compare(line.size() - 8, 8, "  stub 0") == 0) << line;
+    }
+    EXPECT_EQ(classes, 21) << summary; // the 20 classes that register natives, then "all"
+    EXPECT_TRUE(Contains(summary, "all                  bound 2484  stub 0\n")) << summary;
+    const std::string all = Kcotool("natives", code);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2484);
+    EXPECT_FALSE(Contains(all, "stub"));
 }
 
 TEST(ModuleTool, DisasmShowsTheCodeAndScanFailsOnlyOnReachableFaults)

@@ -29,7 +29,8 @@ namespace gonbtest
 {
 
 // Soldiers: 100 hit points, 10 damage of class 0, a bow of 6 cells. Hero: a role-playing unit. Keep: a building.
-// Rock: a passive object. The animation record gives the standing frame.
+// Rock: a passive object. The animation record gives the standing frame. Pikeman (free, 40 ticks to make) and
+// Knight (120, made in a keep) rank by their price.
 constexpr const char* kGameTypes = R"(
 category type 5
 record "Soldier" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @60 10 @93 2 @99 1 1 1 1 1 1 @109 "Poses"
@@ -42,6 +43,8 @@ record "Arrow" size 59 @0 0x10411 @1 "M1" @33 3 @34 64 @38 20
 record "Keep" size 92 @0 0x10111 @1 "M1" @23 100
 record "Rock" size 50 @0 0x211 @1 "M1" @33 0x8000
 record "Shield" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10
+record "Pikeman" size 135 @0 0x300111 @1 "Long" @13 0 @14 40 @23 100 @95 -1 @99 1 1 1 1 1 1 @109 "Poses"
+record "Knight" size 135 @0 0x300111 @1 "Long" @13 120 @14 10 @23 100 @94 "Keep" @99 1 1 1 1 1 1 @109 "Poses"
 )";
 
 const uint8_t kBusyScriptId[16] = {0x42, 0x55, 0x53, 0x59};

@@ -1,6 +1,5 @@
 // The whole table of the game-object class: every bound native called with null, a stale handle, objects of every
-// class and arbitrary integers; refused calls change nothing. And the rows left unbound, which belong to the
-// platoon's natives and the command-execution queries.
+// class and arbitrary integers; refused calls change nothing. And no row of the class is left unbound.
 #include "core/CRefPtr.h"
 #include "objects/ClassIds.h"
 #include "tests/script/natives/GameObjectNativesFixture.h"
@@ -231,10 +230,8 @@ TEST_F(GameObjectNativeSweep, EveryClassWithArbitraryArgumentsKeepsTheGameWhole)
         EXPECT_TRUE(object->IsLinked()) << object->GetTypeId();
 }
 
-// The rows that stay unbound (the platoon's shared rows and the command-execution queries 269 to 271 are bound now):
-// the type-order comparisons (131, 132) and the home object (200), whose type record fields are not known yet. Every
-// other row of the class answers through its own function.
-TEST_F(GameObjectNativeSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
+// Every row of the class answers through its own function.
+TEST_F(GameObjectNativeSweep, EveryRowOfTheClassIsBound)
 {
     std::set<int32_t> stubs;
     const CNativeTable& table = CNativeTable::Instance();
@@ -246,8 +243,7 @@ TEST_F(GameObjectNativeSweep, OnlyThePlatoonAndCommandQueryRowsAreLeftAsStubs)
         if (entry->thunk == nullptr)
             stubs.insert(position);
     }
-    const std::set<int32_t> expected = {131, 132, 200};
-    EXPECT_EQ(stubs, expected);
+    EXPECT_EQ(stubs, std::set<int32_t>{});
 }
 
 } // namespace gonbtest

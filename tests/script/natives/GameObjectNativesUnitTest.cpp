@@ -212,7 +212,8 @@ TEST_F(UnitNativesGame, ANullNameLeavesTheEmptyName)
 TEST_F(UnitNativesGame, TheNameGoesBackAsANarrowTextInTheScriptsMemory)
 {
     CGuestMemory memory(0x01000000);
-    const auto nameOf = [&memory](uint32_t handle) {
+    const auto nameOf = [&memory](uint32_t handle)
+    {
         std::vector<uint32_t> arguments{handle};
         return CNativeTable::Instance().Call({gonb::IndexOf(kGetObjectName), arguments.data(), 1, &memory});
     };
@@ -240,6 +241,65 @@ TEST_F(UnitNativesGame, PlayerSlotsInUse)
         EXPECT_EQ(Call(kIsPlayerPresent, {static_cast<uint32_t>(index)}), 1u) << index;
     for (int32_t index : {2, 15, 16, -1})
         EXPECT_EQ(Call(kIsPlayerPresent, {static_cast<uint32_t>(index)}), 0u) << index;
+}
+
+} // namespace gonbtest
+
+namespace gonbtest
+{
+
+namespace
+{
+
+constexpr int32_t kIsTypeBelow = 131;
+constexpr int32_t kIsTypeAbove = 132;
+constexpr int32_t kGetHomeObject = 200;
+
+} // namespace
+
+// A type ranks by its price, or by its production time when it is free; anything but two units compares as neither.
+TEST_F(UnitNativesGame, UnitTypesRankByPriceThenProductionTime)
+{
+    const uint32_t pikeman = Handle(PlaceUnit("Pikeman", m_red, 10, 10, false)); // free: ranks 40
+    const uint32_t knight = Handle(PlaceUnit("Knight", m_blue, 12, 10, false));  // 120
+    const uint32_t soldier = Handle(PlaceUnit("Soldier", m_red, 14, 10, false)); // neither: 0
+    const uint32_t archer = Handle(PlaceUnit("Archer", m_red, 16, 10, false));
+    const uint32_t keep = Handle(PlaceObject("Keep", m_red, 20, 20));
+    struct Case
+    {
+        uint32_t self, other, below, above;
+    };
+    const Case cases[] = {
+        {pikeman, knight, 1, 0}, {knight, pikeman, 0, 1}, {soldier, pikeman, 1, 0}, {soldier, archer, 0, 0},
+        {knight, keep, 0, 0},    {keep, knight, 0, 0},    {0, knight, 0, 0},        {knight, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Call(kIsTypeBelow, {c.self, c.other}), c.below) << c.self << " below " << c.other;
+        EXPECT_EQ(Call(kIsTypeAbove, {c.self, c.other}), c.above) << c.self << " above " << c.other;
+    }
+}
+
+// A unit's home is its own side's building of the type that makes it, the nearest one.
+TEST_F(UnitNativesGame, TheHomeIsTheSidesNearestBuildingThatMakesTheType)
+{
+    CMoveable* knight = PlaceUnit("Knight", m_red, 10, 10, false);
+    const uint32_t self = Handle(knight);
+    EXPECT_EQ(Call(kGetHomeObject, {self}), 0u) << "no keep yet";
+    auto build = [](CPlayer* owner, CMapObject* building)
+    {
+        owner->OnBuildingCreated(building, 0, 1);
+        return building;
+    };
+    build(m_blue, PlaceObject("Keep", m_blue, 11, 11)); // nearest, but the enemy's
+    CMapObject* far = build(m_red, PlaceObject("Keep", m_red, 30, 30));
+    EXPECT_EQ(Call(kGetHomeObject, {self}), Handle(far));
+    CMapObject* near = build(m_red, PlaceObject("Keep", m_red, 16, 10));
+    EXPECT_EQ(Call(kGetHomeObject, {self}), Handle(near));
+    // A type no building makes, a building and no object have no home.
+    EXPECT_EQ(Call(kGetHomeObject, {Handle(PlaceUnit("Pikeman", m_red, 12, 12, false))}), 0u);
+    EXPECT_EQ(Call(kGetHomeObject, {Handle(far)}), 0u);
+    EXPECT_EQ(Call(kGetHomeObject, {0}), 0u);
 }
 
 } // namespace gonbtest

@@ -260,7 +260,7 @@ TEST_F(PlayerAINatives, TheMainEnemyIsASideOfTheSameWorldAndOnlyNumbersOfSidesAr
     Call("SetMainEnemyIFFNum", "int", {Handle(computer), 16});
     Call("SetMainEnemyIFFNum", "int", {Handle(computer), Word(-1)});
     Call("SetMainEnemyIFFNum", "int", {0, 3});
-    EXPECT_EQ(calls.Matching("CAIPlayer::SetMainEnemy"), std::vector<std::string>{"CAIPlayer::SetMainEnemy 0"});
+    EXPECT_EQ(computer->GetAI()->m_nMainEnemy, 0);
     const std::string object = "\nError in script -> (" + HandleText(computer) + ")->SetMainEnemyIFFNum(";
     EXPECT_EQ(g_aiReports, (std::vector<std::string>{object + "16)", object + "-1)",
                                                      "\nError in script -> (00000000)->SetMainEnemyIFFNum(3)"}));
