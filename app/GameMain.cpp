@@ -319,7 +319,12 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
 
     keys.intro.emplace(CSettingsKey::Root(), "Intro");
     const bool showIntro = keys.intro->GetDword("ShowOnStart", 1) != 0 && IsBenchmarkRun(arguments) == 0;
-    StartSound(mainWnd, sound);
+    {
+        // A game the scripts started ticks on its own thread and steps the sounds and the wave cache: the sound
+        // starts under the frame, as the scripts ran.
+        CFrameGate::Hold frame = mainWnd.GetGate().TakeFrame();
+        StartSound(mainWnd, sound);
+    }
     if (showIntro)
         PlayIntroVideos();
 

@@ -5,6 +5,7 @@
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
 #include "objects/CCommand.h"
+#include "tests/ai/OpenTestGround.h"
 #include "tests/ai/PlatoonFixture.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -21,17 +22,7 @@ protected:
         PlatoonFixture::SetUp();
         m_world = m_side->GetWorld();
         ASSERT_NE(m_world, nullptr);
-        for (int32_t y = 0; y < 64; ++y)
-        {
-            for (int32_t x = 0; x < 64; ++x)
-                CellLayers().cellWord[CellIndex(x, y)] = OpenCell;
-        }
-        m_world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
-        m_ai->m_rcMap = CInt4(1, 1, 61, 61);
-        m_ai->m_nStartX = 30;
-        m_ai->m_nStartY = 30;
-        m_ai->m_aBaseSites.Add(CShort3(30, 30, 1));
-        m_ai->m_nCurrentSite = 0;
+        aitest::LayOpenTestGround(*m_world, *m_ai);
     }
 
     // A platoon of the computer player: a leader on the cell and further members (type and cell) after it.
@@ -68,6 +59,6 @@ protected:
     }
     static std::string Plain(int32_t number) { return At(number, 0, 0, 0); }
 
-    static constexpr uint32_t OpenCell = 0xF0;
+    static constexpr uint32_t OpenCell = aitest::OpenGroundCell;
     CW* m_world = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,7 +80,18 @@ public:
                                     "' 2>&1";
         const int status = std::system(command.c_str());
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (exitCode != 0)
+            PrintErrorOutput(name, exitCode);
         return output;
+    }
+
+    // The end of a failed run's output, where a sanitizer or the program says what went wrong, into the test's log.
+    void PrintErrorOutput(const std::string& name, int exitCode) const
+    {
+        constexpr size_t Tail = 16384;
+        const std::string text = ReadText(folder / (name + ".out"));
+        std::fprintf(stderr, "The game program's run \"%s\" ended with exit code %d; the end of its output:\n%s\n",
+                     name.c_str(), exitCode, text.substr(text.size() > Tail ? text.size() - Tail : 0).c_str());
     }
 
     // The trace log of a run's output folder.
