@@ -435,6 +435,9 @@ public:
     int32_t IsNearEnemyStart(int32_t x, int32_t y, int32_t level);
     // Whether the loss memory makes the cell too dangerous to build on (0 until the loss rules use it).
     int32_t IsDangerousPlace(int32_t x, int32_t y, int32_t level);
+    // Moves a target cell into the world's map rectangle (cells inside it stay as they are), so that a target
+    // written as a byte never wraps to the far side of the map. Without a world the cell stays.
+    void ClampToWorldMap(int32_t& x, int32_t& y) const;
     // The side's range limit (the build range its scripts set), 0 without a side.
     int32_t GetRangeLimit() const;
     // Road orders (ai/tasks/RoadOrders.cpp), called by the site search: a road order at the priority (1 when one is
