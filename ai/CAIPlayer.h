@@ -371,7 +371,13 @@ public:
                        CAIPlaceMemory& memory);
     void AddToSites(const CShort3& cell, const CInt4& rect, CAIBridgeSiteList& sites);
     void AddPieceToSites(CGeneric* piece, CAIBridgeSiteList& sites);
+    // Sends one defensive platoon (else an offensive one) to the cell at once, unless the defence or the switch of
+    // the kind of loss (forBuilding, forUnit) is off. Platoons of one or two members go only when a draw says so.
     void SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forBuilding, int32_t forUnit);
+    // The defence run's answer of one platoon (ai/tasks/DefenceDispatch.cpp): it goes to the first attacked object
+    // that lies 8 cells or more from every visited point; the objects up to that one leave the list and its
+    // position joins the visited points. Nothing when none is left.
+    void DispatchDefender(CAIPlatoon* platoon, CAIRefList<CActive>& attacked, CShort3Array& visited);
     int32_t RateUnitType(CAIUnitType& record);
     int32_t MeasureBuildingType(int32_t type, CAIBuildingType& record);
     void FillUnitType(int32_t type, CAIUnitType& record);
