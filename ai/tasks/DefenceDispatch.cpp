@@ -47,12 +47,6 @@ CShort3Array& VisitedPoints()
     return visited;
 }
 
-CAIPlatoon* LivePlatoon(const CAIPlatoonList& list, int32_t index)
-{
-    CAIPlatoon* platoon = list[index].Get();
-    return platoon != nullptr && platoon->IsLinked() ? platoon : nullptr;
-}
-
 // A defensive platoon may answer while it waits or walks a base patrol; an offensive one only while it waits.
 bool MayDefend(const CAIPlatoon& platoon)
 {
@@ -76,7 +70,7 @@ void DropEmptyPlatoons(CAIPlatoonList& list)
 {
     for (int32_t i = 0; i < list.GetSize();)
     {
-        CAIPlatoon* platoon = LivePlatoon(list, i);
+        CAIPlatoon* platoon = aipatrol::LivePlatoon(list, i);
         if (platoon != nullptr &&
             (platoon->GetMemberCount() > 0 || (platoon->GetState() & CAIPlatoon::StateLocked) != 0))
         {
@@ -179,13 +173,13 @@ void CAIPlayer::ThinkDefence()
     m_nPatrolFlag = 1;
     for (int32_t i = 0; i < m_aDefensivePlatoons.GetSize(); ++i)
     {
-        CAIPlatoon* platoon = LivePlatoon(m_aDefensivePlatoons, i);
+        CAIPlatoon* platoon = aipatrol::LivePlatoon(m_aDefensivePlatoons, i);
         if (platoon != nullptr && MayDefend(*platoon) && WinsDraw(*platoon, TagDefensiveAnswers, 3))
             DispatchDefender(platoon, attacked, visited);
     }
     for (int32_t i = 0; i < m_aOffensivePlatoons.GetSize(); ++i)
     {
-        CAIPlatoon* platoon = LivePlatoon(m_aOffensivePlatoons, i);
+        CAIPlatoon* platoon = aipatrol::LivePlatoon(m_aOffensivePlatoons, i);
         if (platoon != nullptr && MayAttack(*platoon) && WinsDraw(*platoon, TagOffensiveAnswers, 2) &&
             platoon->UpdateShieldFlag() == 0)
             DispatchDefender(platoon, attacked, visited);
@@ -220,7 +214,7 @@ void CAIPlayer::SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forB
     ClampToWorldMap(x, y);
     for (int32_t i = 0; i < m_aDefensivePlatoons.GetSize(); ++i)
     {
-        CAIPlatoon* platoon = LivePlatoon(m_aDefensivePlatoons, i);
+        CAIPlatoon* platoon = aipatrol::LivePlatoon(m_aDefensivePlatoons, i);
         if (platoon != nullptr && MayDefend(*platoon) && WinsDraw(*platoon, TagDefensiveCalled, 3))
         {
             SendPlatoonTo(platoon, x, y, level, 1, 0, 0);
@@ -229,7 +223,7 @@ void CAIPlayer::SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forB
     }
     for (int32_t i = 0; i < m_aOffensivePlatoons.GetSize(); ++i)
     {
-        CAIPlatoon* platoon = LivePlatoon(m_aOffensivePlatoons, i);
+        CAIPlatoon* platoon = aipatrol::LivePlatoon(m_aOffensivePlatoons, i);
         if (platoon != nullptr && MayAttack(*platoon) && WinsDraw(*platoon, TagOffensiveCalled, 2) &&
             platoon->UpdateShieldFlag() == 0)
         {

@@ -42,12 +42,6 @@ constexpr int32_t CornerMargin = 5;
 constexpr int32_t SecondMapPatrolPlatoons = 4;
 constexpr int32_t SecondBasePatrolPlatoons = 4;
 
-CAIPlatoon* LiveEntry(const CAIPlatoonList& list, int32_t index)
-{
-    CAIPlatoon* platoon = list[index].Get();
-    return platoon != nullptr && platoon->IsLinked() ? platoon : nullptr;
-}
-
 void GivePlain(CAIPlatoon& platoon, uint16_t number)
 {
     auto* command = new CCommand(number);
@@ -77,6 +71,12 @@ int32_t DrawOffset(int32_t tag, int32_t span)
 
 namespace aipatrol
 {
+
+CAIPlatoon* LivePlatoon(const CAIPlatoonList& list, int32_t index)
+{
+    CAIPlatoon* platoon = list[index].Get();
+    return platoon != nullptr && platoon->IsLinked() ? platoon : nullptr;
+}
 
 bool IsAvailable(const CAIPlatoon& platoon)
 {
@@ -111,7 +111,7 @@ void CAIPlayer::PatrolMap()
     int32_t active = 0;
     for (int32_t i = 0; i < m_aOffensivePlatoons.GetSize(); ++i)
     {
-        CAIPlatoon* platoon = LiveEntry(m_aOffensivePlatoons, i);
+        CAIPlatoon* platoon = aipatrol::LivePlatoon(m_aOffensivePlatoons, i);
         if (platoon == nullptr || !aipatrol::IsAvailable(*platoon))
             continue;
         if (aipatrol::IsIdle(*platoon) && platoon->UpdateShieldFlag() == 0)
@@ -159,7 +159,7 @@ void CAIPlayer::PatrolBase()
     int32_t active = 0;
     for (int32_t i = 0; i < m_aDefensivePlatoons.GetSize(); ++i)
     {
-        CAIPlatoon* platoon = LiveEntry(m_aDefensivePlatoons, i);
+        CAIPlatoon* platoon = aipatrol::LivePlatoon(m_aDefensivePlatoons, i);
         if (platoon == nullptr || !aipatrol::IsAvailable(*platoon))
             continue;
         const CCommand* kept = platoon->GetScriptCommand();
