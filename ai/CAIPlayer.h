@@ -371,7 +371,13 @@ public:
                        CAIPlaceMemory& memory);
     void AddToSites(const CShort3& cell, const CInt4& rect, CAIBridgeSiteList& sites);
     void AddPieceToSites(CGeneric* piece, CAIBridgeSiteList& sites);
+    // Sends one defensive platoon (else an offensive one) to the cell at once, unless the defence or the switch of
+    // the kind of loss (forBuilding, forUnit) is off. Platoons of one or two members go only when a draw says so.
     void SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forBuilding, int32_t forUnit);
+    // The defence run's answer of one platoon (ai/tasks/DefenceDispatch.cpp): it goes to the first attacked object
+    // that lies 8 cells or more from every visited point; the objects up to that one leave the list and its
+    // position joins the visited points. Nothing when none is left.
+    void DispatchDefender(CAIPlatoon* platoon, CAIRefList<CActive>& attacked, CShort3Array& visited);
     int32_t RateUnitType(CAIUnitType& record);
     int32_t MeasureBuildingType(int32_t type, CAIBuildingType& record);
     void FillUnitType(int32_t type, CAIUnitType& record);
@@ -435,6 +441,9 @@ public:
     int32_t IsNearEnemyStart(int32_t x, int32_t y, int32_t level);
     // Whether the loss memory makes the cell too dangerous to build on (0 until the loss rules use it).
     int32_t IsDangerousPlace(int32_t x, int32_t y, int32_t level);
+    // Moves a target cell into the world's map rectangle (cells inside it stay as they are), so that a target
+    // written as a byte never wraps to the far side of the map. Without a world the cell stays.
+    void ClampToWorldMap(int32_t& x, int32_t& y) const;
     // The side's range limit (the build range its scripts set), 0 without a side.
     int32_t GetRangeLimit() const;
     // Road orders (ai/tasks/RoadOrders.cpp), called by the site search: a road order at the priority (1 when one is
