@@ -58,13 +58,10 @@ void CAIPlayer::SetBridgeLayout() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
 void CAIPlayer::UpdateLostBuildings() {}
 void CAIPlayer::ThinkPlatoonUpkeep() {}
-void CAIPlayer::ThinkConversionRaid() {}
-void CAIPlayer::ThinkCaptureRaid() {}
 void CAIPlayer::ThinkAbandonSites() {}
 void CAIPlayer::ThinkHarvesterBuildings() {}
 void CAIPlayer::ThinkRebuild() {}
 void CAIPlayer::ThinkDockWatch() {}
-void CAIPlayer::ThinkTowers() {}
 void CAIPlayer::ThinkDefence() {}
 void CAIPlayer::ClearBaseArea() {}
 void CAIPlayer::PatrolMap() {}
@@ -72,4 +69,3 @@ void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}
-void CAIPlayer::ManTowers(int32_t) {}
