@@ -454,7 +454,8 @@ public:
     int32_t AddBuildingOrder(int32_t type, int32_t priority, int32_t hintX, int32_t hintY, int32_t hintLevel,
                              int32_t hintRadius, int32_t requiredDirection);
     // A building order at a fixed site (needs the fixed-site feature); 1 when added, 0 when refused.
-    int32_t AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_t level, int32_t direction, int32_t priority);
+    int32_t AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_t level, int32_t direction,
+                               int32_t priority);
     // A unit order; 1 when an order of the type exists afterwards, 0 when refused.
     int32_t AddUnitOrder(int32_t unitType, int32_t priority);
     // The script's requests: a building without hint; a unit of a catalogued type the side may have.

@@ -211,9 +211,9 @@ void CAIPlayer::ThinkTowers()
         if (order.type == type)
             return;
     }
-    int32_t flags = 0;
     if (m_pPlayer->CountSitesOfCategory(type) > 0)
         return;
+    int32_t flags = 0;
     m_pPlayer->GetBuildState(type, flags, nullptr);
     if ((flags & CPlayer::StateLimit) != 0)
         return;
