@@ -327,6 +327,10 @@ public:
     CPlayer* GetPlayerInWorld(int32_t playerNumber) const;
     // That side's computer player when it is still in the game, else null.
     CAIPlayer* GetAIInGame(int32_t playerNumber) const;
+    // Whether the player (0..15) is an enemy whose route counts: another player than this one, 13 and 14, in the
+    // game in this world, and of the control the enemy features name (0x20 computers only; else humans, and
+    // computers while 0x10 is clear).
+    bool IsRouteEnemy(int32_t playerNumber) const;
     // Sends the side-level diplomacy command (350 enemy, 351 neutral) about the other player at once.
     void DeclareRelation(int32_t command, int32_t otherNumber);
     // ---- end of enemy routes and the main enemy ----
@@ -526,6 +530,14 @@ public:
     // A computer player's attack order may go to the cell: inside the usable map, on level 0 or 1.
     bool IsAttackPoint(int32_t x, int32_t y, int32_t level) const;
     // ---- end of sending platoons and attack waves ----
+
+    // ---- Towers (ai/tasks/TowerManning.cpp, ai/tasks/DefenceTowers.cpp); ManTowers and ThinkTowers are tasks ----
+    // Empties the list, then lists the live buildings of m_aBuildings that have no unit in their tower.
+    void CollectTowersWithoutUnit(CAIBuildingList& towers);
+    // The category of a tower type (building kind 5) of the catalogue, the counter taking them in turn; -1 when the
+    // catalogue has none.
+    int32_t ChooseTowerType(int32_t counter);
+    // ---- end of towers ----
 
     // Orders of the script natives: the main enemy, and attacks on a point by the platoons or every unit.
     void SetMainEnemy(int32_t number);

@@ -199,4 +199,7 @@ void CAIPlayer::BoundLoadedValues()
     playerOrNone(m_nMainEnemy);
     for (CAIRoute& route : m_aRoutes)
         playerOrNone(route.enemy);
+    // The tower rotations take remainders that index the side and the tower types: never below 0.
+    for (int32_t* counter : {&m_nTowerTypeCounter, &m_nTowerSideCounter, &m_nTowerCounter})
+        *counter = std::max(*counter, 0);
 }

@@ -210,22 +210,24 @@ CAIRoute* CAIPlayer::GetEnemyRoute(int32_t playerNumber, int32_t crossing, int32
     return &route;
 }
 
-void CAIPlayer::ComputeEnemyRoutes()
+bool CAIPlayer::IsRouteEnemy(int32_t playerNumber) const
 {
     const int32_t own = m_pPlayer != nullptr ? m_pPlayer->GetNumber() : -1;
+    if (playerNumber < 0 || playerNumber >= CGame::MaxPlayers || playerNumber == own ||
+        playerNumber == NeverComputerA || playerNumber == NeverComputerB || GetAIInGame(playerNumber) == nullptr)
+        return false;
+    const int32_t control = CGame::GetPlayer(playerNumber)->m_control;
+    if ((m_dwFeatures & FeatureOnlyComputerEnemies) != 0)
+        return control == CGamePlayer::ControlComputer;
+    return (m_dwFeatures & FeatureSpareComputers) == 0 || control == CGamePlayer::ControlHuman;
+}
+
+void CAIPlayer::ComputeEnemyRoutes()
+{
     for (int32_t i = 0; i < CGame::MaxPlayers; ++i)
     {
-        if (i == own || i == NeverComputerA || i == NeverComputerB || GetAIInGame(i) == nullptr)
-            continue;
-        const int32_t control = CGame::GetPlayer(i)->m_control;
-        if ((m_dwFeatures & FeatureOnlyComputerEnemies) != 0)
-        {
-            if (control != CGamePlayer::ControlComputer)
-                continue;
-        }
-        else if ((m_dwFeatures & FeatureSpareComputers) != 0 && control != CGamePlayer::ControlHuman)
-            continue;
-        GetEnemyRoute(i, 0, 0);
+        if (IsRouteEnemy(i))
+            GetEnemyRoute(i, 0, 0);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "objects/units/CMoveable.h"
 #include "objects/units/CScriptedActive.h"
 
+#include <climits>
+
 namespace aiworkers
 {
 
@@ -83,6 +85,16 @@ int32_t PositionDistance(const CGeneric* a, const CGeneric* b)
     if (p.GetLevel() != q.GetLevel())
         distance += WorkerOtherLevelDistance;
     return distance;
+}
+
+int32_t SameLevelDistance(const CGeneric* a, const CGeneric* b)
+{
+    const CShort3& p = a->GetPosition();
+    const CShort3& q = b->GetPosition();
+    if (p.GetLevel() != q.GetLevel())
+        return INT32_MAX;
+    return aisite::OctagonalDistance(static_cast<int32_t>(p.GetUX()) - static_cast<int32_t>(q.GetUX()),
+                                     static_cast<int32_t>(p.GetUY()) - static_cast<int32_t>(q.GetUY()));
 }
 
 void OrderAtCell(CActive* unit, uint16_t number, int32_t x, int32_t y, int32_t level, uint8_t tag)

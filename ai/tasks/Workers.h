@@ -1,7 +1,9 @@
 #pragma once
 
-// What the builder, co-builder, harvester and guard tasks of the computer player ask of its units, and how they give
-// them their orders.
+// What the builder, co-builder, harvester, guard, tower and raid tasks of the computer player ask of its units, and
+// how they give them their orders.
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 
 class CActive;
@@ -42,6 +44,27 @@ int32_t CellKeyOf(const CGeneric* object);
 // The distance of the computer player between two objects, in 1/256 cell: the octagonal distance of their x and y
 // words, 6400 more when their levels differ.
 int32_t PositionDistance(const CGeneric* a, const CGeneric* b);
+// The octagonal distance of the x and y words of two objects on one level; INT32_MAX when their levels differ, so
+// that a nearest-first choice never takes an object of another level.
+int32_t SameLevelDistance(const CGeneric* a, const CGeneric* b);
+// The index of the entry nearest to the object on its level by that distance (the first on a tie), or the number of
+// entries when none stands there. The entries are counted references.
+template <class Refs>
+size_t NearestOnLevel(const Refs& entries, const CGeneric* from)
+{
+    size_t nearest = entries.size();
+    int32_t best = INT32_MAX;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const int32_t distance = SameLevelDistance(entries[i].Get(), from);
+        if (distance < best)
+        {
+            best = distance;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
 
 // Commands through the unit's class command handler; the task's own reference is released afterwards.
 void OrderAtCell(CActive* unit, uint16_t number, int32_t x, int32_t y, int32_t level, uint8_t tag);

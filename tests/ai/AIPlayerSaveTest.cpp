@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -426,6 +427,40 @@ TEST_F(AIPlayerSave, HostileValuesLoadWithinBounds)
     CAIPlayer* empty = Load(Save(&noBases), state);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->m_nCurrentSite, -1);
+}
+
+// Tower rotations a damaged save made negative: their remainders would index the sides and tower types.
+void DamageTowerRotations(CAIPlayer& ai)
+{
+    ai.m_nTowerTypeCounter = -5;
+    ai.m_nTowerSideCounter = -1;
+    ai.m_nTowerCounter = INT32_MIN;
+}
+
+TEST_F(AIPlayerSave, NegativeTowerRotationsLoadAsZero)
+{
+    CAIPlayer* ai = MakeFull();
+    DamageTowerRotations(*ai);
+    int32_t state = -1;
+    CAIPlayer* loaded = Load(Save(ai), state);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(state, CStream::StateOk);
+    EXPECT_EQ(loaded->m_nTowerTypeCounter, 0);
+    EXPECT_EQ(loaded->m_nTowerSideCounter, 0);
+    EXPECT_EQ(loaded->m_nTowerCounter, 0);
+    // The other tower members load as they were.
+    EXPECT_EQ(loaded->m_rcBase, CInt4(5, 6, 25, 26));
+    EXPECT_EQ(loaded->m_nTowersSinceCheck, 2);
+    EXPECT_EQ(loaded->m_nTowersOrdered, 3);
+    EXPECT_EQ(loaded->m_nLastTowerTick, 4000);
+}
+
+// The fuzz target's seed with the damaged rotations; TARNHELVE_WRITE_SEEDS=1 writes it again.
+TEST_F(AIPlayerSave, TheTowerSeedIsTheWritersBytes)
+{
+    CAIPlayer* ai = MakeFull();
+    DamageTowerRotations(*ai);
+    testsupport::ExpectCorpusSeeds("fuzz_aiplayer_load", {{"towers", Save(ai)}});
 }
 
 TEST_F(AIPlayerSave, AListCountTheBytesCannotHoldIsRefusedAndTheLaterRowsReadNothing)

@@ -1,8 +1,8 @@
 // Reads a computer player's record (class 0x802) through an object archive from arbitrary bytes, with a side that
 // saves nothing of its own, platoons, buildings and plain units that save their reference part: every input must be
 // refused or read, never crash. What was read is stepped, checked for the bounds a load keeps (think speeds and the
-// start-attacks time at least 1, the current base inside the base list), saved again and destroyed (its platoons
-// detached, its tables released).
+// start-attacks time at least 1, the current base inside the base list, the tower rotations not negative), saved again
+// and destroyed (its platoons detached, its tables released).
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
 #include "core/CMemoryStream.h"
@@ -58,6 +58,8 @@ void Exercise(CAIPlayer& ai, const fuzzsupport::KeepingFactory& factory)
     if (ai.GetStartAttacksTime() < 1)
         __builtin_trap();
     if (!ai.m_aBaseSites.IsEmpty() && (ai.m_nCurrentSite < 0 || ai.m_nCurrentSite >= ai.m_aBaseSites.GetSize()))
+        __builtin_trap();
+    if (ai.m_nTowerTypeCounter < 0 || ai.m_nTowerSideCounter < 0 || ai.m_nTowerCounter < 0)
         __builtin_trap();
     uint8_t* out = nullptr;
     int32_t outSize = 0;
