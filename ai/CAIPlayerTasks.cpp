@@ -66,7 +66,6 @@ void CAIPlayer::ThinkRebuild() {}
 void CAIPlayer::ThinkDockWatch() {}
 void CAIPlayer::ThinkTowers() {}
 void CAIPlayer::ThinkDefence() {}
-void CAIPlayer::ClearBaseArea() {}
 void CAIPlayer::PatrolMap() {}
 void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
