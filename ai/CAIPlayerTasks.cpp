@@ -56,12 +56,6 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
 
 void CAIPlayer::SetBridgeLayout() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
-void CAIPlayer::UpdateLostBuildings() {}
-void CAIPlayer::ThinkAbandonSites() {}
-void CAIPlayer::ThinkHarvesterBuildings() {}
-void CAIPlayer::ThinkRebuild() {}
-void CAIPlayer::ThinkDockWatch() {}
-void CAIPlayer::ClearBaseArea() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}
