@@ -55,7 +55,6 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
 }
 
 void CAIPlayer::SetBridgeLayout() {}
-void CAIPlayer::BuildEquipmentCatalogue() {}
 void CAIPlayer::UpdateLostBuildings() {}
 void CAIPlayer::ThinkPlatoonUpkeep() {}
 void CAIPlayer::ThinkConversionRaid() {}
@@ -71,5 +70,4 @@ void CAIPlayer::PatrolMap() {}
 void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
-void CAIPlayer::ThinkEquipment() {}
 void CAIPlayer::ManTowers(int32_t) {}
