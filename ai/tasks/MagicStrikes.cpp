@@ -3,8 +3,8 @@
 // walk back home; a platoon escorts each of them.
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
+#include "ai/tasks/RecordedCommands.h"
 #include "ai/tasks/SiteSearch.h"
-#include "core/CByte3.h"
 #include "core/CShort3.h"
 #include "core/GameRandom.h"
 #include "objects/CActive.h"
@@ -26,12 +26,7 @@ namespace
 constexpr int32_t TagCaptureChance = 20021;
 // The command that casts a magic of kind k is 49 + k.
 constexpr int32_t CastCommandBase = 49;
-constexpr uint16_t CommandMoveAndDefend = 9;
-constexpr uint16_t CommandSmartAttackMode = 23;
 constexpr uint16_t CommandUserObject0 = 137;
-constexpr uint16_t CommandBeginRecord = 326;
-constexpr uint16_t CommandEndRecord = 327;
-constexpr uint16_t CommandExecuteRecord = 328;
 // Building kinds that strikes aim at.
 constexpr int32_t KindFactory = 1;
 constexpr int32_t KindDelivery = 2;
@@ -41,8 +36,7 @@ constexpr uint32_t FlagUntargetable = 0x2000;
 constexpr int32_t StartBaseClearance = 20;
 constexpr int32_t BaseClearance = 10;
 constexpr int32_t OtherLevelDistance = 25;
-// A caster goes back to its own cell when a base lies nearer than this, else to the nearest base.
-constexpr int32_t HomeRadius = 16;
+constexpr int32_t CasterHomeRadius = 16;
 // Storm and fire-rain attempts of one call: the general attack's and the platoon attack's.
 constexpr int32_t MoreStorms = 3;
 constexpr int32_t FewStorms = 1;
@@ -50,53 +44,27 @@ constexpr int32_t FewStorms = 1;
 constexpr int32_t SelfEscortMembers = 3;
 constexpr int32_t EscortMembers = 2;
 
-struct SCell
+struct SStrikeCell
 {
     int32_t x = 0;
     int32_t y = 0;
 };
 
 // The cell distance of the computer player from a position to a cell, 25 more on another level.
-int32_t CellDistance(const CShort3& from, int32_t x, int32_t y, int32_t level)
+int32_t StrikeDistance(const CShort3& from, int32_t x, int32_t y, int32_t level)
 {
     return aisite::OctagonalDistance(from.GetCellX() - x, from.GetCellY() - y) +
            (from.GetLevel() != level ? OtherLevelDistance : 0);
 }
 
-// Commands go through the record mode of the general command entry; the task's own reference goes afterwards.
-void Give(CActive& object, CCommand* command)
+// Where a unit at the cell goes back to: the cell itself when a base lies nearer than 16 cells, else the nearest base.
+SStrikeCell WayBack(const CAIPlayer& ai, int32_t x, int32_t y)
 {
-    object.SetCommand(command, 0, 0, 0);
-    command->Release();
+    SStrikeCell base;
+    return ai.GetNearestBase(x, y, base.x, base.y) >= CasterHomeRadius ? base : SStrikeCell{x, y};
 }
 
-void GivePlain(CActive& object, uint16_t number)
-{
-    Give(object, new CCommand(number));
-}
-
-void GiveAt(CActive& object, uint16_t number, const SCell& cell, int32_t level)
-{
-    auto* command = new CCommand(number);
-    command->m_pos1 = CByte3(static_cast<uint8_t>(cell.x), static_cast<uint8_t>(cell.y), static_cast<uint8_t>(level));
-    Give(object, command);
-}
-
-void GiveOn(CActive& object, uint16_t number, CGeneric* target)
-{
-    auto* command = new CCommand(number);
-    command->SetTarget(target);
-    Give(object, command);
-}
-
-void GiveSmartAttackMode(CActive& object, uint8_t on)
-{
-    auto* command = new CCommand(CommandSmartAttackMode);
-    command->m_pos1.x = on;
-    Give(object, command);
-}
-
-bool IsLocked(const CAIPlatoon& platoon)
+bool IsLeftAlone(const CAIPlatoon& platoon)
 {
     return (platoon.GetState() & CAIPlatoon::StateLocked) != 0;
 }
@@ -138,8 +106,8 @@ CAIPlatoon* ChooseEscort(const CAIPlatoonList& offensive, CAIPlatoon& own)
     for (int32_t i = 0; i < offensive.GetSize(); ++i)
     {
         CAIPlatoon* platoon = LiveEntry(offensive, i);
-        if (platoon == nullptr || platoon == &own || platoon->GetMemberCount() < EscortMembers || IsLocked(*platoon) ||
-            platoon->UpdateShieldFlag() != 0)
+        if (platoon == nullptr || platoon == &own || platoon->GetMemberCount() < EscortMembers ||
+            IsLeftAlone(*platoon) || platoon->UpdateShieldFlag() != 0)
             continue;
         const CCommand* kept = platoon->GetScriptCommand();
         if (kept != nullptr && kept->m_nCom == CommandUserObject0)
@@ -168,7 +136,7 @@ int32_t CAIPlayer::CastMagicStrikes(int32_t more)
     for (int32_t n = 0; n < count && (stormsAllowed || capturesAllowed); ++n)
     {
         CAIPlatoon* platoon = LiveEntry(m_aOffensivePlatoons, forward ? n : count - 1 - n);
-        if (platoon == nullptr || IsLocked(*platoon) || platoon->GetScriptCommand() != nullptr ||
+        if (platoon == nullptr || IsLeftAlone(*platoon) || platoon->GetScriptCommand() != nullptr ||
             platoon->GetMemberCount() == 0)
             continue;
         int32_t kind = 0;
@@ -180,7 +148,7 @@ int32_t CAIPlayer::CastMagicStrikes(int32_t more)
         const CAIRef<CActive> heldCaster(caster);
 
         const CShort3& at = caster->GetPosition();
-        const SCell from{at.GetCellX(), at.GetCellY()};
+        const SStrikeCell from{at.GetCellX(), at.GetCellY()};
         const int32_t level = at.GetLevel();
         std::array<CAIRef<CGeneric>, 3> targets;
         CShort3 cell;
@@ -189,6 +157,7 @@ int32_t CAIPlayer::CastMagicStrikes(int32_t more)
                                : FindStrikeTarget(from.x, from.y, level, cell) != 0;
         if (found)
         {
+            using namespace aicommands;
             const auto cast = static_cast<uint16_t>(CastCommandBase + kind);
             GivePlain(*caster, CommandBeginRecord);
             if (kind == CMagic::KindCapturing)
@@ -200,12 +169,9 @@ int32_t CAIPlayer::CastMagicStrikes(int32_t more)
                 }
             }
             else
-                GiveAt(*caster, cast, SCell{cell.x, cell.y}, cell.z);
-            SCell home = from;
-            SCell base;
-            if (GetNearestBase(from.x, from.y, base.x, base.y) >= HomeRadius)
-                home = base;
-            GiveAt(*caster, CommandMoveAndDefend, home, level);
+                GiveAt(*caster, cast, cell.x, cell.y, cell.z);
+            const SStrikeCell home = WayBack(*this, from.x, from.y);
+            GiveAt(*caster, CommandMoveAndDefend, home.x, home.y, level);
             GivePlain(*caster, CommandEndRecord);
             GivePlain(*caster, CommandExecuteRecord);
 
@@ -214,14 +180,12 @@ int32_t CAIPlayer::CastMagicStrikes(int32_t more)
             if (leader != nullptr)
             {
                 const CShort3& leaderAt = leader->GetPosition();
-                SCell escortHome{leaderAt.GetCellX(), leaderAt.GetCellY()};
-                if (GetNearestBase(escortHome.x, escortHome.y, base.x, base.y) >= HomeRadius)
-                    escortHome = base;
+                const SStrikeCell escortHome = WayBack(*this, leaderAt.GetCellX(), leaderAt.GetCellY());
                 GivePlain(*escort, CommandBeginRecord);
                 if (smartModes)
                     GiveSmartAttackMode(*escort, 0);
                 GiveOn(*escort, CommandUserObject0, caster);
-                GiveAt(*escort, CommandMoveAndDefend, escortHome, leaderAt.GetLevel());
+                GiveAt(*escort, CommandMoveAndDefend, escortHome.x, escortHome.y, leaderAt.GetLevel());
                 if (smartModes)
                     GiveSmartAttackMode(*escort, 1);
                 GivePlain(*escort, CommandEndRecord);
@@ -255,12 +219,12 @@ int32_t CAIPlayer::FindStrikeTarget(int32_t x, int32_t y, int32_t level, CShort3
                           (building->GetKind() != KindFactory && building->GetKind() != KindDelivery))
                           return;
                       const CShort3& at = object->GetPosition();
-                      SCell base;
+                      SStrikeCell base;
                       const int32_t fromBase = GetNearestBase(at.GetCellX(), at.GetCellY(), base.x, base.y);
                       const bool startBase = base.x == m_nStartX && base.y == m_nStartY;
                       if (fromBase <= (startBase ? StartBaseClearance : BaseClearance))
                           return;
-                      const int32_t distance = CellDistance(at, x, y, level);
+                      const int32_t distance = StrikeDistance(at, x, y, level);
                       if (distance >= best)
                           return;
                       best = distance;
@@ -290,7 +254,7 @@ int32_t CAIPlayer::FindCaptureTargets(CActive* caster, CAIRef<CGeneric>& first, 
                       if (!magic->InTargetClasses(unit) || (unit->GetFlags() & FlagUntargetable) != 0)
                           return;
                       const int32_t distance =
-                          CellDistance(unit->GetPosition(), from.GetCellX(), from.GetCellY(), from.GetLevel());
+                          StrikeDistance(unit->GetPosition(), from.GetCellX(), from.GetCellY(), from.GetLevel());
                       if (distance < distances[0])
                       {
                           third = std::move(second);
