@@ -180,6 +180,18 @@ public:
     void TakeBackOrderedUnit(int32_t type);
     // ---- end of unit production ----
 
+    // ---- Equipment catalogue and orders (ai/tasks/EquipmentCatalogue.cpp, ai/tasks/EquipmentOrders.cpp) ----
+    // An equipment order becomes command 338 at a building of the item's producer that is not upgrading, once the
+    // side can pay: 1 when it is finished (carried out, with done set, or impossible), 0 while it waits (waiting set
+    // when only the money is missing).
+    int32_t ExecuteEquipmentOrder(CAIOrder& order, int32_t& waiting, int32_t& done);
+    // The side's buildings of the producer's category that are not upgrading, less the equipment orders whose item
+    // comes from that category (may be negative).
+    int32_t CountFreeProducers(int32_t producer);
+    // The side's update lines with a version under research.
+    int32_t CountResearchInProgress() const;
+    // ---- end of equipment catalogue and orders ----
+
     // ---- Order execution, road orders and bases (ai/tasks/OrderExecution.cpp, RoadOrders.cpp, Bases.cpp) ----
     // The first step of the order task: orders older than their expiry age go (a unit order's ordered count drops),
     // except a road order that is being laid; every other order waits one period of think speed 1 more and climbs
@@ -525,8 +537,16 @@ public:
     // construction sites weigh 4, the rest 1): 1 with its position, 0 when there is none. The counts are the enemy's
     // buildings (construction sites included) and its units without and with an attached item.
     int32_t ChooseAttackTarget(CShort3& target, int32_t& buildings, int32_t& unarmedUnits, int32_t& armedUnits);
-    // The magic strikes of an attack run (more: the general attack); 1 when one was launched.
+    // The magic strikes of an attack run (ai/tasks/MagicStrikes.cpp; more: the general attack): each caster of an
+    // idle offensive platoon strikes once and walks back home under escort; 1 when a caster was found.
     virtual int32_t CastMagicStrikes(int32_t more);
+    // The main enemy's building of kind 1 or 2 nearest to the cell that stands well away from the bases: 1 with its
+    // cell and level in target.
+    int32_t FindStrikeTarget(int32_t x, int32_t y, int32_t level, CShort3& target);
+    // Up to three of the main enemy's units nearest to the caster that its capturing magic can take, nearest first
+    // (each held by reference): 1 when the first was found.
+    int32_t FindCaptureTargets(CActive* caster, CAIRef<CGeneric>& first, CAIRef<CGeneric>& second,
+                               CAIRef<CGeneric>& third);
     // The opening of both attack tasks: the task switch, the main enemy and the magic strikes (each task with its
     // skip flag, count-down, strike tag and think speed). False when the run ends there.
     bool OpenAttack(int32_t& skip, int32_t& countdown, int32_t more, int32_t tag, int32_t speed);

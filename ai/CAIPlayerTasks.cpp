@@ -55,7 +55,5 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
 }
 
 void CAIPlayer::SetBridgeLayout() {}
-void CAIPlayer::BuildEquipmentCatalogue() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
-void CAIPlayer::ThinkEquipment() {}

@@ -218,6 +218,7 @@ public:
     int32_t ClearBuildingSite(CGeneric* object, int32_t x, int32_t y, int32_t level, int32_t angle);
     // Money truncated toward zero: what integer costs are compared with.
     int32_t GetWholeMoney() const;
+    int32_t GetWholeMoneyMaximum() const;
     // Whole money covers the type's cost; for type -1 with raceFlag, count blocks of the race's terrain work.
     int32_t CanAfford(int32_t typeId, const CParRecord* record, int32_t raceFlag, int32_t count) const;
     // Whole money covers count cells of road: the race's terrain-work cost each, as command 343 pays it. 0 for a

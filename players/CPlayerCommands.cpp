@@ -74,14 +74,24 @@ CPlayer* InPlayPlayerOf(int32_t number, const CW* world)
     return nullptr;
 }
 
+// Money stays far inside the int32 range (its maximum is a float of a few thousands); NaN gives 0.
+int32_t WholeAmount(float amount)
+{
+    if (!(amount > -2147483648.0f && amount < 2147483648.0f))
+        return amount > 0.0f ? INT32_MAX : (amount < 0.0f ? INT32_MIN : 0);
+    return static_cast<int32_t>(amount);
+}
+
 } // namespace
 
 int32_t CPlayer::GetWholeMoney() const
 {
-    // Money stays far inside the int32 range (its maximum is a float of a few thousands); NaN gives 0.
-    if (!(m_money > -2147483648.0f && m_money < 2147483648.0f))
-        return m_money > 0.0f ? INT32_MAX : (m_money < 0.0f ? INT32_MIN : 0);
-    return static_cast<int32_t>(m_money);
+    return WholeAmount(m_money);
+}
+
+int32_t CPlayer::GetWholeMoneyMaximum() const
+{
+    return WholeAmount(m_moneyMaximum);
 }
 
 int32_t CPlayer::CanAfford(int32_t typeId, const CParRecord* record, int32_t raceFlag, int32_t count) const

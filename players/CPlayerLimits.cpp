@@ -5,6 +5,7 @@
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "players/CPlayer.h"
+#include "players/PlayerObjectList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,23 +18,6 @@ constexpr uint32_t BuildingClassBits = 0x10111;
 bool SameCategory(int32_t typeId, int32_t key)
 {
     return (typeId >> 16) == (key >> 16);
-}
-
-// Walks a list, dropping the entries of objects that are gone.
-template <class Visit>
-void ForEachLinked(CPlayerUnitList*& list, Visit visit)
-{
-    for (int32_t i = 0; list != nullptr && i < list->GetSize();)
-    {
-        CGeneric* object = (*list)[i];
-        if (object == nullptr || !object->IsLinked())
-        {
-            RemoveListElement(list, i);
-            continue;
-        }
-        visit(object);
-        ++i;
-    }
 }
 
 } // namespace

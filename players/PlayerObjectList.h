@@ -63,3 +63,21 @@ void PruneUnlinked(TPlayerObjectList<T>*& holder)
             ++i;
     }
 }
+
+// Hands each live object of the list to visit (a T*), in order; the entries whose object is gone or no longer linked
+// are released and removed on the way (the list goes when it becomes empty). The visit must not change the list.
+template <class T, class Visit>
+void ForEachLinked(TPlayerObjectList<T>*& holder, Visit&& visit)
+{
+    for (int32_t i = 0; holder != nullptr && i < holder->GetSize();)
+    {
+        T* object = (*holder)[i];
+        if (object == nullptr || !object->IsLinked())
+        {
+            RemoveListElement(holder, i);
+            continue;
+        }
+        visit(object);
+        ++i;
+    }
+}

@@ -88,11 +88,6 @@ bool HasMembers(const CAIPlatoon* platoon)
 
 } // namespace
 
-int32_t CAIPlayer::CastMagicStrikes(int32_t)
-{
-    return 0;
-}
-
 int32_t CAIPlayer::ChooseAttackTarget(CShort3& target, int32_t& buildings, int32_t& unarmedUnits, int32_t& armedUnits)
 {
     if (m_nMainEnemy < 0 || m_nMainEnemy >= CGame::MaxPlayers)

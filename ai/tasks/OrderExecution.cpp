@@ -17,6 +17,8 @@ namespace
 
 constexpr int32_t ExpiryAge = 12000;
 constexpr int32_t BridgeExpiryAge = 24000;
+// Ticks after an equipment order was carried out during which one that waits for money lets the others go on.
+constexpr uint32_t EquipmentPause = 7200;
 // A waiting order climbs one priority point per this many ticks of waiting.
 constexpr uint32_t PriorityStepTicks = 400;
 
@@ -129,9 +131,22 @@ void CAIPlayer::ExecuteOrders()
                     stop = 0;
                 break;
             case CAIOrder::KindBridge:
-            case CAIOrder::KindEquipment:
-                // Bridges and equipment have no executor yet: their orders wait and expire by age.
+                // Bridges have no executor yet: their orders wait and expire by age.
                 break;
+            case CAIOrder::KindEquipment:
+            {
+                int32_t carriedOut = 0;
+                done = ExecuteEquipmentOrder(order, stop, carriedOut);
+                if (done != 0 && carriedOut != 0)
+                    m_nEquipmentTick = static_cast<int32_t>(CGame::GetGameTick());
+                // Waiting for money holds the cheaper orders back only while nothing is researched and the last
+                // equipment order lies a while back.
+                else if (done == 0 && stop != 0 &&
+                         (CountResearchInProgress() > 0 ||
+                          CGame::GetGameTick() - static_cast<uint32_t>(m_nEquipmentTick) <= EquipmentPause))
+                    stop = 0;
+                break;
+            }
             default:
                 done = 1;
                 break;

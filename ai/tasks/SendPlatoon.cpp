@@ -3,11 +3,10 @@
 // products of the sine and cosine tables truncated towards zero; every peer rounds them alike.
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
+#include "ai/tasks/RecordedCommands.h"
 #include "ai/tasks/SiteSearch.h"
-#include "core/CByte3.h"
 #include "core/GameRandom.h"
 #include "core/MathTables.h"
-#include "objects/CCommand.h"
 #include "world/route/RegionGraph.h"
 
 #include <algorithm>
@@ -15,15 +14,16 @@
 namespace
 {
 
-constexpr uint16_t CommandMoveEx = 8;
-constexpr uint16_t CommandMoveAndDefend = 9;
-constexpr uint16_t CommandSmartAttackMode = 23;
+using aicommands::CommandBeginRecord;
+using aicommands::CommandEndRecord;
+using aicommands::CommandExecuteRecord;
+using aicommands::CommandMoveAndDefend;
+using aicommands::CommandMoveEx;
+using aicommands::GivePlain;
+using aicommands::GiveSmartAttackMode;
 constexpr uint16_t CommandMoveAndDefendInGroup = 116;
 constexpr uint16_t CommandUserNoParam5 = 122;
 constexpr uint16_t CommandUserPoint1 = 148;
-constexpr uint16_t CommandBeginRecord = 326;
-constexpr uint16_t CommandEndRecord = 327;
-constexpr uint16_t CommandExecuteRecord = 328;
 
 // Tags of the draws of stream 7, in the order they may be drawn.
 enum : int32_t
@@ -76,29 +76,9 @@ SCell Back(const SCell& from, int32_t heading, int32_t r)
     return SCell{from.x - offset.x, from.y - offset.y};
 }
 
-void Give(CAIPlatoon& platoon, CCommand* command)
-{
-    platoon.SetCommand(command, 0, 0, 0);
-    command->Release();
-}
-
-void GivePlain(CAIPlatoon& platoon, uint16_t number)
-{
-    Give(platoon, new CCommand(number));
-}
-
 void GivePoint(CAIPlatoon& platoon, uint16_t number, const SCell& cell, int32_t level)
 {
-    auto* command = new CCommand(number);
-    command->m_pos1 = CByte3(static_cast<uint8_t>(cell.x), static_cast<uint8_t>(cell.y), static_cast<uint8_t>(level));
-    Give(platoon, command);
-}
-
-void GiveSmartAttackMode(CAIPlatoon& platoon, uint8_t on)
-{
-    auto* command = new CCommand(CommandSmartAttackMode);
-    command->m_pos1.x = on;
-    Give(platoon, command);
+    aicommands::GiveAt(platoon, number, cell.x, cell.y, level);
 }
 
 } // namespace

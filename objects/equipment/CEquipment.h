@@ -36,6 +36,8 @@ public:
         FieldWindTurnSpeed = 31,
         // The item's equipment set (0: none).
         FieldEquipmentSet = 32,
+        // The building type that researches or makes the item (-1: none; the id of the link pair 35).
+        FieldResearchBuilding = 36,
     };
     // The anchor cache's key before the first placement, and the wind before the first turn.
     static constexpr uint16_t AnchorKeyUnset = 0x12AB;

@@ -174,6 +174,9 @@ public:
     const uint16_t* GetReservedCell() const { return m_ptReserved; }
     CGeneric* GetReservedObject() const { return m_pReservedObject; }
 
+    // Whether the unit's target class is one the magic acts on.
+    bool InTargetClasses(CGeneric* unit) const;
+
     // Cell tests shared with the spells.
     static bool IsCellPassable(int32_t x, int32_t y, int32_t level);
     static uint32_t CellCode(int32_t x, int32_t y, int32_t level);
@@ -186,7 +189,6 @@ private:
     int32_t TypeWord(int32_t field) const { return Value(field, -1); }
     bool IsAllied(CGeneric* object) const;
     bool IsEnemy(CGeneric* object) const;
-    bool InTargetClasses(CGeneric* unit) const;
     void MakeCellEffect(int32_t x, int32_t y, int32_t level, int32_t traceTag, const CShort3& offset);
     // The tower building in the cell a teleporting caster may enter (shown or remembered, free, unreserved).
     CBuilding* TowerToTeleportInto(int32_t x, int32_t y, int32_t level) const;
