@@ -185,8 +185,8 @@ int32_t CNetworkWizard::OpenHeroDialog(int32_t automatic)
 
 int32_t CNetworkWizard::SendHero(int32_t hero, int32_t force)
 {
-    const CRPGCharacterList* store = InterfaceService().GetRPGCharacterStore();
-    if (store == nullptr || hero < 0 || static_cast<size_t>(hero) >= store->records.size())
+    const CRPGCharacterData* chosen = InterfaceService().GetRPGCharacter(hero);
+    if (chosen == nullptr)
         return 0;
     SSlot* local = SavesLocalSlot();
     if (local != nullptr && local->nRace == hero && force == 0)
@@ -194,7 +194,7 @@ int32_t CNetworkWizard::SendHero(int32_t hero, int32_t force)
     if (local != nullptr)
         SavesCloseHeroInfo(*local);
     CRPGCharacterData record;
-    record = store->records[static_cast<size_t>(hero)];
+    record = *chosen;
     const std::vector<uint8_t> body = wizardmsg::DeflateWritten([&record](CStream& stream) { record.Write(stream); });
     return SavesSendToHostOrAll(wizardmsg::WriteBodyMessage(wizardmsg::RPGCharacter, {CDPNetBase::GetLocalId(), body}));
 }
