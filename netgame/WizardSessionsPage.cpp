@@ -16,6 +16,7 @@
 #include "netgame/CNetworkWizard.h"
 #include "platform/ComputerName.h"
 #include "platform/net/PeerSessionTypes.h"
+#include "ui/CPlayerProfile.h"
 #include "ui/DialogDressing.h"
 #include "ui/GameSetupScreen.h"
 #include "ui/InterfaceControl.h"
@@ -204,7 +205,7 @@ CWStr CNetworkWizard::RemoteName(const CWStr& text)
 
 CWStr CNetworkWizard::LocalPlayerName()
 {
-    const CWStr name = InterfaceService().GetProfileName();
+    const CWStr name = CPlayerProfile::GetCurrentName();
     return !name.IsEmpty() ? name : CStr(platform::GetComputerName().c_str()).ToWStr();
 }
 
