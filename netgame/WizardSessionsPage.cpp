@@ -18,7 +18,6 @@
 #include "platform/net/PeerSessionTypes.h"
 #include "ui/CPlayerProfile.h"
 #include "ui/DialogDressing.h"
-#include "ui/GameSetupScreen.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/MenuScreens.h"
@@ -368,13 +367,10 @@ int32_t CNetworkWizard::SessionsPageProc(CIfDialog* dialog, int32_t event, int32
             return 0;
         case PageClosed:
             m_aSessions.clear();
+            // The program ends: the screen lets go of what the wizard holds, as the quit request does.
             if (SessionsQuitting())
             {
-                m_aSessions.clear();
-                ReleaseMapPreviewTextures();
-                ReleaseSlotControls();
-                CloseSlotWindows();
-                m_pDialog = nullptr;
+                Shutdown();
                 return 1;
             }
             if (GetState() == StateConnecting || (m_dwFlags & FlagReturningToSessions) != 0)

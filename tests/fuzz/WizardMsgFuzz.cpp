@@ -21,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -145,9 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                      : wizardmsg::HandledSubtypes[which % wizardmsg::HandledSubtypes.size()];
         const bool saveMessage =
             (pick & 0x10) != 0 && (subtype == wizardmsg::SaveList || subtype == wizardmsg::SaveChoice);
-        testsupport::Arrive(*peer, buffers, Senders[pick & 3],
-                            saveMessage ? SaveMessage(subtype, data + at + 3, length, pick)
-                                        : BuildMessage(subtype, data + at + 3, length, pick));
+        std::vector<uint8_t> message;
+        if (saveMessage)
+            message = SaveMessage(subtype, data + at + 3, length, pick);
+        else
+            message = BuildMessage(subtype, data + at + 3, length, pick);
+        testsupport::Arrive(*peer, buffers, Senders[pick & 3], std::move(message));
         at += 3 + length;
         if ((pick & 0x80) != 0)
             CDPNetBase::ReceivePackets();

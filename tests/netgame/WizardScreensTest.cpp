@@ -424,6 +424,25 @@ TEST_F(WizardSessionsScreen, BackReturnsToTheProviderScreen)
     EXPECT_NE(CDPNetBase::GetPeer(), nullptr);
 }
 
+// A chat line on a set-up page names its sender as typed, cut as other computers' names are, and shows the text
+// as typed.
+TEST_F(WizardSessionsScreen, AChatLineShowsItsSendersNameAsTypedAndCut)
+{
+    ASSERT_EQ(CDPNetBase::Init(), 1);
+    auto page = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+    ASSERT_EQ(page->CreateFromTemplate("DIALOGFF07", nullptr), 1);
+    Wizard::m_pDialog = page;
+    CDPNetBase::m_aPlayers[1].strName = CWStr((u"<b>" + std::u16string(70, u'n')).c_str());
+    Wizard::OnChatReceived(1, CWStr(u"<0xFFFF0000>hi"));
+    const std::vector<std::string> lines = Lines(List(page.Get(), Wizard::IdMessageList));
+    ASSERT_FALSE(lines.empty());
+    std::string all;
+    for (const std::string& line : lines)
+        all += line;
+    EXPECT_EQ(all, "<<>b>" + std::string(61, 'n') + " : <<>0xFFFF0000>hi");
+    Wizard::m_pDialog = nullptr;
+}
+
 // The templates of the first screens and the boxes carry the controls the wizard reaches by id.
 TEST_F(WizardSessionsScreen, TheScreensAndBoxesHaveTheirControls)
 {
