@@ -5,7 +5,6 @@
 #include "core/INTERFACE3/CIfComboBox.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
-#include "core/INTERFACE3/MarkupTags.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Translation.h"
@@ -15,7 +14,6 @@
 #include "ui/services/CInterfaceService.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,8 +31,6 @@ constexpr const char16_t* LobbyLine = u"KavrenNet";
 constexpr const char16_t* DiscLine = u"Load session from file";
 constexpr const char* ListenKey = "translateListenForConnection";
 constexpr int32_t ProviderScreenSessions = 5;
-// The bits of the state word the provider screen clears (besides the state itself).
-constexpr uint32_t ProviderClearedBits = 0xEu | Wizard::FlagLobbyStarted;
 
 CSettingsKey ProviderKey()
 {
@@ -140,7 +136,8 @@ void InitProviderPage(CIfDialog* dialog)
         if (key.GetDword(ShowDiscProviderValue, 0) != 0)
             list->AddString(DiscLine);
     }
-    Wizard::m_dwFlags = (Wizard::m_dwFlags & ~(Wizard::StateMask | ProviderClearedBits)) | Wizard::StateChooseProvider;
+    Wizard::m_dwFlags =
+        (Wizard::m_dwFlags & ~(Wizard::StateMask | Wizard::FlagLobbyStarted)) | Wizard::StateChooseProvider;
     Wizard::m_dwReadyMask = 0;
     const dpnet::CScopedNetLock lock;
     Wizard::InstallSessionHooks();
