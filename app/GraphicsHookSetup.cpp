@@ -16,6 +16,7 @@
 #include "graphics/GraphicsHooks.h"
 #include "graphics/device/GfxBackend.h"
 #include "lobby/LobbyClient.h"
+#include "netgame/CNetworkWizard.h"
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
 #include "script/mission/CAIW.h"
@@ -179,7 +180,11 @@ void InstallInterfaceWorldHooks()
     ui.missionInterfaceOptions = &CurrentMissionInterfaceOptions;
     SetUiHooks(ui);
     InGameMenuHooks inGame;
-    inGame.closeNetworkSession = [] { CDPNetBase::CloseSession(); };
+    inGame.closeNetworkSession = []
+    {
+        CNetworkWizard::Shutdown();
+        CDPNetBase::CloseSession();
+    };
     SetInGameMenuHooks(inGame);
     MenuFlowHooks menu = GetMenuFlowHooks();
     menu.isQuitRequested = [] { return IsQuitRequested() != 0; };

@@ -47,13 +47,18 @@
 #include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/MenuScene.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
 
 #include <algorithm>
 #include <cstdint>
 
-CShellServices::CShellServices() = default;
+CShellServices::CShellServices()
+{
+    // The wizard keeps its own copy of the front end's role-playing mode, set before it was installed.
+    m_networkSetup.SetFrontEndRPGMode(GetFrontEndRPGMode());
+}
 
 CShellServices::~CShellServices() = default;
 

@@ -6,6 +6,7 @@
 #include "editor/EditorServices.h"
 #include "graphics/camera/CViewStateHooks.h"
 #include "graphics/services/CMeshService.h"
+#include "netgame/WizardScreens.h"
 #include "sound/GameSoundService.h"
 #include "ui/GameInterfaceService.h"
 #include "ui/services/CInterfaceService.h"
@@ -166,6 +167,7 @@ private:
     GameClock m_gameClock;
     CGameSoundService m_sound;
     CEditorServices m_editor;
+    CWizardSetupService m_networkSetup;
     TServiceInstall<CShellHooks> m_installHooks{&m_hooks};
     TServiceInstall<CNetSession> m_installSession{&m_session};
     TServiceInstall<CInterfaceService> m_installInterface{&m_interface};
@@ -174,4 +176,5 @@ private:
     TServiceInstall<CNetGameClock> m_installGameClock{&m_gameClock};
     TServiceInstall<CSoundService> m_installSound{&m_sound};
     TServiceInstall<CEditorService> m_installEditor{&m_editor};
+    TServiceInstall<CNetworkSetupService> m_installNetworkSetup{&m_networkSetup};
 };

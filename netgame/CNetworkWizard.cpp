@@ -18,7 +18,7 @@ CScriptInstance* CNetworkWizard::m_pGameTypeScript = nullptr;
 CCompiledScript* CNetworkWizard::m_pGameTypeModule = nullptr;
 std::array<CNetworkWizard::SSlot, CNetworkWizard::MaxSlots> CNetworkWizard::m_aSlots;
 std::array<CRPGCharacterData, CNetworkWizard::MaxSlots> CNetworkWizard::m_aHeroes;
-std::array<std::vector<CNetworkWizard::SSaveRecord>, CNetworkWizard::MaxSlots> CNetworkWizard::m_aSaveLists;
+NetSaveLists CNetworkWizard::m_aSaveLists;
 CRefCountedPtr<CIfWindow> CNetworkWizard::m_pNoteWindow;
 CRefCountedPtr<CNetStartTask> CNetworkWizard::m_pStartTask;
 int32_t CNetworkWizard::m_nCountdown = 0;
@@ -42,6 +42,10 @@ CGuid CNetworkWizard::m_guidGameType;
 CGuid CNetworkWizard::m_guidLevel;
 std::vector<CGuid> CNetworkWizard::m_aSharedLevelScripts;
 std::vector<uint32_t> CNetworkWizard::m_aStartRandoms;
+std::vector<CHostEntryPtr> CNetworkWizard::m_aSessions;
+int32_t CNetworkWizard::m_nSelectedSession = -1;
+int32_t CNetworkWizard::m_nDownloadPercent = 0;
+int32_t CNetworkWizard::m_bReceivingShown = 0;
 
 namespace
 {
@@ -141,6 +145,10 @@ void CNetworkWizard::Reset()
     m_guidLevel = CGuid();
     m_aSharedLevelScripts.clear();
     m_aStartRandoms.clear();
+    m_aSessions.clear();
+    m_nSelectedSession = -1;
+    m_nDownloadPercent = 0;
+    m_bReceivingShown = 0;
     ResetTables();
     s_pageTimers = {};
     s_bNetworkSaves = 1;

@@ -9,7 +9,9 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfWindow.h"
+#include "core/Network2/CHostEntry.h"
 #include "core/Network2/CNetTask.h"
+#include "core/Network2/services/NetworkSetupService.h"
 #include "objects/CRPGCharacterData.h"
 
 #include <array>
@@ -21,7 +23,7 @@ class CStream;
 class CScriptInstance;
 class CCompiledScript;
 class CNetStartTask;
-class CHostEntry;
+struct CSavePlayersRecord;
 // Set-up pages and game start.
 struct CGameSetupInfo;
 class CLevelInfo;
@@ -89,11 +91,7 @@ public:
     };
 
     // A network save a player owns: the save's file id and the position the player had in it.
-    struct SSaveRecord
-    {
-        CGuid id;
-        int32_t nPosition = -1;
-    };
+    using SSaveRecord = SNetSaveRecord;
 
     // Who has which script or banner: per file id the players that have it and whom this computer asked for it.
     struct SFileRecord
@@ -126,7 +124,7 @@ public:
     static CCompiledScript* m_pGameTypeModule;
     static std::array<SSlot, MaxSlots> m_aSlots;
     static std::array<CRPGCharacterData, MaxSlots> m_aHeroes;
-    static std::array<std::vector<SSaveRecord>, MaxSlots> m_aSaveLists;
+    static NetSaveLists m_aSaveLists;
     static CRefCountedPtr<CIfWindow> m_pNoteWindow;
     static CRefCountedPtr<CNetStartTask> m_pStartTask;
     static int32_t m_nCountdown;
@@ -222,10 +220,74 @@ public:
     static int32_t IsEmptySlot(int32_t slot);
     static int32_t GetSlotPlayer(int32_t slot);
 
+    // ---- The provider and sessions screens, connecting. ----
+    enum : int32_t
+    {
+        IdProviderList = 1196,
+        IdAddressLabel = 1198,
+        IdAddressBox = 1199,
+        IdInitialize = static_cast<int16_t>(0xFF05),
+        IdPassword = 1205,
+        IdSessionName = 1234,
+        IdSessionList = 1235,
+        IdCreateSession = static_cast<int16_t>(0xFF06),
+        IdJoin = static_cast<int16_t>(0xFF07),
+        IdCreateSessionRPG = static_cast<int16_t>(0xFF08),
+        // The cancel command of a box (Escape raises it too); the Connecting box's one button stands for it.
+        IdCancel = 2,
+        IdConnectingButton = 3,
+        IdReceivingText = 1195,
+        IdReceivingProgress = 1388,
+    };
+    enum : int32_t
+    {
+        PageDoubleClick = 515,
+    };
+    // The Connecting box and the box of a computer receiving a running game.
+    static constexpr uint32_t ConnectingTemplate = 170;
+    static constexpr uint32_t ReceivingGameTemplate = 15572;
+    // Names and texts of other computers as the marked-up lines take them.
+    static constexpr int32_t MaxRemoteNameLength = 64;
+    static constexpr int32_t MaxSaveNameLength = 259;
+    // The connect results besides success (0 and more) and the wrong password.
+    enum : int32_t
+    {
+        ConnectFailed = -1,
+        ConnectSessionFull = -2,
+        ConnectGameFileMissing = -3,
+        ConnectRefused = -4,
+        ConnectCancelled = -5,
+        ConnectHostLost = -6,
+    };
+
+    // The sessions found, in the order of the sessions list, and the line kept selected across its refreshes.
+    static std::vector<CHostEntryPtr> m_aSessions;
+    static int32_t m_nSelectedSession;
+
+    static int32_t ProviderPageProc(CIfDialog* dialog, int32_t event, int32_t first, int32_t second);
+    // The host typed into the address box: 1 when a connection attempt started.
+    static int32_t ConnectToAddress();
+    static int32_t SessionsPageProc(CIfDialog* dialog, int32_t event, int32_t first, int32_t second);
+    // Hosts the session named in the sessions screen: 1 when hosted or when there was nothing to host.
+    static int32_t HostSession(int32_t rolePlaying);
+    // Connects to a line of the sessions list: 1 when the connection started.
+    static int32_t JoinSession(int32_t line);
+    static int32_t ConnectingBoxProc(CIfDialog* dialog, int32_t event, int32_t first, int32_t second);
+    // The line of the sessions list for a found session.
+    static CWStr FormatSessionLine(const CHostEntry& entry);
+    // A text of another computer as a marked-up line takes it: cut to MaxRemoteNameLength and escaped.
+    static CWStr RemoteName(const CWStr& text);
+    // Every slot reset and the level and game-type tables emptied before a session is hosted or joined.
+    static void ResetForNewSession();
+    // The modal Connecting box over the current screen, as the wizard's dialog; 1 when it opened.
+    static int32_t OpenConnectingBox();
+    // The local player's name as the session shows it.
+    static CWStr LocalPlayerName();
+
     // ---- Session events and chat. ----
-    static void OnSessionFound(CHostEntry* entry, uint32_t context);
+    static int32_t OnSessionFound(CHostEntry* entry, uint32_t context);
     static void OnConnectResult(int32_t result, uint32_t context, const uint8_t* data, uint32_t size);
-    static void OnLobbyHostMigrated(int32_t isNewHost, uint32_t context);
+    static int32_t OnLobbyHostMigrated(int32_t isNewHost, uint32_t context);
     // The running game takes joiners: joining allowed and, on the host, the session data that searching peers read
     // (the started and joining bits, the role-playing bit, the level's name). 1.
     static int32_t OpenRunningGame();
@@ -253,6 +315,23 @@ public:
     static int32_t SendHero(int32_t hero, int32_t force);
     static int32_t SendSaveList();
     static int32_t ChooseSave(const CGuid& save);
+    // Whether every used position of a network save is owned by a player of the lists, and whether one owns it with
+    // a position.
+    static int32_t CanLoadSave(const CSavePlayersRecord& save, const NetSaveLists& lists);
+    static int32_t PlayerHasSave(const CGuid& save, int32_t position, const NetSaveLists& lists);
+    // The name of the network save of this machine that has the id (empty when it has none that reads as one).
+    static CStr OwnNetworkSaveName(const CGuid& save, CSavePlayersRecord* record = nullptr);
+
+    // ---- Sessions the online lobby starts, and the program's end. ----
+    // The box of a computer that receives the running game it joins, and its download's progress in per cent.
+    static int32_t ReceivingGameBoxProc(CIfDialog* dialog, int32_t event, int32_t first, int32_t second);
+    static int32_t OnGameDownloadProgress(uint32_t peer, uint32_t done, uint32_t total);
+    static int32_t m_nDownloadPercent;
+    static int32_t m_bReceivingShown;
+    static void SetFrontEndRPGMode(int32_t mode) { m_bFrontEndRPGMode = mode; }
+    static int32_t GetFrontEndRPGMode() { return m_bFrontEndRPGMode; }
+    // The quit request, before the session closes: the wizard's windows and references go.
+    static int32_t Shutdown();
 
     // ---- Operations of the set-up pages, the tables and the game start, filled by their own work. ----
     static int32_t ApplySessionSetup(const uint8_t* message);
@@ -387,6 +466,9 @@ public:
     // The hero and load dialogs of the set-up pages (the heroes' and saves' own work fills them).
     static int32_t OpenHeroDialog(int32_t automatic);
     static int32_t OpenLoadDialog();
+    // The host page's note window goes; a client page's Ready box is sent as it stands.
+    static void CloseNoteWindow();
+    static void SendReadyState(CIfDialog* page);
 
     // The game set-up record of the agreed set-up; 1 when the local player has a position.
     static int32_t PrepareGameInfo(CGameSetupInfo& setup);

@@ -119,8 +119,8 @@ int32_t CNetworkWizard::OnChatReceived(int32_t player, const CWStr& text)
     CWStr name;
     if (player >= 0 && player < MaxSlots)
         name = CDPNetBase::m_aPlayers[static_cast<size_t>(player)].strName;
-    // Both come from another computer: they show as typed, never as tags.
-    CWStr line = EscapeMarkup(name);
+    // Both come from another computer: they show as typed, never as tags, and the name is cut as names are.
+    CWStr line = RemoteName(name);
     line += u" : ";
     line += EscapeMarkup(text);
     if (EventsGameRunning())

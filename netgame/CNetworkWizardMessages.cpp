@@ -425,15 +425,19 @@ void CNetworkWizard::OnSaveList(int32_t sender, const uint8_t* message, uint32_t
     const std::optional<SBodyMessage> list = ReadBodyMessage(SaveList, message, size);
     if (!list)
         return DropMessage(SaveList, sender, "wrong size");
-    // Every peer sends its own list; one naming another player would replace that player's.
-    if (list->dpnid != IdOfPlayer(sender))
+    // A client sends its own list; one naming another player would replace that player's. The host's copies may
+    // name any present player.
+    if (!IsFromHost(sender) && list->dpnid != IdOfPlayer(sender))
         return DropMessage(SaveList, sender, "the list of another player");
+    const int32_t player = PlayerOfId(list->dpnid);
+    if (player < 0 || player >= MaxSlots)
+        return DropMessage(SaveList, sender, "the list of an unknown player");
     const std::vector<uint8_t> inflated = InflatedBody(*list);
     CListReader reader(inflated.data(), inflated.size());
     std::vector<SSaveRecord> records;
     for (const SSaveRecordBytes& bytes : reader.ReadSaveRecords())
         records.push_back({bytes.id, bytes.position});
-    m_aSaveLists[static_cast<size_t>(sender)] = std::move(records);
+    m_aSaveLists[static_cast<size_t>(player)] = std::move(records);
 }
 
 void CNetworkWizard::OnSaveChoice(int32_t sender, const uint8_t* message, uint32_t size)
@@ -446,7 +450,11 @@ void CNetworkWizard::OnSaveChoice(int32_t sender, const uint8_t* message, uint32
         return DropMessage(SaveChoice, sender, "not from the host");
     m_guidLoadSave = choice->save;
     m_strLoadSaveName = CWStr(choice->name.c_str());
-    if (CSWDFileSystem::Instance().GetFileTimeByGuid(choice->save) == 0)
+    if (m_strLoadSaveName.GetLength() > MaxSaveNameLength)
+        m_strLoadSaveName = m_strLoadSaveName.Left(MaxSaveNameLength);
+    // Only a network save of this computer that names the id as its own is loaded; any other file under the id is
+    // missing.
+    if (OwnNetworkSaveName(choice->save).IsEmpty())
         m_bSaveMissing = 1;
     if (MessageList() != nullptr)
     {

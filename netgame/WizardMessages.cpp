@@ -410,6 +410,11 @@ std::vector<uint8_t> DeflateBytes(const std::vector<uint8_t>& bytes)
         });
 }
 
+std::vector<uint8_t> DeflateWritten(const std::function<void(CStream&)>& write)
+{
+    return Deflate(write);
+}
+
 std::vector<uint8_t> DeflateGuidList(const std::vector<CGuid>& list, uint32_t growth)
 {
     return Deflate([&](CStream& stream) { WriteGuids(stream, list, growth); });

@@ -2,9 +2,12 @@
 
 #include "core/CGuid.h"
 
+class CStream;
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,6 +169,8 @@ bool HasValidSize(uint32_t subtype, const uint8_t* data, size_t size);
 // ---- Bodies: zlib streams (level 6) holding lists in the array stream form. ----
 // Any bytes deflated as one body.
 std::vector<uint8_t> DeflateBytes(const std::vector<uint8_t>& bytes);
+// What a writer puts into a compressed memory stream (a record's own stream form), as one body.
+std::vector<uint8_t> DeflateWritten(const std::function<void(CStream&)>& write);
 // A GUID list deflated; its growth step is written as given.
 std::vector<uint8_t> DeflateGuidList(const std::vector<CGuid>& list, uint32_t growth = 16);
 // A value list deflated.

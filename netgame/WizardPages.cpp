@@ -23,6 +23,7 @@
 #include "script/runtime/CScriptInstance.h"
 #include "ui/CTextWindow.h"
 #include "ui/MenuScreens.h"
+#include "ui/NetworkLoadDialog.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CLevelInfo.h"
 #include "world/LevelFiles.h"
@@ -911,14 +912,14 @@ int32_t CNetworkWizard::ClosePage(int32_t host)
     return 1;
 }
 
-int32_t CNetworkWizard::OpenHeroDialog(int32_t /*automatic*/)
+void CNetworkWizard::CloseNoteWindow()
 {
-    return 1;
+    PagesCloseNoteWindow();
 }
 
-int32_t CNetworkWizard::OpenLoadDialog()
+void CNetworkWizard::SendReadyState(CIfDialog* page)
 {
-    return 1;
+    PagesSendReady(page);
 }
 
 int32_t CNetworkWizard::UpdateSlots()
@@ -1044,7 +1045,7 @@ int32_t CNetworkWizard::HostPageProc(CIfDialog* dialog, int32_t event, int32_t f
         case PageTimer:
             return PagesHostTimer();
         case PageSaveChosen:
-            ChooseSave(CGuid());
+            ChooseSave(second != 0 ? GetChosenNetworkSave() : CGuid());
             return 1;
         case PageHeroDone:
             PagesHeroDone(dialog, first, second);

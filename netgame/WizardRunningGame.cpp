@@ -3,6 +3,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/TraceLog.h"
+#include "lobby/services/LobbyServices.h"
 #include "netgame/CNetworkWizard.h"
 #include "world/CW.h"
 
@@ -26,11 +27,18 @@ int32_t CNetworkWizard::OpenRunningGame()
     CDPNetBase::AllowJoining();
     const CW* world = CGame::GetWorld(0);
     const CWStr levelName = world != nullptr ? world->m_wsName : CWStr();
+    // The game's players: the places of the first eight that are taken.
+    constexpr int32_t RunningGamePlaces = 8;
+    int32_t players = 0;
+    for (int32_t i = 0; i < RunningGamePlaces; ++i)
+        players += CGame::GetPlayer(i) != nullptr ? 1 : 0;
     if ((CDPNetBase::GetSessionFlags() & CNetSession::SESSION_HOSTING) != 0)
     {
         const std::vector<uint8_t> data = MakeRunningGameData(g_bRPGGame.load() != 0, levelName);
         if (CDPNetBase::SetSessionData(data.data(), static_cast<int32_t>(data.size())) == 0)
             TraceLog("Net: the running game's session data could not be written\n");
+        if (LobbyService().IsLoggedIn() != 0)
+            LobbyService().UpdateGameInfo(levelName, players);
     }
     TraceLog("Net: the running game takes joiners\n");
     return 1;

@@ -1715,14 +1715,7 @@ void CGameSetupScreen::ShowCharacterInfo(CIfDialog* dialog, int32_t slot)
     if (hero == nullptr || hero->m_typeId == -1)
         return;
     CWStr text = hero->m_sName;
-    text += u"\n";
-    CWStr line;
-    TranslateFormatF(line, "translateUnitTowerExpLevelFormat", hero->m_nLevel);
-    text += line;
-    text += u"\n";
-    TranslateFormatF(line, "translateUnitTowerExpPointsFormat", static_cast<int32_t>(hero->m_dExperience),
-                     NextExperienceThreshold(*hero));
-    text += line;
+    text += HeroExperienceText(*hero);
     // The combo's own rectangle reaches over its drop-down list; the info goes over the field the player sees.
     const CIfControl* field = combo->GetEdit();
     const SIfRect rect = field != nullptr ? field->GetRect() : combo->GetRect();
@@ -2144,6 +2137,19 @@ CRefCountedPtr<CIfDialog>& NetworkSetupDialog()
     return *dialog;
 }
 } // namespace
+
+CWStr HeroExperienceText(const CRPGCharacterData& hero)
+{
+    CWStr text = u"\n";
+    CWStr line;
+    TranslateFormatF(line, "translateUnitTowerExpLevelFormat", hero.m_nLevel);
+    text += line;
+    text += u"\n";
+    TranslateFormatF(line, "translateUnitTowerExpPointsFormat", static_cast<int32_t>(hero.m_dExperience),
+                     NextExperienceThreshold(hero));
+    text += line;
+    return text;
+}
 
 void SetNetworkSetupDialog(CIfDialog* dialog)
 {

@@ -16,6 +16,7 @@ class CCompiledScript;
 class CScriptInstance;
 class CTexture;
 class CTextWindow;
+class CRPGCharacterData;
 struct SNetGameDescription;
 
 // Control ids of the game set-up screen's template ("DIALOG0003") and the ones the screen makes itself.
@@ -230,6 +231,10 @@ private:
 // it with the hero's index (code 1215 with the flags), or with Back when the profile has no hero. Answers the window
 // that is then the current screen window.
 CIfDialog* SelectRPGCharacterDialog(int32_t hero, CIfDialog* setup, int32_t flags);
+
+// The lines a hero's information shows below the hero's name: its level, and its experience points with those of the
+// next level (the last level's from the top level on).
+CWStr HeroExperienceText(const CRPGCharacterData& hero);
 
 // The network set-up screens show the chosen level's map picture and start signs with the set-up screen's means, in
 // the dialog they name here (null: none; one reference held while named). Their wizard refreshes the picture when

@@ -168,6 +168,17 @@ std::string ParseLine(const std::string& raw, InputScriptLine& out)
         return args == 1 || ReadInt(words[2], 1, MaxFrames, out.values[1]) ? ""
                                                                            : "until-state frames lie in 1..1000000";
     }
+    if (verb == "until-control")
+    {
+        out.kind = InputScriptLine::UntilControl;
+        out.values[1] = -1;
+        out.values[2] = DefaultStateFrames;
+        if (args < 1 || args > 3 || !ReadInt(words[1], -MaxControlId, MaxControlId, out.values[0]) ||
+            (args >= 2 && !ReadInt(words[2], -1, MaxCoordinate, out.values[1])) ||
+            (args == 3 && !ReadInt(words[3], 1, MaxFrames, out.values[2])))
+            return "until-control needs a control id, an optional line and optional frames";
+        return "";
+    }
     if (verb == "quit")
     {
         out.kind = InputScriptLine::Quit;
@@ -369,6 +380,22 @@ bool InputScriptPlayer::StepLine(InputScriptHost& host, const InputScriptLine& l
                 return false;
             }
             return true;
+        case InputScriptLine::UntilControl:
+        {
+            int32_t x = 0;
+            int32_t y = 0;
+            if (host.ControlCentre(line.values[0], line.values[1], x, y))
+                break;
+            if (++m_wait > line.values[2])
+            {
+                Stop(host, line.line,
+                     "control " + std::to_string(line.values[0]) +
+                         (line.values[1] >= 0 ? " line " + std::to_string(line.values[1]) : std::string()) +
+                         " did not come");
+                return false;
+            }
+            return true;
+        }
         case InputScriptLine::Quit:
             host.Quit();
             m_running = false;

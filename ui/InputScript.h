@@ -9,7 +9,9 @@
 // key-name table name without "translateKey", e.g. ESCAPE or A), "keydown NAME" and "keyup NAME" (a key held over
 // the frames between them), "wheel X Y N" (the pointer to X Y, then N notches of the wheel, positive away from the
 // player, -100..100 and not 0), "click-control ID [LINE]" (a left click at the centre of the control with that id
-// in the top dialog on the desktop, or of that line of a list control), "text S", "console LINE", "until-state N [FRAMES]", "quit"; "#" starts a comment.
+// in the top dialog on the desktop, or of that line of a list control), "text S", "console LINE", "until-state N [FRAMES]",
+// "until-control ID [LINE [FRAMES]]" (waits until the top dialog shows that control, or that line of it; line -1:
+// the control itself), "quit"; "#" starts a comment.
 // Buttons are 1 left, 2 right, 3 middle (or left, right, middle).
 struct InputScriptLine
 {
@@ -29,12 +31,13 @@ struct InputScriptLine
         Text,
         Console,
         UntilState,
+        UntilControl,
         Quit,
     };
     Kind kind = Frames;
     int32_t line = 0;
     // Frames: count; Move/Click: x, y; Drag: x0, y0, x1, y1; Key/KeyDown/KeyUp: key code; Wheel: x, y, notches;
-    // UntilState: state, frames; ClickControl: id, line (-1 none).
+    // UntilState: state, frames; ClickControl: id, line (-1 none); UntilControl: id, line (-1 none), frames.
     int32_t values[4] = {};
     // Down/Up/Click/Drag: 1 left, 2 right, 3 middle.
     int32_t button = 1;

@@ -8,6 +8,7 @@
 #include "core/CSettingsKey.h"
 #include "core/ConsoleNames.h"
 #include "core/INTERFACE3/FrameItems.h"
+#include "core/Network2/services/NetworkSetupService.h"
 #include "platform/Clock.h"
 #include "ui/CGameInterface.h"
 #include "ui/InterfaceControl.h"
@@ -118,6 +119,7 @@ int32_t HasNumberedCampaigns()
 void SetFrontEndRPGMode(int32_t value)
 {
     g_frontEndRPGMode = value;
+    NetworkSetupService().SetFrontEndRPGMode(value);
 }
 
 int32_t GetFrontEndRPGMode()

@@ -20,6 +20,7 @@
 #include "core/INTERFACE3/StyleSetNumbers.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/TextWrap.h"
+#include "core/Network2/services/NetworkSetupService.h"
 #include "core/SystemInfo.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
@@ -192,6 +193,13 @@ IfDialogProc ScreenHandler(int32_t screen)
     if (screen == MenuScreen::Skirmish || screen == MenuScreen::SingleRolePlaying)
         return &GameSetupScreenProc;
     return screen == MenuScreen::Players ? &PlayerProfileDialogProc : nullptr;
+}
+
+// The network wizard's screens: the provider, the sessions and the host's and the client's set-up.
+bool IsNetworkScreen(int32_t screen)
+{
+    constexpr int32_t LastNetworkScreen = 7;
+    return screen >= MenuScreen::Network && screen <= LastNetworkScreen;
 }
 
 // The screens other parts of the game show (loading, settings, statistics, video list, campaign selection): nothing
@@ -607,6 +615,9 @@ int32_t MenuEventProc(CIfDialog* window, int32_t event, int32_t id, int32_t para
             if (handler(window, event, id, param) == 0)
                 return 0;
         }
+        if (IsNetworkScreen(pendingScreen) &&
+            NetworkSetupService().MenuScreenProc(pendingScreen, window, event, id, param) == 0)
+            return 0;
         if (pendingScreen == MenuScreen::MainMenu && event == IfEventInit)
             AddVersionLabel(window);
         if (pendingScreen == MenuScreen::MainMenu && event == IfEventClosed)

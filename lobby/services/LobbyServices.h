@@ -58,6 +58,15 @@ public:
     virtual void ReportGameStart() {}
     virtual void GameStarted(int32_t computerControlled) { (void)computerControlled; }
     virtual void SendCharacterInfo(const CWStr& name, int32_t value) { (void)name, (void)value; }
+    // The network provider screen's lobby line: makes the lobby client when there is none and shows the lobby's
+    // screens; 0 when there is no lobby to show.
+    virtual int32_t OpenLobby() { return 0; }
+    // A message on the lobby's screens (a failed connection of a game started from the lobby).
+    virtual void ShowLobbyMessage(const CWStr& text) { (void)text; }
+    // A running lobby game that takes joiners: its new name and player count for the lobby's game list.
+    virtual void UpdateGameInfo(const CWStr& name, int32_t players) { (void)name, (void)players; }
+    // This machine became the host of the running lobby game.
+    virtual void ReportNewHost() {}
 };
 
 inline CLobbyService& LobbyService()

@@ -85,6 +85,9 @@ TEST(InputScript, LinesGoodAndBad)
         {"console Game.Quit", 0, InputScriptLine::Console},
         {"until-state 4", 0, InputScriptLine::UntilState},
         {"until-state 4 50", 0, InputScriptLine::UntilState},
+        {"until-control 1235", 0, InputScriptLine::UntilControl},
+        {"until-control -249 0 600", 0, InputScriptLine::UntilControl},
+        {"until-control -249 -1 600", 0, InputScriptLine::UntilControl},
         {"quit", 0, InputScriptLine::Quit},
         {"click-control 1388", 0, InputScriptLine::ClickControl},
         {"click-control -1 3", 0, InputScriptLine::ClickControl},
@@ -112,6 +115,9 @@ TEST(InputScript, LinesGoodAndBad)
         {"click-control x", 1, InputScriptLine::Frames},
         {"click-control 5 -2", 1, InputScriptLine::Frames},
         {"click-control 5 1 2", 1, InputScriptLine::Frames},
+        {"until-control", 1, InputScriptLine::Frames},
+        {"until-control 5 -2", 1, InputScriptLine::Frames},
+        {"until-control 5 1 0", 1, InputScriptLine::Frames},
     };
     for (const Case& c : cases)
     {
@@ -261,6 +267,47 @@ TEST(InputScript, ClickControlWithALineScrollsThatLineIntoViewAndClicksIt)
     host.frames.emplace_back();
     EXPECT_FALSE(player.Step(host)) << "a line past the list's end is no control";
     EXPECT_EQ(list->GetCurSel(), 90);
+}
+
+// "until-control" waits a frame at a time until the list shows the line, then goes on; a line that does not come
+// within its frames stops the script.
+TEST(InputScript, UntilControlWaitsForTheLineOfAList)
+{
+    testsupport::UiHarness ui;
+    testsupport::StyleSetBuilder look;
+    look.State(0);
+    look.Install(StyleSets::ListBox);
+    auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+    ASSERT_EQ(dialog->Create(0x10000001, {0, 0, 640, 480}, look.Get()), 1);
+    dialog->Open(&ClickNotingProc, 0, 0, 0);
+    auto list = CRefCountedPtr<CIfListBox>::Adopted(new CIfListBox);
+    ASSERT_EQ(list->Create(0x90000000, {100, 100, 300, 150}, dialog.Get(), 14, nullptr), 1);
+
+    DesktopHost host;
+    InputScriptPlayer player(ParseInputScript("until-control 14 1 3\nclick-control 14 1\nuntil-control 14 5 2\n"),
+                             "test.txt");
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        host.frames.emplace_back();
+        EXPECT_TRUE(player.Step(host));
+        EXPECT_TRUE(host.frames.back().empty()) << frame;
+    }
+    list->AddString(u"First");
+    list->AddString(u"Second");
+    host.frames.emplace_back();
+    EXPECT_TRUE(player.Step(host));
+    host.frames.emplace_back();
+    EXPECT_TRUE(player.Step(host));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        host.frames.emplace_back();
+        EXPECT_TRUE(player.Step(host));
+    }
+    host.frames.emplace_back();
+    EXPECT_FALSE(player.Step(host));
+    ASSERT_EQ(host.traces.size(), 1u);
+    EXPECT_EQ(host.traces[0].rfind("test.txt(3) : input script stopped: control 14 line 5 did not come", 0), 0u);
 }
 
 } // namespace input_script_test

@@ -150,7 +150,7 @@ std::string GameRuns::Command(const GameRun& run) const
            "/output' TARNHELVE_USER_SETTINGS='" + h + "/config/settings.ini' TARNHELVE_MACHINE_SETTINGS='" +
            (data / "machine-settings.ini").string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
            run.environment + " timeout " + std::to_string(RunLimitSeconds) + " '" + BinaryFolder() +
-           "/tarnhelve' -outputdir '" + h + "/output' -addfiles '" + h + "/scripts|*.con' > '" + h +
+           "/tarnhelve' -outputdir '" + h + "/output' -addfiles '" + h + "/scripts|*.con' " + run.arguments + " > '" + h +
            "/stdout.txt' 2> '" + h + "/stderr.txt'";
 }
 

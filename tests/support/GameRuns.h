@@ -44,6 +44,8 @@ struct GameRun
     std::string environment;
     // The computer name the run's log files are named after.
     std::string computerName = DefaultComputerName;
+    // Further arguments of the program's command line.
+    std::string arguments = "";
     static constexpr const char* DefaultComputerName = "testhost";
 };
 

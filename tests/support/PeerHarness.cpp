@@ -67,8 +67,23 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
     std::vector<Running> running(peers.size());
     const auto start = [&](size_t index)
     {
-        GameRun run{PeerName(index), WithPort(peers[index].script, hostPort), peers[index].environment,
-                    PeerName(index)};
+        const PeerSpec& peer = peers[index];
+        const std::filesystem::path home = Home(PeerName(index));
+        if (!peer.settings.empty())
+        {
+            std::filesystem::create_directories(home / "config");
+            const std::string text = WithPort(peer.settings, hostPort);
+            WriteFileBytes((home / "config" / "settings.ini").string(),
+                           std::vector<unsigned char>(text.begin(), text.end()));
+        }
+        GameRun run{PeerName(index), WithPort(peer.script, hostPort), peer.environment, PeerName(index)};
+        if (!peer.inputScript.empty())
+        {
+            const std::string text = WithPort(peer.inputScript, hostPort);
+            std::filesystem::create_directories(home);
+            WriteFileBytes((home / "input.txt").string(), std::vector<unsigned char>(text.begin(), text.end()));
+            run.arguments = "-inputscript '" + (home / "input.txt").string() + "'";
+        }
         running[index].pid = Start(run);
         running[index].started = true;
         running[index].ended = running[index].pid < 0;
@@ -84,13 +99,6 @@ std::vector<PeerResult> PeerHarness::RunPeers(const std::vector<PeerSpec>& peers
     for (size_t i = 0; i < peers.size(); ++i)
     {
         std::filesystem::remove_all(Output(PeerName(i)));
-        if (!peers[i].settings.empty())
-        {
-            std::filesystem::create_directories(Home(PeerName(i)) / "config");
-            const std::string& text = peers[i].settings;
-            WriteFileBytes((Home(PeerName(i)) / "config" / "settings.ini").string(),
-                           std::vector<unsigned char>(text.begin(), text.end()));
-        }
         for (const auto& [name, text] : peers[i].scripts)
         {
             std::filesystem::create_directories(Home(PeerName(i)) / "scripts");

@@ -27,8 +27,11 @@ struct PeerSpec
     // Files written into the peer's output folder before it starts: a path relative to the folder (with "/") and
     // the bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputFiles;
-    // The peer's user settings file (empty: none), e.g. "[Software\...\Network\Session]" lines.
+    // The peer's user settings file (empty: none), e.g. "[Software\...\Network\Session]" lines; "{PORT}" as in the
+    // script.
     std::string settings;
+    // An input script the peer plays from its first frame (empty: none); "{PORT}" as in the script.
+    std::string inputScript;
     // Further console scripts beside the peer's own (a name such as "game.con" and the text); "@NAME" runs one.
     std::vector<std::pair<std::string, std::string>> scripts;
 };

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_sessiondata ${CMAKE_CURRENT_SOURCE_DIR}/SessionDataFuzz.cpp LINK tarnhelve_netgame)
