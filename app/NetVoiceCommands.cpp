@@ -111,8 +111,7 @@ int32_t NetVoiceEnabledCommand(const char* text)
     std::string rest = text != nullptr ? text : "";
     const int32_t player = ReadPlayer(netconsole::SplitWord(rest));
     uint32_t enabled = 0;
-    if (player < 0 || player > 15 || !netconsole::ParseNumber(netconsole::SplitWord(rest), 1, enabled) ||
-        !rest.empty())
+    if (player < 0 || player > 15 || !netconsole::ParseNumber(netconsole::SplitWord(rest), 1, enabled) || !rest.empty())
     {
         TraceLog("Net.VoiceEnabled: PLAYER (0-15, host or self) 0|1\n");
         return 0;

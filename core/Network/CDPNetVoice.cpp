@@ -64,7 +64,10 @@ std::function<std::unique_ptr<platform::VoiceCapture>()> MicrophoneMaker(const S
     CStr setting;
     key.QueryString("Input", setting);
     const std::string name = platform::ChooseVoiceCaptureName(setting.c_str());
-    return [name] { return platform::CreateVoiceCapture(name); };
+    return [name]
+    {
+        return platform::CreateVoiceCapture(name);
+    };
 }
 
 // Whether the machine has what voice chat needs: a sound output to play on and a microphone that opens.
@@ -360,12 +363,13 @@ void CDPNetVoice::Receive(uint32_t sender, bool player, const uint8_t* data, siz
         return;
     }
     voicewire::EKind kind{};
-    if (voicewire::ReadKind(data, size, kind) && kind == voicewire::EKind::ConnectRequest)
+    CVoiceServer* server = m_pServer.Get();
+    if (server != nullptr && voicewire::ReadKind(data, size, kind) && kind == voicewire::EKind::ConnectRequest)
     {
-        if (CVoiceServer* server = m_pServer.Get())
-            server->Receive(sender, data, size, VoiceNowMs(CurrentDevices()));
+        server->Receive(sender, data, size, VoiceNowMs(CurrentDevices()));
         return;
     }
+    // Everything else is the client's to judge (a request that reaches a peer without a server among it).
     if (client != nullptr)
         client->Receive(sender, data, size);
 }
@@ -375,8 +379,8 @@ void CDPNetVoice::Step()
     CVoiceClient* client = m_pClient.Get();
     if (client == nullptr)
         return;
-    const int32_t level = std::clamp(GetSoundVolume(VolumeKind::General) * GetSoundVolume(VolumeKind::Dialogs) >> 8,
-                                     0, 255);
+    const int32_t level =
+        std::clamp(GetSoundVolume(VolumeKind::General) * GetSoundVolume(VolumeKind::Dialogs) >> 8, 0, 255);
     client->SetPlaybackVolume(SoundVolumeTable[level]);
     if (!client->OwnsThread())
         client->Step();

@@ -45,9 +45,9 @@ bool WorthTracing(uint32_t count)
 
 const char* CVoiceClient::DropName(uint32_t why)
 {
-    static constexpr const char* Names[] = {"an empty frame",        "a frame longer than 1275 bytes",
-                                            "an unknown codec",      "more than 60 frames a second",
-                                            "not a player",          "not a voice message",
+    static constexpr const char* Names[] = {"an empty frame",   "a frame longer than 1275 bytes",
+                                            "an unknown codec", "more than 60 frames a second",
+                                            "not a player",     "not a voice message",
                                             "not connected"};
     return why < DropCount ? Names[why] : "";
 }
@@ -96,7 +96,8 @@ uint32_t CVoiceClient::Connect(const SVoiceDevices& devices, const SVoiceSoundCo
         return DVERR_NOTINITIALIZED;
     if (m_state != EState::Idle)
         return DVERR_CONNECTED;
-    if ((flags & DVFLAGS_SYNC) != 0 || sound.size != SVoiceSoundConfig().size || config.size != SVoiceClientConfig().size)
+    if ((flags & DVFLAGS_SYNC) != 0 || sound.size != SVoiceSoundConfig().size ||
+        config.size != SVoiceClientConfig().size)
         return DVERR_INVALIDPARAM;
     StopThread();
     if (devices.clock)
@@ -472,6 +473,7 @@ void CVoiceClient::FeedSpeakers(uint64_t nowMs)
     uint32_t speaking = 0;
     uint32_t played = 0;
     uint32_t concealed = 0;
+    uint32_t late = 0;
     uint32_t errors = 0;
     for (auto it = m_speakers.begin(); it != m_speakers.end();)
     {
@@ -482,12 +484,14 @@ void CVoiceClient::FeedSpeakers(uint64_t nowMs)
         {
             m_retired.played += counts.played;
             m_retired.concealed += counts.concealed;
+            m_retired.late += counts.late + counts.pushedOut;
             m_retired.decodeErrors += counts.decodeErrors;
             it = m_speakers.erase(it);
             continue;
         }
         played += counts.played;
         concealed += counts.concealed;
+        late += counts.late + counts.pushedOut;
         errors += counts.decodeErrors;
         speaking += speaker.IsPlaying() ? 1 : 0;
         ++it;
@@ -495,5 +499,6 @@ void CVoiceClient::FeedSpeakers(uint64_t nowMs)
     m_stats.speakers = speaking;
     m_stats.framesPlayed = m_retired.played + played;
     m_stats.framesConcealed = m_retired.concealed + concealed;
+    m_stats.framesLate = m_retired.late + late;
     m_stats.decodeErrors = m_retired.decodeErrors + errors;
 }

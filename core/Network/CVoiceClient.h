@@ -114,6 +114,8 @@ public:
         std::atomic<uint32_t> framesAccepted{0};
         std::atomic<uint32_t> framesPlayed{0};
         std::atomic<uint32_t> framesConcealed{0};
+        // Frames that came after their turn to play, and frames pushed out by too many waiting.
+        std::atomic<uint32_t> framesLate{0};
         std::atomic<uint32_t> decodeErrors{0};
         std::atomic<uint32_t> speakers{0};
         std::array<std::atomic<uint32_t>, DropCount> dropped{};
@@ -230,6 +232,7 @@ private:
     {
         uint32_t played = 0;
         uint32_t concealed = 0;
+        uint32_t late = 0;
         uint32_t decodeErrors = 0;
     } m_retired;
 };

@@ -82,7 +82,8 @@ void CVoicePlayback::Feed(uint64_t nowMs, int32_t volume)
     }
     if (m_state != EState::Playing)
         return;
-    if (volume != m_volume && m_buffer->SetVolume(std::clamp(volume, platform::SoundVolumeMin, platform::SoundVolumeMax)))
+    if (volume != m_volume &&
+        m_buffer->SetVolume(std::clamp(volume, platform::SoundVolumeMin, platform::SoundVolumeMax)))
         m_volume = volume;
     UpdatePlayed();
     // The mixer ran past what was written (this thread was late): go on from where it is.

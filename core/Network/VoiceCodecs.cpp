@@ -13,10 +13,8 @@ const std::vector<SCodec>& Table()
 {
     // SC03 is the lowest: with no "Codec" setting the server picks it, and serves GSM instead.
     static const std::vector<SCodec> table = {
-        {{Opus6, "Opus 6 kbit/s", 6000}, 1, 6000},
-        {{Opus12, "Opus 12 kbit/s", 12000}, 2, 12000},
-        {{Opus24, "Opus 24 kbit/s", 24000}, 3, 24000},
-        {{DPVCTGUID_SC03, "SC03 3.2 kbit/s", 3200}, 4, 6000},
+        {{Opus6, "Opus 6 kbit/s", 6000}, 1, 6000},           {{Opus12, "Opus 12 kbit/s", 12000}, 2, 12000},
+        {{Opus24, "Opus 24 kbit/s", 24000}, 3, 24000},       {{DPVCTGUID_SC03, "SC03 3.2 kbit/s", 3200}, 4, 6000},
         {{DPVCTGUID_GSM, "GSM 13 kbit/s", 13000}, 5, 13000},
     };
     return table;

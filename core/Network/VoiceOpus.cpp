@@ -38,8 +38,7 @@ size_t CVoiceEncoder::Encode(const int16_t* frame, uint8_t* out, size_t capacity
     if (m_encoder == nullptr || frame == nullptr || out == nullptr)
         return 0;
     const auto room = static_cast<opus_int32>(std::min<size_t>(capacity, INT_MAX));
-    const opus_int32 bytes =
-        opus_encode(m_encoder, frame, static_cast<int>(voicecodec::FrameSamples), out, room);
+    const opus_int32 bytes = opus_encode(m_encoder, frame, static_cast<int>(voicecodec::FrameSamples), out, room);
     return bytes > 0 ? static_cast<size_t>(bytes) : 0;
 }
 

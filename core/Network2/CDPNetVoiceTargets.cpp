@@ -5,9 +5,9 @@
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CDPNetState.h"
 #include "core/Network2/DPNetTraceLog.h"
+#include "platform/net/PeerSessionTypes.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
-#include "platform/net/PeerSessionTypes.h"
 
 namespace
 {
