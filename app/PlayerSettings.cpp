@@ -4,8 +4,8 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CConsole.h"
-#include "core/CSWDFile.h"
 #include "core/CStream.h"
+#include "core/CSWDFile.h"
 #include "core/Network/CDPNetVoice.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/StringTable.h"
@@ -76,8 +76,8 @@ void FillDisplayDefaults(CSettingsBlock& block)
     block.bitDepth = setup.bitDepth;
     block.refreshRate = 0;
     const QualitySettings quality = GetDefaultQualitySettings();
-    block.quality = {quality.antialiasing,     quality.textureQuality,  quality.objectsQuality, quality.shadowsType,
-                     quality.particlesQuality, quality.rainSnowEffects, quality.waterFoam,      quality.reflections,
+    block.quality = {quality.antialiasing,     quality.textureQuality, quality.objectsQuality, quality.shadowsType,
+                     quality.particlesQuality, quality.rainSnowEffects, quality.waterFoam,     quality.reflections,
                      quality.treeAnimation,    quality.cloudsShadows};
     block.tunnelAmbient = 0.3f;
     block.gamma = {1.0f, 1.0f, 1.0f};
@@ -154,8 +154,8 @@ void CaptureSettings(CSettingsBlock& block)
         block.keys[static_cast<size_t>(i)] = {table[i].key, table[i].modifier};
     FillDisplayDefaults(block);
     const QualitySettings quality = GetQualitySettings();
-    block.quality = {quality.antialiasing,     quality.textureQuality,  quality.objectsQuality, quality.shadowsType,
-                     quality.particlesQuality, quality.rainSnowEffects, quality.waterFoam,      quality.reflections,
+    block.quality = {quality.antialiasing,     quality.textureQuality, quality.objectsQuality, quality.shadowsType,
+                     quality.particlesQuality, quality.rainSnowEffects, quality.waterFoam,     quality.reflections,
                      quality.treeAnimation,    quality.cloudsShadows};
     const RenderSettingsState& render = RenderSettings();
     block.tunnelAmbient = render.tunnelAmbient[0];

@@ -1,5 +1,6 @@
 // The settings command: one setting by keyword, on the running engine or in the block of a defaults function.
 #include "app/PlayerSettings.h"
+
 #include "app/state/GameFlowValues.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
@@ -84,10 +85,8 @@ struct VolumeKeyword
 
 constexpr VolumeKeyword BlockVolumes[] = {{"GeneralVolume", 0, 0}, {"TrackVolume", 1, 1},   {"FXVolume", 4, 2},
                                           {"UnitsVolume", 5, 3},   {"DialogsVolume", 8, 4}, {"EnviromentVolume", 9, 5}};
-constexpr VolumeKeyword OtherVolumes[] = {{"TrackMovieVolume", 3, -1},
-                                          {"TrackInterfaceVolume", 2, -1},
-                                          {"BuildingsVolume", 6, -1},
-                                          {"InterfaceVolume", 7, -1}};
+constexpr VolumeKeyword OtherVolumes[] = {{"TrackMovieVolume", 3, -1}, {"TrackInterfaceVolume", 2, -1},
+                                          {"BuildingsVolume", 6, -1}, {"InterfaceVolume", 7, -1}};
 
 struct SwitchKeyword
 {
@@ -106,14 +105,7 @@ struct IntKeyword
     int32_t* (*target)();
 };
 
-#define SETTING_INT(keyword, expression)                                                                               \
-    {                                                                                                                  \
-        keyword,                                                                                                       \
-            []() -> int32_t*                                                                                           \
-        {                                                                                                              \
-            return &(expression);                                                                                      \
-        }                                                                                                              \
-    }
+#define SETTING_INT(keyword, expression) {keyword, []() -> int32_t* { return &(expression); }}
 const IntKeyword IntSettings[] = {
     SETTING_INT("ShinningSideColor", RenderSettings().shiningSideColor),
     SETTING_INT("MeshShadows", RenderSettings().meshShadows),
@@ -147,26 +139,10 @@ struct FloatKeyword
 };
 
 const FloatKeyword FloatSettings[] = {
-    {"MaxZoom",
-     []()
-     {
-         return &RenderSettings().maxZoom;
-     }},
-    {"MouseScroll",
-     []()
-     {
-         return &InterfaceOptions().mouseScroll;
-     }},
-    {"KbdScroll",
-     []()
-     {
-         return &InterfaceOptions().keyboardScroll;
-     }},
-    {"Sensitive",
-     []()
-     {
-         return &InterfaceOptions().sensitivity;
-     }},
+    {"MaxZoom", []() { return &RenderSettings().maxZoom; }},
+    {"MouseScroll", []() { return &InterfaceOptions().mouseScroll; }},
+    {"KbdScroll", []() { return &InterfaceOptions().keyboardScroll; }},
+    {"Sensitive", []() { return &InterfaceOptions().sensitivity; }},
 };
 
 bool Is(const std::string& keyword, const char* name)

@@ -313,8 +313,8 @@ TEST_F(PlayerSettings, ReducedApplyLeavesQualityAndTheInterfaceReload)
 TEST_F(PlayerSettings, ProfileScriptAdjustsTheDefaultsInThreeRuns)
 {
     scripts["Players\\player_init.con"] = std::string(ConsoleNames::ProfileSetting) + " TalkTooltips 0\n" +
-                                          ConsoleNames::ProfileSetting + " GameRate 40\n" +
-                                          ConsoleNames::ProfileSetting + " GeneralVolume 100\n";
+                                           ConsoleNames::ProfileSetting + " GameRate 40\n" +
+                                           ConsoleNames::ProfileSetting + " GeneralVolume 100\n";
     // Outside the front end the block's rate (30) wins over the live run's 40.
     CGame::WriteState(CGame::StateStartUp);
     SetSoundVolume(0, 1);
@@ -356,24 +356,12 @@ TEST_F(PlayerSettings, SettingsCommandOnTheEngine)
         int32_t result;
     };
     const Line lines[] = {
-        {"KeyBinding 196 30 42", 1},
-        {"KeyBinding 197 30 42", 0},
-        {"KeyBinding 5 256 0", 0},
-        {"KeyBinding 5 30", 0},
-        {"AutosaveTime 0", 1},
-        {"GammaG 1.5", 1},
-        {"DrawTunnels 0", 1},
-        {"WhiteFog 1", 1},
-        {"SetSelections 1 2 3 4", 0},
-        {"SetSelections 1 2 3 4 5", 1},
-        {"InterfaceScheme 1 x 3", 0},
-        {"SetAutoZoom 2 0.5 1.5 2.5", 1},
-        {"GameRate 0", 1},
-        {"BuildingsVolume 9", 1},
-        {"EnableCampaign Skirmish", 1},
-        {"DetailsLevel 1", 1},
-        {"Unknown 1", 0},
-        {"GameRate", 0},
+        {"KeyBinding 196 30 42", 1}, {"KeyBinding 197 30 42", 0}, {"KeyBinding 5 256 0", 0},
+        {"KeyBinding 5 30", 0},      {"AutosaveTime 0", 1},       {"GammaG 1.5", 1},
+        {"DrawTunnels 0", 1},        {"WhiteFog 1", 1},           {"SetSelections 1 2 3 4", 0},
+        {"SetSelections 1 2 3 4 5", 1}, {"InterfaceScheme 1 x 3", 0}, {"SetAutoZoom 2 0.5 1.5 2.5", 1},
+        {"GameRate 0", 1},           {"BuildingsVolume 9", 1},    {"EnableCampaign Skirmish", 1},
+        {"DetailsLevel 1", 1},       {"Unknown 1", 0},            {"GameRate", 0},
         {"", 0},
     };
     for (const Line& line : lines)
