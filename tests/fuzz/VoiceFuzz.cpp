@@ -47,9 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto now = std::make_shared<uint64_t>(1000);
     SVoiceDevices devices;
     devices.mixer = mixer;
-    devices.capture = [] { return std::make_unique<platform::NullVoiceCapture>(); };
+    devices.capture = []
+    {
+        return std::make_unique<platform::NullVoiceCapture>();
+    };
     devices.ownThread = false;
-    devices.clock = [now] { return *now; };
+    devices.clock = [now]
+    {
+        return *now;
+    };
     CVoiceClient* client = new CVoiceClient();
     client->Initialize(peer, &IgnoreVoiceMessage, nullptr);
     client->Connect(devices, SVoiceSoundConfig(), SVoiceClientConfig(), 0);
