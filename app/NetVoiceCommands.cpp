@@ -53,6 +53,10 @@ int32_t ReadPlayer(const std::string& word)
 
 int32_t NetVoiceCommand()
 {
+    // The codecs a "Network\NetVoice" "Codec" setting may name.
+    for (const voicecodec::SCodec& codec : voicecodec::Table())
+        TraceLog("Net.Voice codec %s %s, at most %u bits a second\n", codec.info.guid.ToText().data(),
+                 codec.info.name.c_str(), codec.info.maxBitsPerSecond);
     CDPNetBase::Lock();
     CDPNetVoice* voice = CDPNetBase::GetVoice();
     if (voice == nullptr)
