@@ -1,38 +1,18 @@
 #include "core/Network/VoiceWire.h"
 
+#include "players/LocalPlayerPackets.h"
+
 #include <algorithm>
 #include <array>
 
+// The fields are put and got little-endian as the game's own packets are (players/LocalPlayerPackets.h).
 namespace voicewire
 {
 
-namespace
-{
-
-void PutU16(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint16_t GetU16(const uint8_t* at)
-{
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
-}
-
-uint32_t GetU32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
-} // namespace
+using netpacket::GetU16;
+using netpacket::GetU32;
+using netpacket::PutU16;
+using netpacket::PutU32;
 
 std::vector<uint8_t> WriteConnectRequest()
 {
