@@ -1,6 +1,7 @@
 #include "app/NetCommands.h"
 
 #include "app/NetConsoleWords.h"
+#include "app/NetVoiceCommands.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/CGuid.h"
@@ -419,6 +420,7 @@ void ResetNetCommands()
 
 void RegisterNetConsoleEntries()
 {
+    RegisterNetVoiceConsoleEntries();
     RegisterConsoleVar(CConsoleVar()
                            .InitCommandRetIntStr(ConsoleNames::NetHost, NetHostCommand)
                            .SetSecretFromWord(3)

@@ -6,7 +6,7 @@
 #include "core/CConsole.h"
 #include "core/CStream.h"
 #include "core/CSWDFile.h"
-#include "core/Network2/CDPNetVoice.h"
+#include "core/Network/CDPNetVoice.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"

@@ -5,7 +5,7 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
-#include "core/Network2/CDPNetVoice.h"
+#include "core/Network/CDPNetVoice.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/frame/StatusBars.h"
 #include "sound/SoundSettings.h"

@@ -14,9 +14,9 @@
 #include "core/INTERFACE3/EngineMessageBox.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
+#include "core/Network/CDPNetVoice.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CGameStream.h"
-#include "core/Network2/CDPNetVoice.h"
 #include "core/Network2/NetGameSpeed.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
@@ -261,6 +261,11 @@ int32_t CShellServices::Session::GetVoiceSwitch()
     return CDPNetVoice::IsEnabled();
 }
 
+void CShellServices::Session::SetVoiceMuted(int32_t player, int32_t voice)
+{
+    CDPNetBase::SetVoiceEnabled(player, voice);
+}
+
 uint32_t CShellServices::Session::GetVoiceTargets()
 {
     return static_cast<uint32_t>(CDPNetVoice::GetTransmitMode());
@@ -269,6 +274,11 @@ uint32_t CShellServices::Session::GetVoiceTargets()
 void CShellServices::Session::SetVoiceTargets(uint32_t mask)
 {
     CDPNetVoice::SetTransmitTargets(static_cast<int32_t>(mask));
+}
+
+void CShellServices::Session::RebuildVoiceTargets(int32_t mode)
+{
+    CDPNetVoice::SetTransmitTargets(mode);
 }
 
 void CShellServices::Session::ClearDynamicJoinFlags(uint32_t mask)

@@ -66,8 +66,10 @@ private:
         int32_t GetHostPlayerNumber() override;
         void SendChatMessage(const CWStr& text, uint32_t mask) override;
         int32_t GetVoiceSwitch() override;
+        void SetVoiceMuted(int32_t player, int32_t voice) override;
         uint32_t GetVoiceTargets() override;
         void SetVoiceTargets(uint32_t mask) override;
+        void RebuildVoiceTargets(int32_t mode) override;
         void ClearDynamicJoinFlags(uint32_t mask) override;
         void AnswerJoinRequest(uint32_t id, int32_t accept) override;
     };

@@ -1,6 +1,6 @@
 # Fails when a program needs a window, OpenGL or audio library at run time (its NEEDED entries).
 #   cmake -DREADELF=<readelf> -DPROGRAMS=<program;...> -P CheckNoMediaLibraries.cmake
-set(media "^(libSDL2|libGL|libGLX|libOpenGL|libEGL|libopenal|libvorbis|libasound|libpulse)")
+set(media "^(libSDL2|libGL|libGLX|libOpenGL|libEGL|libopenal|libvorbis|libopus|libasound|libpulse)")
 set(failures 0)
 foreach(program ${PROGRAMS})
     execute_process(COMMAND ${READELF} -d ${program} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)

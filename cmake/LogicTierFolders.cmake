@@ -17,4 +17,4 @@ set(TARNHELVE_LOGIC_FOLDERS
 # What the logic tier may include besides its own folders.
 set(TARNHELVE_LOGIC_BELOW platform core script/runtime)
 # What lies above it although it sits in a folder below: never included or linked by the logic.
-set(TARNHELVE_LOGIC_FORBIDDEN platform/media core/INTERFACE3 core/Network2 platform/audio platform/net)
+set(TARNHELVE_LOGIC_FORBIDDEN platform/media core/INTERFACE3 core/Network core/Network2 platform/audio platform/net)

@@ -14,7 +14,7 @@ target_include_directories(tarnhelve_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tarnhelve_logic PUBLIC tarnhelve_script_runtime PRIVATE tarnhelve_options)
 
 # Fails the configuration when a media library enters the link closure of a target.
-set(TARNHELVE_MEDIA_LIBRARY_PATTERN "(^|[/:])(lib)?(SDL2|SDL2main|GL|OpenGL|GLX|EGL|openal|OpenAL|vorbis|vorbisfile|vorbisenc|asound|pulse|pulse-simple|tarnhelve_platform_media|tarnhelve_platform_audio|tarnhelve_platform_net|enet)([-.:]|$)")
+set(TARNHELVE_MEDIA_LIBRARY_PATTERN "(^|[/:])(lib)?(SDL2|SDL2main|GL|OpenGL|GLX|EGL|openal|OpenAL|vorbis|vorbisfile|vorbisenc|opus|asound|pulse|pulse-simple|tarnhelve_platform_media|tarnhelve_platform_audio|tarnhelve_platform_net|tarnhelve_voice|enet)([-.:]|$)")
 function(tarnhelve_check_media_free target)
     set(pending ${target})
     set(seen)

@@ -537,6 +537,11 @@ inline constexpr char NetWhenAlone[] = "Net.WhenAlone";
 // 0|1", -1 asks the host's user again), the running game opened to joiners, and a join that waits for such a game
 // ("Net.JoinRunning ADDRESS[:PORT]").
 inline constexpr char NetAcceptJoins[] = "Net.AcceptJoins";
+// Voice chat for developers and tests (see app/NetVoiceCommands.h).
+inline constexpr char NetVoice[] = "Net.Voice";
+inline constexpr char NetVoiceTargets[] = "Net.VoiceTargets";
+inline constexpr char NetVoiceEnabled[] = "Net.VoiceEnabled";
+inline constexpr char NetVoiceFile[] = "Net.VoiceFile";
 inline constexpr char NetOpenRunningGame[] = "Net.OpenRunningGame";
 inline constexpr char NetJoinRunning[] = "Net.JoinRunning";
 // The network set-up wizard without its pages, for developers and tests (see app/WizardCommands.h): taking the

@@ -271,6 +271,9 @@ int32_t CDPNetBase::Init()
     state.tasks.clear();
     dpnet::ResetMigration();
     m_strPassword = CWStr();
+    state.voice.Adopt(new CDPNetVoice());
+    state.voiceMuteMask = 0;
+    state.chatTargets = 0;
     SetDownloadOverwrite(0);
     netfile::InstallFileReceiver();
     dpnet::ResetJoinState();
@@ -313,6 +316,9 @@ int32_t CDPNetBase::CloseSession()
     wasActive = IsActive();
     SetSessionWord(0);
     dpnet::ReleaseGameStreams();
+    if (CDPNetVoice* voice = state.voice.Get())
+        voice->Disconnect();
+    state.voice.Clear();
     state.replies.clear();
     state.nextReplyId = 0;
     dpnet::ResetMigration();

@@ -22,6 +22,7 @@
 
 class CStream;
 class CGameStreamServer;
+class CDPNetVoice;
 
 // A semaphore of at most one count. A release beyond the maximum is refused, as the session's lock expects.
 class CNetSemaphore
@@ -222,6 +223,16 @@ public:
     static void StartWaiting();
     // The waiting text last given to the status line (empty: none).
     static const CWStr& GetWaitingText();
+
+    // ---- Voice chat. ----
+    // A player's voice (player number 0..15) is heard again or excluded, then the transmit targets are made again
+    // with the chat target mask last given.
+    static void SetVoiceEnabled(int32_t player, int32_t enabled);
+    // The players excluded from voice and the chat target mask (bit n: player number n).
+    static uint32_t GetVoiceMuteMask();
+    static uint32_t GetVoiceChatTargets();
+    // The session's voice object (between Init and CloseSession; use it under the lock).
+    static CDPNetVoice* GetVoice();
 
     // ---- Connect replies to joiners of a running game. ----
     struct SConnectReply

@@ -93,6 +93,13 @@ void CDPNetBase::OnReceive(const SessionEvent& event, uint32_t& result)
     CTimerScope timer(dpnet::Timers().receivePackets);
     if (!IsActive())
         return;
+    if (event.channel == ChannelVoice)
+    {
+        // Voice goes apart from the game's packets: its own checks, its own thread.
+        if (CDPNetVoice* voice = state.voice.Get())
+            voice->Receive(event.player, IsPlayerConnected(event.player) != 0, event.data, event.size);
+        return;
+    }
     CRefCountedPtr<CReceivedMessage> message =
         CRefCountedPtr<CReceivedMessage>::Adopted(new CReceivedMessage(event, state.peer, ++state.receiveCounter));
     if ((GetSessionFlags() & CNetSession::SESSION_HOST_CHANGED) == 0 && message->HasFirstWord() &&
@@ -266,6 +273,8 @@ void CDPNetBase::ReceivePackets()
         if (i < state.tasks.size() && state.tasks[i] == task)
             ++i;
     }
+    if (CDPNetVoice* voice = state.voice.Get())
+        voice->Step();
     Unlock();
     dpnet::LoadUploadedGame();
 }

@@ -92,10 +92,16 @@ void CallOnConnectResult(int32_t result, const uint8_t* data, int32_t size)
         CDPNetBase::OnConnectResult.fn(result, CDPNetBase::OnConnectResult.context, data, static_cast<uint32_t>(size));
 }
 
-// ---- Calls into the parts of network play that come later (their bodies follow with them). ----
+// ---- Calls into the other parts of network play. ----
+// Voice chat starts once the session is hosted or joined; a failure does not stop the game.
 void StartVoice(bool host)
 {
-    (void)host;
+    dpnet::SSessionState& session = dpnet::State();
+    if (session.voice.Get() == nullptr)
+        return;
+    const uint32_t result = session.voice.Get()->Init(session.peer, host ? 1 : 0);
+    if (Failed(result))
+        ReportDXError(SetupSource, __LINE__, result);
 }
 void SendFirstDynamicConnect()
 {

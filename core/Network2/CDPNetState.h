@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CRefCountedPtr.h"
+#include "core/Network/CDPNetVoice.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/CNetPacket.h"
 
@@ -96,6 +97,12 @@ struct SSessionState
     int32_t balanceCount = 0;
     uint32_t waitStart = 0;
     int32_t waitingPlayer = -1;
+
+    // Voice chat: the session's voice object (between Init and CloseSession), the players excluded from voice (bit n:
+    // player number n) and the chat target mask last given to the transmit targets.
+    CRefCountedPtr<CDPNetVoice> voice;
+    uint16_t voiceMuteMask = 0;
+    uint16_t chatTargets = 0;
 };
 
 SLockState& Lock();

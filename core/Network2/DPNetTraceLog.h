@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Format.h"
+#include "core/Network/DXError.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,4 @@ requires(sizeof...(Args) > 0) void DPNetTraceLog(const char* format, const Args&
 {
     DPNetTraceLog(StrFormat(format, args...).c_str());
 }
-
-// "<source>(<line>) : DX Error : <name of the result>\n": the line a failing session call reports.
-std::string DXErrorLine(const char* source, int32_t line, uint32_t result);
-// Reports a failing session call to standard error and the network trace; the caller goes on.
-void ReportDXError(const char* source, int32_t line, uint32_t result);
+// DXErrorLine and ReportDXError, the lines of failing session calls, come with the voice code's (DXError.h).

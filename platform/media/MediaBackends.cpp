@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SystemInfo.h"
 #include "platform/media/SdlAudioOutput.h"
+#include "platform/media/SdlVoiceCapture.h"
 
 #include <SDL.h>
 
@@ -39,6 +40,7 @@ void InstallMediaBackends()
     SetMessageBoxBackend(&ShowSdlMessageBox);
     SetKeepDisplayAwakeHandler(&DisableScreenSaver);
     RegisterSdlAudioOutput();
+    RegisterSdlVoiceCapture();
 }
 
 } // namespace platform

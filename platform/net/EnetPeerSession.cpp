@@ -47,7 +47,7 @@ uint8_t ChannelOf(uint32_t flags)
     return nonSequential ? ChannelUnsequenced : ChannelUnreliableOrdered;
 }
 
-uint32_t PacketFlagsOf(uint8_t channel)
+uint32_t PacketFlagsOf(uint8_t channel, uint32_t flags)
 {
     switch (channel)
     {
@@ -57,6 +57,8 @@ uint32_t PacketFlagsOf(uint8_t channel)
             return ENET_PACKET_FLAG_RELIABLE;
         case ChannelUnsequenced:
             return ENET_PACKET_FLAG_UNSEQUENCED;
+        case ChannelVoice:
+            return (flags & DPNSEND_GUARANTEED) != 0 ? ENET_PACKET_FLAG_RELIABLE : 0;
         default:
             return 0;
     }
@@ -466,11 +468,11 @@ void EnetPeerSession::ExecuteSend(Command& command)
             toSelf = true;
             continue;
         }
-        if (player.link == nullptr || !SendData(target, player, channel, command.data, op))
+        if (player.link == nullptr || !SendData(target, player, channel, command.flags, command.data, op))
             op.failed = DPNERR_CONNECTIONLOST;
     }
     if (toSelf)
-        DeliverReceive(m_localId, command.data.data(), command.data.size());
+        DeliverReceive(m_localId, command.data.data(), command.data.size(), channel);
     if (op.parts == 0)
     {
         if (op.handle != 0)
@@ -481,10 +483,10 @@ void EnetPeerSession::ExecuteSend(Command& command)
         m_sends[op.handle] = op;
 }
 
-bool EnetPeerSession::SendData(PlayerId to, Player& player, uint8_t channel, const std::vector<uint8_t>& data,
-                               SendOp& op)
+bool EnetPeerSession::SendData(PlayerId to, Player& player, uint8_t channel, uint32_t flags,
+                               const std::vector<uint8_t>& data, SendOp& op)
 {
-    ENetPacket* packet = enet_packet_create(data.data(), data.size(), PacketFlagsOf(channel));
+    ENetPacket* packet = enet_packet_create(data.data(), data.size(), PacketFlagsOf(channel, flags));
     if (packet == nullptr)
         return false;
     auto* tag = new PacketTag{this, op.handle, to, player.link, data.size()};
@@ -824,14 +826,15 @@ void EnetPeerSession::OnPacket(ENetPeer* peer, uint8_t channel, const uint8_t* d
         return;
     if (!player->second.created || m_role == Role::Joining)
     {
-        if (link->waiting.size() < MaxWaitingMessages)
+        // Voice is not worth keeping for later: what comes before its player exists is dropped.
+        if (channel != ChannelVoice && link->waiting.size() < MaxWaitingMessages)
             link->waiting.emplace_back(data, data + size);
         return;
     }
-    DeliverReceive(link->id, data, size);
+    DeliverReceive(link->id, data, size, channel);
 }
 
-void EnetPeerSession::DeliverReceive(PlayerId from, const uint8_t* data, size_t size)
+void EnetPeerSession::DeliverReceive(PlayerId from, const uint8_t* data, size_t size, uint8_t channel)
 {
     const auto player = m_players.find(from);
     if (player != m_players.end() && from != m_localId)
@@ -854,6 +857,7 @@ void EnetPeerSession::DeliverReceive(PlayerId from, const uint8_t* data, size_t 
     event.handle = handle;
     event.data = kept;
     event.size = size;
+    event.channel = channel;
     if (Raise(event) != DPNSUCCESS_PENDING)
         ReturnBuffer(handle);
 }

@@ -193,7 +193,8 @@ private:
     void StartJoin(Command& command);
     void StartSearch(Command& command);
     void ExecuteSend(Command& command);
-    bool SendData(PlayerId to, Player& player, uint8_t channel, const std::vector<uint8_t>& data, SendOp& op);
+    bool SendData(PlayerId to, Player& player, uint8_t channel, uint32_t flags, const std::vector<uint8_t>& data,
+                  SendOp& op);
     static void OnPacketFree(ENetPacket* packet);
     void PacketFreed(const PacketTag& tag);
     void DeliverDeferred();
@@ -208,7 +209,7 @@ private:
     void OnPacket(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size);
     void OnControl(Link& link, const uint8_t* data, size_t size);
     void SendControl(ENetPeer* peer, const std::vector<uint8_t>& bytes);
-    void DeliverReceive(PlayerId from, const uint8_t* data, size_t size);
+    void DeliverReceive(PlayerId from, const uint8_t* data, size_t size, uint8_t channel = ChannelReliableOrdered);
     void DestroyClient(Link& link, const char* why);
     void Refuse(Link& link, const std::string& why);
     void DropLink(Link& link);

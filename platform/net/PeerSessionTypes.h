@@ -37,6 +37,20 @@ inline constexpr uint32_t DPNERR_UNINITIALIZED = 0x8015400E;
 inline constexpr uint32_t DPNERR_INVALIDHOSTADDRESS = 0x8015400F;
 inline constexpr uint32_t DPNERR_BUFFERTOOSMALL = 0x80154010;
 inline constexpr uint32_t DPNERR_NOTREADY = 0x80154011;
+// Voice chat's results (in a range of their own).
+inline constexpr uint32_t DV_OK = 0;
+inline constexpr uint32_t DVERR_GENERIC = 0x80155001;
+inline constexpr uint32_t DVERR_INVALIDPARAM = 0x80155002;
+inline constexpr uint32_t DVERR_BUFFERTOOSMALL = 0x80155003;
+// No microphone or no sound output on this machine: its audio set-up would have to be done first.
+inline constexpr uint32_t DVERR_RUNSETUP = 0x80155004;
+inline constexpr uint32_t DVERR_NOTCONNECTED = 0x80155005;
+inline constexpr uint32_t DVERR_CONNECTED = 0x80155006;
+inline constexpr uint32_t DVERR_TIMEOUT = 0x80155007;
+inline constexpr uint32_t DVERR_COMPRESSIONNOTSUPPORTED = 0x80155008;
+inline constexpr uint32_t DVERR_NOVOICESESSION = 0x80155009;
+inline constexpr uint32_t DVERR_NOTINITIALIZED = 0x8015500A;
+inline constexpr uint32_t DVERR_INVALIDTARGET = 0x8015500B;
 
 // The symbolic name of a result code ("DPNERR_INVALIDPASSWORD"); "Unknown" for a code of nobody's.
 const char* ResultName(uint32_t result);
@@ -51,7 +65,7 @@ inline constexpr uint32_t DPNSEND_GUARANTEED = 0x08;
 inline constexpr uint32_t DPNSEND_NONSEQUENTIAL = 0x10;
 inline constexpr uint32_t DPNSEND_PRIORITY_LOW = 0x40;
 inline constexpr uint32_t DPNSEND_PRIORITY_HIGH = 0x80;
-// Our own: the message goes on the voice channel.
+// Our own: the message goes on the voice channel (unreliable unless DPNSEND_GUARANTEED is given too).
 inline constexpr uint32_t DPNSEND_VOICE = 0x10000;
 
 // Session flags of the application description.
@@ -143,6 +157,8 @@ struct SessionEvent
     // RECEIVE: the message; CONNECT_COMPLETE: the host's reply; TERMINATE_SESSION: the terminate data.
     const uint8_t* data = nullptr;
     size_t size = 0;
+    // RECEIVE: ChannelVoice for what was sent with DPNSEND_VOICE, another channel for everything else.
+    uint8_t channel = ChannelReliableOrdered;
     // DESTROY_PLAYER: the reason.
     uint32_t reason = 0;
     // INDICATE_CONNECT: the joiner's name and address; ENUM_HOSTS_RESPONSE: the host's address.

@@ -6,7 +6,7 @@
 #include "core/CConsole.h"
 #include "core/CMemoryStream.h"
 #include "core/ConsoleNames.h"
-#include "core/Network2/CDPNetVoice.h"
+#include "core/Network/CDPNetVoice.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/setup/QualitySettings.h"
 #include "sound/SoundSettings.h"

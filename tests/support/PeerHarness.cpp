@@ -227,9 +227,11 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
     for (size_t i = 0; i < count; ++i)
     {
         // The console's timed lines run with the game thread's ticks: an empty game runs them until the start.
-        peers[i].script = std::string("Game.Empty\n") + (i == 0 ? "Net.Host game 0\n" : "Net.Join 127.0.0.1:{PORT}\n") +
-                          everybody + "Game.StartMission " + game.mission + " -1 " + std::to_string(game.seed) + "\n" +
-                          everybody + "@game.con\n";
+        const std::string at = game.sessionTick != 0 ? "+" + std::to_string(game.sessionTick) + ":" : "";
+        peers[i].script = std::string("Game.Empty\n") + game.setupLines + at +
+                          (i == 0 ? "Net.Host game 0\n" : "Net.Join 127.0.0.1:{PORT}\n") + everybody +
+                          "Game.StartMission " + game.mission + " -1 " + std::to_string(game.seed) + "\n" + everybody +
+                          "@game.con\n";
         std::string played = game.startLines + script(i);
         // The host leaves last: a peer whose host has gone would wait for turns that never come.
         const std::string quit = "Game.Quit";
@@ -241,6 +243,8 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
         peers[i].settings = game.settings;
         if (game.environment)
             peers[i].environment = game.environment(i);
+        if (game.outputFiles)
+            peers[i].outputFiles = game.outputFiles(i);
     }
     results = RunPeers(peers, game.deadlineSeconds);
     const std::string host = PeerTrace(0);
@@ -264,7 +268,8 @@ bool PeerHarness::PlayPeersAlike(const SNetworkGame& game, const std::function<s
         if (results[i].exitCode != 0)
         {
             ADD_FAILURE() << PeerName(i) << " ended with " << results[i].exitCode << ":\n"
-                          << results[i].trace << "\nerror output:\n" << PeerErrors(i);
+                          << results[i].trace << "\nerror output:\n"
+                          << PeerErrors(i);
             good = false;
         }
     }

@@ -77,6 +77,10 @@ public:
         std::string mission;
         uint32_t seed = 0;
         std::string startLines;
+        // Console lines every peer runs before it hosts or joins (e.g. "Profile.Setting UseNetVoice 1"), and the
+        // ticks of the empty game the hosting and joining wait (0: none; 1: until start-up has started the sound).
+        std::string setupLines;
+        uint32_t sessionTick = 0;
         // The peers' user settings (see PeerSpec).
         std::string settings;
         uint32_t deadlineSeconds = 120;
@@ -84,6 +88,8 @@ public:
         bool sameHashes = true;
         // Variables added to a peer's environment (environment(index); none when not given).
         std::function<std::string(size_t)> environment;
+        // Files of a peer's output folder (see PeerSpec; none when not given).
+        std::function<std::vector<std::pair<std::string, std::vector<uint8_t>>>(size_t)> outputFiles;
     };
     bool PlayPeersAlike(const SNetworkGame& game, const std::function<std::string(size_t)>& script, std::string& skip,
                         Hashes* shared = nullptr);
