@@ -369,9 +369,18 @@ public:
     // Records one loss at the cell at the current game tick (a place that covers it grows, else a new one opens).
     void RememberPlace(const CShort3& cell, int32_t baseRadius, int32_t maxRadius, int32_t lifetime,
                        CAIPlaceMemory& memory);
+    // A building of the category and kind was lost at the place: the loss memory records it and, while lost
+    // buildings are rebuilt, one of kind 3 to 6 whose category is catalogued is filed for rebuilding there.
+    void RememberLostBuilding(uint32_t category, int32_t kind, const CShort3& place, uint8_t direction);
     void AddToSites(const CShort3& cell, const CInt4& rect, CAIBridgeSiteList& sites);
     void AddPieceToSites(CGeneric* piece, CAIBridgeSiteList& sites);
+    // Sends one defensive platoon (else an offensive one) to the cell at once, unless the defence or the switch of
+    // the kind of loss (forBuilding, forUnit) is off. Platoons of one or two members go only when a draw says so.
     void SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forBuilding, int32_t forUnit);
+    // The defence run's answer of one platoon (ai/tasks/DefenceDispatch.cpp): it goes to the first attacked object
+    // that lies 8 cells or more from every visited point; the objects up to that one leave the list and its
+    // position joins the visited points. Nothing when none is left.
+    void DispatchDefender(CAIPlatoon* platoon, CAIRefList<CActive>& attacked, CShort3Array& visited);
     int32_t RateUnitType(CAIUnitType& record);
     int32_t MeasureBuildingType(int32_t type, CAIBuildingType& record);
     void FillUnitType(int32_t type, CAIUnitType& record);
@@ -433,8 +442,12 @@ public:
     int32_t GetBuildersCell(int32_t& x, int32_t& y, int32_t& level);
     // Whether the cell lies too close to the start point of an enemy that plays in this world.
     int32_t IsNearEnemyStart(int32_t x, int32_t y, int32_t level);
-    // Whether the loss memory makes the cell too dangerous to build on (0 until the loss rules use it).
+    // Whether the loss memory makes the cell too dangerous to build on: 6 losses near the current base, 2 farther
+    // away than half the build range (at least 10 cells).
     int32_t IsDangerousPlace(int32_t x, int32_t y, int32_t level);
+    // Moves a target cell into the world's map rectangle (cells inside it stay as they are), so that a target
+    // written as a byte never wraps to the far side of the map. Without a world the cell stays.
+    void ClampToWorldMap(int32_t& x, int32_t& y) const;
     // The side's range limit (the build range its scripts set), 0 without a side.
     int32_t GetRangeLimit() const;
     // Road orders (ai/tasks/RoadOrders.cpp), called by the site search: a road order at the priority (1 when one is
@@ -450,8 +463,7 @@ public:
     int32_t AddBuildingOrder(int32_t type, int32_t priority, int32_t hintX, int32_t hintY, int32_t hintLevel,
                              int32_t hintRadius, int32_t requiredDirection);
     // A building order at a fixed site (needs the fixed-site feature); 1 when added, 0 when refused.
-    int32_t AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_t level, int32_t direction,
-                               int32_t priority);
+    int32_t AddBuildingOrderAt(int32_t type, int32_t x, int32_t y, int32_t level, int32_t direction, int32_t priority);
     // A unit order; 1 when an order of the type exists afterwards, 0 when refused.
     int32_t AddUnitOrder(int32_t unitType, int32_t priority);
     // The script's requests: a building without hint; a unit of a catalogued type the side may have.

@@ -34,11 +34,9 @@ constexpr uint32_t TypeFlagUnlisted = 0x20000;
 constexpr int32_t KindGate = 3;
 constexpr int32_t KindBridgeGate = 4;
 constexpr int32_t KindTower = 5;
-constexpr int32_t KindWall = 6;
-// The loss memory and the bridge-loss memory: base radius, maximum radius and lifetime in ticks.
+// The bridge-loss memory: base radius, maximum radius and lifetime in ticks.
 constexpr int32_t LossBaseRadius = 6;
 constexpr int32_t LossMaxRadius = 10;
-constexpr int32_t LossLifetime = 2400;
 constexpr int32_t BridgeLossLifetime = 1200;
 // A bridge piece goes back to its order at most this many times, and not where more losses are remembered.
 constexpr int32_t MaxBridgeRepeats = 3;
@@ -225,23 +223,10 @@ void CAIPlayer::OnBuildingDestroyed(CGeneric* building, int32_t value, int32_t s
     RecomputeCategoryLimits(category);
     RecordLossPoint(building);
     const CShort3 place = PlaceOf(*building);
-    RememberPlace(place, LossBaseRadius, LossMaxRadius, LossLifetime, m_aLossMemory);
+    const int32_t kind = BuildingKindOf(building);
+    RememberLostBuilding(category, kind, place, building->GetDirection().x);
     if ((m_dwFeatures & FeatureRecordLostCategories) != 0 && (m_dwFeatures & FeatureNoLostCategories) == 0)
         m_aLostCategories.Add(static_cast<int32_t>(category));
-    const int32_t kind = BuildingKindOf(building);
-    if ((m_dwFeatures & FeatureRebuildLost) != 0 && kind >= KindGate && kind <= KindWall)
-    {
-        CAIBuildingType typeKey;
-        typeKey.category = category;
-        if (m_aBuildingTypes.Find(typeKey) >= 0)
-        {
-            CAILostBuilding lost;
-            lost.category = static_cast<int32_t>(category);
-            lost.place = place;
-            lost.direction = building->GetDirection().x;
-            m_aRebuildList.Add(lost);
-        }
-    }
     if (kind == KindTower)
         --m_nKind5Buildings;
     ReportLoss(place.x, place.y, place.z, 1, 0);
@@ -253,32 +238,18 @@ void CAIPlayer::OnBuildingEvent(int32_t x, int32_t y, int32_t z, int32_t value, 
     OnConstructionLost(x, y, z, value, type, building);
 }
 
-void CAIPlayer::OnConstructionLost(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t type,
-                                   CGeneric* site)
+void CAIPlayer::OnConstructionLost(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t type, CGeneric* site)
 {
     if (!HearsNotifications())
         return;
     RecordLossPoint(site);
     const CShort3 place(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(level));
-    RememberPlace(place, LossBaseRadius, LossMaxRadius, LossLifetime, m_aLossMemory);
     const uint32_t category = CategoryOf(type);
-    if ((m_dwFeatures & FeatureRecordLostCategories) != 0 && (m_dwFeatures & FeatureNoLostCategories) == 0)
-        m_aLostCategories.Add(static_cast<int32_t>(category));
     const CParRecord* record = RecordOfType(type);
     const int32_t kind = record != nullptr ? record->GetIntOr(BuildingTypeFields::Kind, 0) : 0;
-    if ((m_dwFeatures & FeatureRebuildLost) != 0 && kind >= KindGate && kind <= KindWall)
-    {
-        CAIBuildingType typeKey;
-        typeKey.category = category;
-        if (m_aBuildingTypes.Find(typeKey) >= 0)
-        {
-            CAILostBuilding lost;
-            lost.category = static_cast<int32_t>(category);
-            lost.place = place;
-            lost.direction = static_cast<uint8_t>(direction & 0xFF);
-            m_aRebuildList.Add(lost);
-        }
-    }
+    RememberLostBuilding(category, kind, place, static_cast<uint8_t>(direction & 0xFF));
+    if ((m_dwFeatures & FeatureRecordLostCategories) != 0 && (m_dwFeatures & FeatureNoLostCategories) == 0)
+        m_aLostCategories.Add(static_cast<int32_t>(category));
     ReportLoss(x, y, level, 1, 0);
 }
 
@@ -309,7 +280,8 @@ void CAIPlayer::OnBridgeConstructionLost(CGeneric* construction)
         for (int32_t i = 0; i < order.done.GetSize();)
         {
             const CShort3 position = order.done[i];
-            if (position.x != cell.x || position.y != cell.y || position.z != cell.z || order.repeatCount > MaxBridgeRepeats)
+            if (position.x != cell.x || position.y != cell.y || position.z != cell.z ||
+                order.repeatCount > MaxBridgeRepeats)
             {
                 ++i;
                 continue;

@@ -1,6 +1,6 @@
 // The planning operations that the notifications call. Their work belongs to the think tasks (unit intake, site
-// search, bridge sites, defence dispatch, catalogues); until those are built each only records its call for
-// whoever listens, and the callers already pass what the tasks will need.
+// search, bridge sites, catalogues); until those are built each only records its call for whoever listens, and the
+// callers already pass what the tasks will need.
 #include "ai/CAIPlayer.h"
 #include "app/state/StubCalls.h"
 #include "objects/CGeneric.h"
@@ -24,9 +24,3 @@ void CAIPlayer::AddPieceToSites(CGeneric* piece, CAIBridgeSiteList& sites)
 {
     RecordStubCall("CAIPlayer::AddPieceToSites %d %d", StubTypeOf(piece), &sites == &m_aMissingSites1 ? 1 : 2);
 }
-
-void CAIPlayer::SendDefenderTo(int32_t x, int32_t y, int32_t level, int32_t forBuilding, int32_t forUnit)
-{
-    RecordStubCall("CAIPlayer::SendDefenderTo %d %d %d %d %d", x, y, level, forBuilding, forUnit);
-}
-

@@ -56,19 +56,9 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
 
 void CAIPlayer::SetBridgeLayout() {}
 void CAIPlayer::BuildEquipmentCatalogue() {}
-void CAIPlayer::UpdateLostBuildings() {}
-void CAIPlayer::ThinkPlatoonUpkeep() {}
 void CAIPlayer::ThinkConversionRaid() {}
 void CAIPlayer::ThinkCaptureRaid() {}
-void CAIPlayer::ThinkAbandonSites() {}
-void CAIPlayer::ThinkHarvesterBuildings() {}
-void CAIPlayer::ThinkRebuild() {}
-void CAIPlayer::ThinkDockWatch() {}
 void CAIPlayer::ThinkTowers() {}
-void CAIPlayer::ThinkDefence() {}
-void CAIPlayer::ClearBaseArea() {}
-void CAIPlayer::PatrolMap() {}
-void CAIPlayer::PatrolBase() {}
 void CAIPlayer::RebuildBridges() {}
 void CAIPlayer::PlanCrossing() {}
 void CAIPlayer::ThinkEquipment() {}

@@ -128,11 +128,6 @@ int32_t CAIPlayer::GetRangeLimit() const
     return m_pPlayer != nullptr ? m_pPlayer->m_baseRadius : 0;
 }
 
-int32_t CAIPlayer::IsDangerousPlace(int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
 int32_t CAIPlayer::ExecuteBuildingOrder(CAIOrder& order, int32_t& stop, int32_t& skip)
 {
     stop = 0;

@@ -125,29 +125,6 @@ protected:
         return unit;
     }
 
-    // A platoon of n members standing in a row from the cell, filed in the list (null: in none).
-    CAIPlatoon* PlatoonOf(int32_t members, int32_t x, int32_t y, CAIPlatoonList* list)
-    {
-        std::vector<SMember> others;
-        for (int32_t i = 1; i < members; ++i)
-            others.push_back({"Pikeman", x + i, y});
-        CAIPlatoon* platoon = Led(x, y, 0, others);
-        if (platoon != nullptr && list != nullptr)
-            list->AddObject(platoon);
-        return platoon;
-    }
-    static bool WasSent(const CAIPlatoon* platoon) { return !Recorded(platoon).empty(); }
-    // Clears what was recorded into the platoon, so that the next order shows.
-    static void Forget(CAIPlatoon* platoon)
-    {
-        for (uint16_t number : {uint16_t{326}, uint16_t{327}})
-        {
-            auto* command = new CCommand(number);
-            platoon->SetCommand(command, 0, 0, 0);
-            command->Release();
-        }
-    }
-
     CPlayer* m_enemy = nullptr;
     std::vector<CGeneric*> m_enemyObjects;
 };

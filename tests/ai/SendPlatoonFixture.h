@@ -1,7 +1,8 @@
 #pragma once
 
 // The platoon fixture's side on open 64 x 64 ground with movement regions, the usable map (1, 1)..(61, 61) and one
-// base at (30, 30); platoons of recording soldiers led from a cell, and the commands recorded into a platoon.
+// base at (30, 30); platoons of recording soldiers led from a cell or standing in a row, and the commands recorded
+// into a platoon.
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
 #include "objects/CCommand.h"
@@ -52,6 +53,29 @@ protected:
         for (const SMember& other : others)
             Unit(other.type, other.x, other.y, level)->SetPlatoon(platoon, 1);
         return platoon;
+    }
+
+    // A platoon of n members standing in a row from the cell, filed in the list (null: in none).
+    CAIPlatoon* PlatoonOf(int32_t members, int32_t x, int32_t y, CAIPlatoonList* list)
+    {
+        std::vector<SMember> others;
+        for (int32_t i = 1; i < members; ++i)
+            others.push_back({"Pikeman", x + i, y});
+        CAIPlatoon* platoon = Led(x, y, 0, others);
+        if (platoon != nullptr && list != nullptr)
+            list->AddObject(platoon);
+        return platoon;
+    }
+    static bool WasSent(const CAIPlatoon* platoon) { return !Recorded(platoon).empty(); }
+    // Clears what was recorded into the platoon, so that the next order shows.
+    static void Forget(CAIPlatoon* platoon)
+    {
+        for (uint16_t number : {uint16_t{326}, uint16_t{327}})
+        {
+            auto* command = new CCommand(number);
+            platoon->SetCommand(command, 0, 0, 0);
+            command->Release();
+        }
     }
 
     // The commands recorded into the platoon, in order, each as "number x,y,level".
