@@ -102,7 +102,8 @@ fi
 # a harvester and six fighters in its corner. The computer players build, train, gather and fight each other (they
 # spare the player's side) for 10,000 ticks, unpaced; the mission script shows its briefing in the console line, sets
 # the goals, pays a supply every 1,500 ticks and puts sides without units and buildings out of the game. Side 0 raids
-# side 1's base: its units gather west of it at tick 2600 and attack its headquarters at tick 3000. At tick 9890 the
+# side 1's base: its units gather west of it at tick 2600, and at tick 3000 its fighters attack side 1's headquarters
+# while its workers wait there. At tick 9890 the
 # summary line of each side and the state of the computer players are traced; at mission time 9900 the script ends
 # the mission with the player's result (won while its headquarters stands), and the game quits at tick 10100.
 echo "Running the computer players' battle headless (10,000 ticks)."
@@ -112,7 +113,10 @@ mkdir -p "$headless/battle"
     printf 'Game.Unpaced 1\nInterface.NonModalMessages 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nTrace.Net5 1\n'
     printf 'Game.Slot 1 computer -1 Aggressive\nGame.Slot 2 computer -1 Builder\nGame.Slot 3 computer -1 Aggressive\n'
     printf 'Game.StartMission AIBattle 0 1\n'
-    printf '+2600:Game.OrderSide 0 7 74 26 0\n+3000:Game.OrderSide 0 9 90 28 0\n'
+    printf '+2600:Game.OrderSide 0 7 74 26 0\n'
+    for fighter in Swordsman Bowman; do
+        printf '+3000:Game.OrderSide 0 9 90 28 0 foe DevHeadquarters %s\n' "$fighter"
+    done
     printf '+9890:Game.Summary\n'
     for side in 1 2 3; do
         printf '+9890:AI.Status %d\n' "$side"

@@ -29,7 +29,7 @@ using testsupport::ReadHashes;
 constexpr uint32_t Length = 10000;
 constexpr uint32_t HashPeriod = 100;
 constexpr uint32_t SaveTick = 5000;
-// Side 0's raid: its units gather west of side 1's base, then attack side 1's headquarters.
+// Side 0's raid: its units gather west of side 1's base, then its fighters attack side 1's headquarters there.
 constexpr uint32_t GatherTick = 2600;
 constexpr uint32_t RaidTick = 3000;
 constexpr int32_t RaidX = 90;
@@ -43,13 +43,16 @@ constexpr int32_t ComputerSides[] = {1, 2, 3};
 // What the mission places for each side: its headquarters, and two workers and six fighters.
 constexpr int32_t BuildingsAtStart = 1;
 constexpr int32_t UnitsAtStart = 8;
-constexpr int32_t Raiders = UnitsAtStart;
+constexpr int32_t Raiders = 6;
 // The platoons' fight command.
 constexpr int32_t FightCommand = 122;
 
-// Thresholds below the first passing run: each computer side built and created at least this many more than the
-// mission placed, and side 1's defence answered the raid within DefenceTicks with a platoon ordered within
-// DefenceCells of the raided spot.
+// Thresholds at or below the first passing run, whose summaries at tick 9,890 gave for sides 1, 2 and 3: buildings
+// built beyond the headquarters 3, 4 and 4; units created beyond the mission's 8: 9, 31 and 30; harvested money 477,
+// 1,510 and 1,176; units of other computer sides destroyed 2, 18 and 13. Side 1 sent a platoon to the raided
+// headquarters' cell 204 ticks after the raid; side 0 lost 7 of its units. Each computer side built and created at
+// least this many more than the mission placed, and side 1's defence answered the raid within DefenceTicks with a
+// platoon ordered within DefenceCells of the raided spot.
 constexpr int32_t LeastBuilt = 2;
 constexpr int32_t LeastCreated = 8;
 constexpr uint32_t DefenceTicks = 300;
@@ -64,10 +67,11 @@ struct TimedLine
 
 std::vector<TimedLine> BattleOrders()
 {
-    std::vector<TimedLine> orders = {
-        {GatherTick, "Game.OrderSide 0 7 74 26 0"},
-        {RaidTick, "Game.OrderSide 0 9 " + std::to_string(RaidX) + " " + std::to_string(RaidY) + " 0"},
-        {SummaryTick, "Game.Summary"}};
+    std::vector<TimedLine> orders = {{GatherTick, "Game.OrderSide 0 7 74 26 0"}};
+    for (const char* fighter : {"Swordsman", "Bowman"})
+        orders.push_back({RaidTick, "Game.OrderSide 0 9 " + std::to_string(RaidX) + " " + std::to_string(RaidY) +
+                                        " 0 foe DevHeadquarters " + fighter});
+    orders.push_back({SummaryTick, "Game.Summary"});
     for (const int32_t side : ComputerSides)
         orders.push_back({SummaryTick, "AI.Status " + std::to_string(side)});
     return orders;
@@ -159,14 +163,20 @@ std::vector<PlatoonOrder> PlatoonOrders(const std::string& log)
     return orders;
 }
 
-// The game tick of the raid: side 0's units take the raid's command 9 on the raided cell.
+// The game tick of the raid: side 0's fighters take the raid's command 9 on the raided headquarters' cell.
 uint32_t RaidGameTick(const std::string& log)
 {
     std::ostringstream key;
     key << "nCom=9, pos1=(0x" << std::hex << RaidX << ", 0x" << RaidY << ", 0x0)";
-    const size_t at = log.find(key.str());
-    const size_t tick = at == std::string::npos ? std::string::npos : log.find("tick=", at);
-    return tick == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(log.substr(tick + 5)));
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t tick = line.find("tick=");
+        if (line.rfind("CScriptedActive::SetCommand: ", 0) == 0 && line.find(key.str()) != std::string::npos &&
+            tick != std::string::npos)
+            return static_cast<uint32_t>(std::stoul(line.substr(tick + 5)));
+    }
+    return 0;
 }
 
 // The lines of a trace that begin with one of the prefixes, in order.
