@@ -36,6 +36,7 @@
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
 #include "world/WorldClasses.h"
 
 #include <algorithm>
@@ -340,15 +341,15 @@ struct Figures
 };
 
 // Units on their way: a step or a route under way.
-int32_t WalkingUnits(CW& world)
+int32_t WalkingUnits()
 {
     int32_t walking = 0;
-    for (int32_t i = 0; i < world.GetGridObjectCount(); ++i)
-    {
-        CGeneric* object = world.GetGridObject(i);
-        const CMoveable* unit = object != nullptr ? object->AsMoveable() : nullptr;
-        walking += unit != nullptr && (unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0 ? 1 : 0;
-    }
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&walking](CGeneric* object)
+                     {
+                         const CMoveable* unit = object->AsMoveable();
+                         walking += unit != nullptr && (unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0 ? 1 : 0;
+                     });
     return walking;
 }
 
@@ -461,7 +462,7 @@ Figures Play(const std::string& types, bool computersOn)
         shares.push_back(static_cast<double>(g_clock.stepNanoseconds - aiBefore) / 1e6);
         if (i % WalkingLookTicks == 0)
         {
-            figures.walking += WalkingUnits(*world);
+            figures.walking += WalkingUnits();
             ++looks;
         }
     }
