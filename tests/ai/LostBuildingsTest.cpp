@@ -234,6 +234,10 @@ TEST_F(LostBuildings, ARebuildRecordIsOrderedWaitsOrGoesByItsPlace)
         {"a building standing on the cell", [] { SetOccupancy(20, 20, 0, aisite::OccupancyObject); }, false, false},
         {"a blocked place", [] { SetType(21, 21, 8); }, false, false},
         {"rebuilding switched off", [this] { m_ai->m_dwFeatures &= ~CAIPlayer::FeatureRebuildLost; }, true, false},
+        // What a damaged save may hold.
+        {"a category without a template",
+         [this] { m_ai->m_aRebuildList[0].category = static_cast<int32_t>(Category("Broken")); }, false, false},
+        {"a place off the map", [this] { m_ai->m_aRebuildList[0].place = CShort3(300, -4, 9); }, false, false},
     };
     const int32_t barn = static_cast<int32_t>(Category("Barn"));
     for (const SCase& c : cases)
