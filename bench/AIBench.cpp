@@ -10,11 +10,11 @@
 // per tick of the computer players and of the whole tick, the think rows that ran (runs and milliseconds per run),
 // the platoons, and the goal: the computer players' share at most a quarter of the rest of the tick. Beside it the same
 // world with every computer player switched off, as a figure only.
-#include "ai/AIClasses.h"
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/LogicClasses.h"
 #include "bench/SkirmishBench.h"
 #include "core/CTimerTable.h"
 #include "core/Memory.h"
@@ -25,19 +25,14 @@
 #include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
-#include "objects/ObjectClasses.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "players/ControllerRecords.h"
-#include "players/PlayerClasses.h"
-#include "script/mission/MissionClasses.h"
-#include "script/runtime/CCompiledScript.h"
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
-#include "world/WorldClasses.h"
 
 #include <algorithm>
 #include <array>
@@ -307,20 +302,6 @@ private:
     }
 };
 
-CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
-{
-    const int32_t typeId = FindRecordByName(type);
-    CGeneric* object = typeId >= 0 ? CreateGameObject(typeId, owner, 1, 0) : nullptr;
-    if (object == nullptr)
-        return nullptr;
-    if (object->CreatePos(x, y, 0, 0, 0, 1) == 0 && object->AsMoveable() != nullptr)
-    {
-        object->Release();
-        return nullptr;
-    }
-    return object;
-}
-
 struct Figures
 {
     double tickMean = 0;
@@ -402,8 +383,8 @@ Figures Play(const std::string& types, bool computersOn)
                 world->SetResource(10, x, y);
             }
         }
-        hold(Place("DevHeadquarters", &side, cx + 6 * dx + 6 * dy, cy + 6 * dy - 6 * dx));
-        hold(Place("DevBarracks", &side, cx - 6 * dx + 6 * dy, cy - 6 * dy - 6 * dx));
+        hold(PlaceObject("DevHeadquarters", &side, cx + 6 * dx + 6 * dy, cy + 6 * dy - 6 * dx));
+        hold(PlaceObject("DevBarracks", &side, cx - 6 * dx + 6 * dy, cy - 6 * dy - 6 * dx));
         for (int32_t placed = 0, tries = 0; placed < UnitsPerSide && tries < 20 * UnitsPerSide; ++tries)
         {
             const int32_t x = cx - SpreadCells / 2 + scatter.Next(SpreadCells) - 4 * dx;
@@ -412,7 +393,7 @@ Figures Play(const std::string& types, bool computersOn)
                                : placed < HarvestersPerSide + CarpentersPerSide ? "Carpenter"
                                : placed % 2 == 0                                ? "Swordsman"
                                                                                 : "Bowman";
-            CGeneric* unit = Place(type, &side, x, y);
+            CGeneric* unit = PlaceObject(type, &side, x, y);
             if (unit == nullptr)
                 continue;
             hold(unit);
@@ -420,9 +401,9 @@ Figures Play(const std::string& types, bool computersOn)
         }
     }
     for (int32_t i = 0; i < Rocks; ++i)
-        hold(Place("DevRock", nullptr, 4 + scatter.Next(MapSize - 8), 4 + scatter.Next(MapSize - 8)));
+        hold(PlaceObject("DevRock", nullptr, 4 + scatter.Next(MapSize - 8), 4 + scatter.Next(MapSize - 8)));
     for (int32_t i = 0; i < Trees; ++i)
-        hold(Place("DevTree", nullptr, 4 + scatter.Next(MapSize - 8), 4 + scatter.Next(MapSize - 8)));
+        hold(PlaceObject("DevTree", nullptr, 4 + scatter.Next(MapSize - 8), 4 + scatter.Next(MapSize - 8)));
     world->RecomputeCellData(0, 0, SettleChange);
     g_bMiniMapFullRedraw = 0;
 
@@ -517,16 +498,11 @@ int main(int argc, char** argv)
         else if (argument == "--on")
             both = false;
     }
-    // The logic classes, the timed computer player taking the computer player's class id first (the computer
-    // players' own registration then leaves that id alone), so every side the game makes gets one.
+    // The logic classes, the timed computer player taking the computer player's class id first (the logic classes
+    // then leave that id alone), so every side the game makes gets one.
     CClassRegistry& registry = CClassRegistry::Program();
     registry.Register(CClassInfo::For<CTimedAIPlayer>(ClassIds::AIPlayer));
-    RegisterObjectClasses(registry);
-    RegisterPlayerClasses(registry);
-    RegisterWorldClasses(registry);
-    RegisterAIClasses(registry);
-    RegisterMissionClasses(registry);
-    registry.Register(CClassInfo::For<CCompiledScript>(CCompiledScript::ClassId));
+    AddLogicClasses(registry);
     AnyMesh meshes;
     const TServiceInstall<CMeshService> install(&meshes);
     CGame game;
