@@ -97,6 +97,44 @@ if [[ -f "$headless/output/setup.png" ]]; then
     echo "What the game drew: $(pwd)/build/release/setup.png"
 fi
 
+# Then the computer players' battle (Levels\AIBattle.mis with its game type AIBattle): side 0 is the player's, sides 1
+# and 3 play the Aggressive computer player and side 2 the Builder; each side starts with a headquarters, a Carpenter,
+# a harvester and six fighters in its corner. The computer players build, train, gather and fight each other (they
+# spare the player's side) for 10,000 ticks, unpaced; the mission script shows its briefing in the console line, sets
+# the goals, pays a supply every 1,500 ticks and puts sides without units and buildings out of the game. Side 0 raids
+# side 1's base: its units gather west of it at tick 2600, and at tick 3000 its fighters attack side 1's headquarters
+# while its workers wait there. At tick 9890 the
+# summary line of each side and the state of the computer players are traced; at mission time 9900 the script ends
+# the mission with the player's result (won while its headquarters stands), and the game quits at tick 10100.
+echo "Running the computer players' battle headless (10,000 ticks)."
+battle=0
+mkdir -p "$headless/battle"
+{
+    printf 'Game.Unpaced 1\nInterface.NonModalMessages 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nTrace.Net5 1\n'
+    printf 'Game.Slot 1 computer -1 Aggressive\nGame.Slot 2 computer -1 Builder\nGame.Slot 3 computer -1 Aggressive\n'
+    printf 'Game.StartMission AIBattle 0 1\n'
+    printf '+2600:Game.OrderSide 0 7 74 26 0\n'
+    for fighter in Swordsman Bowman; do
+        printf '+3000:Game.OrderSide 0 9 90 28 0 foe DevHeadquarters %s\n' "$fighter"
+    done
+    printf '+9890:Game.Summary\n'
+    for side in 1 2 3; do
+        printf '+9890:AI.Status %d\n' "$side"
+    done
+    printf '+10100:Game.Quit\n'
+} >"$headless/battle/autoexec.con"
+SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
+    TARNHELVE_SOUND_OUTPUT=null TARNHELVE_MACHINE_SETTINGS=build/release/devdata/machine-settings.ini \
+    build/release/bin/tarnhelve -outputdir "$headless/battle-output" -addfiles "$headless/battle|*.con" \
+    >/dev/null 2>&1 || battle=$?
+echo "The battle ended with exit code $battle. What its trace log says of the sides, the computer players, the" \
+    "interface and the end of the mission:"
+grep -h -E '^(Side|AI|UI|Mission ended)' "$headless"/battle-output/*-Trace.txt 2>/dev/null | tr -d '\r' ||
+    echo "(none)"
+if [[ $status -eq 0 ]]; then
+    status=$battle
+fi
+
 # Then what a player does, played by tests/e2e/skirmish.input on a first start (settings of its own, 640 x 480): the
 # main menu, Skirmish, the four-side level and Start, a box around side 0's start with the left button and a right
 # click on the ground to the east. Its five screenshots are kept in build/release/e2e/.

@@ -8,14 +8,13 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/CGuid.h"
+#include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
 #include "core/ConsoleParsing.h"
-#include "core/CSWDFileSystem.h"
 #include "core/Format.h"
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
-#include "platform/Environment.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -23,8 +22,10 @@
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
+#include "platform/Environment.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/CPlayerStatistics.h"
 #include "players/GamePlayerDiscovery.h"
 #include "players/PlayerScore.h"
 #include "script/runtime/CCompiledScript.h"
@@ -603,6 +604,31 @@ int32_t MannedTowers(CPlayer& player)
     return manned;
 }
 
+// What the side's record counts: buildings built, units created, units and buildings lost, the units and buildings
+// of other sides it destroyed, the money its harvesters brought, and whose units it destroyed ("side:count", "-" for
+// none).
+static std::string StatisticsText(const CPlayerStatistics& record, int32_t side)
+{
+    // The money its harvesters moved in.
+    constexpr int32_t HarvestedMoney = CPlayerStatistics::TypeMoneyEarned + 1;
+    int32_t units = 0;
+    int32_t buildings = 0;
+    std::string kills;
+    for (int32_t owner = 0; owner < CPlayerStatistics::Sides; ++owner)
+    {
+        if (owner == side)
+            continue;
+        units += record.m_unitsDestroyed[owner];
+        buildings += record.m_buildingsDestroyed[owner];
+        if (record.m_unitsDestroyed[owner] != 0)
+            kills += StrFormat(kills.empty() ? "%d:%d" : ",%d:%d", owner, record.m_unitsDestroyed[owner]).c_str();
+    }
+    return StrFormat(" built=%d created=%d lost=%d/%d destroyed=%d/%d harvested=%d kills=%s", record.m_buildingsBuilt,
+                     record.m_unitsCreated, record.m_unitsLostByDeath, record.m_buildingsLost, units, buildings,
+                     record.GetValue(HarvestedMoney), kills.empty() ? "-" : kills.c_str())
+        .c_str();
+}
+
 std::string SideSummaryLine(CW* world, int32_t side)
 {
     const int32_t slot = world != nullptr ? CGame::FindWorldSlot(world) : -1;
@@ -633,6 +659,7 @@ std::string SideSummaryLine(CW* world, int32_t side)
                           running, researched)
                     .c_str();
     }
+    line += StatisticsText(player->m_statistics, side);
     // A side with a role-playing character: what its unit last wrote back (level and experience, money, carried
     // artefacts, pieces in the depot, equipment and the ten skill levels).
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)

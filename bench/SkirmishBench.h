@@ -11,6 +11,9 @@
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
 #include "objects/CCommand.h"
+#include "objects/CGeneric.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ObjectCreation.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/ControllerRecords.h"
@@ -127,6 +130,22 @@ std::vector<CPlayer*> EnterWorld(const std::string& types, int32_t size, int32_t
     }
     world->RecomputeCellData(RecomputeBeforeObjects, 0, RecomputeBeforeObjectsChange);
     return players;
+}
+
+// An object of the named type made as the game makes it and put on the cell (with its creation reference, which the
+// caller owns); null for an unknown type or a unit refused on a taken cell (the caller places it elsewhere).
+inline CGeneric* PlaceObject(const char* type, CPlayer* owner, int32_t x, int32_t y)
+{
+    const int32_t typeId = FindRecordByName(type);
+    CGeneric* object = typeId >= 0 ? CreateGameObject(typeId, owner, 1, 0) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    if (object->CreatePos(x, y, 0, 0, 0, 1) == 0 && object->AsMoveable() != nullptr)
+    {
+        object->Release();
+        return nullptr;
+    }
+    return object;
 }
 
 // The side's move order to the cell (x, y) for the units of a list, which goes with it; no list, no order.

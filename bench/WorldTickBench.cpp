@@ -98,21 +98,6 @@ record "BenchShot" size 59 @0 0x10411 @1 "Dev\Unit" @33 3 @34 4 @38 1 0 0 0 0
 record "BenchBomb" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @36 1 @37 3 @38 2 0 0 0 0
 )";
 
-CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
-{
-    const int32_t typeId = FindRecordByName(type);
-    CGeneric* object = typeId >= 0 ? CreateGameObject(typeId, owner, 1, 0) : nullptr;
-    if (object == nullptr)
-        return nullptr;
-    if (object->CreatePos(x, y, 0, 0, 0, 1) == 0 && object->AsMoveable() != nullptr)
-    {
-        // A unit refused on a taken cell is placed elsewhere.
-        object->Release();
-        return nullptr;
-    }
-    return object;
-}
-
 struct Figures
 {
     double mean = 0;
@@ -258,17 +243,17 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
     for (int32_t i = 0; i < Rocks; ++i)
     {
         const auto [x, y] = freeCell(4);
-        hold(Place("DevRock", nullptr, x, y));
+        hold(PlaceObject("DevRock", nullptr, x, y));
     }
     for (int32_t i = 0; i < Trees; ++i)
     {
         const auto [x, y] = freeCell(4);
-        hold(Place("DevTree", nullptr, x, y));
+        hold(PlaceObject("DevTree", nullptr, x, y));
     }
     for (int32_t i = 0; i < Buildings; ++i)
     {
         const auto [x, y] = freeCell(8);
-        hold(Place("DevTower", sides[static_cast<size_t>(i % Sides)], x, y));
+        hold(PlaceObject("DevTower", sides[static_cast<size_t>(i % Sides)], x, y));
     }
     // Each side in its own corner; half its units are sent to the next side's corner, the other half to the middle.
     const int32_t corners[Sides][2] = {{40, 40}, {216, 216}, {216, 40}, {40, 216}};
@@ -281,8 +266,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         {
             const int32_t x = corners[n][0] - 30 + scatter.Next(60);
             const int32_t y = corners[n][1] - 30 + scatter.Next(60);
-            CGeneric* unit = Place(placed % MageEvery == MageEvery - 1 ? "Mage" : kinds[placed % 2],
-                                   sides[static_cast<size_t>(n)], x, y);
+            CGeneric* unit = PlaceObject(placed % MageEvery == MageEvery - 1 ? "Mage" : kinds[placed % 2],
+                                         sides[static_cast<size_t>(n)], x, y);
             if (unit == nullptr)
                 continue;
             if (ordered)
@@ -297,7 +282,7 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         {
             const int32_t x = corners[n][0] - 30 + scatter.Next(60);
             const int32_t y = corners[n][1] - 30 + scatter.Next(60);
-            CGeneric* flyer = Place("Gyrocopter", sides[static_cast<size_t>(n)], x, y);
+            CGeneric* flyer = PlaceObject("Gyrocopter", sides[static_cast<size_t>(n)], x, y);
             if (flyer == nullptr)
                 continue;
             if (ordered)

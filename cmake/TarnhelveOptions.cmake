@@ -118,9 +118,9 @@ endfunction()
 set(TARNHELVE_TEST_SEED 1 CACHE STRING "Seed of the shuffled whole-program test runs (0: a new one every run)")
 
 # A GoogleTest program per test folder; every test runs headless and hermetic. ENVIRONMENT adds to (or overrides)
-# the hermetic environment.
+# the hermetic environment; TIMEOUT (seconds, 300 unless given) bounds each test in its own process.
 function(tarnhelve_test_program name)
-    cmake_parse_arguments(ARG "" "" "LINK;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;LABELS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     tarnhelve_unity_build(${name} TESTS)
@@ -142,8 +142,11 @@ function(tarnhelve_test_program name)
     set(environment ${TARNHELVE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
-    # A hung test fails after five minutes instead of holding the run.
-    set(properties TIMEOUT 300)
+    # A hung test fails after five minutes (or the program's own time) instead of holding the run.
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set(properties TIMEOUT ${ARG_TIMEOUT})
     # The discovery splits a list given as a property, so a test gets one label: "single", or "single-" and the
     # program's label ("ctest -L determinism" still finds them, since labels are matched as patterns).
     set(label single)

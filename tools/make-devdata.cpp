@@ -1329,6 +1329,8 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateGameTypeSkirmish", "Skirmish"},
         {"translateAIPlayerIdle", "Idle computer"},
         {"translateAIPlayerDemo", "Demo computer"},
+        {"translateAIPlayerAggressive", "Aggressive computer"},
+        {"translateAIPlayerBuilder", "Builder computer"},
         {"translateDefeatMessage", "You have been defeated."},
         {"translateVictoryMessage", "You are victorious!"},
         {"translateEliminatedMessage", "<%0> is out of the game."},
@@ -1395,6 +1397,14 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateDemoGoalUnits", "Keep <%0> units alive"},
         {"translateDemoConsoleStart", "The skirmish has begun."},
         {"translateDemoConsoleTime", "Mission time: <%0> ticks"},
+        // The computer players' battle: its briefing, goals and statistics tab.
+        {"translateAIBattleBriefingBattle", "Three computer players fight over the valley."},
+        {"translateAIBattleBriefingSides",
+         "The north-eastern and south-eastern sides attack; the south-western side builds first."},
+        {"translateAIBattleBriefingHint", "They spare you: your headquarters in the north-west only has to stand."},
+        {"translateAIBattleGoalHold", "Hold your headquarters until tick <%0>"},
+        {"translateAIBattleGoalRaid", "Raid the north-eastern base"},
+        {"translateAIBattleStatistics", "Battle"},
         // The statistics window's default tab titles and the demo's column.
         {"translateStatisticsTabSummary", "Summary"},
         {"translateStatisticsTabMoney", "Money"},
@@ -1683,16 +1693,22 @@ SMissionSpec SkirmishMission()
 // refinery north of it and two harvesters (the type "Harvester") at the field's northern corners.
 constexpr int32_t HarvestFieldOffset = 8;
 constexpr int32_t HarvestFieldSize = 5;
+// The north-western cell of a side's resource field.
+void SkirmishHarvestField(int32_t side, int32_t& fieldX, int32_t& fieldY)
+{
+    const SkirmishStart& start = SkirmishStarts[side];
+    const int32_t beforeStart = HarvestFieldOffset + HarvestFieldSize - 1;
+    fieldX = start.x < SkirmishSize / 2 ? start.x + HarvestFieldOffset : start.x - beforeStart;
+    fieldY = start.y < SkirmishSize / 2 ? start.y + HarvestFieldOffset : start.y - beforeStart;
+}
 void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
 {
     for (int32_t side = 0; side < 4; ++side)
     {
         const SkirmishStart& start = SkirmishStarts[side];
-        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
-        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
-        const int32_t beforeStart = HarvestFieldOffset + HarvestFieldSize - 1;
-        const int32_t fieldX = stepX > 0 ? start.x + HarvestFieldOffset : start.x - beforeStart;
-        const int32_t fieldY = stepY > 0 ? start.y + HarvestFieldOffset : start.y - beforeStart;
+        int32_t fieldX = 0;
+        int32_t fieldY = 0;
+        SkirmishHarvestField(side, fieldX, fieldY);
         level.resources.push_back({fieldX, fieldY, HarvestFieldSize, HarvestFieldSize, 10});
         mission.objects.push_back(
             StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 Refinery", fieldX + 2, fieldY - 4, side).c_str());
@@ -1829,6 +1845,58 @@ void AddSkirmishPassages(SLevelSpec& level, SMissionSpec& mission)
     mission.objects.push_back("76, 96, 0, 0, 0, 100 DevConversionShrine");
 }
 
+// The computer players' battle on the skirmish's land: "Levels\AIBattle.mis", played with the game type "AIBattle"
+// (Scripts\GameTypes\Single\AIBattle.kco). Each side starts in its corner with a headquarters where the skirmish's
+// refinery stands (its harvesters deliver there, beside the side's resource field), two workers (a Carpenter, the
+// headquarters' build worker, and a harvester at the field) and six fighters towards the middle of the map: four
+// Swordsmen in front, two Bowmen behind. Two rows of road lead from the start towards the headquarters, where the
+// computer players lay the roads their buildings stand beside. Nothing else of the skirmish's mission is placed: no
+// walkway over the ridge, so armies cross it through its three gaps.
+constexpr int32_t BattleSwordsmen = 4;
+constexpr int32_t BattleBowmen = 2;
+// The road: from this many cells beyond the start (towards the headquarters' column) for its length, in the two rows
+// behind the fighters.
+constexpr int32_t BattleRoadFrom = 4;
+constexpr int32_t BattleRoadLength = 6;
+SMissionSpec BattleMission()
+{
+    SMissionSpec mission;
+    mission.name = "AIBattle";
+    mission.gameType = "AIBattle";
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        mission.players.push_back({side, start.x, start.y});
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        for (int32_t n = 0; n < BattleSwordsmen + BattleBowmen; ++n)
+        {
+            const int32_t x = start.x + stepX * (n % BattleSwordsmen);
+            const int32_t y = start.y + stepY * (1 - n / BattleSwordsmen);
+            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 %s", x, y, start.heading, side,
+                                                n < BattleSwordsmen ? "Swordsman" : "Bowman")
+                                          .c_str());
+        }
+        int32_t fieldX = 0;
+        int32_t fieldY = 0;
+        SkirmishHarvestField(side, fieldX, fieldY);
+        mission.objects.push_back(
+            StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 DevHeadquarters", fieldX + 2, fieldY - 4, side)
+                .c_str());
+        mission.objects.push_back(
+            StrFormat("%d, %d, 0, %d, %d, 100 Harvester", fieldX, fieldY - 1, start.heading, side).c_str());
+        mission.objects.push_back(
+            StrFormat("%d, %d, 0, %d, %d, 100 Carpenter", start.x - stepX * 2, start.y - stepY * 2, start.heading, side)
+                .c_str());
+        const int32_t roadNear = start.x + stepX * BattleRoadFrom;
+        const int32_t roadFar = start.x + stepX * (BattleRoadFrom + BattleRoadLength - 1);
+        mission.roads.push_back(
+            {std::min(roadNear, roadFar), std::min(start.y - stepY * 2, start.y - stepY), BattleRoadLength, 2});
+    }
+    mission.guid = GuidFromFileName("Levels\\AIBattle.mis");
+    return mission;
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level = SkirmishLevel();
@@ -1841,21 +1909,27 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     AddSkirmishMages(mission);
     AddSkirmishRiver(level);
     AddSkirmishPassages(level, mission);
+    const SMissionSpec battle = BattleMission();
     SWrittenFile land;
     SWrittenFile missionFile;
+    SWrittenFile battleFile;
     std::string error;
     if (!WriteLevelFile(level, StandardTerrain(), land, error) ||
-        !WriteMissionFile(mission, land.whole, missionFile, error))
+        !WriteMissionFile(mission, land.whole, missionFile, error) ||
+        !WriteMissionFile(battle, land.whole, battleFile, error))
     {
         std::fprintf(stderr, "make-devdata: the skirmish level cannot be written: %s\n", error.c_str());
         return false;
     }
     const std::string landGuid = level.guid.ToText().data();
     const std::string missionGuid = mission.guid.ToText().data();
+    const std::string battleGuid = battle.guid.ToText().data();
     archives[StrArchiveLevels].push_back(
         DemoEntry("Levels\\Skirmish4.lnd", landGuid.c_str(), land.typeWord, land.body));
     archives[StrArchiveLevels].push_back(
         DemoEntry("Levels\\Skirmish4.mis", missionGuid.c_str(), missionFile.typeWord, missionFile.body));
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\AIBattle.mis", battleGuid.c_str(), battleFile.typeWord, battleFile.body));
     return true;
 }
 
@@ -2029,6 +2103,21 @@ const char kDemoAIPlayerText[] =
 #include "SetupDemoText.inc"
     ;
 const char kDemoAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b07";
+// The computer players' battle (Levels\AIBattle.mis): its game type "Scripts\GameTypes\Single\AIBattle.kco", which
+// the console's "Game.StartMission AIBattle" plays (no game-type word: the set-up screen does not offer it), and its
+// two computer players "Scripts\AIPlayers\Aggressive.kco" and "Scripts\AIPlayers\Builder.kco".
+const char kAIBattleGameTypeText[] =
+#include "SetupAIBattleText.inc"
+    ;
+const char kAggressiveAIPlayerText[] =
+#include "SetupAggressiveText.inc"
+    ;
+const char kBuilderAIPlayerText[] =
+#include "SetupBuilderText.inc"
+    ;
+const char kAIBattleGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9401";
+const char kAggressiveAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9402";
+const char kBuilderAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9403";
 // The network set-up pages' skirmish: "Scripts\GameTypes\Skirmish.kco" (tools/data/scripts/GameTypes/Skirmish.kas),
 // an official game type.
 const char kNetSkirmishGameTypeText[] =
@@ -2161,6 +2250,12 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {kBowmanScriptText, "Bowman.kas", "Scripts\\Units\\Bowman.kco", kBowmanScriptGuid, UnitScriptWord, nullptr},
         {kNetSkirmishGameTypeText, "Skirmish.kas", "Scripts\\GameTypes\\Skirmish.kco", kNetSkirmishGameTypeGuid,
          GameTypeScriptWord, "translateGameTypeSkirmish"},
+        {kAIBattleGameTypeText, "AIBattle.kas", "Scripts\\GameTypes\\Single\\AIBattle.kco", kAIBattleGameTypeGuid, 0,
+         nullptr},
+        {kAggressiveAIPlayerText, "Aggressive.kas", "Scripts\\AIPlayers\\Aggressive.kco", kAggressiveAIPlayerGuid, 0,
+         "translateAIPlayerAggressive"},
+        {kBuilderAIPlayerText, "Builder.kas", "Scripts\\AIPlayers\\Builder.kco", kBuilderAIPlayerGuid, 0,
+         "translateAIPlayerBuilder"},
     };
     for (const auto& script : scripts)
     {

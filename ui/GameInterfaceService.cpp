@@ -9,6 +9,8 @@
 #include "core/INTERFACE3/ControlStyleSets.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
+#include "core/TraceLog.h"
+#include "core/Utf8Text.h"
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
 #include "players/CLocalPlayer.h"
@@ -245,6 +247,9 @@ void CGameInterfaceService::ShowMissionBriefing(const CWStr& button1, int32_t di
 
 void CGameInterfaceService::ShowGameEndMessageBox(const CWStr& text)
 {
+    // The end of a single game shows in the trace log as that of a network game does.
+    if (!text.IsEmpty())
+        TraceLog("UI game end: %s\n", Utf16ToUtf8(text.c_str()).c_str());
     ::ShowGameEndMessageBox(text.IsEmpty() ? nullptr : text.c_str());
 }
 

@@ -190,7 +190,10 @@ void CAIPlayer::AdoptNewUnit(CGeneric* object, CGeneric* producer)
             return;
         if ((switches & TaskHarvestMode) != 0)
             GiveClassCommand(*unit, CommandSetHarvestMode, 1);
-        const CShort3& at = object->GetPosition();
+        // A building tells its side of the unit it made before it puts the unit at its entrance: such a harvester
+        // has no cell of its own yet and harvests around the building that made it.
+        const CShort3& at =
+            producer != nullptr && !object->IsPlaced() ? producer->GetPosition() : object->GetPosition();
         // Without a start point the harvester can only start where it stands.
         if (producer != nullptr || m_nStartX < 0 || m_nStartY < 0)
         {

@@ -10,8 +10,12 @@
 
 void RegisterLogicClasses(CClassRegistry& registry)
 {
-    if (registry.GetCount() > 0)
-        return;
+    if (registry.GetCount() == 0)
+        AddLogicClasses(registry);
+}
+
+void AddLogicClasses(CClassRegistry& registry)
+{
     RegisterObjectClasses(registry);
     RegisterPlayerClasses(registry);
     RegisterWorldClasses(registry);

@@ -819,8 +819,12 @@ int32_t CHarvester::FindResourceAt(int32_t flags, int32_t x, int32_t y, int32_t 
 {
     NetTraceLog4("CH::FR: pos=(0x%x, 0x%x, 0x%x), netNum=%d, tick=%d\n", x, y, level, GetNetNum(),
                  static_cast<int32_t>(CGame::GetGameTick()));
-    if (harvest::FindHarvestCellNearby(flags, GetPlayer(), m_pDestination, x, y, level, m_dir.x, g_foundCell) != 0 ||
-        harvest::FindHarvestCell(flags, GetPlayer(), m_pDestination, x, y, level, SearchRange, g_foundCell) != 0)
+    // Searched round another cell (its harvest point), the cell the harvester stands on is still one it may work.
+    const CShort3 stands(static_cast<int16_t>(m_ptLoc.GetCellX()), static_cast<int16_t>(m_ptLoc.GetCellY()), 0);
+    const CShort3* own = m_ptLoc.GetLevel() == 0 && IsPlaced() ? &stands : nullptr;
+    CPlayer* owner = GetPlayer();
+    if (harvest::FindHarvestCellNearby(flags, owner, m_pDestination, x, y, level, m_dir.x, g_foundCell, own) != 0 ||
+        harvest::FindHarvestCell(flags, owner, m_pDestination, x, y, level, SearchRange, g_foundCell, own) != 0)
         return 1;
     g_foundCell = CShort3(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(level));
     return 0;

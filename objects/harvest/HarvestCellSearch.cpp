@@ -33,6 +33,12 @@ bool MayStandOnType(int32_t x, int32_t y)
     return (GroundUnitTypeMask & (1u << type)) != 0 && (CellLayers().flags[i] & BlockedCellFlag) == 0;
 }
 
+// A free cell, or the one the searching harvester stands on.
+bool IsFreeFor(const CShort3* stands, int32_t x, int32_t y)
+{
+    return (stands != nullptr && stands->x == x && stands->y == y && MayStandOnType(x, y)) || IsFreeCell(x, y);
+}
+
 void Report(int32_t x, int32_t y, CShort3& result)
 {
     result = CShort3(static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
@@ -95,7 +101,7 @@ void ReferencePoint(const CPlayer* player, CGeneric* destination, int32_t x, int
 }
 
 int32_t FindHarvestCellNearby(int32_t flags, CPlayer* player, CGeneric* destination, int32_t x, int32_t y,
-                              int32_t level, int32_t heading, CShort3& result)
+                              int32_t level, int32_t heading, CShort3& result, const CShort3* stands)
 {
     (void)level;
     const CW* world = WorldOf(player);
@@ -105,7 +111,7 @@ int32_t FindHarvestCellNearby(int32_t flags, CPlayer* player, CGeneric* destinat
     {
         const int32_t nx = x + NeighbourDx[n];
         const int32_t ny = y + NeighbourDy[n];
-        return UsableAmount(nx, ny) == best && IsFreeCell(nx, ny);
+        return UsableAmount(nx, ny) == best && IsFreeFor(stands, nx, ny);
     };
     // 1. The best free neighbour.
     int32_t best = 0;
@@ -113,7 +119,7 @@ int32_t FindHarvestCellNearby(int32_t flags, CPlayer* player, CGeneric* destinat
     {
         const int32_t nx = x + NeighbourDx[n];
         const int32_t ny = y + NeighbourDy[n];
-        if (IsFreeCell(nx, ny))
+        if (IsFreeFor(stands, nx, ny))
             best = std::max(best, UsableAmount(nx, ny));
     }
     // 2. The own cell, unless a neighbour holds more (nobody else stands there: the searcher does).
@@ -166,7 +172,7 @@ int32_t FindHarvestCellNearby(int32_t flags, CPlayer* player, CGeneric* destinat
 }
 
 int32_t FindHarvestCell(int32_t flags, CPlayer* player, CGeneric* destination, int32_t x, int32_t y, int32_t level,
-                        int32_t range, CShort3& result)
+                        int32_t range, CShort3& result, const CShort3* stands)
 {
     (void)level;
     const CW* world = WorldOf(player);
@@ -190,7 +196,7 @@ int32_t FindHarvestCell(int32_t flags, CPlayer* player, CGeneric* destination, i
         if (!IsCellInside(cx, cy))
             return;
         const int32_t amount = UsableAmount(cx, cy);
-        if (amount == 0 || !IsFreeCell(cx, cy))
+        if (amount == 0 || !IsFreeFor(stands, cx, cy))
             return;
         int32_t score = CellDistance(x, y, cx, cy) + (maximum - amount);
         if (FineDistance(rx, ry, cx, cy) > own)

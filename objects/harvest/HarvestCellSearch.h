@@ -42,12 +42,13 @@ int32_t FineDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // (x, y).
 void ReferencePoint(const CPlayer* player, CGeneric* destination, int32_t x, int32_t y, int32_t& rx, int32_t& ry);
 
-// The searcher's own cell or one of its eight neighbours, whichever holds most.
+// The searched cell or one of its eight neighbours, whichever holds most. The cell a harvester searching round
+// another cell stands on (stands, when given) counts as free: nobody else stands there.
 int32_t FindHarvestCellNearby(int32_t flags, CPlayer* player, CGeneric* destination, int32_t x, int32_t y,
-                              int32_t level, int32_t heading, CShort3& result);
-// Square rings around (x, y) out to the range, scoring each free cell by its distance and by what it lacks of the
-// world's maximum amount.
+                              int32_t level, int32_t heading, CShort3& result, const CShort3* stands = nullptr);
+// Square rings around (x, y) out to the range, scoring each free cell (or the searcher's own, as above) by its
+// distance and by what it lacks of the world's maximum amount.
 int32_t FindHarvestCell(int32_t flags, CPlayer* player, CGeneric* destination, int32_t x, int32_t y, int32_t level,
-                        int32_t range, CShort3& result);
+                        int32_t range, CShort3& result, const CShort3* stands = nullptr);
 
 } // namespace harvest

@@ -12,6 +12,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 
+#include <algorithm>
 #include <vector>
 
 // Named apart from the other files of this folder, which share unity batches.
@@ -59,6 +60,7 @@ CGeneric* TargetOf(int32_t handle)
 std::vector<CActive*> Members(const CAIPlatoon& platoon)
 {
     std::vector<CActive*> members;
+    members.reserve(static_cast<size_t>(std::max(platoon.GetMemberCount(), 0)));
     for (int32_t i = 0; i < platoon.GetMemberCount(); ++i)
         if (CActive* member = platoon.GetMember(i))
             members.push_back(member);
@@ -120,9 +122,13 @@ public:
             return IdleSleep;
         }
         const int32_t waited = ReadWord(instance, WordWaited) + 1;
+        // Looking changes no member: the list is read as it stands, without a copy (a step of every platoon).
         bool busy = false;
-        for (CActive* member : Members(*platoon))
-            busy = busy || IsBusy(*member);
+        for (int32_t i = 0; i < platoon->GetMemberCount() && !busy; ++i)
+        {
+            const CActive* member = platoon->GetMember(i);
+            busy = member != nullptr && IsBusy(*member);
+        }
         if (busy && waited < MaxWait)
         {
             WriteWord(instance, WordWaited, waited);

@@ -103,6 +103,8 @@ public:
         AddEquipment(spell, 0);
         spell->Release();
     }
+    // The unit stands on the map (a building's new unit is not placed yet when its side hears of it).
+    void MarkPlaced() { m_flags |= FlagPlaced; }
     // The unit's current command becomes one of the number.
     void SetCurrent(uint16_t number)
     {

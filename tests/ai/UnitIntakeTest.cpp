@@ -98,18 +98,27 @@ TEST_F(UnitIntake, ANewHarvesterHarvestsWhereItWasMadeOrWalksToTheStartPointFirs
     m_ai->m_dwTaskSwitches = CAIPlayer::TaskPlatoons | CAIPlayer::TaskHarvesting | CAIPlayer::TaskHarvestMode;
     CBuilding* keep = Place("Keep", 40, 40);
     Soldier* produced = Unit("Peasant", 12, 14, 1);
+    produced->MarkPlaced();
+    // A building's new unit, not yet at its entrance when its side hears of it, has no cell of its own.
+    Soldier* inside = Unit("Peasant", 0, 0, 0);
     Soldier* arrived = Unit("Peasant", 50, 50);
     m_ai->AdoptNewUnit(produced, keep);
+    m_ai->AdoptNewUnit(inside, keep);
     m_ai->AdoptNewUnit(arrived, nullptr);
 
     EXPECT_EQ(produced->classCommands, (std::vector<Sent>{{112, CByte3(1, 0, 0)}, {107, CByte3(12, 14, 1)}}));
     EXPECT_TRUE(produced->generalCommands.empty());
+    const CShort3& made = keep->GetPosition();
+    EXPECT_EQ(inside->classCommands, (std::vector<Sent>{{112, CByte3(1, 0, 0)},
+                                                        {107, CByte3(static_cast<uint8_t>(made.GetCellX()),
+                                                                     static_cast<uint8_t>(made.GetCellY()),
+                                                                     static_cast<uint8_t>(made.GetLevel()))}}));
     EXPECT_EQ(arrived->classCommands, (std::vector<Sent>{{112, CByte3(1, 0, 0)}}));
     EXPECT_EQ(
         arrived->generalCommands,
         (std::vector<Sent>{
             {326, CByte3()}, {8, CByte3(30, 31, 0)}, {107, CByte3(30, 31, 0)}, {327, CByte3()}, {328, CByte3()}}));
-    EXPECT_EQ(Added(m_ai->m_pHarvesterPlatoon.Get()), (std::vector<CGeneric*>{produced, arrived}));
+    EXPECT_EQ(Added(m_ai->m_pHarvesterPlatoon.Get()), (std::vector<CGeneric*>{produced, inside, arrived}));
 
     // Without the harvesting switch a harvester only joins its platoon.
     m_ai->m_dwTaskSwitches = CAIPlayer::TaskPlatoons | CAIPlayer::TaskHarvestMode;
@@ -117,7 +126,7 @@ TEST_F(UnitIntake, ANewHarvesterHarvestsWhereItWasMadeOrWalksToTheStartPointFirs
     m_ai->AdoptNewUnit(idle, keep);
     EXPECT_TRUE(idle->classCommands.empty());
     EXPECT_TRUE(idle->generalCommands.empty());
-    EXPECT_EQ(Added(m_ai->m_pHarvesterPlatoon.Get()).size(), 3u);
+    EXPECT_EQ(Added(m_ai->m_pHarvesterPlatoon.Get()).size(), 4u);
 }
 
 TEST_F(UnitIntake, TheTypeFlag0x100KeepsTheUnitsOwnModes)

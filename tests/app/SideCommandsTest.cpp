@@ -8,6 +8,7 @@
 #include "objects/CParamDatabase.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/CPlayerStatistics.h"
 #include "tests/app/DeveloperConsoleFixture.h"
 #include "tools/partext/ParText.h"
 
@@ -169,18 +170,36 @@ TEST_F(SideCommands, SummaryCountsTheLiveUnitsOfEachSideInPlay)
     StartGameWithController();
     EXPECT_EQ(SideSummaryLine(worlds[0], 0),
               "Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 buildings=0 bhp=0/0 frozen=0 score=0 "
-              "allies=0x0000 seen=0 updates=0/0");
+              "allies=0x0000 seen=0 updates=0/0 built=0 created=0 lost=0/0 destroyed=0/0 harvested=0 kills=-");
     EXPECT_EQ(SideSummaryLine(worlds[0], 1), "");
     EXPECT_EQ(SideSummaryLine(worlds[0], 16), "");
     printed.clear();
     EXPECT_EQ(Run(ConsoleNames::GameSummary), 1);
     EXPECT_EQ(printed, std::vector<std::u16string>({u"Side 0: units=0/0 hp=0 dist=0 money=0 towers=0 artefacts=0 "
                                                     u"buildings=0 bhp=0/0 frozen=0 score=0 allies=0x0000 seen=0 "
-                                                    u"updates=0/0"}));
+                                                    u"updates=0/0 built=0 created=0 lost=0/0 destroyed=0/0 "
+                                                    u"harvested=0 kills=-"}));
     // The score counts the kills of this moment; the side's record keeps its totals.
     SideZero()->m_statistics.m_unitsDestroyed[3] = 2;
     EXPECT_NE(SideSummaryLine(worlds[0], 0).find("frozen=0 score=12"), std::string::npos);
     EXPECT_EQ(SideZero()->m_statistics.m_unitsDestroyedTotal, 0);
+    // The record's counts: what the side built, made and lost, what it destroyed of other sides (its own units and
+    // buildings apart), its harvested money apart from money it was given, and whose units it destroyed.
+    CPlayerStatistics& record = SideZero()->m_statistics;
+    record.m_buildingsBuilt = 3;
+    record.m_unitsCreated = 9;
+    record.m_unitsLostByDeath = 4;
+    record.m_buildingsLost = 1;
+    record.m_unitsDestroyed[0] = 5;
+    record.m_unitsDestroyed[12] = 1;
+    record.m_buildingsDestroyed[0] = 2;
+    record.m_buildingsDestroyed[2] = 1;
+    record.m_moneyAccrued = 140.75f;
+    record.m_moneyEarnedOtherwise = 600.0f;
+    EXPECT_NE(
+        SideSummaryLine(worlds[0], 0).find(" built=3 created=9 lost=4/1 destroyed=3/1 harvested=140 kills=3:2,12:1"),
+        std::string::npos)
+        << SideSummaryLine(worlds[0], 0);
 }
 
 TEST_F(SideCommands, SaveAndRestoreUnitsCarryASidesUnitsThroughABuffer)

@@ -226,8 +226,8 @@ TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAnd
     EXPECT_NE(flags[0] & 0x10u, flags[1] & 0x10u) << trace;
     EXPECT_EQ(checks[0] == "+", (flags[0] & 0x10u) != 0) << trace;
     EXPECT_EQ(checks[1] == "+", (flags[1] & 0x10u) != 0) << trace;
-    // The console's output came as on-screen message lines.
-    EXPECT_NE(trace.find("Interface message line: Side 3: units="), std::string::npos) << trace;
+    // The console's output came as on-screen message lines: the summary's lines wrap, and the last side's end shows.
+    EXPECT_TRUE(std::regex_search(trace, std::regex("Interface message line: [^\n]*kills=-"))) << trace;
 }
 
 // The summary lines of the trace by side: "units=..." and what follows.
@@ -242,13 +242,13 @@ std::map<int32_t, std::string> SummaryBySide(const std::string& trace)
 
 TEST(SkirmishInputScript, StartOnTheSetUpScreenPlaysTheLevelWithItsSidesUnits)
 {
-    // Skirmish on the main menu, the four-side level (line 2 of the list) and Start, as a first visit leaves the
+    // Skirmish on the main menu, the four-side level (line 3 of the list) and Start, as a first visit leaves the
     // screen (start positions as the level has them): side 0 is the player's and side 1 a computer player's, sides 2
     // and 3 nobody's. The level's objects of the two seated sides stand as the console's start of the same level
     // places them.
     const std::string fromSetup =
         RunSkirmishScript("until-state 4 3000\nmove 320 240\nframes 5\nclick-control 3\nframes 10\n"
-                          "click-control 1297 2\nframes 5\nclick-control 133\n"
+                          "click-control 1297 3\nframes 5\nclick-control 133\n"
                           "until-state 1 3000\nframes 5\nconsole Game.Summary\nquit\n",
                           "");
     const std::string fromConsole =

@@ -863,6 +863,31 @@ TEST_F(Harvester, LeavingARefineryAfterProductionMakesItTheDestinationAndTheBarF
     EXPECT_EQ(static_cast<CGeneric*>(refinery)->GetBarMax(), 0);
 }
 
+// A harvester searching round its harvest point may choose the cell it stands on: the search does not count it as
+// taken by the harvester itself, whether the point is beside it (the nearby search) or farther (the ring search). So
+// the built-in script harvests there instead of stepping between two cells for ever.
+TEST_F(Harvester, ASearchRoundTheHarvestPointMayChooseTheCellTheHarvesterStandsOn)
+{
+    Resource(20, 22, 8);
+    Resource(22, 22, 5);
+    TestHarvester* unit = Reaper(20, 22);
+    for (const auto& [x, y] : {std::pair<int32_t, int32_t>{21, 22}, {28, 22}})
+    {
+        ASSERT_EQ(unit->FindResourceAt(0, x, y, 0), 1) << x;
+        EXPECT_EQ(CHarvester::GetFoundCellX(), 20) << x;
+        EXPECT_EQ(CHarvester::GetFoundCellY(), 22) << x;
+    }
+    RegisterHarvesterScripts();
+    Refinery();
+    ASSERT_EQ(unit->AttachScriptById(DefaultUnitScriptId(1, 4)), 1);
+    ASSERT_EQ(unit->SetHarvestPoint(21, 22, 0), 1);
+    for (int32_t tick = 0; tick < 5; ++tick)
+        unit->Step(0);
+    EXPECT_EQ(unit->IsHarvesting(), 1);
+    EXPECT_FALSE(unit->IsWalking());
+    UnregisterHarvesterScripts();
+}
+
 TEST_F(Harvester, AFlyerEndsItsMovementWhenItHasTurnedToDock)
 {
     CBuilding* refinery = Refinery();

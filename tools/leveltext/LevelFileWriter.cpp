@@ -6,6 +6,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/CStr.h"
 #include "core/NetTraceLog.h"
+#include "objects/buildings/RoadBlocks.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "world/CLevelInfo.h"
 #include "world/CTerrainData.h"
@@ -330,6 +331,24 @@ bool WriteMissionFile(const SMissionSpec& spec, const std::vector<uint8_t>& leve
     }
     for (const SNamedPoint& point : spec.points)
         world.GetNamedPoints().Set(point.name.c_str(), point.key, point.x, point.y, point.z, point.heading);
+    CCellLayers& layers = CellLayers();
+    for (const SRoadCells& road : spec.roads)
+    {
+        if (road.width <= 0 || road.height <= 0 || road.x < 0 || road.y < 0 || road.x + road.width > info.m_wWidth ||
+            road.y + road.height > info.m_wHeight)
+        {
+            error = "a road lies outside the map";
+            return false;
+        }
+        for (int32_t y = road.y; y < road.y + road.height; ++y)
+        {
+            for (int32_t x = road.x; x < road.x + road.width; ++x)
+                layers.surface[CellIndex(x, y)] = static_cast<uint8_t>(
+                    (layers.surface[CellIndex(x, y)] & ~CCellLayers::SurfaceKindMask) | roadblocks::RoadSurface);
+        }
+        // The mission then carries its changes of the level's layers.
+        world.m_bModified = 1;
+    }
 
     uint8_t* data = nullptr;
     int32_t size = 0;

@@ -85,6 +85,16 @@ struct SNamedPoint
     int32_t heading = 0;
 };
 
+// A rectangle of cells a mission lays road on: every cell of it takes the road surface, so that each 2 x 2 block of
+// it is a road block. The mission keeps them as its changes to the level's surfaces.
+struct SRoadCells
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct SMissionSpec
 {
     std::string name;
@@ -95,6 +105,7 @@ struct SMissionSpec
     CGuid guid;
     // The game-type script the mission is played with ("Scripts\GameTypes\Single\<name>.kco"); empty for none.
     std::string gameType;
+    std::vector<SRoadCells> roads;
 };
 
 // A file as an archive entry takes it (body, type word, identity) and as a loose file (entry header and body).

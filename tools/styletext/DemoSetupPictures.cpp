@@ -46,6 +46,7 @@ std::vector<DemoMapPicture> DemoMapPictures()
     return {
         {"Levels\\Demo.bmp", 96, 96, {{24, 24}, {72, 72}}},
         {"Levels\\Skirmish4.bmp", 128, 128, {{32, 32}, {96, 32}, {32, 96}, {96, 96}}},
+        {"Levels\\AIBattle.bmp", 128, 128, {{32, 32}, {96, 32}, {32, 96}, {96, 96}}},
         {"Levels\\Quest1.bmp", 64, 64, {{20, 20}, {44, 44}}},
     };
 }
