@@ -8,16 +8,13 @@
 #include "app/state/CGame.h"
 #include "app/state/SaveHeader.h"
 #include "core/CByte3.h"
-#include "core/CGuid.h"
 #include "core/CRefPtr.h"
-#include "core/CStr.h"
 #include "core/GameRandom.h"
 #include "objects/CCommand.h"
 #include "objects/buildings/CBuilding.h"
 #include "players/CPlayer.h"
 #include "players/PlayerObjectList.h"
-#include "tests/skirmish/DemoSkirmishFixture.h"
-#include "tests/support/FakeSoundSink.h"
+#include "tests/skirmish/DemoScenarioFixture.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +22,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +30,7 @@ namespace defencescenario
 namespace
 {
 
-using demoskirmish::DemoSkirmish;
+using demoskirmish::DemoScenario;
 
 constexpr int32_t HumanSide = 0;
 constexpr int32_t ComputerSide = 1;
@@ -51,22 +45,6 @@ constexpr uint32_t LastTick = 8000;
 // Commands: the attack move the human side gives, and the fight at the spot that ends a platoon's way there.
 constexpr uint16_t AttackMove = 9;
 constexpr uint16_t FightCommand = 122;
-
-std::vector<std::string> g_defenceDraws;
-
-void RecordDefenceDraw(int stream, int32_t tag, int32_t result)
-{
-    g_defenceDraws.push_back(std::to_string(stream) + ":" + std::to_string(tag) + ":" + std::to_string(result));
-}
-
-CSystemTime DefenceClock()
-{
-    CSystemTime time;
-    time.year = 2026;
-    time.month = 12;
-    time.day = 19;
-    return time;
-}
 
 struct SDefenceRun
 {
@@ -92,45 +70,14 @@ struct SDefenceRun
     std::string problem;
 };
 
-class DefenceScenario : public DemoSkirmish
+class DefenceScenario : public DemoScenario
 {
 protected:
-    // A saved unit loads only with the sound set its type names: sound sets stand ready while the game runs.
-    void SetUp() override
-    {
-        m_sound = std::make_unique<testsupport::FakeSoundSink>();
-        SetSaveClock(&DefenceClock);
-        m_savedSeed = g_gameSeeds[6];
-        DemoSkirmish::SetUp();
-    }
-    void TearDown() override
-    {
-        SetRandomTraceHook(nullptr);
-        DemoSkirmish::TearDown();
-        g_gameSeeds[6] = m_savedSeed;
-        SetSaveClock(nullptr);
-        m_sound.reset();
-    }
-
     static uint32_t WorldTick() { return CGame::GetWorld(0)->m_tickCount; }
     static void StepTo(uint32_t tick)
     {
         while (WorldTick() < tick)
             CGame::Step(0);
-    }
-
-    // The running game saved as save number n: the file's bytes.
-    std::vector<uint8_t> SaveBytes(int32_t number)
-    {
-        const CStr name = MakeSaveName(number);
-        const CGuid id;
-        if (CGame::SaveGame(name, u"Defence", 0, 0, &id, 0) != 1)
-            return {};
-        std::string path = (m_dir.Path() / "out").string() + "/";
-        for (const char* c = name.c_str(); *c != '\0'; ++c)
-            path += *c == '\\' ? '/' : *c;
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
     }
 
     // The cell a defensive platoon was sent to by the way to a point (the move before its fight command), or false
@@ -182,8 +129,7 @@ protected:
             run.problem = "a side is missing";
             return run;
         }
-        g_defenceDraws.clear();
-        SetRandomTraceHook(&RecordDefenceDraw);
+        RecordDraws();
         // The set-up switches a computer player without script off; this one plays by its tasks alone, every task
         // and feature at its default but the production planning (as in the side's other scenarios: its order of
         // a headquarters, which stands only beside a road, would hold every other building order back).
@@ -279,13 +225,9 @@ protected:
             if (SiteStandsAt(side, towerType, run.towerX, run.towerY))
                 run.placedAt = tick;
         }
-        SetRandomTraceHook(nullptr);
-        run.draws = g_defenceDraws;
+        run.draws = StopRecordingDraws();
         return run;
     }
-
-    std::unique_ptr<testsupport::FakeSoundSink> m_sound;
-    uint32_t m_savedSeed = 0;
 };
 
 int32_t CellDistance(int32_t dx, int32_t dy)
