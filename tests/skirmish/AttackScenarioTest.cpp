@@ -63,12 +63,6 @@ protected:
         return fighters;
     }
 
-    static int32_t CellDistance(int32_t dx, int32_t dy)
-    {
-        dx = std::abs(dx);
-        dy = std::abs(dy);
-        return std::max(dx, dy) + std::min(dx, dy) / 2;
-    }
     // The distance of the side's nearest fighter to the cell.
     static int32_t Nearest(const CPlayer* side, int32_t x, int32_t y)
     {

@@ -19,9 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -229,13 +227,6 @@ protected:
         return run;
     }
 };
-
-int32_t CellDistance(int32_t dx, int32_t dy)
-{
-    dx = std::abs(dx);
-    dy = std::abs(dy);
-    return std::max(dx, dy) + std::min(dx, dy) / 2;
-}
 
 TEST_F(DefenceScenario, AnAttackDrawsTheDefenceTheLostTowerIsPutUpAgainAndTheRunRepeats)
 {

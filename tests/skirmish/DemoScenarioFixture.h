@@ -9,7 +9,9 @@
 #include "tests/skirmish/DemoSkirmishFixture.h"
 #include "tests/support/FakeSoundSink.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -63,6 +65,14 @@ protected:
     {
         SetRandomTraceHook(nullptr);
         return ScenarioDraws();
+    }
+
+    // The computer players' cell distance: the longer axis and half the shorter.
+    static int32_t CellDistance(int32_t dx, int32_t dy)
+    {
+        dx = std::abs(dx);
+        dy = std::abs(dy);
+        return std::max(dx, dy) + std::min(dx, dy) / 2;
     }
 
     // The running game saved as save number n: the file's bytes (none when the save failed).
