@@ -9,8 +9,7 @@
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
-#include "tests/skirmish/DemoSkirmishFixture.h"
-#include "tests/support/FakeSoundSink.h"
+#include "tests/skirmish/DemoScenarioFixture.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,20 +26,13 @@ namespace attackscenario
 namespace
 {
 
-using demoskirmish::DemoSkirmish;
+using demoskirmish::DemoScenario;
 
 constexpr int32_t SideA = 0;
 constexpr int32_t SideB = 1;
 constexpr int32_t MaxTicks = 6000;
 // The platoons' fight command, recorded after the approach.
 constexpr int32_t FightCommand = 122;
-
-std::vector<std::string> g_draws;
-
-void RecordDraw(int stream, int32_t tag, int32_t result)
-{
-    g_draws.push_back(std::to_string(stream) + ":" + std::to_string(tag) + ":" + std::to_string(result));
-}
 
 struct SAttackRun
 {
@@ -61,22 +52,9 @@ struct SAttackRun
     std::string problem;
 };
 
-class AttackScenario : public DemoSkirmish
+class AttackScenario : public DemoScenario
 {
 protected:
-    void SetUp() override
-    {
-        m_sound = std::make_unique<testsupport::FakeSoundSink>();
-        m_savedSeed = g_gameSeeds[6];
-        DemoSkirmish::SetUp();
-    }
-    void TearDown() override
-    {
-        DemoSkirmish::TearDown();
-        g_gameSeeds[6] = m_savedSeed;
-        m_sound.reset();
-    }
-
     static std::vector<CGeneric*> Fighters(const CPlayer* side)
     {
         std::vector<CGeneric*> fighters = OnMap(side, "Swordsman");
@@ -85,12 +63,6 @@ protected:
         return fighters;
     }
 
-    static int32_t CellDistance(int32_t dx, int32_t dy)
-    {
-        dx = std::abs(dx);
-        dy = std::abs(dy);
-        return std::max(dx, dy) + std::min(dx, dy) / 2;
-    }
     // The distance of the side's nearest fighter to the cell.
     static int32_t Nearest(const CPlayer* side, int32_t x, int32_t y)
     {
@@ -155,8 +127,7 @@ protected:
         }
         const size_t startA = Fighters(sides[0]).size();
         const size_t startB = Fighters(sides[1]).size();
-        g_draws.clear();
-        SetRandomTraceHook(&RecordDraw);
+        RecordDraws();
         int32_t enemyX[2] = {};
         int32_t enemyY[2] = {};
         run.attacked.assign(2, false);
@@ -182,8 +153,7 @@ protected:
             run.lostA = lostA;
             run.lostB = lostB;
         }
-        SetRandomTraceHook(nullptr);
-        run.draws = g_draws;
+        run.draws = StopRecordingDraws();
         for (CPlayer* side : sides)
         {
             CAIPlayer* ai = side->GetAI();
@@ -193,9 +163,6 @@ protected:
         }
         return run;
     }
-
-    std::unique_ptr<testsupport::FakeSoundSink> m_sound;
-    uint32_t m_savedSeed = 0;
 };
 
 TEST_F(AttackScenario, TwoComputerSidesAttackEachOtherAndTheRunRepeats)

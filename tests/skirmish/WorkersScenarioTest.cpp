@@ -7,8 +7,6 @@
 #include "ai/CAIPlayer.h"
 #include "app/state/CGame.h"
 #include "app/state/SaveHeader.h"
-#include "core/CGuid.h"
-#include "core/CStr.h"
 #include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
 #include "objects/CCommand.h"
@@ -19,8 +17,7 @@
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "players/PlayerObjectList.h"
-#include "tests/skirmish/DemoSkirmishFixture.h"
-#include "tests/support/FakeSoundSink.h"
+#include "tests/skirmish/DemoScenarioFixture.h"
 #include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +26,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,27 +35,11 @@ namespace workersscenario
 namespace
 {
 
-using demoskirmish::DemoSkirmish;
+using demoskirmish::DemoScenario;
 
 constexpr int32_t ComputerSide = 1;
 constexpr int32_t MaxTicks = 9000;
 constexpr size_t FightersPerGroup = 6;
-
-std::vector<std::string> g_workerDraws;
-
-CSystemTime ScenarioClock()
-{
-    CSystemTime time;
-    time.year = 2026;
-    time.month = 12;
-    time.day = 18;
-    return time;
-}
-
-void RecordWorkerDraw(int stream, int32_t tag, int32_t result)
-{
-    g_workerDraws.push_back(std::to_string(stream) + ":" + std::to_string(tag) + ":" + std::to_string(result));
-}
 
 struct SWorkersRun
 {
@@ -81,25 +59,9 @@ struct SWorkersRun
     std::string problem;
 };
 
-class WorkersScenario : public DemoSkirmish
+class WorkersScenario : public DemoScenario
 {
 protected:
-    // A saved unit loads only with the sound set its type names: sound sets stand ready while the game runs.
-    void SetUp() override
-    {
-        m_sound = std::make_unique<testsupport::FakeSoundSink>();
-        SetSaveClock(&ScenarioClock);
-        m_savedSeed = g_gameSeeds[6];
-        DemoSkirmish::SetUp();
-    }
-    void TearDown() override
-    {
-        DemoSkirmish::TearDown();
-        g_gameSeeds[6] = m_savedSeed;
-        SetSaveClock(nullptr);
-        m_sound.reset();
-    }
-
     static int32_t Type(const char* name) { return FindRecordByName(name); }
 
     static std::vector<std::string> Platoons(CAIPlayer* ai)
@@ -138,20 +100,6 @@ protected:
                 return dynamic_cast<CBuilding*>((*sites)[sites->GetSize() - 1]);
         }
         return nullptr;
-    }
-
-    // The running game saved as save number n: the file's bytes.
-    std::vector<uint8_t> SaveBytes(int32_t number)
-    {
-        const CStr name = MakeSaveName(number);
-        const CGuid id;
-        if (CGame::SaveGame(name, u"Workers", 0, 0, &id, 0) != 1)
-            return {};
-        std::string path = (m_dir.Path() / "out").string() + "/";
-        for (const char* c = name.c_str(); *c != '\0'; ++c)
-            path += *c == '\\' ? '/' : *c;
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
     }
 
     // Moves the unit to the first free cell ring by ring round (x, y).
@@ -243,8 +191,7 @@ protected:
             harvesters.push_back(dynamic_cast<CHarvester*>(object));
 
         // From the start tasks on: the draws and the commands the units get.
-        g_workerDraws.clear();
-        SetRandomTraceHook(&RecordWorkerDraw);
+        RecordDraws();
         testsupport::TraceCapture trace;
         SetNetTraceSwitch(4, 1);
         SetNetTraceOffline(1);
@@ -315,13 +262,9 @@ protected:
         SetNetTraceSwitch(4, 0);
         SetNetTraceOffline(0);
         run.endPlatoons = Platoons(ai);
-        SetRandomTraceHook(nullptr);
-        run.draws = g_workerDraws;
+        run.draws = StopRecordingDraws();
         return run;
     }
-
-    std::unique_ptr<testsupport::FakeSoundSink> m_sound;
-    uint32_t m_savedSeed = 0;
 };
 
 TEST_F(WorkersScenario, WorkersFinishTheBarracksHarvestersDeliverAndTheRunRepeats)
