@@ -12,9 +12,9 @@
 #include "sound/SoundSettings.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/TempDir.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -376,7 +376,9 @@ TEST_F(PlayerSettings, SettingsCommandOnTheEngine)
     EXPECT_EQ(RenderSettings().autoZoomValues[2], 2.5f);
     EXPECT_EQ(g_nGameRate.load(), 1u);
     EXPECT_EQ(GetSoundVolume(6), 9);
-    EXPECT_EQ(CPlayerProfile::GetNameListA().back(), CStr("Skirmish"));
+    const CStrArray& enabled = CPlayerProfile::GetNameListA();
+    ASSERT_FALSE(enabled.IsEmpty());
+    EXPECT_EQ(enabled[enabled.GetSize() - 1], CStr("Skirmish"));
     EXPECT_EQ(RenderSettings().detailsLevel, 1);
     // Through the console, as the profile script's lines run.
     EXPECT_EQ(console.ExecuteLine((std::string(ConsoleNames::ProfileSetting) + " OutputLines 9").c_str(), 0, 0), 1);
@@ -404,7 +406,7 @@ TEST_F(PlayerSettings, BenchmarkStartAppliesTheProfileDefaults)
 namespace
 {
 
-int32_t CountNoCase(const std::vector<CStr>& list, const char* name)
+int32_t CountNoCase(const CStrArray& list, const char* name)
 {
     return static_cast<int32_t>(
         std::count_if(list.begin(), list.end(), [name](const CStr& entry) { return CStr::EqualNoCase(entry, name); }));
