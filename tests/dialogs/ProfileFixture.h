@@ -7,8 +7,20 @@
 #include "core/CSWDFileSystem.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
+#include "core/CWStr.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfTextControl.h"
+#include "core/INTERFACE3/EngineMessageBox.h"
+#include "core/INTERFACE3/ResourceModule.h"
+#include "core/Translation.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ui/StyleSetBuilder.h"
+#include "tests/support/ui/UiHarness.h"
+#include "ui/CGameInterface.h"
+#include "ui/DialogDressing.h"
 #include "ui/InterfaceControl.h"
+#include "ui/MenuScreens.h"
 #include "ui/profiles/CPlayerProfile.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +147,18 @@ protected:
         return file.Close() != 0;
     }
 
+    // A data file the file system knows (its bytes mostly do not matter).
+    void AddDataFile(const std::string& name, const std::string& text = "stand-in bytes\n")
+    {
+        std::string slashed = name;
+        for (char& c : slashed)
+            c = c == '\\' ? '/' : c;
+        const std::filesystem::path path = folder.Path() / "data" / slashed;
+        std::filesystem::create_directories(path.parent_path());
+        testsupport::WriteFileBytes(path.string(), std::vector<unsigned char>(text.begin(), text.end()));
+        files.AddFile((folder.Path() / "data").string().c_str(), name.c_str());
+    }
+
     static std::string PathOf(const CWStr& name)
     {
         CStr path;
@@ -147,6 +171,78 @@ protected:
 
 private:
     UiHooks m_savedHooks;
+};
+
+// The front end's screens over the program's templates in a toolkit of the test's own (plain looks for dialogs,
+// texts and buttons), a 640 x 480 screen and menu hooks that list no campaigns; the screens and boxes closed
+// afterwards.
+class FrontEndScreens : public ProfileFolder
+{
+protected:
+    FrontEndScreens()
+    {
+        ResetInterfaceState();
+        SetInterfaceScreenSizeOnly(640, 480);
+        MenuAnswer() = MessageBoxAnswer::Open;
+        for (testsupport::StyleSetBuilder* look : {&dialogLook, &textLook, &buttonLook})
+            look->State(0);
+        dialogLook.Install(0);
+        textLook.Install(2);
+        buttonLook.Install(3);
+        ResourceModule::UseProgramResources();
+        MenuFlowHooks hooks;
+        hooks.listCampaigns = [](const char*, SCampaignList&) {
+        };
+        hooks.isQuitRequested = []
+        {
+            return false;
+        };
+        hooks.benchmarkCampaignNamed = []
+        {
+            return false;
+        };
+        SetMenuFlowHooks(hooks);
+    }
+    ~FrontEndScreens() override
+    {
+        CloseCurrentScreenWindow();
+        for (int32_t index = CIfDesktop::GetWindowCount() - 1; index >= 0; --index)
+        {
+            if (CIfWindow* window = CIfDesktop::GetWindow(index))
+                CIfDesktop::RemoveWindow(window);
+        }
+        GetInterfaceState().messageBoxes.clear();
+        GetInterfaceState().messageBoxKinds.clear();
+        ReleaseUnlistedMessageBoxes();
+        SetMenuFlowHooks({});
+        ResetTranslations();
+        ResetInterfaceState();
+        SetInterfaceScreenSizeOnly(0, 0);
+        MenuAnswer() = MessageBoxAnswer::Open;
+    }
+
+    // The newest message box the interface lists (null: none) and its text.
+    static CIfDialog* NewestBox()
+    {
+        const std::vector<CIfWindow*>& boxes = GetInterfaceState().messageBoxes;
+        return boxes.empty() ? nullptr : static_cast<CIfDialog*>(boxes.back());
+    }
+    static CWStr BoxText(CIfDialog* box)
+    {
+        for (int32_t k = 0; box != nullptr && k < box->GetControlCount(); ++k)
+        {
+            if (const auto* text = dynamic_cast<const CIfStatic*>(box->GetChild(k)))
+                return text->GetText();
+        }
+        return CWStr();
+    }
+    // Presses a button of a box (6 yes, 7 no, 1 OK).
+    static void Answer(CIfDialog* box, int32_t button) { box->SendMessage(IfEventActivated, button, 0); }
+
+    testsupport::UiHarness ui;
+    testsupport::StyleSetBuilder dialogLook;
+    testsupport::StyleSetBuilder textLook;
+    testsupport::StyleSetBuilder buttonLook;
 };
 
 } // namespace dialogstest
