@@ -433,12 +433,12 @@ void CGameInterfaceService::ToggleLockedCameraMode()
 
 CStr CGameInterfaceService::GetProfileSaveFolder()
 {
-    return ::GetProfileSaveFolder();
+    return CPlayerProfile::GetSaveFolder();
 }
 
 CStr CGameInterfaceService::GetSaveFolderFor(int32_t campaignGroup, int32_t rpg)
 {
-    return GetProfileSaveFolderFor(campaignGroup, rpg);
+    return CPlayerProfile::GetSaveFolderFor(campaignGroup, rpg);
 }
 
 CWStr CGameInterfaceService::GetProfileName()

@@ -312,9 +312,9 @@ TEST_F(ProfileFiles, SaveFoldersFollowTheCampaignGroupAndTheRules)
     };
     for (const Case& c : {Case{255, 1, "Network-RPG"}, Case{255, 0, "Network-RTS"}, Case{3, 0, "Campaigns3"},
                           Case{3, 1, "Campaigns3"}, Case{0, 1, "RPG"}, Case{0, 0, "Skirmish"}})
-        EXPECT_EQ(GetProfileSaveFolderFor(c.group, c.rpg), CStr("Players\\Fay\\") + c.folder + "\\") << c.folder;
+        EXPECT_EQ(CPlayerProfile::GetSaveFolderFor(c.group, c.rpg), CStr("Players\\Fay\\") + c.folder + "\\") << c.folder;
     CPlayerProfile::Forget();
-    EXPECT_EQ(GetProfileSaveFolderFor(0, 0), CStr("Skirmish\\")) << "without a profile: the output folder's";
+    EXPECT_EQ(CPlayerProfile::GetSaveFolderFor(0, 0), CStr("Skirmish\\")) << "without a profile: the output folder's";
 }
 
 } // namespace

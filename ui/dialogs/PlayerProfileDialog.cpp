@@ -7,7 +7,9 @@
 #include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/EngineMessageBox.h"
+#include "core/TraceLog.h"
 #include "core/Translation.h"
+#include "core/Utf8Text.h"
 #include "ui/DialogDressing.h"
 #include "ui/InterfaceControl.h"
 #include "ui/profiles/CPlayerProfile.h"
@@ -120,6 +122,11 @@ void CPlayerProfile::FillProfileList(CIfListBox* list)
     }
     else if (list->GetCount() > 0)
         list->SetCurSel(0);
+    CWStr selected;
+    if (list->GetCurSel() >= 0)
+        list->GetText(list->GetCurSel(), &selected);
+    TraceLog("Player menu: %d profiles, \"%s\" selected\n", list->GetCount(),
+             Utf16ToUtf8(selected.c_str()).c_str());
 }
 
 int32_t PlayerProfileDialogProc(CIfDialog* dialog, int32_t message, int32_t wParam, int32_t lParam)

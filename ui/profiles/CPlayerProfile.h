@@ -92,6 +92,13 @@ public:
     static const CStr& GetLobbyAccountName();
     static const CStr& GetLobbyPassword();
 
+    // The current profile's save folder for a campaign group (255 network games, 1 to 254 a campaign group, 0
+    // single games) and the role-playing rules: "Network-RPG" or "Network-RTS", "Campaigns<n>", "RPG" or "Skirmish"
+    // below the profile's folder, ending with a backslash. The plain form takes the group of the front end's menu
+    // and the game's rules.
+    static CStr GetSaveFolderFor(int32_t campaignGroup, int32_t rpg);
+    static CStr GetSaveFolder();
+
     // Back to the start-up state: no profile current, every member empty (tests).
     static void Forget();
 };
@@ -107,13 +114,6 @@ int32_t CreatePlayerProfile(const CWStr& name);
 // settings in the 8-bit form (characters it cannot hold become "-").
 CStr ReadLastPlayerName();
 void WriteLastPlayerName(const CWStr& name);
-
-// The current profile's save folder for a campaign group (255 network games, 1 to 254 a campaign group, 0 single
-// games) and the role-playing rules: "Network-RPG" or "Network-RTS", "Campaigns<n>", "RPG" or "Skirmish" below the
-// profile's folder, ending with a backslash. The plain form takes the group of the front end's menu and the game's
-// rules.
-CStr GetProfileSaveFolderFor(int32_t campaignGroup, int32_t rpg);
-CStr GetProfileSaveFolder();
 
 // The interface set of the game view: the one the player chose in the settings, else "InterfaceINGAME2" in a
 // role-playing game and "InterfaceINGAME" in any other.

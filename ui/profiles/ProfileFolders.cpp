@@ -267,9 +267,9 @@ void WriteLastPlayerName(const CWStr& name)
     key.SetString(LastPlayerValue, name.ToStr().c_str());
 }
 
-CStr GetProfileSaveFolderFor(int32_t campaignGroup, int32_t rpg)
+CStr CPlayerProfile::GetSaveFolderFor(int32_t campaignGroup, int32_t rpg)
 {
-    CStr folder = CPlayerProfile::GetFolderPath();
+    CStr folder = GetFolderPath();
     if (!folder.IsEmpty() && folder.c_str()[folder.GetLength() - 1] != '\\')
         folder += '\\';
     if (campaignGroup == NetworkGroup)
@@ -282,10 +282,10 @@ CStr GetProfileSaveFolderFor(int32_t campaignGroup, int32_t rpg)
     return folder;
 }
 
-CStr GetProfileSaveFolder()
+CStr CPlayerProfile::GetSaveFolder()
 {
     const uint32_t menu = GetInterfaceState().pendingMenuScreen;
-    return GetProfileSaveFolderFor(static_cast<int32_t>((menu >> 8) & 0xFF), g_bRPGGame.load());
+    return GetSaveFolderFor(static_cast<int32_t>((menu >> 8) & 0xFF), g_bRPGGame.load());
 }
 
 CStr GetInGameInterfaceName()
