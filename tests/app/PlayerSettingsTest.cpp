@@ -3,8 +3,11 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
 #include "core/CConsole.h"
 #include "core/CMemoryStream.h"
+#include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
 #include "core/Network2/CDPNetVoice.h"
 #include "graphics/RenderSettings.h"
@@ -12,6 +15,7 @@
 #include "sound/SoundSettings.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/TempDir.h"
+#include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/profiles/CPlayerProfile.h"
@@ -385,6 +389,49 @@ TEST_F(PlayerSettings, SettingsCommandOnTheEngine)
     EXPECT_EQ(InterfaceOptions().outputLines, 9);
 }
 
+TEST_F(PlayerSettings, AProfileFileKeepsTheSettingsRecordAndAppliesItWhenLoaded)
+{
+    scripts["Players\\player_init.con"] = std::string(ConsoleNames::ProfileSetting) + " TalkTooltips 0\n";
+    testsupport::TempDir output;
+    CSWDFileSystem files;
+    files.SetOutputFolder(output.Path().string().c_str());
+    CSWDFileSystem::SetInstance(&files);
+    const UiHooks hooks = GetUiHooks();
+    InstallProfileSettingsHooks();
+    CPlayerProfile::Forget();
+
+    InterfaceOptions().talkTooltips = 1;
+    ASSERT_EQ(CPlayerProfile::Create(u"Settings"), 1);
+    EXPECT_EQ(InterfaceOptions().talkTooltips, 0) << "a new profile has the defaults and the profile script's values";
+    ASSERT_EQ(CPlayerProfile::Load(u"Settings"), 1);
+    InterfaceOptions().talkTooltips = 1;
+    InterfaceOptions().autosaveInterval = 17;
+    ASSERT_EQ(CPlayerProfile::Save(), 1);
+    // The record lies after the version, the name, the two lobby strings, four empty lists and two empty character
+    // lists: the block the running settings give.
+    CSettingsBlock captured;
+    CaptureSettings(captured);
+    std::array<uint8_t, CSettingsBlock::Size> stored{};
+    {
+        CSWDFile file("Players\\Settings\\UserInfo.dat", CStream::ReadCompressed);
+        std::array<uint8_t, 4 + 4 + 16 + 8 + 32 + 32> before{};
+        file.read(before.data(), static_cast<int32_t>(before.size()));
+        file.read(stored.data(), CSettingsBlock::Size);
+        EXPECT_TRUE(file.IsGood());
+    }
+    EXPECT_EQ(stored, captured.ToBytes());
+
+    InterfaceOptions().talkTooltips = 0;
+    InterfaceOptions().autosaveInterval = 3;
+    ASSERT_EQ(CPlayerProfile::Load(u"Settings"), 1);
+    EXPECT_EQ(InterfaceOptions().talkTooltips, 1);
+    EXPECT_EQ(InterfaceOptions().autosaveInterval, 17);
+
+    CPlayerProfile::Forget();
+    SetUiHooks(hooks);
+    CSWDFileSystem::SetInstance(nullptr);
+}
+
 TEST_F(PlayerSettings, BenchmarkStartAppliesTheProfileDefaults)
 {
     scripts["Players\\player_init.con"] = std::string(ConsoleNames::ProfileSetting) + " TalkTooltips 0\n";
@@ -399,6 +446,8 @@ TEST_F(PlayerSettings, BenchmarkStartAppliesTheProfileDefaults)
     EXPECT_EQ(InterfaceOptions().talkTooltips, 0);
     EXPECT_EQ(InterfaceOptions().autosaveInterval, 5);
     CGame::CloseGame();
+    // The campaign named stays for the process (a benchmark run); the tests after this one run none.
+    Module().benchmarkCampaign = CStr();
 }
 
 } // namespace player_settings_test

@@ -73,6 +73,7 @@ TEST_F(ProfileFiles, ANewProfileIsTheFileFormatByteForByteAndSavesAsItWasRead)
     ContentBytes expected;
     expected.U32(0x06004955).Wide(u"Bo").Text("").NewProfileRest();
     EXPECT_EQ(created, expected.bytes);
+    WriteSeed("new_content", created);
     EXPECT_EQ(created[0], 0x55);
     EXPECT_EQ(created[3], 0x06);
 
@@ -117,6 +118,9 @@ TEST_F(ProfileFiles, WhatAFileHoldsComesBackAndOnlyFilesOfTheVersionCount)
     CRPGCharacterList heroes;
     heroes.records = {hero};
     CPlayerProfile::SetRPGCharacterStore(heroes, 1, 0);
+    const std::vector<unsigned char> file = testsupport::ReadFileBytes(Physical("Players\\Cy\\UserInfo.dat").string());
+    WriteSeed("saved_file", std::vector<uint8_t>(file.begin(), file.end()));
+    WriteSeed("saved_content", Inflated("Players\\Cy\\UserInfo.dat"));
     CPlayerProfile::Forget();
 
     ASSERT_EQ(CPlayerProfile::Load(u"Cy"), 1);
@@ -312,7 +316,8 @@ TEST_F(ProfileFiles, SaveFoldersFollowTheCampaignGroupAndTheRules)
     };
     for (const Case& c : {Case{255, 1, "Network-RPG"}, Case{255, 0, "Network-RTS"}, Case{3, 0, "Campaigns3"},
                           Case{3, 1, "Campaigns3"}, Case{0, 1, "RPG"}, Case{0, 0, "Skirmish"}})
-        EXPECT_EQ(CPlayerProfile::GetSaveFolderFor(c.group, c.rpg), CStr("Players\\Fay\\") + c.folder + "\\") << c.folder;
+        EXPECT_EQ(CPlayerProfile::GetSaveFolderFor(c.group, c.rpg), CStr("Players\\Fay\\") + c.folder + "\\")
+            << c.folder;
     CPlayerProfile::Forget();
     EXPECT_EQ(CPlayerProfile::GetSaveFolderFor(0, 0), CStr("Skirmish\\")) << "without a profile: the output folder's";
 }

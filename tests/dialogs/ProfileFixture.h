@@ -27,6 +27,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,11 +94,18 @@ protected:
         hooks.writeProfileSettings = nullptr;
         hooks.resetProfileSettings = nullptr;
         SetUiHooks(hooks);
+        MenuFlowHooks menu = m_savedMenuHooks;
+        menu.benchmarkCampaignNamed = []
+        {
+            return false;
+        };
+        SetMenuFlowHooks(menu);
         CPlayerProfile::Forget();
     }
     ~ProfileFolder() override
     {
         CPlayerProfile::Forget();
+        SetMenuFlowHooks(m_savedMenuHooks);
         SetUiHooks(m_savedHooks);
         CSWDFileSystem::SetInstance(nullptr);
     }
@@ -137,6 +145,14 @@ protected:
         }
     }
 
+    // With TARNHELVE_USERINFO_SEEDS naming a folder, the bytes become a seed of the profile files' fuzz target there.
+    static void WriteSeed(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        if (const char* seeds = std::getenv("TARNHELVE_USERINFO_SEEDS"))
+            testsupport::WriteFileBytes((std::filesystem::path(seeds) / name).string(),
+                                        std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    }
+
     // Writes a profile file of that content as the program writes one (compressed), into the file system.
     static bool WriteCompressedFile(const std::string& name, const std::vector<uint8_t>& content)
     {
@@ -171,6 +187,7 @@ protected:
 
 private:
     UiHooks m_savedHooks;
+    MenuFlowHooks m_savedMenuHooks = GetMenuFlowHooks();
 };
 
 // The front end's screens over the program's templates in a toolkit of the test's own (plain looks for dialogs,

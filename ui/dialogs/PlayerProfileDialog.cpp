@@ -125,8 +125,7 @@ void CPlayerProfile::FillProfileList(CIfListBox* list)
     CWStr selected;
     if (list->GetCurSel() >= 0)
         list->GetText(list->GetCurSel(), &selected);
-    TraceLog("Player menu: %d profiles, \"%s\" selected\n", list->GetCount(),
-             Utf16ToUtf8(selected.c_str()).c_str());
+    TraceLog("Player menu: %d profiles, \"%s\" selected\n", list->GetCount(), Utf16ToUtf8(selected.c_str()).c_str());
 }
 
 int32_t PlayerProfileDialogProc(CIfDialog* dialog, int32_t message, int32_t wParam, int32_t lParam)

@@ -241,9 +241,11 @@ int32_t CPlayerProfile::Load(const CWStr& name)
     if (file.open(path, CStream::ReadCompressed) == 0)
         return 0;
     SProfile& profile = Profile();
-    uint32_t version = 0;
-    file.ReadUInt(version);
-    ReadWStr(file, profile.name);
+    if (!profilefile::ReadHeader(file, profile.name))
+    {
+        file.Close();
+        return 0;
+    }
     ReadStr(file, profile.lobbyAccount);
     ReadStr(file, profile.lobbyPassword);
     profilefile::ReadStringList(file, profile.seenTextScreens);

@@ -16,8 +16,8 @@ namespace profilefile
 inline constexpr int32_t StrProfileFile = 6924;
 inline constexpr int32_t StrProfileSearch = 6925;
 
-// Reads fields 1 and 2 (the version and the name): true when the stream read them without error and the version is
-// the profile files' own.
+// Reads fields 1 and 2 (the version and the name, which ends at its first zero unit): true when the stream read them
+// without error and the version is the profile files' own.
 bool ReadHeader(CStream& stream, CWStr& name);
 
 // A string list: unsigned 32-bit count, 32-bit growth step (-1 keeps the list's own) and the strings. A count the

@@ -102,6 +102,8 @@ bool ReadHeader(CStream& stream, CWStr& name)
     uint32_t version = 0;
     stream.ReadUInt(version);
     ReadWStr(stream, name);
+    // A name ends at its first zero, as it is written.
+    name = CWStr(name.c_str());
     return stream.IsGood() && version == CPlayerProfile::FileVersion;
 }
 
