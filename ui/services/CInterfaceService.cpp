@@ -170,6 +170,12 @@ int32_t CInterfaceService::StoreRPGCharacter(const CRPGCharacterData& record, in
     return 1;
 }
 
+void CInterfaceService::ResetRPGCharacterUploadTimer()
+{
+    if (CRPGCharacterStore* stores = GetRPGCharacterStores())
+        stores->ResetUploadTimer();
+}
+
 void CInterfaceService::ReplaceLobbyRPGCharacterStore(const CRPGCharacterList& list)
 {
     if (CRPGCharacterStore* stores = GetRPGCharacterStores())

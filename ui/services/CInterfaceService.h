@@ -68,6 +68,8 @@ public:
                               int32_t keepMoreExperienced);
     // A list read from the lobby replaces the lobby store.
     void ReplaceLobbyRPGCharacterStore(const CRPGCharacterList& list);
+    // A game starts or is loaded: the next upload of the lobby store is never held back.
+    void ResetRPGCharacterUploadTimer();
     virtual CWStr WrapPlayerColourName(const CWStr& text, int32_t colour);
 
     // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the
