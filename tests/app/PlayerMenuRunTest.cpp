@@ -1,7 +1,7 @@
 // The game program started without "-player": it opens on the player menu, where an input script types a new
 // player's name and presses Enter, which leads to the main menu; the next start selects that player's line.
 #include "platform/ComputerName.h"
-#include "platform/Environment.h"
+#include "tests/app/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,39 +18,25 @@ namespace player_menu_run
 
 namespace fs = std::filesystem;
 
-std::string ProgramFolder()
-{
-    return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or(".");
-}
-
 class PlayerMenuRun : public ::testing::Test
 {
 protected:
-    PlayerMenuRun()
-    {
-        folder.UseForProgramPaths();
-        const std::string data = folder / "data";
-        made = std::system(("'" + ProgramFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()) == 0;
-        setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
-    }
-
     // Runs the program on the player menu with the input script; answers the run's trace log. Every run shares the
     // settings and the output folder.
     std::string Run(const std::string& name, const std::string& inputScript)
     {
+        const testsupport::TempDir& folder = game.folder;
         const fs::path output = folder.Path() / "output";
         const fs::path input = folder.Path() / (name + ".txt");
         std::ofstream(input) << inputScript;
-        const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() +
-                                    "' -inputscript '" + input.string() + "' > '" + (folder / (name + ".out")) +
-                                    "' 2>&1";
+        const std::string command = "'" + headless_game::HeadlessGame::BinaryFolder() + "/tarnhelve' -outputdir '" +
+                                    output.string() + "' -inputscript '" + input.string() + "' > '" +
+                                    (folder / (name + ".out")) + "' 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
-        const fs::path trace = output / (platform::GetComputerName() + "-Trace.txt");
-        const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(trace.string());
-        const std::string text(bytes.begin(), bytes.end());
-        // Each run starts the trace log afresh: keep it apart.
-        fs::rename(trace, folder.Path() / (name + "-Trace.txt"));
+        const std::string text = headless_game::HeadlessGame::Trace(output);
+        // The next run starts the trace log afresh: this one's is kept apart.
+        fs::rename(output / (platform::GetComputerName() + "-Trace.txt"), folder.Path() / (name + "-Trace.txt"));
         return text;
     }
 
@@ -67,13 +53,12 @@ protected:
         return true;
     }
 
-    testsupport::TempDir folder;
-    bool made = false;
+    headless_game::HeadlessGame game;
 };
 
 TEST_F(PlayerMenuRun, ANewPlayerTypedOnThePlayerMenuEntersTheMainMenuAndIsSelectedNextTime)
 {
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(game.made);
     // Two players typed one after the other, the main menu's Back between them.
     const std::string first = Run("first", "frames 10\nclick-control 1241\ntext Aaron\nkey RETURN\nframes 10\n"
                                            "click-control 0\nframes 10\nclick-control 1241\ntext Tester\n"
@@ -84,7 +69,7 @@ TEST_F(PlayerMenuRun, ANewPlayerTypedOnThePlayerMenuEntersTheMainMenuAndIsSelect
                                 "Player profile \"Tester\" loaded", "Menu screen 0x0001"}))
         << first;
     EXPECT_EQ(first.find("input script stopped"), std::string::npos) << first;
-    EXPECT_TRUE(fs::exists(folder.Path() / "output" / "Players" / "Tester" / "UserInfo.dat"));
+    EXPECT_TRUE(fs::exists(game.folder.Path() / "output" / "Players" / "Tester" / "UserInfo.dat"));
 
     // The next start lists both with the last player's line selected; Enter without a typed name takes that line.
     const std::string second = Run("second", "frames 10\nclick-control 1\nframes 10\nquit\n");
