@@ -7,8 +7,8 @@
 #include "core/CStr.h"
 #include "core/GuidText.h"
 #include "core/TraceLog.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/FrontEnd.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 #include <cstdio>
 
@@ -44,6 +44,7 @@ void ParseGameOptions(const CommandArguments& arguments)
         if (option.kind == GameOption::Player)
         {
             const CWStr name = CStr(option.value.c_str()).ToWStr();
+            CPlayerProfile::MountProfileFiles();
             int32_t chosen = CPlayerProfile::Load(name);
             if (chosen == 0 && CreatePlayerProfile(name) != 0)
                 chosen = CPlayerProfile::Load(name);

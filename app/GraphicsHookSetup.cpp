@@ -2,6 +2,7 @@
 
 #include "app/CMainWnd.h"
 #include "app/IntroVideoDecoder.h"
+#include "app/PlayerSettings.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -264,6 +265,7 @@ void InstallGraphicsHooks()
         PlayStateMusic();
     };
     SetUiHooks(ui);
+    InstallProfileSettingsHooks();
     MenuFlowHooks menu = GetMenuFlowHooks();
     menu.isQuitRequested = [] { return IsQuitRequested() != 0; };
     menu.benchmarkCampaignNamed = [] { return !Shell().benchmarkCampaign.empty() || IsBenchmarkCampaignNamed(); };

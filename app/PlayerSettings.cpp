@@ -15,6 +15,7 @@
 #include "graphics/setup/QualitySettings.h"
 #include "sound/Sound.h"
 #include "sound/SoundSettings.h"
+#include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/KeyBindingTable.h"
 
@@ -320,4 +321,13 @@ int32_t WriteSettings(CStream& stream)
     CSettingsBlock block;
     CaptureSettings(block);
     return block.Write(stream);
+}
+
+void InstallProfileSettingsHooks()
+{
+    UiHooks hooks = GetUiHooks();
+    hooks.readProfileSettings = &ReadSettings;
+    hooks.writeProfileSettings = &WriteSettings;
+    hooks.resetProfileSettings = &ResetPlayerSettings;
+    SetUiHooks(hooks);
 }

@@ -40,6 +40,9 @@ void SetRunningGameRate(int32_t rate);
 // The sound kinds of the block's six volumes, in its order.
 inline constexpr int32_t SettingsVolumeKinds[CSettingsBlock::VolumeCount] = {0, 1, 4, 5, 8, 9};
 
+// Lets the player profiles read, write and reset their settings record through these functions.
+void InstallProfileSettingsHooks();
+
 // The settings command: "keyword value..." sets one setting by name, on the running engine or, while a defaults
 // function runs the profile script, in its block. 1 when a keyword was handled.
 int32_t ConsoleSettingsCommand(const char* text);

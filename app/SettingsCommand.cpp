@@ -9,9 +9,9 @@
 #include "graphics/RenderSettings.h"
 #include "graphics/frame/StatusBars.h"
 #include "sound/SoundSettings.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 #include <cerrno>
 #include <cstdlib>

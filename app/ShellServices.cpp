@@ -36,7 +36,6 @@
 #include "netgame/CNetworkWizard.h"
 #include "objects/CGeneric.h"
 #include "platform/media/Events.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/DialogDressing.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
@@ -421,16 +420,6 @@ void CShellServices::Hooks::OpenGameForJoining()
     CNetworkWizard::OpenRunningGame();
 }
 
-void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_t disabled)
-{
-    CPlayerProfile::MoveToNameList(name, disabled);
-}
-
-CRPGCharacterStore* CShellServices::Interface::GetRPGCharacterStores()
-{
-    return CPlayerProfile::GetRPGCharacterStores();
-}
-
 // The block holds object references (the cameras' followed objects): only an object archive carries it.
 int32_t CShellServices::Interface::SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex)
 {
@@ -575,22 +564,6 @@ void CShellServices::Interface::MoveViewCamera(CW* world, int32_t x, int32_t y)
     const CGameView* shown = GetGameView(view);
     if (CViewWorldEntry* entry = shown != nullptr ? shown->GetCurrentEntry() : nullptr)
         entry->SetCameraPosition(x, y, 1);
-}
-
-int32_t CShellServices::Interface::GetProfileCampaignState(const CStr& name)
-{
-    const auto holds = [&name](const std::vector<CStr>& list)
-    {
-        for (const CStr& entry : list)
-        {
-            if (CStr::EqualNoCase(entry, name) != 0)
-                return true;
-        }
-        return false;
-    };
-    if (holds(CPlayerProfile::GetNameListA()))
-        return 0;
-    return holds(CPlayerProfile::GetNameListB()) ? 1 : -1;
 }
 
 int32_t CShellServices::Render::LoadEnvironment(const char* path)

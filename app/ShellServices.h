@@ -86,9 +86,6 @@ private:
         bool IsCtrlOrShiftDown() override;
         bool IsAltDown() override;
         bool AreMouseButtonsSwapped() override;
-        int32_t GetProfileCampaignState(const CStr& name) override;
-        void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
-        CRPGCharacterStore* GetRPGCharacterStores() override;
         int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
         int32_t LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
         void AddWorld(CW* world) override;

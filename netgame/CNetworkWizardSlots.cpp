@@ -21,7 +21,7 @@
 #include "objects/CRPGCharacterData.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
-#include "ui/CPlayerProfile.h"
+#include "ui/profiles/CPlayerProfile.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <algorithm>

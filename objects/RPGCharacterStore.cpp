@@ -1,11 +1,28 @@
 #include "objects/RPGCharacterStore.h"
 
 #include "app/state/CGame.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
 #include "lobby/services/LobbyServices.h"
+#include "platform/Clock.h"
 #include "ui/services/CInterfaceService.h"
 
+#include <algorithm>
 #include <strings.h>
+
+namespace
+{
+
+constexpr int64_t MillisecondsPerSecond = 1000;
+
+uint64_t SteadyMilliseconds()
+{
+    return platform::MonotonicNanoseconds() / 1000000u;
+}
+
+uint64_t (*g_uploadClock)() = &SteadyMilliseconds;
+
+} // namespace
 
 CRPGCharacterList& CRPGCharacterStore::Current()
 {
@@ -14,35 +31,50 @@ CRPGCharacterList& CRPGCharacterStore::Current()
 
 int32_t CRPGCharacterStore::CurrentGameType()
 {
-    if (LobbyService().IsLoggedIn() != 0)
+    if (LobbyService().GetJoinedGameSlot() != -1)
+        return Lobby;
+    if (NetSession().InSession() || CGame::GetState() == CGame::StateNetwork)
         return Network;
-    return CGame::GetCampaignKind() >= 0 ? Campaign : Skirmish;
+    return SinglePlayer;
 }
 
-int32_t CRPGCharacterStore::Merge(CRPGCharacterList& list, const CRPGCharacterData& record, int32_t keepMoreExperienced)
+int32_t CRPGCharacterStore::Store(CRPGCharacterList& list, const CRPGCharacterData& record, int32_t onlyIfNewer)
 {
-    if (CRPGCharacterData* stored = list.Find(record.m_id))
-    {
-        if (keepMoreExperienced != 0 && stored->m_dExperience > record.m_dExperience)
-            return 0;
-        *stored = record;
-        return 1;
-    }
-    if (static_cast<int32_t>(list.records.size()) >= CRPGCharacterList::MaxRecords)
-    {
-        TraceLog("RPG character store full: character not stored\n");
+    CRPGCharacterData* stored = list.Find(record.m_id);
+    if (stored == nullptr)
         return 0;
+    if (onlyIfNewer != 0 && stored->m_dExperience > record.m_dExperience)
+        return 0;
+    // The fields are the record's own; its packed copy follows them.
+    CRPGCharacterData merged = record;
+    bool added = false;
+    for (const std::string& name : stored->m_levelNames)
+    {
+        if (static_cast<int32_t>(merged.m_levelNames.size()) >= CRPGCharacterData::MaxEntries)
+            break;
+        if (std::find(merged.m_levelNames.begin(), merged.m_levelNames.end(), name) == merged.m_levelNames.end())
+        {
+            merged.m_levelNames.push_back(name);
+            added = true;
+        }
     }
-    list.records.push_back(record);
+    if (added)
+        merged.Pack();
+    *stored = merged;
     return 1;
 }
 
-bool CRPGCharacterStore::TakeUploadSlot(int64_t nowSeconds, bool now)
+CRPGCharacterStore::Keep CRPGCharacterStore::KeepChange(int32_t save, int32_t force)
 {
-    if (!now && m_lastUpload >= 0 && nowSeconds - m_lastUpload <= UploadPeriodSeconds)
-        return false;
-    m_lastUpload = nowSeconds;
-    return true;
+    if (save == 0)
+        return Keep::Nothing;
+    if (CurrentGameType() != Lobby)
+        return Keep::Save;
+    const auto now = static_cast<int64_t>(g_uploadClock());
+    if (force == 0 && m_lastUpload >= 0 && (now - m_lastUpload) / MillisecondsPerSecond <= UploadPeriodSeconds)
+        return Keep::Nothing;
+    m_lastUpload = now;
+    return Keep::Upload;
 }
 
 void CRPGCharacterStore::Clear()
@@ -52,14 +84,25 @@ void CRPGCharacterStore::Clear()
     m_lastUpload = -1;
 }
 
+void CRPGCharacterStore::SetUploadClock(uint64_t (*nowMilliseconds)())
+{
+    g_uploadClock = nowMilliseconds != nullptr ? nowMilliseconds : &SteadyMilliseconds;
+}
+
 int32_t SendRPGCharacters()
 {
-    CLobbyService& lobby = LobbyService();
-    CRPGCharacterList* store = InterfaceService().GetRPGCharacterStore();
-    if (lobby.IsLoggedIn() == 0 || store == nullptr)
+    CRPGCharacterStore* stores = InterfaceService().GetRPGCharacterStores();
+    if (stores == nullptr)
         return 0;
-    const std::vector<uint8_t> bytes =
-        PackRPGCharacterList(*store, InterfaceService().ProfileAccountName().c_str());
+    return SendRPGCharacters(stores->List(CRPGCharacterStore::Lobby), InterfaceService().ProfileAccountName().c_str());
+}
+
+int32_t SendRPGCharacters(const CRPGCharacterList& lobbyStore, const std::string& account)
+{
+    CLobbyService& lobby = LobbyService();
+    if (lobby.IsLoggedIn() == 0)
+        return 0;
+    const std::vector<uint8_t> bytes = PackRPGCharacterList(lobbyStore, account);
     TraceLog("SendRPGCharacters(Size=%d)\n", static_cast<int32_t>(bytes.size()));
     return lobby.SetPlayerData(lobby.GetAccountName(), RPGCharacterItemName, bytes);
 }
@@ -86,6 +129,6 @@ int32_t OnLobbyPlayerData(const char* item, const char* player, const uint8_t* b
     }
     if (list.accountName != InterfaceService().ProfileAccountName().c_str())
         list.records.clear();
-    InterfaceService().ReplaceNetworkRPGCharacterStore(list);
+    InterfaceService().ReplaceLobbyRPGCharacterStore(list);
     return 1;
 }

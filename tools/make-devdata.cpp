@@ -1225,6 +1225,15 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translatePlayerMenuEnterTheGame", "Enter the game"},
         {"translatePlayerMenuDeletePlayer", "Delete"},
         {"translatePlayerMenuBack", "Back"},
+        {"translatePlayerDeletionQuestion", "Delete this player with all of the player's saved games?"},
+        {"translateInvalidCharactersInName", "A player's name cannot start with #, $, % or @ nor hold a <."},
+        {"translateSelectCampaignTitleCampaign", "Choose a campaign"},
+        {"translateSelectCampaignTitleTutorial", "Choose a tutorial"},
+        {"translateSelectCampaignEnabledNamePrefix", ""},
+        {"translateSelectCampaignDisabledNamePrefix", "(closed) "},
+        {"translateSelectCampaignSelectDifficulty", "Difficulty:"},
+        {"translateSelectCampaignDifficultyNone", "Standard"},
+        {"translateSelectCampaignOK", "Start"},
         {"translateMainMenuCampaigns1", "Campaigns"},
         {"translateMainMenuSkirmish", "Skirmish"},
         {"translateMainMenuSingleRPG", "Adventure"},
@@ -1392,6 +1401,16 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateDemoCampaignMission1", "The first mission"},
         {"translateDemoCampaignMission2", "The second mission"},
         {"translateDemoCampaignBriefing", "Mission <%0>: hold the ford until the second mission calls"},
+        {"translateDemoCampaign", "The ford"},
+        {"translateDemoCampaignEnabledDescription", "Two missions at the ford of the development level."},
+        {"translateDemoCampaignDisabledDescription", "Not open yet."},
+        {"translateDemoRiverCampaign", "Down the river"},
+        {"translateDemoRiverCampaignEnabledDescription", "The ford once more, for a player who opened it."},
+        {"translateDemoRiverCampaignDisabledDescription", "Finish the ford first to open this campaign."},
+        {"translateDemoDifficulty", "Difficulty"},
+        {"translateDemoDifficultyEasy", "Easy"},
+        {"translateDemoDifficultyNormal", "Normal"},
+        {"translateDemoDifficultyHard", "Hard"},
         {"translateDemoBriefingStart", "Start"},
         {"translateDemoBriefingQuit", "Back to the menu"},
         {"translateDemoGoalUnits", "Keep <%0> units alive"},
@@ -2032,7 +2051,8 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
 
 // "Scripts\Campaigns\Demo.kco" (type word 11), the demo campaign assembled from tools/data/DemoCampaign.kas, and
 // its missions' script "Scripts\Campaigns\DemoMission.kco", the demo game type's text assembled once more where
-// campaign missions find their scripts.
+// campaign missions find their scripts. The front end's campaign group 1 holds the demo campaign with its display
+// name, and a second one that is switched off until a profile switches it on (its name ends in "Disabled").
 const char kDemoCampaignText[] =
 #include "DemoCampaignText.inc"
     ;
@@ -2046,9 +2066,14 @@ bool AddDemoCampaign(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         const char* source;
         const char* name;
         uint32_t typeWord;
+        const char* displayName;
     } scripts[] = {
-        {kDemoCampaignText, "DemoCampaign.kas", "Scripts\\Campaigns\\Demo.kco", CampaignScriptWord},
-        {kDemoGameTypeText, "Demo.kas", "Scripts\\Campaigns\\DemoMission.kco", 0},
+        {kDemoCampaignText, "DemoCampaign.kas", "Scripts\\Campaigns\\Demo.kco", CampaignScriptWord, nullptr},
+        {kDemoGameTypeText, "Demo.kas", "Scripts\\Campaigns\\DemoMission.kco", 0, nullptr},
+        {kDemoCampaignText, "DemoCampaign.kas", "Scripts\\Campaigns\\Campaigns1\\Demo.kco", CampaignScriptWord,
+         "translateDemoCampaign"},
+        {kDemoCampaignText, "DemoCampaign.kas", "Scripts\\Campaigns\\Campaigns1\\RiverDisabled.kco",
+         CampaignScriptWord, "translateDemoRiverCampaign"},
     };
     for (const auto& script : scripts)
     {
@@ -2061,8 +2086,11 @@ bool AddDemoCampaign(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
             return false;
         }
         const std::string guid = GuidFromFileName(script.name).ToText().data();
-        archives[StrArchiveScripts].push_back(DemoEntry(script.name, guid.c_str(), script.typeWord,
-                                                        StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+        CArchiveWriter::Entry entry = DemoEntry(script.name, guid.c_str(), script.typeWord,
+                                                StreamBytes([&body](CStream& stream) { body.WriteBody(stream); }));
+        if (script.displayName != nullptr)
+            entry.displayName = script.displayName;
+        archives[StrArchiveScripts].push_back(std::move(entry));
     }
     return true;
 }
@@ -2595,7 +2623,7 @@ bool AddDemoEffects(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 // demo styles, with their compass, lights, panel, bar and dialog layouts and generated pictures (flat colours and
 // gradients, the frame a distinct colour per piece), the menu backgrounds "Bkg0000.tex" and "Bkg0100.tex" with a
 // link from screen 0x0101 to the first, the main menu's "Bkg0001.tex", the slide-show pages' "Bkg0014.tex" and
-// "Bkg0114.tex", and the English captions of the message-box buttons.
+// "Bkg0114.tex", the campaign selection's "Bkg0112.tex", and the English captions of the message-box buttons.
 
 bool AddSetTextEntry(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, const char* name,
                      const std::string& text)

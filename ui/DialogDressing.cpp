@@ -361,30 +361,51 @@ void AddPictureFile(CIfDialog* dialog, const char* name)
     dialog->AddControlAtBack(picture.Get());
 }
 
-CStr BackgroundPictureFile(int32_t screenId)
+CStr BackgroundPictureFile(int32_t screenId, int32_t alternative)
 {
     CStr own;
     FormatResourcePath(own, BackgroundPattern, nullptr, screenId);
     if (const char* linked = FindBackgroundLink(own.c_str()); linked != nullptr && FileKnown(linked))
         return CStr(linked);
-    if (FileKnown(own.c_str()))
-        return own;
-    CStr group;
-    FormatResourcePath(group, BackgroundPattern, nullptr, screenId & ~0xFF);
-    if (FileKnown(group.c_str()))
-        return group;
+    std::vector<int32_t> candidates = {screenId};
+    if (alternative != -1)
+        candidates.push_back(alternative);
+    candidates.push_back(screenId & ~0xFF);
+    for (const int32_t candidate : candidates)
+    {
+        CStr file;
+        FormatResourcePath(file, BackgroundPattern, nullptr, candidate);
+        if (FileKnown(file.c_str()))
+            return file;
+    }
     CStr first;
     FormatResourcePath(first, BackgroundPattern, nullptr, 0);
     return first;
 }
 
-void AddBackgroundPicture(CIfDialog* dialog, int32_t screenId)
+CStr NamedBackgroundPictureFile(const char* name)
+{
+    if (const char* linked = FindBackgroundLink(name); linked != nullptr && FileKnown(linked))
+        return CStr(linked);
+    if (FileKnown(name))
+        return CStr(name);
+    CStr first;
+    FormatResourcePath(first, BackgroundPattern, nullptr, 0);
+    return first;
+}
+
+void AddScreenPicture(CIfDialog* dialog, const CStr& file, const SIfRect& rect)
 {
     if (dialog == nullptr)
         return;
     auto picture = CRefCountedPtr<CIfTexture>::Adopted(new CIfTexture);
-    picture->CreateFromFileStr(BackgroundPictureFile(screenId), PopupVisible | CIfTexture::FullScreenStyle, 0,
-                               {0, 0, GetInterfaceScreenWidth(), GetInterfaceScreenHeight()}, dialog,
+    picture->CreateFromFileStr(file, PopupVisible | CIfTexture::FullScreenStyle, 0, rect, dialog,
                                DressingId::ScreenPicture);
     dialog->AddControlAtBack(picture.Get());
+}
+
+void AddBackgroundPicture(CIfDialog* dialog, int32_t screenId)
+{
+    AddScreenPicture(dialog, BackgroundPictureFile(screenId),
+                     {0, 0, GetInterfaceScreenWidth(), GetInterfaceScreenHeight()});
 }

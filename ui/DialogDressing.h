@@ -70,5 +70,10 @@ void AddPictureFile(CIfDialog* dialog, const char* name);
 // The background picture of a menu screen: the picture its "Interface\Bkg%04x.tex" links to, else that file, else
 // the one of the screen's group (low byte 0), else the one of screen 0.
 void AddBackgroundPicture(CIfDialog* dialog, int32_t screenId);
-// The file AddBackgroundPicture shows for a screen.
-CStr BackgroundPictureFile(int32_t screenId);
+// The file AddBackgroundPicture shows for a screen; an alternative number (not -1) is tried after the screen's own.
+CStr BackgroundPictureFile(int32_t screenId, int32_t alternative = -1);
+// The file shown for a named picture: the picture the link file names for it, else the file itself, else the
+// background of screen 0 (a linked or named file counts only when it exists).
+CStr NamedBackgroundPictureFile(const char* name);
+// A full-size picture control (1634) of a file in the rectangle (screen pixels), behind the dialog's controls.
+void AddScreenPicture(CIfDialog* dialog, const CStr& file, const SIfRect& rect);

@@ -32,6 +32,7 @@
 #include "ui/hud/CPointTextWindow.h"
 #include "ui/hud/CSpeechBubbleWindow.h"
 #include "ui/hud/CTalkChoiceWindow.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 #include <algorithm>
 
@@ -433,4 +434,51 @@ void CGameInterfaceService::SetTunnelView(int32_t on)
 void CGameInterfaceService::ToggleLockedCameraMode()
 {
     ::ToggleLockedCameraMode();
+}
+
+CStr CGameInterfaceService::GetProfileSaveFolder()
+{
+    return CPlayerProfile::GetSaveFolder();
+}
+
+CStr CGameInterfaceService::GetSaveFolderFor(int32_t campaignGroup, int32_t rpg)
+{
+    return CPlayerProfile::GetSaveFolderFor(campaignGroup, rpg);
+}
+
+CWStr CGameInterfaceService::GetProfileName()
+{
+    return CPlayerProfile::GetCurrentName();
+}
+
+int32_t CGameInterfaceService::GetProfileCampaignState(const CStr& name)
+{
+    if (CPlayerProfile::IsInNameListA(name) != 0)
+        return 0;
+    return CPlayerProfile::IsInNameListB(name) != 0 ? 1 : -1;
+}
+
+void CGameInterfaceService::SetProfileCampaignState(const CStr& name, int32_t disabled)
+{
+    CPlayerProfile::MoveToNameList(name, disabled);
+}
+
+CStr CGameInterfaceService::GetProfileFolder()
+{
+    return CPlayerProfile::GetFolderPath();
+}
+
+CRPGCharacterStore* CGameInterfaceService::GetRPGCharacterStores()
+{
+    return CPlayerProfile::GetRPGCharacterStores();
+}
+
+CStr CGameInterfaceService::ProfileAccountName()
+{
+    return CPlayerProfile::GetLobbyAccountName();
+}
+
+void CGameInterfaceService::SaveCurrentProfile()
+{
+    CPlayerProfile::Save();
 }

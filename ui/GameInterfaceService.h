@@ -69,6 +69,17 @@ public:
     int32_t IsTunnelView() override;
     void SetTunnelView(int32_t on) override;
     void ToggleLockedCameraMode() override;
+    // The player profile (ui/profiles/CPlayerProfile.h): its name, folders, campaign lists, character stores and
+    // lobby account, and its saving.
+    CStr GetProfileSaveFolder() override;
+    CStr GetSaveFolderFor(int32_t campaignGroup, int32_t rpg) override;
+    CWStr GetProfileName() override;
+    int32_t GetProfileCampaignState(const CStr& name) override;
+    void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
+    CStr GetProfileFolder() override;
+    CRPGCharacterStore* GetRPGCharacterStores() override;
+    CStr ProfileAccountName() override;
+    void SaveCurrentProfile() override;
 
     // The open speech window of a handle (null: none).
     CPointTextWindow* GetSpeechWindow(int32_t handle) const;

@@ -25,12 +25,12 @@
 #include "objects/units/CRPGUnit.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/CTextWindow.h"
 #include "ui/DialogDressing.h"
 #include "ui/InterfaceControl.h"
 #include "ui/MenuScreens.h"
 #include "ui/MinimapPicture.h"
+#include "ui/profiles/CPlayerProfile.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 
 class CIfDialog;
 class CRefObject;
+class CStream;
 struct GraphicsHooks;
 class CIfWindow;
 struct InputEvent;
@@ -118,6 +119,12 @@ struct UiHooks
     uint32_t (*getGameRate)() = nullptr;
     // Ends the process at once when the shell's option asks for quitting without ending the game first.
     void (*endProcessIfImmediate)() = nullptr;
+    // The settings record of a player profile's file: read (and applied when it read whole), collected from the
+    // running game and written, and the settings reset to their defaults with the profile script. Null: the
+    // profile keeps the record's bytes as they were read and changes no setting.
+    int32_t (*readProfileSettings)(CStream& stream) = nullptr;
+    int32_t (*writeProfileSettings)(CStream& stream) = nullptr;
+    void (*resetProfileSettings)() = nullptr;
 };
 void SetUiHooks(const UiHooks& hooks);
 const UiHooks& GetUiHooks();

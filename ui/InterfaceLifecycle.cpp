@@ -12,13 +12,13 @@
 #include "core/StringTable.h"
 #include "graphics/camera/CProjection.h"
 #include "ui/CGameInterface.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/DialogDressing.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceSet.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
 #include "ui/MenuScreens.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 namespace
 {
@@ -27,8 +27,6 @@ InterfaceLifecycleHooks g_lifecycleHooks;
 CStr g_setName;
 
 constexpr char MainMenuSet[] = "InterfaceMAINMENU";
-constexpr char InGameSet[] = "InterfaceINGAME";
-constexpr char RolePlayingSet[] = "InterfaceINGAME2";
 // Screen 15 of page 255, kept as it is: the lobby's screen.
 constexpr uint32_t LobbyFirstScreen = 0x1FF0F;
 constexpr uint32_t MainMenuScreen = 1;
@@ -80,6 +78,7 @@ void SelectMainMenuForProfile()
 
 void ChooseFirstPlayerAtStartup()
 {
+    CPlayerProfile::MountProfileFiles();
     const CStr name = ReadLastPlayerName();
     if (GetInterfaceState().startupProfile != 0)
     {
@@ -168,7 +167,7 @@ void FollowModeWithViews(int32_t mode)
         return;
     }
     MakeGameViews();
-    g_setName = g_bRPGGame != 0 ? RolePlayingSet : InGameSet;
+    g_setName = GetInGameInterfaceName();
 }
 
 void LoadInterfaceForMode(int32_t mode, int32_t load)

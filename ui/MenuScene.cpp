@@ -33,10 +33,7 @@ bool SceneWanted()
     CSettingsKey key(CSettingsKey::Root(), "Interface");
     if (key.GetDword("MainMenuCutscene", 1) == 0)
         return false;
-    const MenuFlowHooks& hooks = GetMenuFlowHooks();
-    const bool benchmark =
-        hooks.benchmarkCampaignNamed != nullptr ? hooks.benchmarkCampaignNamed() : IsBenchmarkCampaignNamed();
-    return !benchmark;
+    return !BenchmarkCampaignNamed();
 }
 
 int32_t ChangeRate(int32_t step)
@@ -72,11 +69,7 @@ void StartMainMenuScene()
         return;
     SeedInterfaceRandom(static_cast<uint32_t>(platform::MonotonicNanoseconds()));
     const CStr& name = names[static_cast<size_t>(InterfaceRandom()) % names.size()];
-    const MenuFlowHooks& hooks = GetMenuFlowHooks();
-    if (hooks.startCampaign != nullptr)
-        hooks.startCampaign(name.c_str(), 1);
-    else
-        CGame::StartCampaign(name.c_str(), 0, 1);
+    StartMenuCampaign(name.c_str(), 0, 1);
 }
 
 int32_t IsMainMenuSceneAvailable()

@@ -25,7 +25,6 @@
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "ui/CGameInterface.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/DialogDressing.h"
 #include "ui/GameDialogs.h"
 #include "ui/GameSetupScreen.h"
@@ -33,8 +32,11 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/MenuScene.h"
-#include "ui/PlayerMenu.h"
 #include "ui/SlideShowText.h"
+#include "ui/dialogs/CBackgroundScreen.h"
+#include "ui/dialogs/CCampaignSelectDialog.h"
+#include "ui/dialogs/PlayerProfileDialog.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -84,18 +86,10 @@ SMenuState& Menu()
     return state;
 }
 
-std::vector<CStr> GameCampaigns(const char* folder)
+void GameCampaigns(const char* folder, SCampaignList& out)
 {
-    CStrArray names;
-    CWStrArray display;
-    CWStrArray enabled;
-    CWStrArray disabled;
-    CIntArray flags;
-    CGame::ListCampaigns(folder, names, display, enabled, disabled, flags);
-    std::vector<CStr> list;
-    for (int32_t k = 0; k < names.GetSize(); ++k)
-        list.push_back(names[k]);
-    return list;
+    CGame::ListCampaigns(folder, out.scriptNames, out.names, out.descriptions, out.disabledDescriptions, out.disabled);
+    CGame::ApplyCampaignStates(out.scriptNames, out.disabled);
 }
 
 bool QuitRequested()
@@ -273,37 +267,51 @@ bool FileExists(const char* name)
     return CSWDFileSystem::Instance().GetFileTime(name) != 0;
 }
 
-// Campaign folder p of a value with low byte 0x82 or 0x83: its only campaign starts at once; several wait for the
-// campaign selection.
+// Campaign folder p of a value with low byte 0x82 or 0x83: a folder of one enabled campaign with at most one
+// difficulty starts it at once; otherwise the campaign selection lists the folder's campaigns (over the page's
+// background unless the menu's scene runs).
 void OpenCampaigns(int32_t value)
 {
     const int32_t page = (value >> 8) & 0xFF;
     char folder[32];
     std::snprintf(folder, sizeof(folder), "Campaigns%d\\", page);
-    const std::vector<CStr> names = ListMenuCampaigns(folder);
+    const SCampaignList list = ListMenuCampaignGroup(folder);
     InterfaceState& s = GetInterfaceState();
-    s.pendingMenuScreen =
-        (s.pendingMenuScreen & ~PendingScreenMask) | static_cast<uint32_t>(page * 256 + MenuScreen::CampaignSelection);
-    if (names.empty())
+    const int32_t selection = page * 256 + MenuScreen::CampaignSelection;
+    s.pendingMenuScreen = (s.pendingMenuScreen & ~PendingScreenMask) | static_cast<uint32_t>(selection);
+    if (list.scriptNames.IsEmpty())
     {
         ShowMenuScreen(MenuScreen::MainMenu);
         return;
     }
-    if (names.size() == 1)
+    if (list.scriptNames.GetSize() == 1 && (list.disabled.IsEmpty() || list.disabled[0] == 0))
     {
-        const MenuFlowHooks& hooks = Menu().hooks;
-        const bool started = hooks.startCampaign != nullptr
-                                 ? hooks.startCampaign(names[0].c_str(), 0)
-                                 : (CGame::StartCampaign(names[0].c_str(), 0, 0),
-                                    CGame::GetState() == CGame::StateCampaign);
-        if (!started)
-            ShowMenuScreen(MenuScreen::MainMenu);
-        return;
+        CWStrArray difficulties;
+        int32_t defaultIndex = -1;
+        ListMenuCampaignDifficulties(list.scriptNames[0].c_str(), difficulties, defaultIndex);
+        if (difficulties.GetSize() <= 1)
+        {
+            if (!StartMenuCampaign(list.scriptNames[0].c_str(), 0, 0))
+                ShowMenuScreen(MenuScreen::MainMenu);
+            return;
+        }
     }
-    // The campaign selection window comes with the campaign screens; until then the folder's screen shows nothing.
     DestroyGameInterface(2);
     PlayPageMusic(0);
     s.musicCountdown = 0;
+    CRefCountedPtr<CBackgroundScreen> background;
+    if (!InMenuScene())
+    {
+        background = CRefCountedPtr<CBackgroundScreen>::Adopted(new CBackgroundScreen);
+        background->Create({0, 0, GetInterfaceScreenWidth(), GetInterfaceScreenHeight()}, selection, -1, 0);
+    }
+    CIfDialog* dialog =
+        ShowCampaignSelection(list.scriptNames, list.names, list.descriptions, list.disabledDescriptions, list.disabled,
+                              (value & 0xFF) == MenuScreen::Campaigns ? 1 : 0, background.Get());
+    if (dialog != nullptr)
+        SetCurrentScreenWindow(dialog);
+    else if (background != nullptr)
+        background->EndDialog(0);
 }
 
 void StartEditorFromMenu()
@@ -399,10 +407,45 @@ const MenuFlowHooks& GetMenuFlowHooks()
     return Menu().hooks;
 }
 
-std::vector<CStr> ListMenuCampaigns(const char* folder)
+bool BenchmarkCampaignNamed()
 {
     const MenuFlowHooks& hooks = Menu().hooks;
-    return hooks.listCampaigns != nullptr ? hooks.listCampaigns(folder) : GameCampaigns(folder);
+    return hooks.benchmarkCampaignNamed != nullptr ? hooks.benchmarkCampaignNamed() : IsBenchmarkCampaignNamed();
+}
+
+SCampaignList ListMenuCampaignGroup(const char* folder)
+{
+    SCampaignList list;
+    const MenuFlowHooks& hooks = Menu().hooks;
+    if (hooks.listCampaigns != nullptr)
+        hooks.listCampaigns(folder, list);
+    else
+        GameCampaigns(folder, list);
+    return list;
+}
+
+std::vector<CStr> ListMenuCampaigns(const char* folder)
+{
+    const SCampaignList list = ListMenuCampaignGroup(folder);
+    return std::vector<CStr>(list.scriptNames.begin(), list.scriptNames.end());
+}
+
+void ListMenuCampaignDifficulties(const char* name, CWStrArray& names, int32_t& defaultIndex)
+{
+    const MenuFlowHooks& hooks = Menu().hooks;
+    if (hooks.listDifficulties != nullptr)
+        hooks.listDifficulties(name, names, defaultIndex);
+    else
+        CGame::ListCampaignDifficulties(name, names, defaultIndex);
+}
+
+bool StartMenuCampaign(const char* name, int32_t difficulty, int32_t scene)
+{
+    const MenuFlowHooks& hooks = Menu().hooks;
+    if (hooks.startCampaign != nullptr)
+        return hooks.startCampaign(name, difficulty, scene);
+    CGame::StartCampaign(name, difficulty, scene);
+    return CGame::GetState() == CGame::StateCampaign;
 }
 
 MenuSettings& GetMenuSettings()

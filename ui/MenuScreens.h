@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CStr.h"
+#include "core/CStrArray.h"
+#include "core/CWStrArray.h"
 
 #include <cstdint>
 #include <string>
@@ -55,14 +58,28 @@ SMenuScreenOpening ResolveMenuScreenValue(int32_t value);
 // "Dialog%04x" of the whole value and, when there is none, of the screen number alone. Empty when neither exists.
 std::string MenuScreenTemplateName(int32_t value, bool campaigns, bool realTimeHidden);
 
-// What the menus ask of the game flow. Null members take the game's own (campaign lists and starts, the editor,
-// the main window's quit state, the benchmark campaign); tests put recorders in.
+// The campaigns of a folder of the campaign scripts, in the lister's order: script names, display names, the
+// descriptions of an enabled and of a disabled campaign, and whether each is disabled (the profile's lists applied).
+struct SCampaignList
+{
+    CStrArray scriptNames;
+    CWStrArray names;
+    CWStrArray descriptions;
+    CWStrArray disabledDescriptions;
+    CIntArray disabled;
+};
+
+// What the menus ask of the game flow. Null members take the game's own (campaign lists, difficulties and starts,
+// the editor, the main window's quit state, the benchmark campaign); tests put recorders in.
 struct MenuFlowHooks
 {
-    // The campaign names of a folder of the campaign scripts ("Campaigns1\", "MainMenu\").
-    std::vector<CStr> (*listCampaigns)(const char* folder) = nullptr;
-    // Starts a campaign (as the menu's background scene with scene 1); false when it did not start.
-    bool (*startCampaign)(const char* name, int32_t scene) = nullptr;
+    // The campaigns of a folder of the campaign scripts ("Campaigns1\", "MainMenu\").
+    void (*listCampaigns)(const char* folder, SCampaignList& out) = nullptr;
+    // The difficulty names a campaign's script offers and the one it selects by default.
+    void (*listDifficulties)(const char* name, CWStrArray& names, int32_t& defaultIndex) = nullptr;
+    // Starts a campaign with a difficulty (as the menu's background scene with scene 1); false when it did not
+    // start.
+    bool (*startCampaign)(const char* name, int32_t difficulty, int32_t scene) = nullptr;
     bool (*startEditor)() = nullptr;
     // Whether the program is ending already.
     bool (*isQuitRequested)() = nullptr;
@@ -71,7 +88,12 @@ struct MenuFlowHooks
 };
 void SetMenuFlowHooks(const MenuFlowHooks& hooks);
 const MenuFlowHooks& GetMenuFlowHooks();
+// Whether a benchmark campaign was named (the hook's answer, else the game flow's).
+bool BenchmarkCampaignNamed();
 std::vector<CStr> ListMenuCampaigns(const char* folder);
+SCampaignList ListMenuCampaignGroup(const char* folder);
+void ListMenuCampaignDifficulties(const char* name, CWStrArray& names, int32_t& defaultIndex);
+bool StartMenuCampaign(const char* name, int32_t difficulty, int32_t scene);
 
 // Shows a screen: the current screen window closes, the next one is built from its template (or by the screen's own
 // maker), gets its layout items and background picture and the focus. -1 shows the pending screen (or, when a quit

@@ -541,6 +541,8 @@ int32_t ApplyGameState(int32_t newState)
     SetDayTime(EditorDayPhaseFor(newState));
     module.stepCounter = 0;
     InterfaceService().ResetInterface(newState, 1, 0);
+    if (newState <= CGame::StateNetwork)
+        InterfaceService().ResetRPGCharacterUploadTimer();
     RenderHooks().SetGameState(newState);
     InterfaceService().ClearDialogState();
     ShellHooks().SetRunEvent();

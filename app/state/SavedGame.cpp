@@ -549,6 +549,7 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
     ShellHooks().CloseLoadingScreen();
 
     InterfaceService().ResetInterface(state, 1, 0);
+    InterfaceService().ResetRPGCharacterUploadTimer();
     RenderHooks().SetGameState(state);
     InterfaceService().ClearDialogState();
     ShellHooks().SetCatchUpDivisor(state == StateNetwork ? 1 : 5);

@@ -18,6 +18,8 @@ public:
     virtual int32_t IsLoggedIn() { return 0; }
     // The logged-in account's name (empty when none).
     virtual CStr GetAccountName() { return CStr(); }
+    // The slot of the lobby game the client joined, -1 when none: a lobby game is on while it is not -1.
+    virtual int32_t GetJoinedGameSlot() { return -1; }
     // Sends a player-data item of the account with its bytes; 0 when nothing was sent.
     virtual int32_t SetPlayerData(const CStr& account, const char* item, const std::vector<uint8_t>& bytes)
     {
@@ -74,5 +76,5 @@ inline CLobbyService& LobbyService()
     return TService<CLobbyService>::Get();
 }
 
-// The player-data item that carries a profile's network-game characters.
+// The player-data item that carries a profile's lobby characters.
 inline constexpr char RPGCharacterItemName[] = "TH_RPG_ChData.2.0";

@@ -3,8 +3,11 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
 #include "core/CConsole.h"
 #include "core/CMemoryStream.h"
+#include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
 #include "core/Network/CDPNetVoice.h"
 #include "graphics/RenderSettings.h"
@@ -12,9 +15,10 @@
 #include "sound/SoundSettings.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/TempDir.h"
-#include "ui/CPlayerProfile.h"
+#include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -376,11 +380,56 @@ TEST_F(PlayerSettings, SettingsCommandOnTheEngine)
     EXPECT_EQ(RenderSettings().autoZoomValues[2], 2.5f);
     EXPECT_EQ(g_nGameRate.load(), 1u);
     EXPECT_EQ(GetSoundVolume(6), 9);
-    EXPECT_EQ(CPlayerProfile::GetNameListA().back(), CStr("Skirmish"));
+    const CStrArray& enabled = CPlayerProfile::GetNameListA();
+    ASSERT_FALSE(enabled.IsEmpty());
+    EXPECT_EQ(enabled[enabled.GetSize() - 1], CStr("Skirmish"));
     EXPECT_EQ(RenderSettings().detailsLevel, 1);
     // Through the console, as the profile script's lines run.
     EXPECT_EQ(console.ExecuteLine((std::string(ConsoleNames::ProfileSetting) + " OutputLines 9").c_str(), 0, 0), 1);
     EXPECT_EQ(InterfaceOptions().outputLines, 9);
+}
+
+TEST_F(PlayerSettings, AProfileFileKeepsTheSettingsRecordAndAppliesItWhenLoaded)
+{
+    scripts["Players\\player_init.con"] = std::string(ConsoleNames::ProfileSetting) + " TalkTooltips 0\n";
+    testsupport::TempDir output;
+    CSWDFileSystem files;
+    files.SetOutputFolder(output.Path().string().c_str());
+    CSWDFileSystem::SetInstance(&files);
+    const UiHooks hooks = GetUiHooks();
+    InstallProfileSettingsHooks();
+    CPlayerProfile::Forget();
+
+    InterfaceOptions().talkTooltips = 1;
+    ASSERT_EQ(CPlayerProfile::Create(u"Settings"), 1);
+    EXPECT_EQ(InterfaceOptions().talkTooltips, 0) << "a new profile has the defaults and the profile script's values";
+    ASSERT_EQ(CPlayerProfile::Load(u"Settings"), 1);
+    InterfaceOptions().talkTooltips = 1;
+    InterfaceOptions().autosaveInterval = 17;
+    ASSERT_EQ(CPlayerProfile::Save(), 1);
+    // The record lies after the version, the name, the two lobby strings, four empty lists and two empty character
+    // lists: the block the running settings give.
+    CSettingsBlock captured;
+    CaptureSettings(captured);
+    std::array<uint8_t, CSettingsBlock::Size> stored{};
+    {
+        CSWDFile file("Players\\Settings\\UserInfo.dat", CStream::ReadCompressed);
+        std::array<uint8_t, 4 + 4 + 16 + 8 + 32 + 32> before{};
+        file.read(before.data(), static_cast<int32_t>(before.size()));
+        file.read(stored.data(), CSettingsBlock::Size);
+        EXPECT_TRUE(file.IsGood());
+    }
+    EXPECT_EQ(stored, captured.ToBytes());
+
+    InterfaceOptions().talkTooltips = 0;
+    InterfaceOptions().autosaveInterval = 3;
+    ASSERT_EQ(CPlayerProfile::Load(u"Settings"), 1);
+    EXPECT_EQ(InterfaceOptions().talkTooltips, 1);
+    EXPECT_EQ(InterfaceOptions().autosaveInterval, 17);
+
+    CPlayerProfile::Forget();
+    SetUiHooks(hooks);
+    CSWDFileSystem::SetInstance(nullptr);
 }
 
 TEST_F(PlayerSettings, BenchmarkStartAppliesTheProfileDefaults)
@@ -397,6 +446,8 @@ TEST_F(PlayerSettings, BenchmarkStartAppliesTheProfileDefaults)
     EXPECT_EQ(InterfaceOptions().talkTooltips, 0);
     EXPECT_EQ(InterfaceOptions().autosaveInterval, 5);
     CGame::CloseGame();
+    // The campaign named stays for the process (a benchmark run); the tests after this one run none.
+    Module().benchmarkCampaign = CStr();
 }
 
 } // namespace player_settings_test
@@ -404,7 +455,7 @@ TEST_F(PlayerSettings, BenchmarkStartAppliesTheProfileDefaults)
 namespace
 {
 
-int32_t CountNoCase(const std::vector<CStr>& list, const char* name)
+int32_t CountNoCase(const CStrArray& list, const char* name)
 {
     return static_cast<int32_t>(
         std::count_if(list.begin(), list.end(), [name](const CStr& entry) { return CStr::EqualNoCase(entry, name); }));

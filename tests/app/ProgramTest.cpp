@@ -214,7 +214,8 @@ TEST_F(Program, TheRestartSaveOfAMissionStartShowsInTheSaveTool)
     std::ofstream(scripts / "autoexec.con") << "Game.StartMission Demo\n+60:Game.Quit\n";
     const fs::path output = folder.Path() / "output";
     EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
-    const fs::path save = output / "Players" / "Default" / "Skirmish" / "999999.sav";
+    // No profile is current (no "-player"): the save folders lie in the output folder itself.
+    const fs::path save = output / "Skirmish" / "999999.sav";
     ASSERT_TRUE(fs::exists(save)) << ReadText(TracePath());
 
     const std::string info = folder / "info.txt";

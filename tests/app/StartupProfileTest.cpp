@@ -2,6 +2,7 @@
 // profile, the profile script when there is none, or the main menu first with the start-up option off.
 #include "app/GraphicsHookSetup.h"
 #include "core/CConsole.h"
+#include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
 #include "core/CWStr.h"
 #include "core/Network2/services/NetSession.h"
@@ -10,9 +11,9 @@
 #include "platform/SettingsValue.h"
 #include "tests/support/TempDir.h"
 #include "ui/CGameInterface.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
+#include "ui/profiles/CPlayerProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ protected:
     StartupProfile()
     {
         m_folder.UseForProgramPaths();
+        m_files.SetOutputFolder(m_folder.Path().string().c_str());
+        CSWDFileSystem::SetInstance(&m_files);
+        CPlayerProfile::Forget();
         ResetInterfaceState();
         CConsole::SetInstance(&m_console);
         m_console.SetFileOpener(
@@ -53,6 +57,8 @@ protected:
         CConsole::SetInstance(nullptr);
         ResetInterfaceState();
         g_dwNetOptions = 0;
+        CPlayerProfile::Forget();
+        CSWDFileSystem::SetInstance(nullptr);
     }
 
     static CSettingsKey InterfaceKey() { return CSettingsKey(CSettingsKey::Root(), "Interface"); }
@@ -61,12 +67,14 @@ protected:
 
 private:
     testsupport::TempDir m_folder;
+    CSWDFileSystem m_files;
     CConsole m_console;
 };
 
 TEST_F(StartupProfile, TheFirstPlayerFollowsTheLastPlayersSetting)
 {
     ASSERT_NE(CreatePlayerProfile(u"Startup Anna"), 0);
+    ASSERT_NE(CreatePlayerProfile(u"Startup Other"), 0);
     struct Case
     {
         const char* name;
@@ -94,8 +102,7 @@ TEST_F(StartupProfile, TheFirstPlayerFollowsTheLastPlayersSetting)
         SCOPED_TRACE(c.name);
         ResetInterfaceState();
         opened.clear();
-        // Another profile is current before (making and loading it writes the setting, so the case's value follows).
-        ASSERT_NE(CreatePlayerProfile(u"Startup Other"), 0);
+        // Another profile is current before (loading it writes the setting, so the case's value follows).
         ASSERT_NE(CPlayerProfile::Load(u"Startup Other"), 0);
         CSettingsKey key = InterfaceKey();
         if (c.lastPlayer != nullptr)

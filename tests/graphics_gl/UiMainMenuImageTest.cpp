@@ -54,7 +54,7 @@ TEST_F(UiMainMenu, TheMainMenuOfTheDevelopmentData)
     ASSERT_EQ(testsupport::LoadTranslationTexts(texts, "menu.lan"), 1);
 
     MenuFlowHooks hooks;
-    hooks.listCampaigns = [](const char*) { return std::vector<CStr>(); };
+    hooks.listCampaigns = [](const char*, SCampaignList&) {};
     hooks.isQuitRequested = [] { return false; };
     SetMenuFlowHooks(hooks);
     ResourceModule::UseProgramResources();

@@ -211,7 +211,7 @@ TEST_F(UiSetup, TheSkirmishSetUpWithItsMapPictureAndStartSigns)
     ASSERT_EQ(testsupport::LoadTranslationTexts(texts, "setup.lan"), 1);
 
     MenuFlowHooks hooks;
-    hooks.listCampaigns = [](const char*) { return std::vector<CStr>(); };
+    hooks.listCampaigns = [](const char*, SCampaignList&) {};
     hooks.isQuitRequested = [] { return false; };
     SetMenuFlowHooks(hooks);
     GameSetupHooks setup;

@@ -103,13 +103,22 @@ protected:
         hooks.playStateMusic = [](int32_t page) { Recorded().music.push_back(page); };
         SetUiHooks(hooks);
         MenuFlowHooks flow;
-        flow.listCampaigns = [](const char* name)
+        flow.listCampaigns = [](const char* name, SCampaignList& out)
         {
             Recorded().listedFolders.emplace_back(name);
             const auto found = Recorded().campaigns.find(name);
-            return found != Recorded().campaigns.end() ? found->second : std::vector<CStr>();
+            if (found == Recorded().campaigns.end())
+                return;
+            for (const CStr& campaign : found->second)
+            {
+                out.scriptNames.Add(campaign);
+                out.names.Add(campaign.ToWStr());
+                out.descriptions.Add(CWStr());
+                out.disabledDescriptions.Add(CWStr());
+                out.disabled.Add(0);
+            }
         };
-        flow.startCampaign = [](const char* name, int32_t scene)
+        flow.startCampaign = [](const char* name, int32_t /*difficulty*/, int32_t scene)
         {
             Recorded().campaignStarts.emplace_back(name, scene);
             return Recorded().campaignStartSucceeds;

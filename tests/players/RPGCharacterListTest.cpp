@@ -43,6 +43,7 @@ class FakeLobby : public CLobbyService
 public:
     int32_t IsLoggedIn() override { return loggedIn ? 1 : 0; }
     CStr GetAccountName() override { return CStr(account.c_str()); }
+    int32_t GetJoinedGameSlot() override { return joinedSlot; }
     int32_t SetPlayerData(const CStr& who, const char* item, const std::vector<uint8_t>& bytes) override
     {
         sent.push_back({who.c_str(), item, bytes});
@@ -60,6 +61,8 @@ public:
         std::vector<uint8_t> bytes;
     };
     bool loggedIn = true;
+    // A lobby game is on (its slot) or not (-1).
+    int32_t joinedSlot = 2;
     std::string account = "Alice";
     std::vector<Item> sent;
     std::vector<std::string> requested;
@@ -191,26 +194,47 @@ TEST_F(RPGCharacterLists, TheListFormWritesTagCountStepRecordsAndTheAccount)
     EXPECT_TRUE(read.records.empty());
 }
 
-TEST_F(RPGCharacterLists, TheStoreKeepsTheMoreExperiencedCopyWhenAsked)
+TEST_F(RPGCharacterLists, StoringReplacesAKnownCharacterKeepingItsLevelsAndNeverAddsOne)
 {
-    EXPECT_EQ(m_profile.StoreRPGCharacter(Character(1, 100), 0, 0, 1), 1);
+    CRPGCharacterList& lobbyStore = m_profile.store.List(CRPGCharacterStore::Lobby);
+    CRPGCharacterData stored = Character(1, 100);
+    stored.AddLevelName("Levels\\Old.x");
+    stored.AddLevelName("Levels\\Both.x");
+    lobbyStore.records = {stored};
+
+    // A character the store lacks is not added; a copy of less experience stays out when asked.
+    EXPECT_EQ(m_profile.StoreRPGCharacter(Character(2, 5), 0, 0, 1), 0);
     EXPECT_EQ(m_profile.StoreRPGCharacter(Character(1, 50), 0, 0, 1), 0) << "kept the more experienced copy";
-    EXPECT_EQ(m_profile.GetRPGCharacterStore()->records[0].m_dExperience, 100.0);
-    EXPECT_EQ(m_profile.StoreRPGCharacter(Character(1, 50), 0, 0, 0), 1);
-    EXPECT_EQ(m_profile.GetRPGCharacterStore()->records[0].m_dExperience, 50.0);
-    EXPECT_EQ(m_profile.StoreRPGCharacter(Character(2, 5), 0, 0, 1), 1);
-    EXPECT_EQ(m_profile.GetRPGCharacterCount(), 2);
-    // In a lobby session the store in use is the network list; outside it the single-level list, which is saved.
-    EXPECT_EQ(m_profile.store.List(CRPGCharacterStore::Network).records.size(), 2u);
-    m_lobby.loggedIn = false;
-    m_profile.StoreRPGCharacter(Character(3, 5), 1, 0, 1);
-    EXPECT_EQ(m_profile.store.List(CRPGCharacterStore::Skirmish).records.size(), 1u);
+    ASSERT_EQ(m_profile.GetRPGCharacterCount(), 1);
+    EXPECT_EQ(m_profile.GetRPGCharacter(0)->m_dExperience, 100.0);
+
+    // Otherwise the record replaces the stored one and keeps the levels the stored one had played, after its own.
+    CRPGCharacterData newer = Character(1, 50);
+    newer.AddLevelName("Levels\\Both.x");
+    newer.AddLevelName("Levels\\New.x");
+    EXPECT_EQ(m_profile.StoreRPGCharacter(newer, 0, 0, 0), 1);
+    const CRPGCharacterData& merged = lobbyStore.records[0];
+    EXPECT_EQ(merged.m_dExperience, 50.0);
+    EXPECT_EQ(merged.m_levelNames, (std::vector<std::string>{"BOTH", "NEW", "OLD"}));
+    CRPGCharacterData unpacked = merged;
+    unpacked.m_levelNames.clear();
+    unpacked.Unpack();
+    EXPECT_EQ(unpacked.m_levelNames, merged.m_levelNames) << "the packed copy follows";
+
+    // Outside a lobby game the single-player store applies, and a change is saved; nothing changed, nothing saved.
+    m_lobby.joinedSlot = -1;
+    m_profile.store.List(CRPGCharacterStore::SinglePlayer).records = {Character(3, 5)};
+    EXPECT_EQ(m_profile.StoreRPGCharacter(Character(4, 5), 1, 0, 1), 0);
+    EXPECT_EQ(m_profile.saves, 0);
+    EXPECT_EQ(m_profile.StoreRPGCharacter(Character(3, 7), 1, 0, 1), 1);
+    EXPECT_EQ(m_profile.store.List(CRPGCharacterStore::SinglePlayer).records[0].m_dExperience, 7.0);
     EXPECT_EQ(m_profile.saves, 1);
     EXPECT_TRUE(m_lobby.sent.empty());
 }
 
-TEST_F(RPGCharacterLists, TheLobbyGetsTheNetworkListAndItsReplyReplacesIt)
+TEST_F(RPGCharacterLists, TheLobbyGetsTheLobbyStoreAndItsReplyReplacesIt)
 {
+    m_profile.store.List(CRPGCharacterStore::Lobby).records = {Character(1, 1), Character(2, 1)};
     m_profile.StoreRPGCharacter(Character(1, 100), 1, 1, 1);
     ASSERT_EQ(m_lobby.sent.size(), 1u) << "uploaded at once";
     m_profile.StoreRPGCharacter(Character(2, 10), 1, 0, 1);
@@ -244,25 +268,25 @@ TEST_F(RPGCharacterLists, TheLobbyGetsTheNetworkListAndItsReplyReplacesIt)
     EXPECT_EQ(sent.records.size(), 2u);
     EXPECT_EQ(sent.accountName, "Alice");
 
-    CRPGCharacterList& network = m_profile.store.List(CRPGCharacterStore::Network);
-    network.records.clear();
+    CRPGCharacterList& replied = m_profile.store.List(CRPGCharacterStore::Lobby);
+    replied.records.clear();
     const std::vector<uint8_t>& body = item.bytes;
     EXPECT_EQ(OnLobbyPlayerData("Other.Item", "Alice", body.data(), body.size()), 0);
     EXPECT_EQ(OnLobbyPlayerData("th_rpg_chdata.2.0", "Mallory", body.data(), body.size()), 0);
-    EXPECT_TRUE(network.records.empty());
+    EXPECT_TRUE(replied.records.empty());
     EXPECT_EQ(OnLobbyPlayerData("th_rpg_chdata.2.0", "ALICE", body.data(), body.size()), 1);
-    EXPECT_EQ(network.records.size(), 2u);
+    EXPECT_EQ(replied.records.size(), 2u);
 
     // A list written under another account arrives empty.
     CRPGCharacterList theirs;
     theirs.records = {Character(9, 1)};
     const std::vector<uint8_t> foreign = PackRPGCharacterList(theirs, "Bob");
     EXPECT_EQ(OnLobbyPlayerData(RPGCharacterItemName, "Alice", foreign.data(), foreign.size()), 1);
-    EXPECT_TRUE(network.records.empty());
-    EXPECT_EQ(network.accountName, "Bob");
+    EXPECT_TRUE(replied.records.empty());
+    EXPECT_EQ(replied.accountName, "Bob");
 
     // A reply that inflates past 16 MiB, or does not read, is dropped and the store kept.
-    network.records = {Character(1, 1)};
+    replied.records = {Character(1, 1)};
     std::vector<uint8_t> huge(20 * 1024 * 1024, 0);
     uLongf packedSize = compressBound(static_cast<uLong>(huge.size()));
     std::vector<uint8_t> packed(packedSize);
@@ -271,7 +295,7 @@ TEST_F(RPGCharacterLists, TheLobbyGetsTheNetworkListAndItsReplyReplacesIt)
     EXPECT_EQ(OnLobbyPlayerData(RPGCharacterItemName, "Alice", packed.data(), packed.size()), 0);
     const std::vector<uint8_t> junk = {1, 2, 3};
     EXPECT_EQ(OnLobbyPlayerData(RPGCharacterItemName, "Alice", junk.data(), junk.size()), 0);
-    EXPECT_EQ(network.records.size(), 1u);
+    EXPECT_EQ(replied.records.size(), 1u);
 
     // Not logged in: nothing is sent or taken.
     m_lobby.loggedIn = false;

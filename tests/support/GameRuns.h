@@ -61,10 +61,8 @@ public:
     std::filesystem::path Output(const std::string& name) const { return Home(name) / "output"; }
     std::string Trace(const std::string& name, const std::string& computerName = GameRun::DefaultComputerName) const;
     std::string NetLog(const std::string& name, const char* log) const;
-    std::filesystem::path SaveFolder(const std::string& name) const
-    {
-        return Output(name) / "Players" / "Default" / "Skirmish";
-    }
+    // The single games' save folder of a run without a profile (no "-player").
+    std::filesystem::path SaveFolder(const std::string& name) const { return Output(name) / "Skirmish"; }
 
     // The shell command that plays a run (at most RunLimitSeconds) in a process group of its own.
     std::string Command(const GameRun& run) const;

@@ -114,5 +114,7 @@ std::vector<DemoSetPicture> DemoSetPictures()
     pictures.push_back(Background("Bkg0001", 0x283828, 0x101810, 0xA0C080));
     pictures.push_back(Background("Bkg0014", 0x302040, 0x181020, 0xC080C0));
     pictures.push_back(Background("Bkg0114", 0x203838, 0x101C1C, 0x80C0C0));
+    // The campaign selection of campaign group 1.
+    pictures.push_back(Background("Bkg0112", 0x382820, 0x1C1410, 0xD0B080));
     return pictures;
 }

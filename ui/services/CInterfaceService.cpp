@@ -6,11 +6,8 @@
 #include "core/Format.h"
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
-#include "lobby/services/LobbyServices.h"
 #include "objects/RPGCharacterStore.h"
 #include "script/natives/CampaignNatives.h"
-
-#include <chrono>
 
 void CInterfaceService::AppendCommandShortcutText(int32_t, CWStr&) {}
 
@@ -157,26 +154,32 @@ int32_t CInterfaceService::StoreRPGCharacter(const CRPGCharacterData& record, in
     CRPGCharacterStore* stores = GetRPGCharacterStores();
     if (stores == nullptr)
         return 0;
-    const int32_t changed = CRPGCharacterStore::Merge(stores->Current(), record, keepMoreExperienced);
-    if (save == 0)
-        return changed;
-    if (LobbyService().IsLoggedIn() != 0)
+    if (CRPGCharacterStore::Store(stores->Current(), record, keepMoreExperienced) == 0)
+        return 0;
+    switch (stores->KeepChange(save, uploadNow))
     {
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
-        if (stores->TakeUploadSlot(now, uploadNow != 0))
+        case CRPGCharacterStore::Keep::Upload:
             SendRPGCharacters();
+            break;
+        case CRPGCharacterStore::Keep::Save:
+            SaveCurrentProfile();
+            break;
+        case CRPGCharacterStore::Keep::Nothing:
+            break;
     }
-    else
-        SaveCurrentProfile();
-    return changed;
+    return 1;
 }
 
-void CInterfaceService::ReplaceNetworkRPGCharacterStore(const CRPGCharacterList& list)
+void CInterfaceService::ResetRPGCharacterUploadTimer()
 {
     if (CRPGCharacterStore* stores = GetRPGCharacterStores())
-        stores->List(CRPGCharacterStore::Network) = list;
+        stores->ResetUploadTimer();
+}
+
+void CInterfaceService::ReplaceLobbyRPGCharacterStore(const CRPGCharacterList& list)
+{
+    if (CRPGCharacterStore* stores = GetRPGCharacterStores())
+        stores->List(CRPGCharacterStore::Lobby) = list;
 }
 
 int32_t CInterfaceService::GetUserOption(int32_t option)

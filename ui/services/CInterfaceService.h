@@ -58,15 +58,18 @@ public:
     virtual CRPGCharacterStore* GetRPGCharacterStores() { return nullptr; }
     // The profile's online account name, written with and checked against the character lists.
     virtual CStr ProfileAccountName() { return CStr(); }
-    // The list of the current game type (CRPGCharacterStore::Current), or null without a profile.
+    // The store that applies now (CRPGCharacterStore::Current), or null without a profile.
     CRPGCharacterList* GetRPGCharacterStore();
-    // Merges a character into the current list (keepMoreExperienced: a stored copy with more experience stays).
-    // With save set the profile is saved, or in a lobby session the store is uploaded: at once with uploadNow, else
-    // when the last upload is more than five minutes old. 1 when the list changed.
+    // Stores a character into the store that applies (CRPGCharacterStore::Store; keepMoreExperienced: a stored copy
+    // with more experience stays; a character the store lacks is not added). With save set the profile is saved, or
+    // in a lobby game the lobby store is uploaded: at once with uploadNow, else when the last upload is more than
+    // five minutes old. 1 when the store changed.
     int32_t StoreRPGCharacter(const CRPGCharacterData& record, int32_t save, int32_t uploadNow,
                               int32_t keepMoreExperienced);
-    // A list read from the lobby replaces the network-game list.
-    void ReplaceNetworkRPGCharacterStore(const CRPGCharacterList& list);
+    // A list read from the lobby replaces the lobby store.
+    void ReplaceLobbyRPGCharacterStore(const CRPGCharacterList& list);
+    // A game starts or is loaded: the next upload of the lobby store is never held back.
+    void ResetRPGCharacterUploadTimer();
     virtual CWStr WrapPlayerColourName(const CWStr& text, int32_t colour);
 
     // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the
