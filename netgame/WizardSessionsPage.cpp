@@ -16,11 +16,11 @@
 #include "netgame/CNetworkWizard.h"
 #include "platform/ComputerName.h"
 #include "platform/net/PeerSessionTypes.h"
-#include "ui/CPlayerProfile.h"
 #include "ui/DialogDressing.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/MenuScreens.h"
+#include "ui/profiles/CPlayerProfile.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <algorithm>

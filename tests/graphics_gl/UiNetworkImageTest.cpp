@@ -92,9 +92,9 @@ protected:
         CDPNetBase::SetPeerFactory([peer] { return peer; });
         Wizard::Reset();
         MenuFlowHooks hooks;
-        hooks.listCampaigns = [](const char*)
+        hooks.listCampaigns = [](const char*, SCampaignList& out)
         {
-            return std::vector<CStr>();
+            out = SCampaignList();
         };
         hooks.isQuitRequested = []
         {

@@ -86,9 +86,9 @@ protected:
         ResetInterfaceState();
         SetInterfaceScreenSizeOnly(640, 480);
         MenuFlowHooks flow;
-        flow.listCampaigns = [](const char*)
+        flow.listCampaigns = [](const char*, SCampaignList& out)
         {
-            return std::vector<CStr>();
+            out = SCampaignList();
         };
         flow.isQuitRequested = []
         {
