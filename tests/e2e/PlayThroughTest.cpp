@@ -29,14 +29,18 @@ struct SideLine
     int32_t side = 0;
     int32_t hitPoints = 0;
     int32_t distance = 0;
+    int32_t units = 0;
+    int32_t towers = 0;
 };
 
 std::vector<SideLine> SideLines(const std::string& trace)
 {
-    static const std::regex pattern(R"(Side ([0-9]+): units=[0-9]+/[0-9]+ hp=([0-9]+) dist=([0-9]+))");
+    static const std::regex pattern(
+        R"(Side ([0-9]+): units=([0-9]+)/[0-9]+ hp=([0-9]+) dist=([0-9]+) money=[0-9]+ towers=([0-9]+))");
     std::vector<SideLine> lines;
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
-        lines.push_back({std::stoi(it->str(1)), std::stoi(it->str(2)), std::stoi(it->str(3))});
+        lines.push_back({std::stoi(it->str(1)), std::stoi(it->str(3)), std::stoi(it->str(4)), std::stoi(it->str(2)),
+                         std::stoi(it->str(5))});
     return lines;
 }
 
@@ -48,8 +52,10 @@ class PlayThrough : public e2e::GameFolder
 {
 protected:
     // The channel-4 trace holds each command a unit takes: the move (7) goes to side 0's units (player mask 1) only,
-    // its eight Swordsmen and four Bowmen among them. The summaries at the start and at the end: side 0 has walked,
-    // side 1 (an idle computer player) has neither moved nor lost hit points.
+    // its eight Swordsmen and four Bowmen among them. The summaries at the start and at the end: side 0 has walked;
+    // side 1, a computer player that is not attacked, has lost nobody: a unit that went into a tower to man it is no
+    // longer counted among the units on the map (nor its hit points), so the units and the manned towers together
+    // stay as many, and nobody of the side outside a tower was hurt.
     static void ExpectSideZeroMoved(const e2e::GameRun& run)
     {
         const std::string commands = e2e::ReadText(run.output + "/e2e-Net4.txt");
@@ -80,8 +86,11 @@ protected:
         ASSERT_EQ(oneAfter.side, 1);
         EXPECT_GE(zeroAfter.distance, SideZeroWalked) << run.trace;
         EXPECT_GT(zeroAfter.distance, zeroBefore.distance) << run.trace;
-        EXPECT_EQ(oneAfter.distance, oneBefore.distance) << run.trace;
-        EXPECT_EQ(oneAfter.hitPoints, oneBefore.hitPoints) << run.trace;
+        EXPECT_EQ(oneAfter.units + oneAfter.towers, oneBefore.units + oneBefore.towers) << run.trace;
+        if (oneAfter.units == oneBefore.units)
+            EXPECT_EQ(oneAfter.hitPoints, oneBefore.hitPoints) << run.trace;
+        else
+            EXPECT_LT(oneAfter.hitPoints, oneBefore.hitPoints) << run.trace;
     }
 
     void Play(const Display& display)
