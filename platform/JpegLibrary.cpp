@@ -192,7 +192,10 @@ bool DecodeJpeg(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarg
     info.out_color_space = grey ? JCS_GRAYSCALE : (rgba ? JCS_EXT_RGBA : JCS_RGB);
     // The library's scaled output rounds up.
     JDIMENSION denominator = 1;
-    const auto scaled = [](JDIMENSION side, JDIMENSION by) { return (side + by - 1) / by; };
+    const auto scaled = [](JDIMENSION side, JDIMENSION by)
+    {
+        return (side + by - 1) / by;
+    };
     if (fitWidth > 0 && fitHeight > 0)
     {
         while (denominator <= 8 && (scaled(info.image_width, denominator) > static_cast<JDIMENSION>(fitWidth) ||

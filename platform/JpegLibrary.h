@@ -57,8 +57,8 @@ using JpegTarget = uint8_t* (*)(void* context, int32_t width, int32_t height);
 bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarget target, void* context,
                   int32_t& width, int32_t& height);
 
-// Encodes 3-byte pixels (rows top to bottom, no padding; Rgb or Bgr, Rgba is refused) as a baseline JPEG file image, YCbCr with 2 x 2 chroma
-// subsampling; quality is limited to 0-100.
+// Encodes 3-byte pixels (rows top to bottom, no padding; Rgb or Bgr, Rgba is refused) as a baseline JPEG file image,
+// YCbCr with 2 x 2 chroma subsampling; quality is limited to 0-100.
 bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOrder order, int32_t quality,
                std::vector<uint8_t>& file);
 
