@@ -35,6 +35,7 @@
 #include "ui/MenuScene.h"
 #include "ui/PlayerMenu.h"
 #include "ui/SlideShowText.h"
+#include "ui/dialogs/CSaveLoadDialog.h"
 
 #include <cctype>
 #include <cstdio>
@@ -555,6 +556,7 @@ int32_t ShowMenuScreen(int32_t value)
         return 1;
     }
     TraceLog("Menu screen 0x%04x\n", static_cast<unsigned>(value));
+    const int32_t previousScreen = static_cast<int32_t>(s.pendingMenuScreen & PendingScreenMask);
     s.pendingMenuScreen = (s.pendingMenuScreen & ~PendingScreenMask) | static_cast<uint32_t>(value);
     const SMenuScreenOpening opening = ResolveMenuScreenValue(value);
 
@@ -574,6 +576,11 @@ int32_t ShowMenuScreen(int32_t value)
     if (screen == MenuScreen::Credits)
     {
         ShowCredits(page);
+        return 1;
+    }
+    if (screen == MenuScreen::LoadGame || screen == MenuScreen::LoadGamePaged)
+    {
+        ShowFrontEndLoadScreen(value, previousScreen);
         return 1;
     }
     if (IsLeastFormScreen(screen))
