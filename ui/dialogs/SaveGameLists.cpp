@@ -40,7 +40,6 @@ constexpr int32_t NetworkSlots = 8;
 constexpr uint32_t PageStyle = 0x10000001;
 constexpr uint32_t PageListStyle = 0x90800000;
 constexpr uint32_t PictureStyle = 0x90000000;
-constexpr uint32_t DefaultPictureFlag = 0x200;
 constexpr int32_t PictureSide = 256;
 constexpr int32_t DefaultPictureHeight = 192;
 constexpr int32_t PictureSizeLimit = 1024;
@@ -415,7 +414,7 @@ CTexture* LoadSavePicture(const CStr& fileName, int32_t& width, int32_t& height)
         for (int32_t k = 0; k < texture->GetFrameCount(); ++k)
         {
             if (CTextureFrame* frame = texture->GetFrame(k))
-                frame->m_flags |= DefaultPictureFlag;
+                frame->m_flags |= CTextureFrame::FlagFullDetail;
         }
     }
     width = PictureSide;

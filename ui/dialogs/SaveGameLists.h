@@ -108,7 +108,7 @@ CWStr NetworkSavePlayersText(const CSavePlayersRecord& info, const CSystemTime& 
 CWStr FormatNetworkSaveDate(const CSystemTime& utc);
 
 // The picture of a save: its JPEG in a new texture, else the default picture "Interface\DefaultSave.tex" (its frames
-// marked with 0x200, 256 x 192 of it used). The caller holds the texture (null only when even the default fails).
+// kept at full detail, 256 x 192 of it used). The caller holds the texture (null only when even the default fails).
 CTexture* LoadSavePicture(const CStr& fileName, int32_t& width, int32_t& height);
 // The picture's place in the area: as large as fits, keeping its shape, centred across the other side.
 SIfRect FitSavePicture(const SIfRect& area, int32_t width, int32_t height);
