@@ -1,6 +1,7 @@
 // Frame pictures in BMP and JPEG files: the square read of the world's map pictures and round trips.
-#include "core/OptionalLibraries.h"
 #include "graphics/resources/TexturePictures.h"
+
+#include "core/OptionalLibraries.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -143,8 +144,11 @@ TEST_F(FramePictures, APictureLargerThanItsTextureIsReadSmallerUntilItFits)
         int32_t loaded, readW, readH;
     };
     // 256 x 192 as made; 1/4 of 1001 rounds up to 251; 1/8 of 2049 is 257, one too many.
-    const Case cases[] = {{256, 192, 1, 256, 192}, {300, 100, 1, 150, 50}, {1001, 40, 1, 251, 10},
-                          {2040, 2040, 1, 255, 255}, {2049, 8, 0, 0, 0}};
+    const Case cases[] = {{256, 192, 1, 256, 192},
+                          {300, 100, 1, 150, 50},
+                          {1001, 40, 1, 251, 10},
+                          {2040, 2040, 1, 255, 255},
+                          {2049, 8, 0, 0, 0}};
     for (const Case& c : cases)
     {
         const std::vector<uint32_t> picture(static_cast<size_t>(c.w) * static_cast<size_t>(c.h), 0xFF3080C0u);

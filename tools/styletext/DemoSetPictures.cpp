@@ -114,7 +114,7 @@ std::vector<DemoSetPicture> DemoSetPictures()
                                [](int32_t x, int32_t y)
                                {
                                    const int32_t hill = 120 + (x % 96 < 48 ? x % 96 : 96 - x % 96) / 2;
-                                   return Pixel(y >= 192  ? 0x000000
+                                   return Pixel(y >= 192   ? 0x000000
                                                 : y > hill ? Blend(0x407830, 0x204018, y - hill, 192 - hill)
                                                            : Blend(0x6090C8, 0xB8D0E8, y, hill));
                                }));
