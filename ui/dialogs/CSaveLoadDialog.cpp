@@ -391,6 +391,10 @@ void OnInit(CSaveLoadDialog& dialog)
         PauseGame(1);
         dialog.pausedByDialog = 1;
     }
+    int32_t saves = 0;
+    for (const CSaveFolderList& folder : dialog.folderLists)
+        saves += folder.GetCount();
+    TraceLog("Load and save dialog: mode %d, %d saves listed\n", dialog.mode, saves);
 }
 
 void OnKeyUp(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
@@ -499,6 +503,7 @@ void OnClosed(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
         else if (dialog.menuCode != -1)
             SetCurrentMenuCode(dialog.menuCode);
         CloseBackground(dialog);
+        TraceLog("Load and save dialog: loading \"%s\"\n", dialog.loadFile.c_str());
         if (LoadChosenGame(dialog.loadFile) != 0)
             return;
         TraceLog("Load dialog: \"%s\" was not loaded\n", dialog.loadFile.c_str());
