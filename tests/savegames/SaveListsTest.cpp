@@ -12,7 +12,9 @@
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
+#include "tests/core/MemoryBytes.h"
 #include "tests/savegames/SaveDialogFixture.h"
+#include "tests/support/CorpusSeeds.h"
 #include "tests/support/TempDir.h"
 #include "ui/dialogs/SaveGameLists.h"
 
@@ -322,6 +324,40 @@ TEST_F(SaveLists, ASaveShowsItsPictureAndWithoutOneTheDefaultPicture)
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 150);
     TextureRelease(texture);
+}
+
+// The seeds of fuzz_save_list: a flags byte, then records of (kind, name, 16-bit length, bytes). The saves' contents
+// come from the game's own writers: own saves, a quick save, a save without a number and a network save of two
+// players.
+TEST_F(SaveLists, TheSaveListFuzzTargetsSeedsAreSavesAsTheGameWritesThem)
+{
+    const auto content = [](const char16_t* description, const CSavePlayersRecord& record)
+    {
+        return memorybytes::Written(
+            [&](CStream& stream)
+            {
+                WriteSaveHeader(stream, CWStr(description));
+                WriteSavePlayersRecord(stream, record);
+            });
+    };
+    std::vector<uint8_t> seed = {0x05};
+    const auto add = [&seed](uint8_t kind, uint8_t name, const std::vector<uint8_t>& bytes)
+    {
+        seed.insert(seed.end(),
+                    {kind, name, static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8)});
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+    };
+    CSavePlayersRecord plain;
+    CSavePlayersRecord network = NetworkSave(9, 0b0011, u"Two of us", 0);
+    SaveClock() = At(3, 9, 30);
+    add(0, 1, content(u"First", plain));
+    SaveClock() = At(4, 9, 30);
+    add(0, 3, content(u"Quick save", plain));
+    add(0, 11, content(u"Without a number", plain));
+    SaveClock() = At(5, 9, 30);
+    add(0, 0, content(u"Two of us", network));
+    add(0, 9, content(u"Restart", plain));
+    testsupport::ExpectCorpusSeeds("fuzz_save_list", {{"saves", seed}});
 }
 
 } // namespace savelists
