@@ -460,7 +460,7 @@ void BuildSaveTabs(CSaveLoadDialog& dialog)
         const CStr folder = StrFormat(ResourceText(CampaignFolderString, "Campaigns%d"), group);
         if (!AnyFileMatches(CStr("Scripts\\Campaigns\\") + folder + "\\*.kco"))
             continue;
-        addPage(Translated(StrFormat("%s%d", "translateLoadTabCampaigns", group).c_str()), group, 0);
+        addPage(Translated(StrFormat("translateLoadTabCampaigns%d", group).c_str()), group, 0);
     }
     addPage(Translated("translateLoadTabRPG"), 0, 1);
     if (GetMenuSettings().realTimeHidden == 0)
