@@ -115,8 +115,8 @@ TEST_F(SaveLists, TheNewestSaveIsPreselectedTheFirstOfEqualTimes)
     EXPECT_EQ(Lines(dialog->GetList()),
               (std::vector<std::u16string>{u"Old", u"First of two", u"Later of two", u"Undated"}));
     EXPECT_EQ(dialog->GetList()->GetCurSel(), 1);
-    EXPECT_EQ(SaveTimeToFileTime(At(5, 10, 0)) - SaveTimeToFileTime(At(4, 10, 0)), 864000000000u);
-    EXPECT_EQ(SaveTimeToFileTime(CSystemTime()), 0u);
+    EXPECT_EQ(SystemTimeToFileTime(At(5, 10, 0)) - SystemTimeToFileTime(At(4, 10, 0)), 864000000000u);
+    EXPECT_EQ(SystemTimeToFileTime(CSystemTime()), 0u);
 }
 
 TEST_F(SaveLists, TheListingFileNamesEverySaveWithItsRestartPoint)

@@ -4,11 +4,11 @@
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/StyleSetNumbers.h"
-#include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/TraceLog.h"
 #include "players/CLocalPlayer.h"
 #include "ui/DialogDressing.h"
 #include "ui/InGameMenu.h"
+#include "ui/dialogs/CurrentGameDialog.h"
 
 CDefeatDialog* ShowDefeatDialog()
 {
@@ -21,8 +21,7 @@ CDefeatDialog* ShowDefeatDialog()
         return nullptr;
     }
     AddDialogFrame(dialog.Get(), 0);
-    const SIfRect& rect = dialog->GetRect();
-    dialog->SetPosition((InterfaceScreenWidth() - rect.Width()) / 2, (InterfaceScreenHeight() - rect.Height()) / 2, -1);
+    CentreDialogOnScreen(*dialog);
     dialog->Show(1);
     // The desktop holds the open dialog.
     return dialog.Get();

@@ -9,7 +9,6 @@
 #include "core/INTERFACE3/StyleSetNumbers.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/TextWrap.h"
-#include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "ui/DialogDressing.h"
@@ -145,8 +144,7 @@ CGameMenuDialog* BuildGameMenu(CGameMenuDialog::EVariant variant, int32_t menu, 
         top += c;
     }
     AddDialogFrame(dialog.Get(), 0);
-    const SIfRect& rect = dialog->GetRect();
-    dialog->SetPosition((InterfaceScreenWidth() - rect.Width()) / 2, (InterfaceScreenHeight() - rect.Height()) / 2, -1);
+    CentreDialogOnScreen(*dialog);
     dialog->Show(1);
     if (InLocalGame() && IsGamePaused() == 0)
     {

@@ -25,6 +25,7 @@
 #include "ui/MenuScene.h"
 #include "ui/MenuScreens.h"
 #include "ui/NetworkLoadDialog.h"
+#include "ui/dialogs/CurrentGameDialog.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <algorithm>
@@ -150,6 +151,16 @@ int32_t CheckSave(const char* name, CStr& missing)
     return hooks.checkSaveGame != nullptr ? hooks.checkSaveGame(name, missing) : CGame::CheckSaveGame(name, missing);
 }
 
+// The folder list and line of a valid selection; false without one.
+bool SelectedSave(CSaveLoadDialog& dialog, CSaveFolderList*& folder, int32_t& line)
+{
+    if (!dialog.HasValidSelection())
+        return false;
+    folder = dialog.GetFolderList();
+    line = CSaveLoadDialog::SelectedLine(dialog.GetList());
+    return folder != nullptr && folder->IsValid(line);
+}
+
 void OnSaveAction(CSaveLoadDialog& dialog)
 {
     CIfListBox* list = dialog.GetList();
@@ -161,8 +172,8 @@ void OnSaveAction(CSaveLoadDialog& dialog)
         return;
     if (dialog.HasValidSelection())
     {
-        const int32_t line = CSaveLoadDialog::SelectedLine(list);
-        if (!folder->IsValid(line))
+        int32_t line = -1;
+        if (!SelectedSave(dialog, folder, line))
             return;
         dialog.questionIndex = line;
         AskQuestion(dialog, SaveQuestion::Overwrite, folder->names[static_cast<size_t>(line)]);
@@ -195,11 +206,9 @@ void KeepChosenSave(CSaveLoadDialog& dialog, const CSaveFolderList& folder, int3
 
 void OnLoadAction(CSaveLoadDialog& dialog)
 {
-    if (!dialog.HasValidSelection())
-        return;
-    const CSaveFolderList* folder = dialog.GetFolderList();
-    const int32_t line = CSaveLoadDialog::SelectedLine(dialog.GetList());
-    if (folder == nullptr || !folder->IsValid(line))
+    CSaveFolderList* folder = nullptr;
+    int32_t line = -1;
+    if (!SelectedSave(dialog, folder, line))
         return;
     const CStr& file = folder->fileNames[static_cast<size_t>(line)];
     const CWStr& description = folder->names[static_cast<size_t>(line)];
@@ -250,11 +259,9 @@ void OnLoadAction(CSaveLoadDialog& dialog)
 
 void OnDeleteAction(CSaveLoadDialog& dialog)
 {
-    if (!dialog.HasValidSelection())
-        return;
-    const CSaveFolderList* folder = dialog.GetFolderList();
-    const int32_t line = CSaveLoadDialog::SelectedLine(dialog.GetList());
-    if (folder == nullptr || !folder->IsValid(line))
+    CSaveFolderList* folder = nullptr;
+    int32_t line = -1;
+    if (!SelectedSave(dialog, folder, line))
         return;
     dialog.questionIndex = line;
     AskQuestion(dialog, SaveQuestion::Delete, folder->names[static_cast<size_t>(line)]);
@@ -660,8 +667,7 @@ CSaveLoadDialog* ShowLoadGameDialog(int32_t mode, int32_t menuCode, CIfDialog* b
     }
     if (menuCode == -1)
     {
-        const SIfRect& rect = d.GetRect();
-        d.SetPosition((InterfaceScreenWidth() - rect.Width()) / 2, (InterfaceScreenHeight() - rect.Height()) / 2, -1);
+        CentreDialogOnScreen(d);
         d.Show(5);
     }
     // The desktop holds the open dialog.
@@ -709,11 +715,11 @@ int32_t SaveLoadDialogProc(CIfDialog* window, int32_t message, int32_t wParam, i
                 return 1;
             if (dialog->mode != SaveLoadMode::Save)
                 ShowSaveDescription(*dialog, 0, -1);
-            else if (dialog->HasValidSelection() && DescriptionEdit(*dialog) != nullptr)
+            else if (DescriptionEdit(*dialog) != nullptr)
             {
-                const CSaveFolderList* folder = dialog->GetFolderList();
-                const int32_t line = CSaveLoadDialog::SelectedLine(dialog->GetList());
-                if (folder != nullptr && folder->IsValid(line))
+                CSaveFolderList* folder = nullptr;
+                int32_t line = -1;
+                if (SelectedSave(*dialog, folder, line))
                     DescriptionEdit(*dialog)->SetText(folder->names[static_cast<size_t>(line)]);
             }
             return 1;

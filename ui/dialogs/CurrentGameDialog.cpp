@@ -2,6 +2,7 @@
 
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
 
 #include <utility>
 
@@ -43,4 +44,10 @@ void ReleaseCurrentGameDialog(int32_t close)
     CRefCountedPtr<CIfDialog> dialog = std::move(Current());
     if (dialog != nullptr && close != 0 && dialog->IsOpen() != 0)
         dialog->EndDialog(-1);
+}
+
+void CentreDialogOnScreen(CIfDialog& dialog)
+{
+    const SIfRect& rect = dialog.GetRect();
+    dialog.SetPosition((InterfaceScreenWidth() - rect.Width()) / 2, (InterfaceScreenHeight() - rect.Height()) / 2, -1);
 }

@@ -13,3 +13,5 @@ int32_t GetCurrentGameDialogKind();
 bool IsCurrentGameDialogVisible();
 // Drops the current dialog, closing it first (with -1) when asked and it is open.
 void ReleaseCurrentGameDialog(int32_t close);
+// Moves a dialog to the middle of the interface's screen.
+void CentreDialogOnScreen(CIfDialog& dialog);

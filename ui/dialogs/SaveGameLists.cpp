@@ -125,22 +125,6 @@ const char* WithoutFolder(const CStr& name)
     return slash != nullptr ? slash + 1 : name.c_str();
 }
 
-bool IsLeapYear(int32_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int32_t year, int32_t month, int32_t day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yoe = year - era * 400;
-    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 CWStr Translated(const char* key)
 {
     CWStr text;
@@ -273,7 +257,7 @@ int32_t FillSaveListBox(CIfListBox& box, const CSaveFolderList& list, bool netwo
         if (network && list.available[static_cast<size_t>(i)] == 0)
             TranslateFormatF(line, "translateNetworkDisabledSaveFormat", description);
         box.InsertString(box.GetCount(), line.c_str(), 0);
-        const uint64_t time = SaveTimeToFileTime(list.times[static_cast<size_t>(i)]);
+        const uint64_t time = SystemTimeToFileTime(list.times[static_cast<size_t>(i)]);
         if (time > newestTime)
         {
             newestTime = time;
@@ -311,21 +295,6 @@ CStr BuildSaveFileName(const CSaveFolderList& list)
     if (number < 0)
         return CStr();
     return SaveFolderOf(list.campaignIndex, list.rpg) + StrFormat("%06d%s", number, SaveExtension());
-}
-
-uint64_t SaveTimeToFileTime(const CSystemTime& time)
-{
-    static constexpr int32_t MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (time.year < 1601 || time.year > 30827 || time.month < 1 || time.month > 12 || time.day < 1 || time.hour > 23 ||
-        time.minute > 59 || time.second > 59 || time.milliseconds > 999)
-        return 0;
-    const int32_t days = MonthDays[time.month - 1] + (time.month == 2 && IsLeapYear(time.year) ? 1 : 0);
-    if (time.day > days)
-        return 0;
-    // 1601-01-01 lies 134774 days before 1970-01-01.
-    const int64_t day = DaysFromCivil(time.year, time.month, time.day) + 134774;
-    const int64_t seconds = ((day * 24 + time.hour) * 60 + time.minute) * 60 + time.second;
-    return static_cast<uint64_t>(seconds) * 10000000u + static_cast<uint64_t>(time.milliseconds) * 10000u;
 }
 
 CWStr FormatNetworkSavePlayer(const CSavePlayersRecord& info, int32_t slot, const NetSaveLists& lists)

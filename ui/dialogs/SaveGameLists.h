@@ -95,8 +95,6 @@ int32_t FillSaveListBox(CIfListBox& box, const CSaveFolderList& list, bool netwo
 void WriteSaveListing(const CSaveFolderList& list);
 // The file name of a new own save of the list's folder (see ChooseOwnSaveNumber); empty when every number is taken.
 CStr BuildSaveFileName(const CSaveFolderList& list);
-// A save time as a count of 100-nanosecond steps since 1601 (0 for a time that is not a date).
-uint64_t SaveTimeToFileTime(const CSystemTime& time);
 
 // A network save's player line: its player (and in a role-playing game the character) in the available form when a
 // participant holds the save as that player, else in the not-available form.
