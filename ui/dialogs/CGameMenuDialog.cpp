@@ -27,7 +27,7 @@ constexpr uint32_t MenuDialogStyle = 0x400001;
 constexpr uint32_t MenuButtonStyle = 0x90000000;
 constexpr uint32_t SeparatorType = 0x800;
 constexpr uint32_t HoverWindowsFlag = 0x4000;
-constexpr uint32_t KeyEscape = 0x1B;
+constexpr uint32_t MenuEscapeKey = 0x1B;
 constexpr int32_t ReturnStateWord = 2;
 constexpr float ExtraWidth = 30.0f;
 
@@ -74,7 +74,7 @@ bool ReadMenu(int32_t menu)
     return true;
 }
 
-CIfFont* NormalFont(const CIfStyleSet* set)
+CIfFont* MenuFont(const CIfStyleSet* set)
 {
     return set != nullptr ? GetStateFont(set->GetState(0)) : nullptr;
 }
@@ -94,7 +94,7 @@ CGameMenuDialog* BuildGameMenu(CGameMenuDialog::EVariant variant, int32_t menu, 
     }
     const SGameMenuItems& items = MenuItems();
     CIfStyleSet* buttons = GetStyleSet(StyleSets::PushButton);
-    CIfFont* font = NormalFont(buttons);
+    CIfFont* font = MenuFont(buttons);
     int32_t widest = 0;
     for (const CWStr& text : items.texts)
         widest = std::max(widest, TextSizeWidth(MeasureMarkupText(text.c_str(), 0, font, 0)));
@@ -232,7 +232,7 @@ int32_t GameMenuProc(CIfDialog* window, int32_t message, int32_t wParam, int32_t
             menu->RunChosenCommand();
             return 1;
         case IfEventKeyUp:
-            if ((static_cast<uint32_t>(lParam) & 0xFF) != KeyEscape)
+            if ((static_cast<uint32_t>(lParam) & 0xFF) != MenuEscapeKey)
                 return CIfDialog::DefaultProc(window, message, wParam, lParam);
             if (menu->ignoreFirstEsc != 0)
                 menu->ignoreFirstEsc = 0;

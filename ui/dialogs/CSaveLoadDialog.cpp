@@ -35,10 +35,10 @@ namespace
 
 constexpr int32_t DescriptionLimit = 64;
 constexpr int32_t NetworkPage = 0xFF;
-constexpr int32_t NetworkSlots = 8;
-constexpr uint32_t KeyBackspace = 0x08;
-constexpr uint32_t KeyEnter = 0x0D;
-constexpr uint32_t KeyEscape = 0x1B;
+constexpr int32_t PlayerSlots = 8;
+constexpr uint32_t BackspaceKeyCode = 0x08;
+constexpr uint32_t EnterKeyCode = 0x0D;
+constexpr uint32_t EscapeKeyCode = 0x1B;
 constexpr uint32_t KeptMenuCodeBits = 0x00FF0000;
 constexpr int32_t CampaignSelectionCode = 0x12;
 constexpr int32_t SingleRolePlayingCode = 0x15;
@@ -53,14 +53,14 @@ bool InFrontEnd()
     return g_nGameState.load() >= GameStateFrontEnd || g_bMenuScene != 0;
 }
 
-int32_t CurrentMenuCode()
+int32_t FrontEndMenuCode()
 {
     return static_cast<int32_t>(GetInterfaceState().pendingMenuScreen & 0xFFFF);
 }
 
-int32_t CampaignPage()
+int32_t MenuCampaignPage()
 {
-    return (CurrentMenuCode() >> 8) & 0xFF;
+    return (FrontEndMenuCode() >> 8) & 0xFF;
 }
 
 void SetCurrentMenuCode(int32_t code)
@@ -75,7 +75,7 @@ bool ShowsRolePlayingMainMenu()
     return GetMenuSettings().realTimeHidden != 0;
 }
 
-CWStr Translated(const char* key)
+CWStr DialogText(const char* key)
 {
     CWStr text;
     TranslateToStr(text, key);
@@ -191,7 +191,7 @@ void OnSaveAction(CSaveLoadDialog& dialog)
 int32_t UsedSlots(const CSavePlayersRecord& info)
 {
     int32_t used = 0;
-    for (int32_t slot = 0; slot < NetworkSlots; ++slot)
+    for (int32_t slot = 0; slot < PlayerSlots; ++slot)
         used += info.players[slot].present != 0 ? 1 : 0;
     return used;
 }
@@ -251,7 +251,7 @@ void OnLoadAction(CSaveLoadDialog& dialog)
             TranslateFormatF(message, "translateSaveLoadErrorMissingFileMessage", missing.ToWStr());
             break;
         default:
-            message = Translated("translateSaveLoadErrorVersionMessage");
+            message = DialogText("translateSaveLoadErrorVersionMessage");
             break;
     }
     ShowError(message);
@@ -330,7 +330,7 @@ void OnQuestionAnswer(CSaveLoadDialog& dialog)
     }
 }
 
-void OnInit(CSaveLoadDialog& dialog)
+void OnSaveDialogInit(CSaveLoadDialog& dialog)
 {
     if (CIfControl* area = dialog.GetControl(SaveLoadControl::Picture))
     {
@@ -351,7 +351,7 @@ void OnInit(CSaveLoadDialog& dialog)
         int32_t rpg = 0;
         if (dialog.menuCode == -1)
         {
-            campaignIndex = CampaignPage();
+            campaignIndex = MenuCampaignPage();
             rpg = inGame ? g_bRPGGame.load() : 0;
         }
         else if ((dialog.menuCode & 0xFF) == MenuScreen::MainMenu && HasNumberedCampaigns() == 0 &&
@@ -404,15 +404,15 @@ void OnInit(CSaveLoadDialog& dialog)
     TraceLog("Load and save dialog: mode %d, %d saves listed\n", dialog.mode, saves);
 }
 
-void OnKeyUp(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
+void OnSaveDialogKeyUp(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
 {
     switch (static_cast<uint32_t>(lParam) & 0xFF)
     {
-        case KeyBackspace:
+        case BackspaceKeyCode:
             if (ListHasFocus(dialog, dialog.GetList()))
                 OnDeleteAction(dialog);
             return;
-        case KeyEscape:
+        case EscapeKeyCode:
             if (dialog.mode == SaveLoadMode::LoadOrQuit)
                 return;
             if (dialog.mode == SaveLoadMode::Save)
@@ -429,7 +429,7 @@ void OnKeyUp(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
             dialog.cancelled = 1;
             dialog.EndDialog(0);
             return;
-        case KeyEnter:
+        case EnterKeyCode:
             if (dialog.mode == SaveLoadMode::Save)
                 OnSaveAction(dialog);
             return;
@@ -439,7 +439,7 @@ void OnKeyUp(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
     }
 }
 
-void OnTimer(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
+void OnSaveDialogTimer(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
 {
     if (dialog.pendingQuestion != SaveQuestion::None)
     {
@@ -450,7 +450,7 @@ void OnTimer(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
     if (InFrontEnd() && answer != MessageBoxAnswer::Open)
     {
         if (answer == MessageBoxAnswer::Yes)
-            MenuEventProc(&dialog, IfEventActivated, (CampaignPage() << 8) + MenuScreen::ExitAsking, 0);
+            MenuEventProc(&dialog, IfEventActivated, (MenuCampaignPage() << 8) + MenuScreen::ExitAsking, 0);
         answer = MessageBoxAnswer::Open;
         return;
     }
@@ -463,7 +463,7 @@ int32_t LoadChosenGame(const char* name)
     return hooks.loadGame != nullptr ? hooks.loadGame(name) : CGame::LoadGame(name, 1, 0, 0);
 }
 
-void OnClosed(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
+void OnSaveDialogClosed(CSaveLoadDialog& dialog, int32_t wParam, int32_t lParam)
 {
     if (dialog.pausedByDialog != 0 && IsGamePaused() != 0)
     {
@@ -705,10 +705,10 @@ int32_t SaveLoadDialogProc(CIfDialog* window, int32_t message, int32_t wParam, i
                     return MenuEventProc(window, IfEventActivated, wParam, lParam);
             }
         case IfEventInit:
-            OnInit(*dialog);
+            OnSaveDialogInit(*dialog);
             return 1;
         case IfEventClosed:
-            OnClosed(*dialog, wParam, lParam);
+            OnSaveDialogClosed(*dialog, wParam, lParam);
             return 1;
         case IfNotifySelectionChanged:
             if (wParam != SaveLoadControl::List)
@@ -724,10 +724,10 @@ int32_t SaveLoadDialogProc(CIfDialog* window, int32_t message, int32_t wParam, i
             }
             return 1;
         case IfEventKeyUp:
-            OnKeyUp(*dialog, wParam, lParam);
+            OnSaveDialogKeyUp(*dialog, wParam, lParam);
             return 1;
         case IfEventTimer:
-            OnTimer(*dialog, wParam, lParam);
+            OnSaveDialogTimer(*dialog, wParam, lParam);
             return 1;
         case IfNotifyLineActivated:
             if (wParam == SaveLoadControl::List && dialog->HasValidSelection())
