@@ -221,6 +221,10 @@ TEST_F(SaveLists, ANetworkSaveWithASlotNobodyHoldsIsDisabledAndItsPlayerNotAvail
     CSavePlayersRecord hero = complete;
     hero.rpg = 1;
     EXPECT_EQ(std::u16string(FormatNetworkSavePlayer(hero, 1, held).c_str()), u"Bob with Hero");
+    // Names come from other computers: their brackets show as typed.
+    CSavePlayersRecord tagged = complete;
+    tagged.players[1].name = u"<0xFF0000>Bob";
+    EXPECT_EQ(std::u16string(FormatNetworkSavePlayer(tagged, 1, held).c_str()), u"<<>0xFF0000>Bob");
     // The player who saved comes first.
     EXPECT_EQ(std::u16string(NetworkSavePlayersText(complete, At(1, 12, 0), held).c_str()),
               u"Saved 03/01/26 12:00\nPlayers:\nBob\nAnn\n");

@@ -255,6 +255,7 @@ TEST_F(NetworkLoad, ASaveWithASlotNobodyHoldsAsksQuestionFourAndTheSetUpHearsNot
     held[1].push_back({record.guid, 1});
     CSaveLoadDialog* dialog = Held(ShowLoadGameDialog(SaveLoadMode::Load, 0xFF06, nullptr, 0, 0, setup.Get(), &held));
     ASSERT_NE(dialog, nullptr);
+    // The network folder's saves, also without campaign groups under the role-playing main menu (the fixture's).
     EXPECT_EQ(Lines(dialog->GetList()), (std::vector<std::u16string>{u"(Three of us)"}));
     Select(dialog, 0);
     Press(dialog, SaveLoadControl::Load);
