@@ -139,6 +139,20 @@ void BM_ReadSaveHeadersAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ReadSaveHeadersAlone)->Unit(benchmark::kMillisecond);
 
+// The listing and sorting alone, to tell them from the list box's part.
+void BM_ListAndSortSaves(benchmark::State& state)
+{
+    Shared();
+    for (auto _ : state)
+    {
+        CSaveFolderList list;
+        ListSaveGames({SaveLoadMode::Load, nullptr}, 0, 0, list);
+        SortSaveGames(list);
+        benchmark::DoNotOptimize(list.GetCount());
+    }
+}
+BENCHMARK(BM_ListAndSortSaves)->Unit(benchmark::kMillisecond);
+
 void BM_ListSortAndFillSaves(benchmark::State& state)
 {
     Shared();
