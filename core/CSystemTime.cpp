@@ -36,13 +36,39 @@ void CivilFromDays(int64_t days, int64_t& year, int64_t& month, int64_t& day)
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool IsValidTime(const CSystemTime& time)
+{
+    return time.year >= 1601 && time.month >= 1 && time.month <= 12 && time.day >= 1 &&
+           time.day <= DaysInMonth(time.year, time.month) && time.hour <= 23 && time.minute <= 59 &&
+           time.second <= 59 && time.milliseconds <= 999;
+}
+
 } // namespace
+
+uint64_t SystemTimeToFileTime(const CSystemTime& time)
+{
+    constexpr int64_t DaysFrom1601To1970 = 134774;
+    if (!IsValidTime(time) || time.year > 30827)
+        return 0;
+    const int64_t day = DaysFromCivil(time.year, time.month, time.day) + DaysFrom1601To1970;
+    const int64_t seconds = ((day * 24 + time.hour) * 60 + time.minute) * 60 + time.second;
+    return static_cast<uint64_t>(seconds) * 10000000u + static_cast<uint64_t>(time.milliseconds) * 10000u;
+}
 
 int SystemTimeToLocal(const CSystemTime& utc, CSystemTime& local)
 {
-    if (utc.year < 1601 || utc.month < 1 || utc.month > 12 || utc.day < 1 ||
-        utc.day > DaysInMonth(utc.year, utc.month) || utc.hour > 23 || utc.minute > 59 || utc.second > 59 ||
-        utc.milliseconds > 999)
+    if (!IsValidTime(utc))
         return 0;
     platform::CivilTime in;
     in.year = utc.year;

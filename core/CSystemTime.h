@@ -20,6 +20,10 @@ struct CSystemTime
 // Converts a UTC time to the local time zone (with its daylight-saving rule); answers 0 for an invalid time.
 int SystemTimeToLocal(const CSystemTime& utc, CSystemTime& local);
 
+// A calendar time (UTC) as a count of 100-nanosecond steps since 1601-01-01 00:00; 0 for a time that is not a date
+// of 1601 to 30827.
+uint64_t SystemTimeToFileTime(const CSystemTime& time);
+
 // Converts an OLE automation date (days since 1899-12-30 00:00; for dates before it the whole days count back
 // while the fraction still counts forward from midnight) to a calendar time, rounded to the second. Answers 0 for
 // dates outside 100-01-01 .. 9999-12-31 (and for NaN).

@@ -156,8 +156,13 @@ void JpegLibrary::Free()
     g_functions = Functions{};
 }
 
-bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarget target, void* context,
-                  int32_t& width, int32_t& height)
+namespace
+{
+
+// The decoder behind the readers: fitWidth and fitHeight above 0 read a larger picture at the first of 1/2, 1/4 and
+// 1/8 of its size that fits them, and refuse it when none does.
+bool DecodeJpeg(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarget target, void* context,
+                int32_t fitWidth, int32_t fitHeight, int32_t& width, int32_t& height)
 {
     width = height = 0;
     if (!JpegLibrary::IsLoaded() || data == nullptr || size == 0 || target == nullptr)
@@ -185,9 +190,26 @@ bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTa
     const bool rgba = order == JpegPixelOrder::Rgba;
     const int bytesPerPixel = rgba ? 4 : 3;
     info.out_color_space = grey ? JCS_GRAYSCALE : (rgba ? JCS_EXT_RGBA : JCS_RGB);
+    // The library's scaled output rounds up.
+    JDIMENSION denominator = 1;
+    const auto scaled = [](JDIMENSION side, JDIMENSION by)
+    {
+        return (side + by - 1) / by;
+    };
+    if (fitWidth > 0 && fitHeight > 0)
+    {
+        while (denominator <= 8 && (scaled(info.image_width, denominator) > static_cast<JDIMENSION>(fitWidth) ||
+                                    scaled(info.image_height, denominator) > static_cast<JDIMENSION>(fitHeight)))
+            denominator *= 2;
+        if (denominator > 8)
+            longjmp(state->errors.jump, 1);
+        info.scale_num = 1;
+        info.scale_denom = denominator;
+    }
     g_functions.start_decompress(&info);
-    if (info.output_components != (grey ? 1 : bytesPerPixel) || info.output_width != info.image_width ||
-        info.output_height != info.image_height)
+    if (info.output_components != (grey ? 1 : bytesPerPixel) ||
+        info.output_width != scaled(info.image_width, denominator) ||
+        info.output_height != scaled(info.image_height, denominator))
         longjmp(state->errors.jump, 1);
     width = static_cast<int32_t>(info.output_width);
     height = static_cast<int32_t>(info.output_height);
@@ -227,7 +249,9 @@ bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTa
     return true;
 }
 
-bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image)
+// Reads into a JpegImage (empty on failure).
+bool DecodeJpegImage(const uint8_t* data, size_t size, JpegPixelOrder order, int32_t fitWidth, int32_t fitHeight,
+                     JpegImage& image)
 {
     image = JpegImage{};
     const size_t bytesPerPixel = order == JpegPixelOrder::Rgba ? 4 : 3;
@@ -242,10 +266,34 @@ bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage&
         s->image->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * s->bytesPerPixel);
         return s->image->pixels.data();
     };
-    if (JpegReadInto(data, size, order, target, &sized, image.width, image.height))
+    if (DecodeJpeg(data, size, order, target, &sized, fitWidth, fitHeight, image.width, image.height))
         return true;
     image = JpegImage{};
     return false;
+}
+
+} // namespace
+
+bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarget target, void* context,
+                  int32_t& width, int32_t& height)
+{
+    return DecodeJpeg(data, size, order, target, context, 0, 0, width, height);
+}
+
+bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image)
+{
+    return DecodeJpegImage(data, size, order, 0, 0, image);
+}
+
+bool JpegReadFitted(const uint8_t* data, size_t size, JpegPixelOrder order, int32_t maxWidth, int32_t maxHeight,
+                    JpegImage& image)
+{
+    if (maxWidth <= 0 || maxHeight <= 0)
+    {
+        image = JpegImage{};
+        return false;
+    }
+    return DecodeJpegImage(data, size, order, maxWidth, maxHeight, image);
 }
 
 bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOrder order, int32_t quality,

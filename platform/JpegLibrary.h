@@ -43,6 +43,11 @@ constexpr int64_t kJpegMaxPixels = 32 * 1024 * 1024;
 // (the image is then empty).
 bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image);
 
+// As JpegRead for a picture that must fit maxWidth x maxHeight: a larger one is read at the first of 1/2, 1/4 and 1/8
+// of its size that fits (the library's scaled decoding, sides rounded up); false when even 1/8 does not fit.
+bool JpegReadFitted(const uint8_t* data, size_t size, JpegPixelOrder order, int32_t maxWidth, int32_t maxHeight,
+                    JpegImage& image);
+
 // Where JpegReadInto writes: asked once, when the picture's size is known, for memory of width x height pixels of
 // the order's size (rows top to bottom without padding); null refuses the picture.
 using JpegTarget = uint8_t* (*)(void* context, int32_t width, int32_t height);
@@ -52,8 +57,8 @@ using JpegTarget = uint8_t* (*)(void* context, int32_t width, int32_t height);
 bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarget target, void* context,
                   int32_t& width, int32_t& height);
 
-// Encodes 3-byte pixels (rows top to bottom, no padding; Rgb or Bgr, Rgba is refused) as a baseline JPEG file image, YCbCr with 2 x 2 chroma
-// subsampling; quality is limited to 0-100.
+// Encodes 3-byte pixels (rows top to bottom, no padding; Rgb or Bgr, Rgba is refused) as a baseline JPEG file image,
+// YCbCr with 2 x 2 chroma subsampling; quality is limited to 0-100.
 bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOrder order, int32_t quality,
                std::vector<uint8_t>& file);
 

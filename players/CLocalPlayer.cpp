@@ -4,6 +4,7 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
 #include "app/state/StubCalls.h"
+#include "core/Translation.h"
 #include "core/Utf8Text.h"
 #include "objects/CActive.h"
 #include "objects/CGeneric.h"
@@ -328,7 +329,20 @@ void CLocalPlayer::Step(uint32_t tickFlags)
     m_music.Step(0);
     m_assistant.Step();
     if (m_bDefeatPending != 0)
+    {
         m_bDefeatPending = 0;
+        // Staying to watch needs another side in play; else the defeat ends the game.
+        CInterfaceService& ui = InterfaceService();
+        if (AnyOtherHumanInPlay() != 0)
+        {
+            CInterfaceService::SGameDialog dialog;
+            dialog.kind = CInterfaceService::DialogKindDefeat;
+            dialog.resource = CInterfaceService::DialogDefeat;
+            ui.OpenGameDialog(dialog);
+        }
+        else
+            ui.ShowGameEndMessageBox(CWStr(Translate("translateDefeatMessage")));
+    }
     CheckMoneyAllyButton();
     AutoSelectHero();
     if (m_nButtonsCounter-- <= 0)

@@ -240,6 +240,9 @@ public:
     // Set once the game-end message was shown in this game.
     int32_t IsGameEndShown() const { return m_bEndMessageShown; }
     void SetGameEndShown(int32_t shown) { m_bEndMessageShown = shown; }
+    // The defeat is shown at the next step: the defeat dialog while another side can be watched, else the end box.
+    void SetDefeatPending() { m_bDefeatPending = 1; }
+    int32_t IsDefeatPending() const { return m_bDefeatPending; }
     // 1 when the player can give money to an ally: bound, the mission allows it, no observer, and an ally in the
     // same world whose computer control is still in the game (the campaign's own allies of slots 8 to 12 only in
     // campaigns of file groups 11 and 12).

@@ -1530,6 +1530,40 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     for (const auto& [key, text] : dialogTexts)
         addText(key, text);
+    // Saved games: the load and save dialog with its questions and messages, its tabs, a network save's players, the
+    // played time of a new save's description, the game menu's end and the defeat dialog.
+    const std::pair<const char*, const char*> saveDialogTexts[] = {
+        {"translateSaveLoadSaveTitle", "Save the game"},
+        {"translateSaveLoadLoadTitle", "Load a game"},
+        {"translateSaveLoadSave", "Save"},
+        {"translateSaveLoadLoad", "Load"},
+        {"translateSaveLoadCancel", "Cancel"},
+        {"translateSaveLoadQuitGame", "Quit the game"},
+        {"translatePlayerMenuDeleteSave", "Delete"},
+        {"translateSaveLoadOverwriteMessage", "Save over \"%s\"?"},
+        {"translateSaveLoadDeleteMessage", "Delete \"%s\"?"},
+        {"translateSaveLoadWarningLandChanged", "A level of \"%s\" has changed since it was saved. Load it anyway?"},
+        {"translateSaveLoadErrorVersionMessage", "This saved game cannot be loaded: it comes from another version."},
+        {"translateSaveLoadErrorMissingFileMessage", "This saved game needs a file that is missing: %s"},
+        {"translateSaveLoadMinSecFormat", "<%0>:<%1>"},
+        {"translateSaveLoadHourMinSecFormat", "<%0>:<%1>:<%2>"},
+        {"translateNetworkSaveMessageNotAvailablePlayer", "Not every player of \"%s\" is here to load it."},
+        {"translateNetworkSaveMessageClientsNotReady", "The other players are not ready to load \"%s\"."},
+        {"translateNetworkDisabledSaveFormat", "(%s)"},
+        {"translateNetworkSaveDatePrefix", "Saved "},
+        {"translateNetworkSavePlayersListTitle", "Players:"},
+        {"translateNetworkSaveAvailablePlayerFormat", "%s"},
+        {"translateNetworkSaveNotAvailablePlayerFormat", "%s (not here)"},
+        {"translateNetworkSaveAvailablePlayerFormatRPG", "%s with %s"},
+        {"translateNetworkSaveNotAvailablePlayerFormatRPG", "%s with %s (not here)"},
+        {"translateLoadTabRPG", "Adventures"},
+        {"translateLoadTabSkirmish", "Skirmishes"},
+        {"translateStayObserver", "Watch the game"},
+    };
+    for (const auto& [key, text] : saveDialogTexts)
+        addText(key, text);
+    for (int32_t group = 1; group <= 9; ++group)
+        addText(StrFormat("translateLoadTabCampaigns%d", group).c_str(), StrFormat("Campaign %d", group).c_str());
     AddDescriptionTexts(file, addText);
     CArchiveWriter::Entry entry;
     entry.name = "Language\\Demo.lan";

@@ -57,6 +57,15 @@ public:
     int32_t OpenTooltipWindow(const CWStr& text) override;
     void CloseTooltipWindow(int32_t handle) override;
     float GetScreenScale() override;
+    // The controller's game dialogs (ui/dialogs/): the load and save dialog, the game menus by their menu, the
+    // defeat dialog and the end-of-mission menu; the current one of them.
+    void OpenLoadSaveDialog(int32_t mode) override;
+    void OpenGameDialog(const SGameDialog& dialog) override;
+    void ShowGameOverMenu() override;
+    int32_t GetCurrentDialogKind() override;
+    bool IsCurrentDialogVisible() override;
+    int32_t GetCurrentDialogMode() override;
+    void ReleaseCurrentDialog(int32_t close) override;
     // The role-playing screens (RPGScreens.h).
     void OpenTradeDialog(CGeneric* unit, CGeneric* other) override;
     void OpenDepotDialog(CGeneric* unit, CGeneric* depot) override;

@@ -375,8 +375,13 @@ void ShowGameMessage(const CWStr& text)
 void ShowGameEndMessage(const CWStr& text, int32_t now)
 {
     GetInterfaceState().flags &= ~(InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement);
-    // The local player's own end message at its next step comes with its interface part; the box stands for it.
-    (void)now;
+    // A defeat waits for the local player's next step, which offers to stay and watch when another side plays on.
+    CLocalPlayer* local = Local();
+    if (now == 0 && local != nullptr)
+    {
+        local->SetDefeatPending();
+        return;
+    }
     ShowGameEndMessageBox(text.c_str());
 }
 

@@ -60,7 +60,8 @@ void ToggleLockedCameraMode();
 void SetLockedCameraMode(int32_t on);
 
 // Game messages: an on-screen line in a role-playing game, else a framed box of kind 1 (unless the interface is
-// disabled). The end message: the interface comes back, and the box now or the local player's own message later.
+// disabled). The end message: the interface comes back, and the box now, or (now 0, a defeat) the local player's
+// defeat at its next step.
 void ShowGameMessage(const CWStr& text);
 void ShowGameEndMessage(const CWStr& text, int32_t now);
 // Once a game: closes the open game messages and shows the text in a framed box of kind 2 whose answer ends the

@@ -35,6 +35,7 @@
 #include "ui/SlideShowText.h"
 #include "ui/dialogs/CBackgroundScreen.h"
 #include "ui/dialogs/CCampaignSelectDialog.h"
+#include "ui/dialogs/CSaveLoadDialog.h"
 #include "ui/dialogs/PlayerProfileDialog.h"
 #include "ui/profiles/CPlayerProfile.h"
 
@@ -598,6 +599,7 @@ int32_t ShowMenuScreen(int32_t value)
         return 1;
     }
     TraceLog("Menu screen 0x%04x\n", static_cast<unsigned>(value));
+    const int32_t previousScreen = static_cast<int32_t>(s.pendingMenuScreen & PendingScreenMask);
     s.pendingMenuScreen = (s.pendingMenuScreen & ~PendingScreenMask) | static_cast<uint32_t>(value);
     const SMenuScreenOpening opening = ResolveMenuScreenValue(value);
 
@@ -617,6 +619,11 @@ int32_t ShowMenuScreen(int32_t value)
     if (screen == MenuScreen::Credits)
     {
         ShowCredits(page);
+        return 1;
+    }
+    if (screen == MenuScreen::LoadGame || screen == MenuScreen::LoadGamePaged)
+    {
+        ShowFrontEndLoadScreen(value, previousScreen);
         return 1;
     }
     if (IsLeastFormScreen(screen))

@@ -20,6 +20,7 @@
 #include "world/CTerrainData.h"
 #include "world/CW.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -405,6 +406,24 @@ int32_t ParseSaveNumber(const char* name)
     const std::string part(start, dot != nullptr ? static_cast<size_t>(dot - start) : std::strlen(start));
     int value = 0;
     return std::sscanf(part.c_str(), "%d", &value) == 1 ? value : -1;
+}
+
+int32_t ChooseOwnSaveNumber(const std::vector<int32_t>& used)
+{
+    std::vector<bool> taken(static_cast<size_t>(OwnSaveLimit), false);
+    int32_t next = 0;
+    for (const int32_t number : used)
+    {
+        if (number < 0 || number >= OwnSaveLimit)
+            continue;
+        taken[static_cast<size_t>(number)] = true;
+        next = std::max(next, number + 1);
+    }
+    if (next < OwnSaveLimit)
+        return next;
+    // Counting on would reach the quick saves' slots, which their ring overwrites.
+    const auto free = std::find(taken.begin(), taken.end(), false);
+    return free != taken.end() ? static_cast<int32_t>(free - taken.begin()) : -1;
 }
 
 CStr MakeThumbnailName(const char* name)

@@ -130,5 +130,10 @@ int32_t ParseSaveNumber(const char* name);
 // The number of the next save of a ring of saves base .. base + slots - 1: the first free slot, whose follower (slot 0
 // after the last) is deleted so that the free slot shows where the ring stands; slot 0 when every slot is taken.
 int32_t ChooseRingSlot(int32_t base, int32_t slots);
+// The player's own saves are numbered below this; the quick saves' ring starts at it.
+inline constexpr int32_t OwnSaveLimit = 20000;
+// The number of a new own save among the numbers in use (other numbers ignored): one more than the highest, or,
+// when that would reach OwnSaveLimit, the lowest number below it not in use; -1 when every number is taken.
+int32_t ChooseOwnSaveNumber(const std::vector<int32_t>& used);
 // The thumbnail of a save: its name with the extension replaced by ".jpg" (empty for a name without '.').
 CStr MakeThumbnailName(const char* name);

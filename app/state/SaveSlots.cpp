@@ -21,7 +21,6 @@
 namespace
 {
 
-constexpr int32_t RegularSaveLimit = 20000;
 constexpr int32_t QuickSaveBase = 20000;
 constexpr int32_t QuickSaveSlots = 6;
 constexpr int32_t EndMissionBase = 40000;
@@ -102,7 +101,7 @@ int32_t CGame::SaveGameNew(const char16_t* description, const CGuid* guid)
     CStr folder = GetProfileSaveFolder();
     if (!folder.IsEmpty() && folder.c_str()[folder.GetLength() - 1] != '\\')
         folder += '\\';
-    int32_t next = 0;
+    std::vector<int32_t> used;
     int32_t count = 0;
     CStr oldest;
     uint64_t oldestTime = 0;
@@ -110,10 +109,10 @@ int32_t CGame::SaveGameNew(const char16_t* description, const CGuid* guid)
     for (int handle = files.FindFirst(folder + "*.sav", name); handle >= 0;)
     {
         const int32_t number = ParseSaveNumber(name);
-        if (number < RegularSaveLimit)
+        if (number < OwnSaveLimit)
         {
             ++count;
-            next = std::max(next, number + 1);
+            used.push_back(number);
             const uint64_t time = files.GetFileTime(name);
             if (oldest.IsEmpty() || time < oldestTime)
             {
@@ -127,6 +126,9 @@ int32_t CGame::SaveGameNew(const char16_t* description, const CGuid* guid)
             break;
         }
     }
+    const int32_t next = ChooseOwnSaveNumber(used);
+    if (next < 0)
+        return 0;
     const int32_t result = SaveGame(MakeSaveName(next), description, 1, 1, guid, 0);
     if (count + 1 > SaveCountLimit && GameSwitches().saveLimit != 0 && !oldest.IsEmpty())
         DeleteSaveGame(oldest);

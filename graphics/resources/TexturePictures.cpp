@@ -1,9 +1,12 @@
 #include "graphics/resources/TexturePictures.h"
 
 #include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
 #include "core/OptionalLibraries.h"
 #include "graphics/services/CBmpCodec.h"
+#include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "platform/JpegLibrary.h"
 
 #include <algorithm>
@@ -129,22 +132,26 @@ int32_t TextureFrameSaveBmp(const CTextureFrame& frame, const char* name)
     return CBmpCodec::Save(name, frame.GetPixels(), frame.m_width, frame.m_height, 24) ? 1 : 0;
 }
 
-int32_t TextureFrameLoadJpeg(CTextureFrame& frame, const char* name, int32_t& width, int32_t& height)
+namespace
+{
+
+// Reads a JPEG picture of the file system, fitted to fitWidth x fitHeight when they are above 0.
+bool ReadJpegPicture(const char* name, int32_t fitWidth, int32_t fitHeight, platform::JpegImage& image)
 {
     if (IsJpegLibraryLoaded() == 0)
-        return 0;
+        return false;
     std::vector<uint8_t> bytes;
     if (!ReadGameFile(name, bytes, 64u << 20))
-        return 0;
-    platform::JpegImage image;
-    if (!platform::JpegRead(bytes.data(), bytes.size(), platform::JpegPixelOrder::Rgb, image))
-        return 0;
-    width = image.width;
-    height = image.height;
-    if (frame.GetPixels() == nullptr)
-        Reshape(frame, image.width, image.height);
-    if (!HasTopLevel(frame))
-        return 0;
+        return false;
+    if (fitWidth > 0 && fitHeight > 0)
+        return platform::JpegReadFitted(bytes.data(), bytes.size(), platform::JpegPixelOrder::Rgb, fitWidth, fitHeight,
+                                        image);
+    return platform::JpegRead(bytes.data(), bytes.size(), platform::JpegPixelOrder::Rgb, image);
+}
+
+// Copies the rectangle a picture shares with the frame into its top-left corner.
+void CopyIntoFrame(const platform::JpegImage& image, CTextureFrame& frame)
+{
     const int32_t copyWidth = std::min(image.width, frame.m_width);
     const int32_t copyHeight = std::min(image.height, frame.m_height);
     uint32_t* out = frame.GetPixels();
@@ -155,6 +162,51 @@ int32_t TextureFrameLoadJpeg(CTextureFrame& frame, const char* name, int32_t& wi
         for (int32_t x = 0; x < copyWidth; ++x, in += 3)
             row[x] = 0xFF000000u | static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
     }
+}
+
+} // namespace
+
+int32_t TextureFrameLoadJpeg(CTextureFrame& frame, const char* name, int32_t& width, int32_t& height)
+{
+    platform::JpegImage image;
+    if (!ReadJpegPicture(name, 0, 0, image))
+        return 0;
+    width = image.width;
+    height = image.height;
+    if (frame.GetPixels() == nullptr)
+        Reshape(frame, image.width, image.height);
+    if (!HasTopLevel(frame))
+        return 0;
+    CopyIntoFrame(image, frame);
+    return 1;
+}
+
+int32_t TextureFrameLoadJpegFitted(CTextureFrame& frame, const char* name, int32_t& width, int32_t& height)
+{
+    platform::JpegImage image;
+    if (!HasTopLevel(frame) || !ReadJpegPicture(name, frame.m_width, frame.m_height, image))
+        return 0;
+    width = image.width;
+    height = image.height;
+    CopyIntoFrame(image, frame);
+    return 1;
+}
+
+int32_t LoadJpegTexture(const char* name, CTexture*& texture, int32_t& width, int32_t& height)
+{
+    constexpr int32_t Side = 256;
+    texture = nullptr;
+    if (name == nullptr || IsJpegLibraryLoaded() == 0 || CSWDFileSystem::Instance().GetFileTime(name) == 0)
+        return 0;
+    CTexture* made = TextureCreate(Side, Side, 1, 0, nullptr, -1);
+    CTextureFrame* frame = made != nullptr ? made->GetFrame(0) : nullptr;
+    if (frame == nullptr || TextureFrameLoadJpegFitted(*frame, name, width, height) == 0)
+    {
+        if (made != nullptr)
+            TextureRelease(made);
+        return 0;
+    }
+    texture = made;
     return 1;
 }
 

@@ -78,3 +78,24 @@ TEST(SystemTime, OleDates)
     EXPECT_EQ(VariantTimeToSystemTime(2958465.9999999, time), 0); // would round into the year 10000
     EXPECT_EQ(VariantTimeToSystemTime(std::numeric_limits<double>::quiet_NaN(), time), 0);
 }
+
+TEST(SystemInfo, CalendarTimesCountTenthsOfMicrosecondsFrom1601AndNonDatesAreZero)
+{
+    const struct
+    {
+        CSystemTime time;
+        uint64_t ticks;
+    } cases[] = {
+        {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000u},
+        {{2024, 2, 4, 29, 23, 59, 59, 999}, 133537247999990000u},
+        {{2023, 2, 0, 29, 0, 0, 0, 0}, 0u}, // no leap year
+        {{2024, 13, 0, 1, 0, 0, 0, 0}, 0u},
+        {{1600, 12, 0, 31, 23, 0, 0, 0}, 0u},
+        {{2024, 1, 0, 1, 24, 0, 0, 0}, 0u},
+        {{}, 0u},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(SystemTimeToFileTime(c.time), c.ticks) << c.time.year << "-" << c.time.month << "-" << c.time.day;
+    }
+}

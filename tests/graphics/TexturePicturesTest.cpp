@@ -1,10 +1,15 @@
 // Frame pictures in BMP and JPEG files: the square read of the world's map pictures and round trips.
-#include "core/OptionalLibraries.h"
 #include "graphics/resources/TexturePictures.h"
+
+#include "core/OptionalLibraries.h"
+#include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "tests/graphics/TextureFixture.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -127,6 +132,56 @@ TEST_F(FramePictures, JpegsSavedAndLoadedStayClose)
     EXPECT_LT(error / (32.0 * 48.0 * 3.0), 3.0);
     frame->Release();
     back->Release();
+}
+
+TEST_F(FramePictures, APictureLargerThanItsTextureIsReadSmallerUntilItFits)
+{
+    if (IsJpegLibraryLoaded() == 0 && BindJpegLibrary() == 0)
+        GTEST_SKIP() << "no JPEG library";
+    struct Case
+    {
+        int32_t w, h;
+        int32_t loaded, readW, readH;
+    };
+    // 256 x 192 as made; 1/4 of 1001 rounds up to 251; 1/8 of 2049 is 257, one too many.
+    const Case cases[] = {{256, 192, 1, 256, 192},
+                          {300, 100, 1, 150, 50},
+                          {1001, 40, 1, 251, 10},
+                          {2040, 2040, 1, 255, 255},
+                          {2049, 8, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        const std::vector<uint32_t> picture(static_cast<size_t>(c.w) * static_cast<size_t>(c.h), 0xFF3080C0u);
+        CTextureFrame* made = FrameOf(picture, c.w, c.h);
+        ASSERT_EQ(TextureFrameSaveJpeg(*made, "Players\\Big.jpg", 90), 1) << c.w;
+        made->Release();
+        CTexture* texture = nullptr;
+        int32_t w = 0;
+        int32_t h = 0;
+        EXPECT_EQ(LoadJpegTexture("Players\\Big.jpg", texture, w, h), c.loaded) << c.w;
+        EXPECT_EQ(texture != nullptr, c.loaded != 0) << c.w;
+        if (texture == nullptr)
+            continue;
+        EXPECT_EQ(w, c.readW) << c.w;
+        EXPECT_EQ(h, c.readH) << c.w;
+        const CTextureFrame* frame = texture->GetFrame(0);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->m_width, 256);
+        EXPECT_EQ(frame->m_height, 256);
+        // The picture in the corner, nothing past it.
+        const uint32_t corner = frame->GetPixels()[(h - 1) * 256 + (w - 1)];
+        EXPECT_NEAR(static_cast<int32_t>(corner & 0xFF), 0xC0, 8) << c.w;
+        if (w < 256)
+        {
+            EXPECT_EQ(frame->GetPixels()[w], 0u) << c.w;
+        }
+        TextureRelease(texture);
+    }
+    CTexture* none = nullptr;
+    int32_t w = 0;
+    int32_t h = 0;
+    EXPECT_EQ(LoadJpegTexture("Players\\Missing.jpg", none, w, h), 0);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(FramePictures, WithoutTheJpegLibraryEveryJpegOperationAnswers0)

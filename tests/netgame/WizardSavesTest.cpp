@@ -4,6 +4,7 @@
 #include "app/state/SaveHeader.h"
 #include "core/CEntryHeader.h"
 #include "core/COwnedMemoryStream.h"
+#include "core/CRefCountedPtr.h"
 #include "core/CSWDFile.h"
 #include "core/CStream.h"
 #include "core/INTERFACE3/CIfButton.h"
@@ -21,6 +22,7 @@
 #include "tests/support/TranslationTexts.h"
 #include "ui/CTextWindow.h"
 #include "ui/MenuScreens.h"
+#include "ui/dialogs/CSaveLoadDialog.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
@@ -199,9 +201,16 @@ TEST_F(WizardSaves, TheHostChoosesASaveAndStartsWithIt)
         Wizard::m_dwFlags &= ~Wizard::FlagStarting;
         Wizard::m_guidLoadSave = CGuid();
     }
-    // Load on the page: the load dialog's least form gives the page back with no save chosen.
+    // Load on the page: the load dialog of network saves over the hidden page; Back gives the page back with no
+    // save chosen.
     ASSERT_EQ(Wizard::RegisterHandlers(), 15);
     EXPECT_EQ(Wizard::HostPageProc(page.Get(), Wizard::PageActivated, Wizard::IdLoad, 0), 0);
+    CRefCountedPtr<CSaveLoadDialog> load(dynamic_cast<CSaveLoadDialog*>(GetCurrentScreenWindow()));
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->network, 1);
+    EXPECT_EQ(page->GetVisualState(), -1);
+    load->SendMessage(IfEventActivated, SaveLoadControl::Cancel, 0);
+    EXPECT_EQ(GetCurrentScreenWindow(), page.Get());
     EXPECT_EQ(Wizard::m_guidLoadSave, CGuid());
     EXPECT_EQ(page->GetVisualState() != -1, true);
 }

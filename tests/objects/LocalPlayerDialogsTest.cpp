@@ -174,6 +174,7 @@ protected:
         SetTranslationHook(&TranslateToStr);
         testsupport::LoadTranslationTexts({{"translateCantMakeAttack", u"No one can attack that"},
                                            {"translateObserverEndOfGame", u"The game is over"},
+                                           {"translateDefeatMessage", u"Defeated"},
                                            {"translateDynamicConnectionRequestMessage", u"%s asks to join"},
                                            {"translateDynamicConnectionMessageJoinReady", u"%s has joined"}});
         m_world = AddWorld(0);
@@ -526,6 +527,28 @@ TEST_F(LocalPlayerDialogs, AnObserversGameEndsWhenNoOtherHumanIsLeft)
             << c.what;
     }
     m_foe->GetAI()->m_dwState &= ~CAIPlayer::StateVictorious;
+}
+
+TEST_F(LocalPlayerDialogs, ADefeatOffersToWatchWhileAnotherHumanPlaysOnElseTheGameEnds)
+{
+    CPlayer* human = AddPlayer(5, CGamePlayer::ControlHuman, 0);
+    for (const bool humanInPlay : {true, false})
+    {
+        uint32_t& state = human->GetAI()->m_dwState;
+        state = humanInPlay ? (state | CAIPlayer::StateInGame) : (state & ~CAIPlayer::StateInGame);
+        m_ui.opened.clear();
+        m_ui.endMessages.clear();
+        m_controller.SetDefeatPending();
+        m_controller.Step(0);
+        EXPECT_EQ(m_controller.IsDefeatPending(), 0);
+        EXPECT_EQ(m_ui.opened, humanInPlay ? std::vector<int32_t>{UI::DialogDefeat} : std::vector<int32_t>{})
+            << humanInPlay;
+        EXPECT_EQ(m_ui.endMessages, humanInPlay ? std::vector<std::string>{} : std::vector<std::string>{"Defeated"})
+            << humanInPlay;
+        // Shown once.
+        m_controller.Step(0);
+        EXPECT_LE(m_ui.opened.size() + m_ui.endMessages.size(), 1u);
+    }
 }
 
 TEST_F(LocalPlayerDialogs, BecomingAnObserverSendsItsCommandPastTheObserverFilter)

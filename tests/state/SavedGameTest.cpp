@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 
 namespace
 {
@@ -591,6 +592,24 @@ TEST_F(SavedGame, RegularSavesTakeTheNextNumberAndKeepTheirRestartCopy)
     ASSERT_EQ(CGame::SaveGameNew(u"Full", nullptr), 1);
     EXPECT_TRUE(Exists(57));
     EXPECT_FALSE(Exists(3)) << "the oldest";
+}
+
+TEST_F(SavedGame, ANewSaveNeverTakesAQuickSaveSlot)
+{
+    // With 019999 taken the next number would be the first quick-save slot, which the quick saves' ring writes
+    // over: the lowest free number is taken instead.
+    TouchNumber(0);
+    TouchNumber(19999);
+    ASSERT_EQ(CGame::SaveGameNew(u"Gap", nullptr), 1);
+    EXPECT_TRUE(Exists(1));
+    EXPECT_FALSE(Exists(20000));
+    EXPECT_EQ(ChooseOwnSaveNumber({}), 0);
+    EXPECT_EQ(ChooseOwnSaveNumber({-1, 4, 25000, 999999}), 5);
+    EXPECT_EQ(ChooseOwnSaveNumber({1, 2, OwnSaveLimit - 1}), 0);
+    // Every own number taken: the save does nothing.
+    std::vector<int32_t> all(static_cast<size_t>(OwnSaveLimit));
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(ChooseOwnSaveNumber(all), -1);
 }
 
 TEST_F(SavedGame, FailedSavesKeepTheSaveTheyWereToReplace)

@@ -108,6 +108,17 @@ std::vector<DemoSetPicture> DemoSetPictures()
     pictures.push_back(Picture("SetScreen", 1024, 512,
                                [](int32_t x, int32_t y)
                                { return Pixel(((x / 32 + y / 32) % 2) != 0 ? 0x283848 : 0x30404C); }));
+    // The picture of a saved game that has none (its top 256 x 192 shown): hills under a sky; and the load screen's
+    // background.
+    pictures.push_back(Picture("DefaultSave", 256, 256,
+                               [](int32_t x, int32_t y)
+                               {
+                                   const int32_t hill = 120 + (x % 96 < 48 ? x % 96 : 96 - x % 96) / 2;
+                                   return Pixel(y >= 192   ? 0x000000
+                                                : y > hill ? Blend(0x407830, 0x204018, y - hill, 192 - hill)
+                                                           : Blend(0x6090C8, 0xB8D0E8, y, hill));
+                               }));
+    pictures.push_back(Background("Bkg0002", 0x283040, 0x141820, 0x80B0D0));
     pictures.push_back(Background("Bkg0000", 0x203040, 0x101820, 0xC0A060));
     pictures.push_back(Background("Bkg0100", 0x402820, 0x201410, 0x60A0C0));
     // The main menu's own, and the two pages of the slide show.

@@ -216,6 +216,8 @@ public:
         DialogKindCharacterChoice = 0x100022,
         DialogKindRecreateCharacter = 0x100028,
         DialogKindJoinStatus = 0x10002B,
+        DialogKindDefeat = 0x10001C,
+        DialogDefeat = 15551,
         DialogGoals = 15549,
         DialogTexts = 15550,
         DialogSkills = 15555,

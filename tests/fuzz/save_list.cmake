@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_save_list ${CMAKE_CURRENT_SOURCE_DIR}/SaveListFuzz.cpp LINK tarnhelve_ui tarnhelve_test_ui)
