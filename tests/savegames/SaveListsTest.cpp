@@ -235,9 +235,11 @@ TEST_F(SaveLists, TheTabsAreTheCampaignGroupsThenRPGThenSkirmishAndTheNewestSave
     g_nGameState = GameStateFrontEnd;
     // The campaign groups as the main menu finds them.
     MenuFlowHooks flow;
-    flow.listCampaigns = [](const char* group)
+    flow.listCampaigns = [](const char* group, SCampaignList& out)
     {
-        return std::string(group) == "Campaigns2\\" ? std::vector<CStr>{CStr("Second")} : std::vector<CStr>();
+        out = SCampaignList();
+        if (std::string(group) == "Campaigns2\\")
+            out.scriptNames.Add(CStr("Second"));
     };
     SetMenuFlowHooks(flow);
     Touch("Scripts\\Campaigns\\Campaigns5\\Fifth.kco");
