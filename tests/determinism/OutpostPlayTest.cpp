@@ -5,15 +5,13 @@
 // research the first version of the Blade's update line. The same play twice gives the same state hashes and
 // command traces, and a save at +1500 loaded at once goes on as the play without it.
 #include "objects/CParamDatabase.h"
+#include "tests/support/DevelopmentTypes.h"
 #include "tests/support/GameRuns.h"
-#include "tests/support/TempDir.h"
-#include "tools/partext/ParText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <regex>
 #include <sstream>
@@ -83,12 +81,7 @@ protected:
     void SetUp() override
     {
         MakeData();
-        const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        const std::vector<unsigned char> text =
-            testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
-        std::string error;
-        ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::LoadDevelopmentTypes());
     }
     void TearDown() override { CParamDatabase::Instance().Empty(); }
 
