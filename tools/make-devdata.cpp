@@ -2129,6 +2129,76 @@ bool AddDemoCampaign(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     return true;
 }
 
+// The outpost: "Levels\AIOutpost.lnd" / ".mis", 64 x 64 cells with a border of 8, and its computer player
+// "Scripts\AIPlayers\Outpost.kco" (tools/data/scripts/AIPlayers/Outpost.kas), which "Game.Slot 1 computer 1 Outpost"
+// gives side 1. Side 1 holds the north-west: its headquarters and factory, an empty watchtower south of them, two
+// Bowmen beside the tower, two Engineers (converting), two Sappers (capturing) and a Mage who carries a storm besides
+// the spells of its type. Side 0, a player who does nothing, has a factory and a harvester in the south-east corner,
+// so that its factory lies well away from side 1's base.
+const char kOutpostAIPlayerText[] =
+#include "OutpostAIPlayerText.inc"
+    ;
+constexpr int32_t OutpostSize = 64;
+constexpr int32_t OutpostBorder = 8;
+constexpr const char* OutpostObjects[] = {
+    "Building 14, 14, 0, 0, -1, -1, -1, 1, 100 DevHeadquarters",
+    "Building 22, 14, 0, 0, -1, -1, -1, 1, 100 DevFactory",
+    "Building 18, 24, 0, 0, -1, -1, -1, 1, 100 Watchtower",
+    "16, 22, 0, 96, 1, 100 Bowman",
+    "20, 22, 0, 96, 1, 100 Bowman",
+    "16, 19, 0, 96, 1, 100 Engineer",
+    "17, 19, 0, 96, 1, 100 Engineer",
+    "19, 19, 0, 96, 1, 100 Sapper",
+    "20, 19, 0, 96, 1, 100 Sapper",
+    "18, 20, 0, 96, 1, 100 Mage # DevMagicStorm",
+    "Building 46, 42, 0, 0, -1, -1, -1, 0, 100 DevFactory",
+    "42, 46, 0, 224, 0, 100 Harvester",
+};
+
+bool AddOutpostMission(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    SLevelSpec level;
+    level.name = "AIOutpost";
+    level.width = OutpostSize;
+    level.height = OutpostSize;
+    level.border = OutpostBorder;
+    level.guid = GuidFromFileName("Levels\\AIOutpost.lnd");
+    SMissionSpec mission;
+    mission.name = "AIOutpost";
+    mission.players = {{0, 46, 46}, {1, 18, 18}};
+    mission.objects.assign(std::begin(OutpostObjects), std::end(OutpostObjects));
+    mission.guid = GuidFromFileName("Levels\\AIOutpost.mis");
+    SWrittenFile land;
+    SWrittenFile missionFile;
+    std::string error;
+    if (!WriteLevelFile(level, StandardTerrain(), land, error) ||
+        !WriteMissionFile(mission, land.whole, missionFile, error))
+    {
+        std::fprintf(stderr, "make-devdata: the outpost level cannot be written: %s\n", error.c_str());
+        return false;
+    }
+    const std::string landGuid = level.guid.ToText().data();
+    const std::string missionGuid = mission.guid.ToText().data();
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\AIOutpost.lnd", landGuid.c_str(), land.typeWord, land.body));
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\AIOutpost.mis", missionGuid.c_str(), missionFile.typeWord, missionFile.body));
+
+    CCompiledScriptBody body;
+    CStr problem;
+    if (!CKasAssembler().Assemble(kOutpostAIPlayerText, "Outpost.kas", body, &problem) ||
+        !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+    {
+        std::fprintf(stderr, "make-devdata: Outpost.kas cannot be assembled: %s\n", problem.c_str());
+        return false;
+    }
+    const char* const scriptName = "Scripts\\AIPlayers\\Outpost.kco";
+    const std::string scriptGuid = GuidFromFileName(scriptName).ToText().data();
+    archives[StrArchiveScripts].push_back(DemoEntry(scriptName, scriptGuid.c_str(), 0,
+                                                    StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
 // The set-up screen's pictures: "Interface\LNTSigns.tex", the start signs, and a map picture beside each
 // development level ("Levels\NAME.bmp").
 bool AddSetupPictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -3112,6 +3182,8 @@ int main(int argc, char** argv)
         !AddSetupScripts(contents) || !AddProbeScripts(contents) || !AddSetupPictures(contents))
         return 1;
     if (!AddDemoCampaign(contents))
+        return 1;
+    if (!AddOutpostMission(contents))
         return 1;
     if (!AddDemoInterfaceSets(contents))
         return 1;

@@ -3,13 +3,14 @@
 #include "core/CObjectArchive.h"
 #include "objects/CCommand.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/equipment/CMagic.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CBuilder.h"
-#include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
-#include "script/natives/RPGScreenCommands.h"
 #include "players/PlayerQueueTables.h"
+#include "script/natives/RPGScreenCommands.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptHandles.h"
@@ -54,6 +55,9 @@ constexpr int32_t WordLookTicks = 3;
 // The command-runs word of a cast that waits for the unit to stand: a unit on its way casts nothing, so a cast command
 // stops the walk first and casts once the unit has stopped.
 constexpr int32_t CastWaits = -1;
+// The command-runs word of a cast whose target lies beyond the magic's range: the unit walks towards it and stops
+// once it is within range.
+constexpr int32_t CastApproaches = -2;
 constexpr int32_t LookRoundTicks = 20;
 constexpr int32_t MaxAttackTries = 16;
 // Events: the unit was attacked (the attacker), and the attack asks for a better target.
@@ -120,6 +124,54 @@ void OrderCast(CMoveable& unit, const CCommand& command)
         unit.CastMagicAtEx(kind, x, y, level, command.m_pos2.x);
     else
         unit.CastMagicAt(kind, x, y, level);
+}
+
+// Where a cast aims (on the command's object, else at its cell) when only the distance keeps the unit from casting
+// it: the magic could be cast at the target from somewhere, but not from where the unit stands. False for casts
+// without target, for casts that could not go ahead from anywhere (no usable magic, a wrong target) and for a unit on
+// a tower, which does not leave it.
+bool CastTargetBeyondRange(CMoveable& unit, const CCommand& command, int32_t& x, int32_t& y, int32_t& level)
+{
+    const int32_t number = command.m_nCom;
+    if (IsIn(CastsWithoutTarget, number) || unit.IsTowerUnit() != 0 || unit.towerScriptMode != 0)
+        return false;
+    const int32_t index = unit.FindUsableMagic(number - CastKindOffset);
+    auto* magic = index >= 0 ? dynamic_cast<CMagic*>(unit.GetEquipment(index)) : nullptr;
+    if (magic == nullptr)
+        return false;
+    x = command.m_pos1.x;
+    y = command.m_pos1.y;
+    level = command.m_pos1.z;
+    if (IsIn(CastsOnObject, number))
+    {
+        CGeneric* target = command.GetTarget();
+        if (target == nullptr || magic->CanCastOn(target, 0) == 0 || magic->CanCastOn(target, 1) != 0)
+            return false;
+        x = target->GetCellX();
+        y = target->GetCellY();
+        level = target->GetLevel();
+        return true;
+    }
+    if (number == CommandCastFireWall)
+        return magic->CanCastAtEx(x, y, level, command.m_pos2.x, 0) != 0 &&
+               magic->CanCastAtEx(x, y, level, command.m_pos2.x, 1) == 0;
+    return magic->CanCastAt(x, y, level, 0) != 0 && magic->CanCastAt(x, y, level, 1) == 0;
+}
+
+// Casts the command's magic from where the unit stands, or, when its target lies beyond the magic's range, walks
+// towards the target first (the command-runs word the one the cast goes on with).
+int32_t CastOrApproach(CMoveable& unit, const CCommand& command)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t level = 0;
+    if (CastTargetBeyondRange(unit, command, x, y, level))
+    {
+        unit.MoveTo(x, y, level);
+        return CastApproaches;
+    }
+    OrderCast(unit, command);
+    return 1;
 }
 
 CMoveable* UnitOf(const CScriptInstance& instance)
@@ -243,9 +295,28 @@ public:
             if (command == nullptr || !IsCastCommand(command->m_nCom))
                 WriteWord(instance, WordCommandRuns, 0);
             else if (!Walks(*unit) && unit->HasPendingOrder() == 0)
+                WriteWord(instance, WordCommandRuns, CastOrApproach(*unit, *command));
+            return 0;
+        }
+        if (runs == CastApproaches)
+        {
+            const CCommand* command = unit->GetScriptCommand();
+            int32_t x = 0;
+            int32_t y = 0;
+            int32_t level = 0;
+            if (command == nullptr || !IsCastCommand(command->m_nCom))
+                WriteWord(instance, WordCommandRuns, 0);
+            else if (!CastTargetBeyondRange(*unit, *command, x, y, level))
             {
-                OrderCast(*unit, *command);
-                WriteWord(instance, WordCommandRuns, 1);
+                // Within range: it stops and casts once it stands.
+                unit->StopMove();
+                WriteWord(instance, WordCommandRuns, CastWaits);
+            }
+            else if (StandsIdle(*unit))
+            {
+                // The walk ended short of the range: the cast is given up.
+                WriteWord(instance, WordCommandRuns, 0);
+                unit->FinishCommand(0);
             }
             return 0;
         }
@@ -334,7 +405,8 @@ public:
             default:
             {
                 // A cast runs until the unit stands idle again, its casting animation played; a walking unit is
-                // stopped first and casts when it stands.
+                // stopped first and casts when it stands, and a unit too far from the cast's target walks up to
+                // the magic's range first.
                 const CCommand* current = unit->GetScriptCommand();
                 if (!IsCastCommand(command) || current == nullptr || current->m_nCom != command)
                     return 0;
@@ -344,8 +416,8 @@ public:
                     WriteWord(instance, WordCommandRuns, CastWaits);
                     return 1;
                 }
-                OrderCast(*unit, *current);
-                break;
+                WriteWord(instance, WordCommandRuns, CastOrApproach(*unit, *current));
+                return 1;
             }
         }
         WriteWord(instance, WordCommandRuns, 1);
@@ -503,8 +575,8 @@ public:
     int32_t RunCommand(CScriptInstance& instance, int32_t command, const int32_t* arguments, int32_t count) override
     {
         CBuilder* builder = BuilderOf(instance);
-        if (builder == nullptr || (command != CommandRepair && command != CommandConvert &&
-                                   command != CommandCapture && command != CommandBuild))
+        if (builder == nullptr || (command != CommandRepair && command != CommandConvert && command != CommandCapture &&
+                                   command != CommandBuild))
             return CDefaultUnitScript::RunCommand(instance, command, arguments, count);
         CGeneric* target = count > 0 ? ObjectOf(arguments[0]) : nullptr;
         if (target == nullptr || !target->IsActive())

@@ -40,7 +40,7 @@ constexpr uint32_t SaveTick = 300;
 constexpr uint32_t SceneSaveTick = 1000;
 constexpr uint32_t HashPeriod = 100;
 constexpr uint32_t PlantTick = 500;
-// Side 3's factory starts researching an update here; it takes 200 ticks, so it runs across SaveTick.
+// Side 3's factory starts researching an update here; it takes 1,000 ticks, so it runs across SaveTick.
 constexpr uint32_t UpdateTick = 200;
 
 // A console line and the tick after the start at which it runs.
@@ -76,8 +76,8 @@ testsupport::PeerHarness::SNetworkGame TwoPeers(bool usualRate = false)
 // and side 0's army marches to side 1's corner, where its Engineers (the one it starts with and one its factory
 // makes) convert that Swordsman; later its Mage casts Freeze there and lays a fire wall facing yaw 64. Sides 2 and 3
 // are allies from tick 20 (discovering for each other), and spy on side 0 from tick 100 for 1,000 ticks, across the
-// save of the second way. Side 3's factory researches the second pike of the update line from tick 200 for 200
-// ticks, across that save too.
+// save of the second way. Side 3's factory researches the steel pike of the Blade's update line from tick 200 for
+// 1,000 ticks, across that save too; when it ends side 3's Blades become steel pikes.
 std::vector<TimedLine> Orders()
 {
     return {{10, "Game.LocalOrder 13 60 60 0"},

@@ -11,10 +11,9 @@
 #include "players/CGamePlayer.h"
 #include "players/PlayerTables.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/DevelopmentTypes.h"
 #include "tests/support/FakeMeshes.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/TraceLogCapture.h"
-#include "tools/partext/ParText.h"
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
 
@@ -205,12 +204,7 @@ TEST_F(Bombing, CarriersShareTheBombsAndFlyBesideEachOther)
 // The development data's Bomber takes 3 GyroBombs a flight and sets out 24 cells before the target.
 TEST_F(Bombing, TheDemoBombersCarryAStrikeOfSevenBombs)
 {
-    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::vector<unsigned char> text =
-        testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
-    std::string error;
-    ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadDevelopmentTypes());
     RegisterLogicClasses(CClassRegistry::Program());
     testsupport::FakeMeshes meshes;
     CMeshInfo mesh;

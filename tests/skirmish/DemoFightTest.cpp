@@ -1,5 +1,6 @@
 // Swordsmen of the development data close in on their enemies: an attack order walks up to a target out of reach,
 // and an idle unit walks up to an enemy it sees.
+#include "core/CByte3.h"
 #include "core/CRefPtr.h"
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
@@ -98,10 +99,26 @@ TEST_F(DemoFight, AUnitKilledWhileAimingDiesIdleAndLetsItsTargetGo)
     };
     const int32_t lethal[5] = {5000, 0, 0, 0, 0};
     const Way ways[] = {
-        {"a missile's hit", [&](CMoveable* unit) { unit->HitByMissile(nullptr, unit->GetPosition(), 0, lethal, nullptr); }},
-        {"area damage", [&](CMoveable* unit) { unit->Hit(unit->GetPosition(), 0, lethal, 0); }},
-        {"damage without values", [](CMoveable* unit) { unit->TakeDamage(unit->GetPosition(), 0, nullptr, nullptr); }},
-        {"a drain", [](CMoveable* unit) { unit->DrainHitPoints(5000); }},
+        {"a missile's hit",
+         [&](CMoveable* unit)
+         {
+             unit->HitByMissile(nullptr, unit->GetPosition(), 0, lethal, nullptr);
+         }},
+        {"area damage",
+         [&](CMoveable* unit)
+         {
+             unit->Hit(unit->GetPosition(), 0, lethal, 0);
+         }},
+        {"damage without values",
+         [](CMoveable* unit)
+         {
+             unit->TakeDamage(unit->GetPosition(), 0, nullptr, nullptr);
+         }},
+        {"a drain",
+         [](CMoveable* unit)
+         {
+             unit->DrainHitPoints(5000);
+         }},
     };
     int32_t row = 0;
     for (const Way& way : ways)
@@ -127,6 +144,49 @@ TEST_F(DemoFight, AUnitKilledWhileAimingDiesIdleAndLetsItsTargetGo)
         EXPECT_EQ(aiming->GetState(), CScriptedActive::StateIdle);
         EXPECT_EQ(aiming->attackTarget, nullptr);
         EXPECT_EQ(weapon->GetTarget(), nullptr);
+    }
+}
+
+// A Mage told to cast at a target far beyond its spell's range walks towards it, stops once it is within range and
+// casts from there: Healing (72, range 6) on a wounded Swordsman of its side, and the fire wall (74, range 10) at a
+// cell. Without the walk the cast would fail where the Mage stands and its order end at once.
+TEST_F(DemoFight, ACastAtATargetBeyondTheRangeWalksUpToTheRangeAndCasts)
+{
+    struct Case
+    {
+        int32_t number;
+        int32_t range;
+    };
+    int32_t row = 0;
+    for (const Case& c : {Case{72, 6}, Case{74, 10}})
+    {
+        SCOPED_TRACE(c.number);
+        CMoveable* mage = PlaceUnit("Mage", Side(0), FightX, FightY + 6 * row);
+        CMoveable* wounded = PlaceUnit("Swordsman", Side(0), FightX + 20, FightY + 6 * row);
+        ++row;
+        ASSERT_NE(mage, nullptr);
+        ASSERT_NE(wounded, nullptr);
+        wounded->SetHitPoints(100);
+        const int32_t points = mage->GetMagicPoints();
+        auto* command = new CCommand(static_cast<uint16_t>(c.number));
+        if (c.number == 72)
+            command->SetTarget(wounded);
+        command->m_pos1 =
+            CByte3(static_cast<uint8_t>(wounded->GetCellX() - 1), static_cast<uint8_t>(wounded->GetCellY()), 0);
+        command->m_pos2 = CByte3(64, 0, 0);
+        EXPECT_EQ(mage->SetCommand(command), 1);
+        command->Release();
+
+        ASSERT_GE(StepUntil([&] { return mage->GetMagicPoints() < points; }, 600), 0)
+            << "the Mage stands at " << mage->GetCellX() << ", " << mage->GetCellY();
+        const int32_t distance = CellDistance(mage, wounded);
+        EXPECT_LE(distance, c.range + 1) << "cast from within range";
+        EXPECT_GE(distance, c.range - 2) << "cast as soon as it was within range";
+        if (c.number == 72)
+        {
+            EXPECT_GT(wounded->GetHitPoints(), 100);
+        }
+        EXPECT_GE(StepUntil([&] { return mage->GetScriptCommand() == nullptr; }, 200), 0) << "the order ends";
     }
 }
 

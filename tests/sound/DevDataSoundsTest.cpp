@@ -16,6 +16,7 @@
 #include "sound/mpeg/WaveStream.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/sound/SoundWorld.h"
+#include "tests/support/DevelopmentTypes.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 #include "tools/partext/ParText.h"
@@ -48,17 +49,6 @@ std::vector<unsigned char> MakeDevSounds(const std::filesystem::path& folder)
         "'" + std::string(bin != nullptr ? bin : ".") + "/make-devdata' '" + folder.string() + "' >/dev/null", status);
     EXPECT_EQ(status, 0);
     return testsupport::ReadFileBytes((folder / "WDFiles" / "Sounds.wd").string());
-}
-
-// The demo parameter database, as make-devdata packs it.
-void LoadDemoDatabase()
-{
-    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::vector<unsigned char> text =
-        testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
-    std::string error;
-    ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
 }
 
 class DevDataSounds : public SoundFilesTest
@@ -204,7 +194,7 @@ TEST_F(DevDataSounds, EverySkirmishUnitTypeHoldsASetOfDemoPacks)
 {
     ASSERT_FALSE(MakeSounds("a").empty());
     m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
-    ASSERT_NO_FATAL_FAILURE(LoadDemoDatabase());
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadDevelopmentTypes());
     CGameSoundService service;
     for (const char* type : {"Swordsman", "Bowman", "Mason", "Catapult", "Gyrocopter", "Harvester"})
     {
@@ -272,7 +262,7 @@ bool DevDataReplies::s_made = false;
 
 TEST_F(DevDataReplies, EverySkirmishUnitSpeaksItsRepliesAtBothRatesFromItsVoiceSlots)
 {
-    ASSERT_NO_FATAL_FAILURE(LoadDemoDatabase());
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadDevelopmentTypes());
     CGameSoundService service;
     for (const char* type : kReplyUnits)
     {
@@ -370,7 +360,7 @@ TEST_F(DevDataSounds, TheRacesFindTheirTunesThroughTheirMusicPacks)
 {
     ASSERT_FALSE(MakeSounds("a").empty());
     m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
-    LoadDemoDatabase();
+    testsupport::LoadDevelopmentTypes();
     const int32_t settlers = FindRecordByName("DevMusicSettlers");
     const int32_t common = FindRecordByName("DevMusicCommon");
     const int32_t nomads = FindRecordByName("DevMusicNomads");
