@@ -67,11 +67,15 @@ inline CSystemTime At(uint16_t day, uint16_t hour, uint16_t minute)
     return time;
 }
 
-// The game's interface with a current profile.
+// The game's interface with a current profile, whose saves are in the folders of "Players\\Default\\".
 class TesterInterface : public CGameInterfaceService
 {
 public:
     CWStr GetProfileName() override { return CWStr(u"Tester"); }
+    CStr GetSaveFolderFor(int32_t campaignGroup, int32_t rpg) override
+    {
+        return CInterfaceService::GetSaveFolderFor(campaignGroup, rpg);
+    }
 };
 
 // A shell whose game runs until it is paused.
