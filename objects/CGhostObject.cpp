@@ -305,6 +305,14 @@ int32_t CGhostObject::Step(int32_t)
     return 1;
 }
 
+int32_t CGhostObject::ReRegisterNet()
+{
+    const int32_t result = CMapObject::ReRegisterNet();
+    if (IsPlaced())
+        CountIn(m_ptLoc);
+    return result;
+}
+
 void CGhostObject::UpdateSeenMasks(int32_t bit)
 {
     if (bit == 0 || m_nPlayer < 0 || (m_flags & FlagAttachedGhost) != 0)

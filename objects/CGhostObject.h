@@ -45,6 +45,8 @@ public:
     int32_t IsAttackable() override { return 0; }
     bool IsExcludedFromLookups() override { return true; }
     bool CountsAsUnowned() override { return true; }
+    // A loaded ghost that stands on the map counts in the world's per-block counts again, as it did when placed.
+    int32_t ReRegisterNet() override;
     bool IsNetObject() override { return (m_nGhostFlags & GhostPickable) != 0; }
 
     // Ghost flags: the object is an obstacle, a network object (the mouse may pick it), it is drawn at full light,

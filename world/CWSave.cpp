@@ -378,12 +378,7 @@ void CW::AfterGameLoad()
     SettleAgain(LoadSettleChange);
     PutBackLevelTags();
     // The regions stand as they will: the units' saved region paths find theirs.
-    objectgrid::Walk(bx0, by0, bx1, by1, false,
-                     [](CGeneric* object)
-                     {
-                         if (IsMoveable(object))
-                             static_cast<CMoveable*>(object)->RestoreRegionPath();
-                     });
+    CMoveable::RestoreLoadedRegionPaths(this);
     RefreshTerrainImage(0, 1);
 }
 

@@ -329,6 +329,20 @@ int32_t CW::ApplyTerrainChange(const CInt4& rect, int32_t level, int32_t refresh
     {
         shell.AdvanceLoadingProgress(StageCells);
     }
+    // The pass reports changed links, pockets and objects, not cell types that changed alone (open ground that a
+    // building's foundation makes plain ground, a road), which change the travel costs between regions; and it
+    // writes cells beyond the rectangle (the row and column after it, the open ground's reach). The regions must
+    // follow the cells as a rebuild of the whole map (a loaded game) makes them: the chunks there that read
+    // otherwise than at their last build are rebuilt.
+    const int32_t reach = terrain::OpenGroundReach + 1;
+    const CInt4 map = ClampedRect();
+    const CInt4 written(std::max(rect.left - reach, map.left), std::max(rect.top - reach, map.top),
+                        std::min(rect.right + reach, map.right), std::min(rect.bottom + reach, map.bottom));
+    if (level >= 0 && level < CCellLayers::Levels)
+    {
+        if (const CInt4 changed = route::ChangedChunkCells(written, level); changed.left < changed.right)
+            RebuildRegions(changed, level);
+    }
     shell.AdvanceLoadingProgress(StageRegions);
     if (level == 0)
     {

@@ -1,6 +1,7 @@
 #include "world/CellLayers.h"
 
 #include "world/route/CPathRegion.h"
+#include "world/route/RegionGraph.h"
 #include "world/snapshot/CObjectRefList.h"
 
 #include <algorithm>
@@ -136,4 +137,5 @@ void ResetCellLayersForTests()
             }
         }
     }
+    route::ForgetBuiltCells();
 }

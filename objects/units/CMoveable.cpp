@@ -38,6 +38,7 @@ CMoveable::CMoveable()
 
 CMoveable::~CMoveable()
 {
+    ForgetLoadedRegionPath();
     ReleaseReferences();
     delete[] m_pSpecialRecord;
     m_pSpecialRecord = nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CBuilding;
+class CW;
 class CMissile;
 class CParRecord;
 class CWeapon;
@@ -395,6 +396,12 @@ public:
     // Turns saved entries into the regions that now stand at their cells; a region that was already gone when the
     // game was saved comes back as a region of its own that is not live, so the unit plans again as it would have.
     void RestoreRegionPath();
+    // After a saved game's world is loaded and its regions stand: the saved entries of every loaded unit of that
+    // world, on the map or not (inside a building, in a tower), become regions, so that a rebuild afterwards makes
+    // them gone as it does the regions of a game never saved.
+    static void RestoreLoadedRegionPaths(const CW* world);
+    // A unit that goes takes itself off the list of those waiting.
+    void ForgetLoadedRegionPath();
     void SaveRegionPath(CStream& stream) const;
     void LoadRegionPath(CStream& stream);
     uint8_t m_planDestX = 0;

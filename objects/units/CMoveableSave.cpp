@@ -7,9 +7,12 @@
 #include "objects/TypeRecordFields.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitStreams.h"
+#include "players/CPlayer.h"
 #include "world/route/RegionGraph.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -59,6 +62,14 @@ CStream& ReadU64(CStream& stream, uint64_t& value)
 void WriteShort3(CStream& stream, const CShort3& point)
 {
     stream.WriteShort(point.x).WriteShort(point.y).WriteShort(point.z);
+}
+
+// The loaded units whose saved region entries wait for their world's regions (CMoveable::RestoreLoadedRegionPaths).
+// Never destroyed: units may still go while the program's statics are torn down.
+std::vector<CMoveable*>& LoadedRegionPaths()
+{
+    static auto* units = new std::vector<CMoveable*>;
+    return *units;
 }
 
 void ReadShort3(CStream& stream, CShort3& point)
@@ -252,7 +263,32 @@ void CMoveable::LoadRegionPath(CStream& stream)
     {
         m_savedRegionPath.clear();
         stream.SetState(CStream::StateNotAllowed);
+        return;
     }
+    std::vector<CMoveable*>& waiting = LoadedRegionPaths();
+    if (count != 0 && std::find(waiting.begin(), waiting.end(), this) == waiting.end())
+        waiting.push_back(this);
+}
+
+void CMoveable::RestoreLoadedRegionPaths(const CW* world)
+{
+    std::vector<CMoveable*>& waiting = LoadedRegionPaths();
+    std::vector<CMoveable*> kept;
+    for (CMoveable* unit : waiting)
+    {
+        const CPlayer* owner = unit->GetPlayer();
+        if (owner != nullptr && owner->GetWorld() != nullptr && owner->GetWorld() != world)
+            kept.push_back(unit);
+        else
+            unit->RestoreRegionPath();
+    }
+    waiting.swap(kept);
+}
+
+void CMoveable::ForgetLoadedRegionPath()
+{
+    std::vector<CMoveable*>& waiting = LoadedRegionPaths();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
 }
 
 void CMoveable::ForgetRegionPath()

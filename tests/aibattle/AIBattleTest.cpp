@@ -2,7 +2,8 @@
 // display): three computer players build, train, gather and fight each other for 10,000 ticks under the mission
 // script while side 0, the player's, raids side 1's base. The same script twice gives the same state hashes every 100
 // ticks and the same traces; a computer player forced to attack in one run only is named at the first hash after it;
-// and a game saved at tick 5,000 goes on alike in the process that saved it and in a new one.
+// and a game saved at tick 5,000 goes on alike in the process that saved it, in a new one and in the battle never
+// saved.
 #include "tests/support/GameRuns.h"
 
 #include <gtest/gtest.h>
@@ -279,11 +280,12 @@ TEST_F(AIBattle, ThreeComputerPlayersFightTheSameBattleTwiceAndAForcedAttackIsNa
               "the runs differ first at tick " + std::to_string(firstAfter));
 }
 
-TEST_F(AIBattle, ABattleSavedHalfWayGoesOnAlikeAfterItsLoadAndInANewProcess)
+TEST_F(AIBattle, ABattleSavedHalfWayGoesOnAlikeAfterItsLoadAndInANewProcessAsIfNeverSaved)
 {
-    // A saves at tick 5,000 and at once loads its own save; B starts from A's save.
+    // A saves at tick 5,000 and at once loads its own save; B starts from A's save; the whole battle is played
+    // beside A without a save.
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
-    ASSERT_TRUE(RunAll({{"a", Battle(saveAndLoad), ""}}));
+    ASSERT_TRUE(RunAll({{"a", Battle(saveAndLoad), ""}, {"whole", Battle(), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
     fs::create_directories(SaveFolder("b"));
@@ -302,10 +304,16 @@ TEST_F(AIBattle, ABattleSavedHalfWayGoesOnAlikeAfterItsLoadAndInANewProcess)
     EXPECT_EQ(b.afterLoad[0], a.beforeSave[0]);
     ASSERT_GE(b.regular.size(), (Length - SaveTick) / HashPeriod) << Trace("b");
     EXPECT_EQ(FirstDifference(a, b, saved), "");
-    // Both end the mission alike.
+    // The loaded game goes on as the one never saved: its regions, their travel costs and the units' region paths
+    // are those the battle had.
+    const Hashes whole = ReadHashes(Trace("whole"));
+    ASSERT_GE(whole.regular.size(), Length / HashPeriod) << Trace("whole");
+    EXPECT_EQ(FirstDifference(whole, a, saved), "");
+    // All end the mission alike.
     const std::vector<std::string> ending = {"Mission ended"};
     EXPECT_NE(LinesBeginning(Trace("a"), ending), "") << Trace("a");
     EXPECT_EQ(LinesBeginning(Trace("a"), ending), LinesBeginning(Trace("b"), ending));
+    EXPECT_EQ(LinesBeginning(Trace("a"), ending), LinesBeginning(Trace("whole"), ending));
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 #include "players/CPlayer.h"
 #include "tests/objects/ActiveTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +176,26 @@ TEST_F(GhostObject, AGhostKeepsWhatTheHumanPlayersSaw)
     }
 }
 
+// A loaded game's layers hold no per-block counts until the objects on the map register again: a ghost counts there
+// as unowned again, as it did when it was placed, or the loaded game's searches would see fewer objects there.
+TEST_F(GhostObject, ALoadedGhostCountsInItsBlockAgain)
+{
+    CPassive* stone = Put("Stone", 10, 10);
+    CGhostObject* ghost = MakeGhost(stone, First());
+    ASSERT_NE(ghost, nullptr);
+    CCellLayers& layers = CellLayers();
+    const int32_t block = BlockIndex(10 >> 2, 10 >> 2);
+    const std::vector<uint8_t> placed(std::begin(layers.blockRecord[block]), std::end(layers.blockRecord[block]));
+    const uint16_t mask = layers.blockPlayerMask[block];
+    ASSERT_NE(mask & 0x8000, 0);
+    std::fill(std::begin(layers.blockRecord[block]), std::end(layers.blockRecord[block]), uint8_t{0});
+    layers.blockPlayerMask[block] = 0;
+    stone->AfterLoad();
+    ghost->AfterLoad();
+    EXPECT_EQ(std::vector<uint8_t>(std::begin(layers.blockRecord[block]), std::end(layers.blockRecord[block])), placed);
+    EXPECT_EQ(layers.blockPlayerMask[block], mask);
+}
+
 TEST_F(GhostObject, AnObstacleResolvesOnlyAsItStoodAndWithItsOwner)
 {
     // The ghost remembers owner 2 where nobody owns the object now: an obstacle is then another one, a non-obstacle
@@ -188,8 +211,8 @@ TEST_F(GhostObject, AnObstacleResolvesOnlyAsItStoodAndWithItsOwner)
         bool found;
     };
     const Case cases[] = {
-        {"Stone", -1, 0, "Stone", true, true},     {"Stone", 2, 0, "Stone", false, true},
-        {"Flower", 2, 0, "Flower", true, true},    {"Stone", -1, 64, "Stone", false, false},
+        {"Stone", -1, 0, "Stone", true, true},      {"Stone", 2, 0, "Stone", false, true},
+        {"Flower", 2, 0, "Flower", true, true},     {"Stone", -1, 64, "Stone", false, false},
         {"Flower", -1, 64, "Flower", false, false}, {"Flower", -1, 0, "Stone", false, false},
     };
     int32_t x = 8;

@@ -57,9 +57,11 @@ protected:
     void RebuildRegions() { m_world->RebuildRegions(CInt4(0, 0, 64, 64), 0); }
 
     // A unit of the type owned by the player, not yet placed; released after the test.
-    CMoveable* MakeUnit(const char* type)
+    CMoveable* MakeUnit(const char* type) { return MakeUnit(type, m_player); }
+    // The same of another owner (none: null).
+    CMoveable* MakeUnit(const char* type, CPlayer* owner)
     {
-        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_player, 1, 0));
+        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
         EXPECT_NE(unit, nullptr) << type;
         if (unit != nullptr)
             m_units.push_back(unit);

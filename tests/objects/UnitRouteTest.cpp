@@ -11,11 +11,15 @@
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
 #include "objects/units/UnitCurves.h"
+#include "tests/objects/ObjectFixture.h"
 #include "tests/objects/UnitFixture.h"
+#include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/route/CPathRegion.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -79,10 +83,10 @@ protected:
         RebuildRegions();
     }
 
-    // A standing unit at the centre of a cell, its destination its own cell.
-    CMoveable* Place(int32_t x, int32_t y, uint8_t facing, const char* type = "Runner")
+    // A standing unit at the centre of a cell, its destination its own cell; the player's unless told otherwise.
+    CMoveable* Place(int32_t x, int32_t y, uint8_t facing, const char* type = "Runner", bool owned = true)
     {
-        CMoveable* unit = MakeUnit(type);
+        CMoveable* unit = MakeUnit(type, owned ? m_player : nullptr);
         if (unit == nullptr)
             return nullptr;
         EXPECT_EQ(unit->PlaceAtCellEx(x, y, 0, facing, 0, 0, 0), 1);
@@ -173,6 +177,31 @@ TEST_F(UnitRoutes, AFreeCellAheadIsReservedAndAnEmptyRouteIsSearchedWithoutRatio
     // Asked again while the cell ahead is reserved: the same direction.
     EXPECT_EQ(Ask(unit), 1);
     EXPECT_EQ(GroundRouteRation().GetTickCount(), 5);
+}
+
+// A loaded unit keeps its region path as saved entries until its world's regions stand. Every loaded unit then takes
+// its regions, also one that is off the map (inside a building, in a tower), so that a rebuild after the load makes
+// them gone as it does in the game never saved; a unit that went before that is not asked.
+TEST_F(UnitRoutes, LoadedUnitsOffTheMapTakeTheirRegionsWhenTheWorldsStand)
+{
+    // Without an owner: the saved form then holds the unit alone.
+    CMoveable* unit = Place(10, 10, 64, "Runner", false);
+    Plan(unit, 50, 10);
+    const std::vector<uint8_t> bytes = SaveObject(unit);
+    auto* loaded = dynamic_cast<CMoveable*>(LoadObject(bytes));
+    auto* gone = dynamic_cast<CMoveable*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(gone, nullptr);
+    gone->Release();
+    CMoveable::RestoreLoadedRegionPaths(m_world);
+    ASSERT_EQ(loaded->m_regionPath.size(), unit->m_regionPath.size());
+    for (size_t i = 0; i < unit->m_regionPath.size(); ++i)
+        EXPECT_EQ(loaded->m_regionPath[i].Get(), unit->m_regionPath[i].Get()) << i;
+    const CPathRegion* last = unit->m_regionPath.back().Get();
+    m_world->RebuildRegions(CInt4(last->m_x, last->m_y, last->m_x + 1, last->m_y + 1), 0);
+    EXPECT_FALSE(loaded->m_regionPath.back()->IsLive());
+    EXPECT_EQ(SaveObject(loaded), SaveObject(unit));
+    loaded->Release();
 }
 
 TEST_F(UnitRoutes, SearchesAfterATakenCellAreRationedPerTickAndPerWindow)

@@ -527,12 +527,12 @@ TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
         uint64_t part;
     } cases[] = {
         {{0, 1, 2, 3, 4, 5, 6, 7}, 7, 120, 8, false, 2, 8757403488655430847ULL, 8137403396453223637ULL},
-        {{0, 1, 2, 3, 4, 5, 6, 7}, 8, 400, 8, true, 2, 8311343446655987105ULL, 4859010827224317453ULL},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 8, 400, 8, true, 2, 8311343446655987105ULL, 5966213758839448921ULL},
         {{0, 1}, 9, 120, 3, false, 2, 15759588389270404020ULL, 10269861333612749873ULL},
         {{0, 1}, 10, 300, 8, true, 2, 806930667457468761ULL, 11049990803525173521ULL},
         {{}, 11, 120, 8, false, 2, 12321461256949948138ULL, 10204589984472843127ULL},
         {{}, 12, 40, 4, true, 2, 8870977310797312333ULL, 14227158573731025799ULL},
-        {{}, 13, 1, 1, false, 2, 5022441393210977461ULL, 11426144478188427520ULL},
+        {{}, 13, 1, 1, false, 2, 5022441393210977461ULL, 18111885361102029626ULL},
         {{0, 1, 2, 3, 4, 5, 6, 7}, 14, 120, 8, false, 4, 3515054681856027452ULL, 1786630946358953627ULL},
         {{0, 1}, 15, 200, 8, false, 0, 4891337881335202103ULL, 10458809685307959029ULL},
     };
@@ -558,6 +558,19 @@ TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
         MiniMapForgetWorld(world.get());
         EditorOptions().rockOnSteep = false;
         const uint64_t part = EveryDerivedLayerHash();
+        // The pass rewrote cells around the rectangle too, some only in their types: the regions are those a rebuild
+        // of the whole map (a loaded game) makes of the same cells, costs of their links included.
+        const auto regions = []
+        {
+            std::vector<int64_t> values;
+            testsupport::MixRegionLists(0, Side / route::ChunkSize, [&](int64_t value) { values.push_back(value); });
+            const uint8_t* numbers = &CellLayers().region[0][0][0];
+            values.insert(values.end(), numbers, numbers + sizeof(CellLayers().region[0]));
+            return values;
+        };
+        const std::vector<int64_t> changed = regions();
+        world->RebuildRegions(world->m_rect, 0);
+        EXPECT_EQ(changed, regions()) << c.seed;
         // The minimap hears of every cell whose surface kind or resources the change rewrote.
         const std::set<std::pair<int32_t, int32_t>> drawn = DrawnCells(calls);
         for (int32_t i = 0; i < CCellLayers::Cells; ++i)
@@ -720,13 +733,13 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
         uint64_t notices;
     } cases[] = {
         {41, 1, 0, 0, 1, 1, 0, false, 12, 8159770980836227576ULL, 1998499059907853093ULL},
-        {42, 1, 0, 3, 1, 1, 0, false, 0, 7912591545681482127ULL, 8320940813969881990ULL},
+        {42, 1, 0, 3, 1, 1, 0, false, 0, 5003572259928472424ULL, 8320940813969881990ULL},
         {43, 1, 0, 0, 2, 3, 0, true, 30, 16831788700706355296ULL, 308192535842754441ULL},
         {44, 120, 30, 2, 3, 2, 0, false, 8, 5451862120472197200ULL, 789158368819505652ULL},
         {45, 200, 0, 0, 8, 1, 0, false, 0, 13095336046745488928ULL, 10857864921693398175ULL},
         {46, 1, 12, 0, 2, 4, 0x01, true, 20, 13304859668895776184ULL, 6274843100672062350ULL},
         {47, 60, 20, 3, 2, 5, 0x08, false, 0, 7568881421423797045ULL, 3993144206154787433ULL},
-        {48, 95, 0, 7, 1, 1, 0, false, 0, 11392780478529097935ULL, 8206152654719221111ULL},
+        {48, 95, 0, 7, 1, 1, 0, false, 0, 5673514353197570651ULL, 8206152654719221111ULL},
         {49, 1, 40, 6, 2, 2, 0x40, true, 40, 12888101273892680034ULL, 18259373851335814143ULL},
     };
     files.AddTileSet("BARE", {}, TestGuid(60));
@@ -848,9 +861,8 @@ TEST_F(TerrainRules, SmallEditsOnATilelessMapKeepTheirLayers)
         const int32_t kind = next() % 3;
         h = static_cast<uint16_t>(kind == 0 ? h + 300 : kind == 1 ? h - 170 : 2048);
         const int32_t w = 1 + next() % 3;
-        world->ApplyTerrainChange(CInt4(std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + w, Side),
-                                        std::min(y + w, Side)),
-                                  0, 0, 0xFF00);
+        world->ApplyTerrainChange(
+            CInt4(std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + w, Side), std::min(y + w, Side)), 0, 0, 0xFF00);
         hash = hash * 1099511628211ULL ^ EveryDerivedLayerHash();
     }
     terrain::ResetSettings();

@@ -53,6 +53,33 @@ uint32_t Occupancy(int32_t x, int32_t y, int32_t level)
     return (CellLayers().cellWord[CellIndex(x, y)] >> (12 + 3 * level)) & 7;
 }
 
+// The bits of a cell word that a level's regions read, but for the occupancy: level 0 its type and passage bits,
+// level 1 its passage bits and the tunnel floor (the level's type).
+uint32_t RegionBitsOf(uint32_t word, int32_t level)
+{
+    return level == 0 ? word & 0xFFu : word & (TunnelFloor | 0xF00u);
+}
+
+// The cells as each chunk's last build of a level read them, packed into a byte: level 0 as they stand, level 1 the
+// passage bits in the low half and the tunnel floor above.
+uint8_t s_builtCells[CCellLayers::Levels][CCellLayers::Cells] = {};
+
+uint8_t BuiltCellByte(uint32_t word, int32_t level)
+{
+    const uint32_t bits = RegionBitsOf(word, level);
+    return static_cast<uint8_t>(level == 0 ? bits : (bits >> 8 & 0xFu) | (bits & TunnelFloor) >> 15);
+}
+
+void KeepBuiltCells(int32_t cx, int32_t cy, int32_t level)
+{
+    const uint32_t* words = CellLayers().cellWord;
+    for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
+    {
+        for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)
+            s_builtCells[level][CellIndex(x, y)] = BuiltCellByte(words[CellIndex(x, y)], level);
+    }
+}
+
 bool InChunk(int32_t x, int32_t y, int32_t cx, int32_t cy)
 {
     return x >= cx * ChunkSize && x < (cx + 1) * ChunkSize && y >= cy * ChunkSize && y < (cy + 1) * ChunkSize;
@@ -493,8 +520,7 @@ constexpr size_t MaxChunkKeysMet = 1u << 14;
 bool ChunkKeyOf(int32_t cx, int32_t cy, int32_t level, CChunkKey& key)
 {
     const uint32_t* words = CellLayers().cellWord;
-    // The level's type (level 1: the tunnel floor bit) and links; without obstacle cells the occupancy is not read.
-    const uint32_t mask = level == 0 ? 0xFFu : TunnelFloor | 0xF00u;
+    // Without obstacle cells the occupancy is not read.
     const uint32_t occupancyShift = 12 + 3 * static_cast<uint32_t>(level);
     key[0] = static_cast<uint32_t>(level);
     bool obstacle = false;
@@ -504,7 +530,7 @@ bool ChunkKeyOf(int32_t cx, int32_t cy, int32_t level, CChunkKey& key)
         uint32_t* out = key.data() + 1 + y * ChunkSize;
         for (int32_t x = 0; x < ChunkSize; ++x)
         {
-            out[x] = row[x] & mask;
+            out[x] = RegionBitsOf(row[x], level);
             obstacle |= ((row[x] >> occupancyShift) & 7) == ObstacleOccupancy;
         }
     }
@@ -582,6 +608,7 @@ bool IsChunkBuildAsKept(int32_t cx, int32_t cy, int32_t level, const SChunkBuild
 int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
 {
     ClearChunkRegions(cx, cy, level);
+    KeepBuiltCells(cx, cy, level);
     static CChunkKey key;
     if (!s_copies || !ChunkKeyOf(cx, cy, level, key))
     {
@@ -618,6 +645,44 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
         s_chunkBuilds.clear();
     KeepChunkBuild(cx, cy, level, s_chunkBuilds[key]);
     return 1;
+}
+
+void ForgetBuiltCells()
+{
+    std::memset(s_builtCells, 0, sizeof(s_builtCells));
+}
+
+CInt4 ChangedChunkCells(const CInt4& rect, int32_t level)
+{
+    CInt4 changed(0, 0, 0, 0);
+    const int32_t left = std::max(rect.left, 0);
+    const int32_t top = std::max(rect.top, 0);
+    const int32_t right = std::min(rect.right, CCellLayers::Size);
+    const int32_t bottom = std::min(rect.bottom, CCellLayers::Size);
+    if (left >= right || top >= bottom)
+        return changed;
+    const uint32_t* words = CellLayers().cellWord;
+    const uint8_t* built = s_builtCells[level];
+    for (int32_t cy = top / ChunkSize; cy <= (bottom - 1) / ChunkSize; ++cy)
+    {
+        for (int32_t cx = left / ChunkSize; cx <= (right - 1) / ChunkSize; ++cx)
+        {
+            bool differs = false;
+            for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize && !differs; ++y)
+            {
+                for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize && !differs; ++x)
+                    differs = BuiltCellByte(words[CellIndex(x, y)], level) != built[CellIndex(x, y)];
+            }
+            if (!differs)
+                continue;
+            const CInt4 chunk(cx * ChunkSize, cy * ChunkSize, (cx + 1) * ChunkSize, (cy + 1) * ChunkSize);
+            changed = changed.left >= changed.right
+                          ? chunk
+                          : CInt4(std::min(changed.left, chunk.left), std::min(changed.top, chunk.top),
+                                  std::max(changed.right, chunk.right), std::max(changed.bottom, chunk.bottom));
+        }
+    }
+    return changed;
 }
 
 namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CInt4.h"
 #include "world/route/CPathRegion.h"
 
 #include <cstdint>
@@ -31,6 +32,12 @@ CPathRegion* RegionAt(int32_t x, int32_t y, int32_t level, int32_t slice);
 
 // Dismantles and rebuilds one chunk's regions. Answers 1.
 int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level);
+// The chunks touching the rectangle that hold a cell reading otherwise than when the chunk's regions of the level
+// were last built (its type, passage bits or tunnel floor as those regions see them): the cells of the smallest
+// block of chunks holding them all, empty when there are none.
+CInt4 ChangedChunkCells(const CInt4& rect, int32_t level);
+// Forgets what every chunk's last build read, as at start-up (tests reset the cell layers with it).
+void ForgetBuiltCells();
 // Dismantles a chunk's regions and clears its cells in both slices of the level.
 void ClearChunkRegions(int32_t cx, int32_t cy, int32_t level);
 // Links the touching same-class regions of two adjacent chunks.

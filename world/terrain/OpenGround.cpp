@@ -15,7 +15,7 @@ namespace terrain
 namespace
 {
 
-constexpr int32_t MaxRadius = 2;
+constexpr int32_t MaxRadius = OpenGroundReach;
 constexpr int32_t DirectionCount = 8;
 // The walks hold as many steps as a packed stack of this many directions per word would.
 constexpr int32_t DirectionsPerWord = 10;

@@ -132,6 +132,8 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
 void RemoveDryWater(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& removed);
 // Under-liquid and shore cells of x0..x1, y0..y1 (inclusive).
 void UpdateWaterCells(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t liquidKind);
+// How far beyond x0..x1, y0..y1 the open-ground update writes cells, at the most.
+constexpr int32_t OpenGroundReach = 2;
 // Open ground, open sand and open deep water around x0..x1, y0..y1 (inclusive) for the diameter.
 void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t diameter);
 // Closes the small components of linked cells that start in x0..x1, y0..y1 (inclusive): land becomes type 15,
