@@ -99,8 +99,8 @@ fi
 
 # Then the computer players' battle (Levels\AIBattle.mis with its game type AIBattle): side 0 is the player's, sides 1
 # and 3 play the Aggressive computer player and side 2 the Builder; each side starts with a headquarters, a Carpenter,
-# a harvester and six fighters in its corner. The computer players build, train, gather and fight each other (they
-# spare the player's side) for 10,000 ticks, unpaced; the mission script shows its briefing in the console line, sets
+# a harvester and six fighters in its corner. The computer players build, train, gather and fight each other (sides
+# 2 and 3 take the player's side for neutral, side 1 fights it) for 10,000 ticks, unpaced; the mission script shows its briefing in the console line, sets
 # the goals, pays a supply every 1,500 ticks and puts sides without units and buildings out of the game. Side 0 raids
 # side 1's base: its units gather west of it at tick 2600, and at tick 3000 its fighters attack side 1's headquarters
 # while its workers wait there. At tick 9890 the

@@ -48,12 +48,12 @@ constexpr int32_t Raiders = 6;
 // The platoons' fight command.
 constexpr int32_t FightCommand = 122;
 
-// Thresholds at or below the first passing run, whose summaries at tick 9,890 gave for sides 1, 2 and 3: buildings
-// built beyond the headquarters 3, 4 and 4; units created beyond the mission's 8: 9, 31 and 30; harvested money 477,
-// 1,510 and 1,176; units of other computer sides destroyed 2, 18 and 13. Side 1 sent a platoon to the raided
-// headquarters' cell 204 ticks after the raid; side 0 lost 7 of its units. Each computer side built and created at
-// least this many more than the mission placed, and side 1's defence answered the raid within DefenceTicks with a
-// platoon ordered within DefenceCells of the raided spot.
+// Thresholds at or below a passing run, whose summaries at tick 9,890 gave for sides 1, 2 and 3: buildings built
+// beyond the headquarters 4, 6 and 6; units created beyond the mission's 8: 9, 31 and 27; harvested money 497, 1,448
+// and 1,131; units of other computer sides destroyed 1, 20 and 9. Sides 2 and 3 take side 0 for neutral; side 1, the
+// raided one, fought side 0's raid (side 0 lost 6 of its units) and was put out of the game. Each computer side built
+// and created at least this many more than the mission placed, and side 1's defence answered the raid within
+// DefenceTicks with a platoon ordered within DefenceCells of the raided spot.
 constexpr int32_t LeastBuilt = 2;
 constexpr int32_t LeastCreated = 8;
 constexpr uint32_t DefenceTicks = 300;
