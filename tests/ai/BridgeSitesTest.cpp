@@ -3,7 +3,10 @@
 // layout of one piece, and what a damaged save leaves of a site.
 #include "ai/CAIPlayer.h"
 #include "ai/tasks/Bridges.h"
+#include "core/CRefPtr.h"
 #include "objects/CCommand.h"
+#include "objects/CMapObject.h"
+#include "objects/CellLookups.h"
 #include "tests/ai/AITestSupport.h"
 #include "tests/ai/BridgeFixture.h"
 #include "tests/support/CorpusSeeds.h"
