@@ -5,9 +5,11 @@
 #include "ai/tasks/Bridges.h"
 #include "ai/tasks/SiteSearch.h"
 #include "ai/tasks/Workers.h"
+#include "core/TraceLog.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "objects/CGeneric.h"
+#include "objects/CParRecord.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/CScriptedActive.h"
 #include "players/CPlayer.h"
@@ -149,6 +151,9 @@ void CAIPlayer::SendBuilders(int32_t x, int32_t y, int32_t level, int32_t count)
         if (chosen == nullptr)
             return;
         aiworkers::OrderAtCell(chosen, aiworkers::CommandMoveEx, x, y, level, aiworkers::BuilderMoveTag);
+        const CParRecord* type = chosen->GetTypeRecord();
+        TraceLog("Computer player %d: %s sent to the bridge's bank at %d,%d\n", m_pPlayer->GetNumber(),
+                 type != nullptr && type->GetName() != nullptr ? type->GetName() : "?", x, y);
         if (eligible == 1)
             return;
     }

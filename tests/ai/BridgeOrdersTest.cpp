@@ -93,6 +93,35 @@ TEST_F(BridgeOrderWork, AnAffordableBridgeIsPlacedWholeAndCanBeWalked)
     EXPECT_EQ(TypeAt(26, 40), aibridge::PieceCellType);
 }
 
+TEST_F(BridgeOrderWork, ADestroyedPieceOfACrossingIsRememberedAndPutBackFirst)
+{
+    CAIOrder order = Order(Row(23, 29, 30));
+    int32_t waiting = 0;
+    ASSERT_EQ(m_ai->ExecuteBridgeOrder(order, waiting), 1);
+    ASSERT_TRUE(Across());
+    // The computer player hears of its side's losses once it is set up.
+    m_ai->m_dwState &= ~(CAIPlayer::StateSkipStep | CAIPlayer::StateSetUpPending);
+    CRefPtr<CMapObject> middle;
+    GetObjectInCell(26, 30, 0, middle, nullptr);
+    ASSERT_NE(middle.Get(), nullptr);
+    // All its hit points at once, as a script's kill takes them.
+    middle->Hit(middle->GetPosition(), -1, nullptr, 0);
+    EXPECT_FALSE(middle->IsActive());
+    EXPECT_FALSE(Across());
+    ASSERT_EQ(m_ai->m_aMissingSites2.GetSize(), 1);
+    EXPECT_EQ(Cells(m_ai->m_aMissingSites2[0].positions), (std::vector<CShort3>{At(26, 30)}));
+    EXPECT_EQ(CountRememberedLosses(At(26, 30), m_ai->m_aBridgeLossMemory), 1);
+
+    // The planner's crossing route passes the gap: the lost piece becomes the next bridge order.
+    Starts(12, 30, 40, 30);
+    m_ai->PlanCrossing();
+    ASSERT_EQ(BridgeOrders().size(), 1u);
+    EXPECT_EQ(Cells(BridgeOrders()[0]->pending), (std::vector<CShort3>{At(26, 30)}));
+    EXPECT_TRUE(m_ai->m_aMissingSites2.IsEmpty());
+    m_ai->ExecuteOrders();
+    EXPECT_TRUE(Across());
+}
+
 TEST_F(BridgeOrderWork, MoneyForTwoOfFivePiecesPlacesTwoAndWaits)
 {
     m_side->m_money = 40.0f;
