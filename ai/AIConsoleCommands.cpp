@@ -15,6 +15,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "world/route/RegionGraph.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,8 @@ namespace
 
 // The command that the platoons take as their mode (its value in the first byte of its first position).
 constexpr uint16_t PlatoonModeCommand = 128;
+// The movement layer of the region graph that units walk on.
+constexpr int32_t GroundLayer = 0;
 
 void TellLine(const CStr& line)
 {
@@ -66,6 +69,35 @@ CStr PlatoonRoles(const CAIPlayer& ai, const CAIPlatoon* platoon)
     if (ai.m_aDefensivePlatoons.FindObject(platoon) >= 0)
         roles += " defensive";
     return roles;
+}
+
+// The bridge sites of each list, the cells of the bridge orders still to build and built, and whether the main enemy
+// can be reached on the ground from the start point now (-1 without a main enemy).
+CStr DescribeBridges(CAIPlayer& ai)
+{
+    int32_t orders = 0;
+    int32_t pending = 0;
+    int32_t done = 0;
+    for (const CAIOrder& order : ai.m_aOrders)
+    {
+        if (order.kind != CAIOrder::KindBridge)
+            continue;
+        ++orders;
+        pending += order.pending.GetSize();
+        done += order.done.GetSize();
+    }
+    int32_t reachable = -1;
+    if (ai.m_nMainEnemy >= 0)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        ai.GetPlayerPosition(ai.m_nMainEnemy, x, y);
+        reachable = route::IsReachable(GroundLayer, 0, ai.m_nStartX, ai.m_nStartY, 0, x, y, 0);
+    }
+    return StrFormat(" bridges: sites missing %d/%d, standing %d/%d (kind 1/2), bridge orders %d with %d cells "
+                     "pending and %d done, main enemy reachable %d",
+                     ai.m_aMissingSites1.GetSize(), ai.m_aMissingSites2.GetSize(), ai.m_aStandingSites1.GetSize(),
+                     ai.m_aStandingSites2.GetSize(), orders, pending, done, reachable);
 }
 
 } // namespace
@@ -133,7 +165,7 @@ std::vector<CStr> DescribeAIPlayer(int32_t number)
 {
     std::vector<CStr> lines;
     const CStr head = StrFormat("%s %d:", ConsoleNames::AIStatus, number);
-    const CAIPlayer* ai = ViewedAI(number);
+    CAIPlayer* ai = ViewedAI(number);
     if (ai == nullptr)
     {
         lines.push_back(head + " no such player in the world shown");
@@ -160,6 +192,7 @@ std::vector<CStr> DescribeAIPlayer(int32_t number)
                                      kinds[CAIOrder::KindBuilding], kinds[CAIOrder::KindRoad],
                                      kinds[CAIOrder::KindUnit], kinds[CAIOrder::KindBridge],
                                      kinds[CAIOrder::KindEquipment], other));
+    lines.push_back(head + DescribeBridges(*ai));
     const int32_t platoons = ai->m_pPlatoons != nullptr ? ai->m_pPlatoons->GetSize() : 0;
     lines.push_back(head + StrFormat(" platoons %d", platoons));
     for (int32_t i = 0; i < platoons; ++i)
@@ -242,6 +275,6 @@ void RegisterAIConsoleCommands()
     CConsoleVar status;
     status.InitCommandRetIntInt(ConsoleNames::AIStatus, AIStatusCommand)
         .SetHelp("Traces the state of player N's computer player: state, switches, main enemy, orders by kind, "
-                 "platoons with their members, bases.");
+                 "bridge sites and orders, platoons with their members, bases.");
     RegisterConsoleVar(status);
 }

@@ -562,6 +562,37 @@ public:
     int32_t ChooseTowerType(int32_t counter);
     // ---- end of towers ----
 
+    // ---- Bridges (ai/tasks/BridgeSites.cpp, BridgePlanner.cpp, BridgeRebuilding.cpp, BridgeOrders.cpp) ----
+    // SetBridgeLayout is a start task, RebuildBridges and PlanCrossing are think tasks; AddToSites and
+    // AddPieceToSites (with the notifications) file lost pieces into sites of touching pieces.
+    //
+    // The bridge piece type of the side's race (the type its side-level command 347 places), -1 when it has none.
+    int32_t GetBridgeType() const;
+    // The cell at which a piece whose footprint rectangle begins at (left, top) stands.
+    void GetPlacementCell(int32_t left, int32_t top, int32_t& x, int32_t& y) const;
+    // The footprint rectangle of a piece placed at the cell.
+    CInt4 GetPieceRect(int32_t x, int32_t y) const;
+    // Moves the pieces of one kind's sites between the missing and the standing list by what the map shows now.
+    void SortSites(CAIBridgeSiteList& missing, CAIBridgeSiteList& standing);
+    // Whether a piece can stand at the cell inside the area, the edges of edgeMask exempt from the land test (they
+    // adjoin the piece before it): 1 or 0, with blocked set when units that can move away are in the way and
+    // landEdges the piece's edges on land (1 top, 2 bottom, 4 left, 8 right). A level other than 0 refuses.
+    int32_t TestBridgePiece(int32_t x, int32_t y, int32_t level, const CInt4& area, int32_t edgeMask, int32_t& blocked,
+                            int32_t& landEdges) const;
+    // Files a bridge order of the kind whose pending cells are the chain's; with the task switch 0x4 builders go to
+    // the bank cell (two for more than two pieces), and a defender goes there.
+    void FileBridgeOrder(const CShort3Array& chain, int32_t kind, const CShort3& bank);
+    // A bridge order for each site of the list that lies near the route and can be built from one of its ends: 1
+    // when one was filed.
+    int32_t RebuildAlongRoute(const CAIRoute& route, CAIBridgeSiteList& missing, int32_t kind);
+    // Places the pieces of a bridge order the side can pay for, with command 347: 1 when the order is finished, 0
+    // while it goes on (waiting set when the money is missing).
+    int32_t ExecuteBridgeOrder(CAIOrder& order, int32_t& waiting);
+    // Sends up to count of the nearest idle builders to the first free ground near the cell (command 8, tagged as
+    // a builder's move).
+    void SendBuilders(int32_t x, int32_t y, int32_t level, int32_t count);
+    // ---- end of bridges ----
+
     // Orders of the script natives: the main enemy, and attacks on a point by the platoons or every unit.
     void SetMainEnemy(int32_t number);
     void Attack(int32_t x, int32_t y, int32_t level);

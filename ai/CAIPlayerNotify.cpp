@@ -266,8 +266,10 @@ void CAIPlayer::OnBridgeConstructionLost(CGeneric* construction)
         return;
     CInt4 rect;
     passive->GetFootprintRect(rect);
-    const CShort3 cell(static_cast<int16_t>(rect.left - m_rcBridgePiece.left + 128),
-                       static_cast<int16_t>(rect.top - m_rcBridgePiece.top + 128),
+    int32_t x = 0;
+    int32_t y = 0;
+    GetPlacementCell(rect.left, rect.top, x, y);
+    const CShort3 cell(static_cast<int16_t>(x), static_cast<int16_t>(y),
                        static_cast<int16_t>(passive->GetPosition().GetLevel()));
     RememberPlace(cell, LossBaseRadius, LossMaxRadius, BridgeLossLifetime, m_aBridgeLossMemory);
     // A piece of a bridge order goes back to the order's pending positions, unless it came back too often or too

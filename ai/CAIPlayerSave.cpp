@@ -202,4 +202,20 @@ void CAIPlayer::BoundLoadedValues()
     // The tower rotations take remainders that index the side and the tower types: never below 0.
     for (int32_t* counter : {&m_nTowerTypeCounter, &m_nTowerSideCounter, &m_nTowerCounter})
         *counter = std::max(*counter, 0);
+    // A bridge site's positions and rectangles are walked together: a site keeps as many pieces as its shorter list
+    // holds, and a site left without pieces goes.
+    for (CAIBridgeSiteList* sites : {&m_aMissingSites1, &m_aStandingSites1, &m_aMissingSites2, &m_aStandingSites2})
+    {
+        for (int32_t k = 0; k < sites->GetSize();)
+        {
+            CAIBridgeSite& site = (*sites)[k];
+            const int32_t pieces = std::min(site.positions.GetSize(), site.rectangles.GetSize());
+            site.positions.SetSize(pieces, -1, 1);
+            site.rectangles.SetSize(pieces, -1, 1);
+            if (pieces == 0)
+                sites->RemoveAt(k);
+            else
+                ++k;
+        }
+    }
 }

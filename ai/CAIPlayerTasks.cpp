@@ -53,7 +53,3 @@ void CAIPlayer::GetPlayerPosition(int32_t playerNumber, int32_t& x, int32_t& y)
     x = (m_rcMap.left + m_rcMap.right) / 2;
     y = (m_rcMap.top + m_rcMap.bottom) / 2;
 }
-
-void CAIPlayer::SetBridgeLayout() {}
-void CAIPlayer::RebuildBridges() {}
-void CAIPlayer::PlanCrossing() {}

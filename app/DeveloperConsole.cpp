@@ -6,6 +6,7 @@
 #include "app/DebugObjectCommands.h"
 #include "app/DebugWorldCommands.h"
 #include "app/AreaSceneCommand.h"
+#include "app/DestroyAtCommand.h"
 #include "app/EffectCommand.h"
 #include "app/PlayerSettings.h"
 #include "app/state/CGame.h"
@@ -281,4 +282,5 @@ void RegisterDeveloperConsoleEntries()
     RegisterDebugLevelCommands();
     RegisterEffectCommand();
     RegisterAreaSceneCommand();
+    RegisterDestroyAtCommand();
 }

@@ -43,6 +43,9 @@ inline constexpr char GameManTower[] = "Game.ManTower";
 inline constexpr char GameIdleEncounter[] = "Game.IdleEncounter";
 // A side's air strike (not for scripts): "Game.Bomb SIDE X Y TYPE COUNT RADIUS DELAY [CARRIER]".
 inline constexpr char GameBomb[] = "Game.Bomb";
+// Kills the object that stands on a cell of level 0 of the shown world (debugging switch, not for scripts):
+// "Game.DestroyAt X Y".
+inline constexpr char GameDestroyAt[] = "Game.DestroyAt";
 // Gives every unit of TYPE of a side the unit script "Scripts\Units\FILE.kco" (not open to scripts):
 // "Game.AttachScript SIDE TYPE FILE".
 inline constexpr char GameAttachScript[] = "Game.AttachScript";

@@ -1340,6 +1340,7 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateAIPlayerDemo", "Demo computer"},
         {"translateAIPlayerAggressive", "Aggressive computer"},
         {"translateAIPlayerBuilder", "Builder computer"},
+        {"translateAIPlayerBridges", "Bridge-building computer"},
         {"translateDefeatMessage", "You have been defeated."},
         {"translateVictoryMessage", "You are victorious!"},
         {"translateEliminatedMessage", "<%0> is out of the game."},
@@ -2250,6 +2251,11 @@ const char kBuilderAIPlayerText[] =
 const char kAIBattleGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9401";
 const char kAggressiveAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9402";
 const char kBuilderAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9403";
+// The computer player of the river mission ("Levels\\AIRiver.mis"), which bridges the water on its way to its enemy.
+const char kBridgesAIPlayerText[] =
+#include "SetupBridgesText.inc"
+    ;
+const char kBridgesAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8b16";
 // The network set-up pages' skirmish: "Scripts\GameTypes\Skirmish.kco" (tools/data/scripts/GameTypes/Skirmish.kas),
 // an official game type.
 const char kNetSkirmishGameTypeText[] =
@@ -2379,6 +2385,8 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
          GameTypeScriptWord, "translateGameTypeSkirmish"},
         {kIdleAIPlayerText, "Idle.kas", "Scripts\\AIPlayers\\Idle.kco", kIdleAIPlayerGuid, 0, "translateAIPlayerIdle"},
         {kDemoAIPlayerText, "Demo.kas", "Scripts\\AIPlayers\\Demo.kco", kDemoAIPlayerGuid, 0, "translateAIPlayerDemo"},
+        {kBridgesAIPlayerText, "Bridges.kas", "Scripts\\AIPlayers\\Bridges.kco", kBridgesAIPlayerGuid, 0,
+         "translateAIPlayerBridges"},
         {kBowmanScriptText, "Bowman.kas", "Scripts\\Units\\Bowman.kco", kBowmanScriptGuid, UnitScriptWord, nullptr},
         {kNetSkirmishGameTypeText, "Skirmish.kas", "Scripts\\GameTypes\\Skirmish.kco", kNetSkirmishGameTypeGuid,
          GameTypeScriptWord, "translateGameTypeSkirmish"},
@@ -3126,6 +3134,59 @@ void AddDemoTunnels(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
     archives[StrArchiveTerrainPictures].push_back(std::move(tunnels));
 }
 
+// The river mission "Levels\AIRiver.lnd" / ".mis", 64 x 64 cells with a border of 8: deep water five cells wide
+// runs from the north to the south of the map (columns 30 to 34) with no ford, between banks that slope down to it
+// (columns 29 and 35). Side 1, a computer player of "Scripts\AIPlayers\Bridges.kco" (tools/data/scripts/AIPlayers/
+// Bridges.kas), has its headquarters and two Masons on the west bank; side 0, the human side that only watches, has
+// its headquarters on the east bank. The computer player bridges the river with pontoons to reach it.
+constexpr int32_t RiverSize = 64;
+constexpr int32_t RiverBorder = 8;
+constexpr int32_t RiverWestBank = 29;
+constexpr int32_t RiverWidth = 5;
+// The banks fall 150 below the ground to the river's edge and as much again to its bed, each within what a cell may
+// fall and still be walked; the water stands 262 above the bed, deep water.
+constexpr int32_t RiverGround = 2048;
+constexpr int32_t RiverBankHeight = RiverGround - 150;
+constexpr int32_t RiverBed = RiverBankHeight - 150;
+constexpr int32_t RiverSurface = RiverBed + 262;
+
+bool AddRiverMission(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    SLevelSpec level;
+    level.name = "AIRiver";
+    level.width = RiverSize;
+    level.height = RiverSize;
+    level.border = RiverBorder;
+    // The outer rectangle's inner corners make the sloping banks, the inner one's the bed; both reach past the
+    // map's north and south edges so that every corner between them is under water.
+    level.rivers.push_back({RiverWestBank, -1, RiverWidth + 2, RiverSize + 2, RiverBankHeight, RiverSurface});
+    level.rivers.push_back({RiverWestBank + 1, -1, RiverWidth, RiverSize + 2, RiverBed, RiverSurface});
+    level.guid = GuidFromFileName("Levels\\AIRiver.lnd");
+    SMissionSpec mission;
+    mission.name = "AIRiver";
+    mission.players.push_back({0, 44, 32});
+    mission.players.push_back({1, 18, 32});
+    mission.objects.push_back("Building 42, 31, 0, 0, -1, -1, -1, 0, 100 DevHeadquarters");
+    mission.objects.push_back("Building 16, 31, 0, 0, -1, -1, -1, 1, 100 DevHeadquarters");
+    mission.objects.push_back("21, 29, 0, 64, 1, 100 Mason");
+    mission.objects.push_back("21, 35, 0, 64, 1, 100 Mason");
+    mission.guid = GuidFromFileName("Levels\\AIRiver.mis");
+    SWrittenFile land;
+    SWrittenFile missionFile;
+    std::string error;
+    if (!WriteLevelFile(level, StandardTerrain(), land, error) ||
+        !WriteMissionFile(mission, land.whole, missionFile, error))
+    {
+        std::fprintf(stderr, "make-devdata: the river level cannot be written: %s\n", error.c_str());
+        return false;
+    }
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\AIRiver.lnd", level.guid.ToText().data(), land.typeWord, land.body));
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\AIRiver.mis", mission.guid.ToText().data(), missionFile.typeWord, missionFile.body));
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     TraceLogToStandardError();
@@ -3184,6 +3245,8 @@ int main(int argc, char** argv)
     if (!AddDemoCampaign(contents))
         return 1;
     if (!AddOutpostMission(contents))
+        return 1;
+    if (!AddRiverMission(contents))
         return 1;
     if (!AddDemoInterfaceSets(contents))
         return 1;

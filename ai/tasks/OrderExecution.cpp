@@ -131,8 +131,11 @@ void CAIPlayer::ExecuteOrders()
                     stop = 0;
                 break;
             case CAIOrder::KindBridge:
-                // Bridges have no executor yet: their orders wait and expire by age.
+            {
+                CTimerScope timing(Timer_AIPlayer_Bridges);
+                done = ExecuteBridgeOrder(order, stop);
                 break;
+            }
             case CAIOrder::KindEquipment:
             {
                 int32_t carriedOut = 0;

@@ -873,11 +873,13 @@ void CPassive::TellComputerPlayersOfRemoval()
 int32_t CPassive::UnregisterNet(int32_t mode)
 {
     AddRef();
-    const bool wasPlaced = IsPlaced() && IsActive();
+    // A destroyed object (no longer active by now) leaves the map as one taken away does: its cells are freed, and
+    // the computer players hear of its walkways.
+    const bool wasPlaced = IsPlaced();
     const CShort3 at = m_ptLoc;
     const int32_t kind = GetKind();
     // Computer players keep their walkways among their structures.
-    if (IsActive() && kind == 4)
+    if (wasPlaced && kind == 4)
         TellComputerPlayersOfRemoval();
     CMapObject::UnregisterNet(mode);
     if (wasPlaced)

@@ -11,8 +11,8 @@
 #include "objects/CellLookups.h"
 #include "objects/ClassIds.h"
 #include "objects/Footprints.h"
-#include "objects/buildings/CBuilding.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/placement/C10211.h"
 #include "players/CPlayer.h"
 #include "world/CellLayers.h"
@@ -165,7 +165,12 @@ void ShapeGround(const CMapObject& object, int32_t x, int32_t y, int32_t facing,
 int32_t CPassive::TestSideConnection(int32_t side, int32_t facing, int32_t, int32_t) const
 {
     const int32_t mask = m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldClosedSides, 0) & 0xF : 0;
-    return IsSideClosed(side & 3, facing, mask, 0, 0) ? 0 : 1;
+    const bool closed = IsSideClosed(side & 3, facing, mask, 0, 0);
+    // A walkway (kind 3) takes a building against a closed side. Bridge pieces (kind 4) join at their open sides,
+    // where units walk from one piece onto the next, so a bridge is built piece by piece from its bank.
+    if (GetKind() == 4)
+        return closed ? 1 : 0;
+    return closed ? 0 : 1;
 }
 
 void CPassive::ShapeGroundUnder(int32_t x, int32_t y, int32_t facing, int32_t base, int32_t landSides) const
@@ -306,7 +311,10 @@ int32_t CanPlaceBuilding(int32_t x, int32_t y, int32_t level, int32_t facing, co
 
 int32_t ChooseBuildingFacing(const CMeshInfo* mesh, int32_t landSides, int32_t height, int32_t& x, int32_t& y)
 {
-    const auto wordOf = [mesh](int32_t facing) { return mesh != nullptr ? mesh->m_footprints[(facing >> 6) & 3] : 0; };
+    const auto wordOf = [mesh](int32_t facing)
+    {
+        return mesh != nullptr ? mesh->m_footprints[(facing >> 6) & 3] : 0;
+    };
     CInt4 reference;
     ::GetFootprintRect(reference, x, y, 0, wordOf(0));
     int32_t facing = 0;
@@ -346,7 +354,8 @@ int32_t ChooseBuildingFacing(const CMeshInfo* mesh, int32_t landSides, int32_t h
                     continue;
                 auto* passive = dynamic_cast<CPassive*>(piece.Get());
                 if (passive == nullptr || (passive->GetKind() != 3 && passive->GetKind() != 4) ||
-                    std::abs((passive->GetPosition().GetUZ() & shorecells::WaterMask) - height) >= shorecells::PieceReach)
+                    std::abs((passive->GetPosition().GetUZ() & shorecells::WaterMask) - height) >=
+                        shorecells::PieceReach)
                     continue;
                 if (shorecells::PieceClosedToward(passive, shorecells::OuterCode[side]))
                 {

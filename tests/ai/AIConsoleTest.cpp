@@ -237,8 +237,15 @@ TEST_F(AIConsole, StatusTracesStateSwitchesEnemyOrdersPlatoonsAndBases)
         CAIOrder order;
         order.kind = kind;
         order.id = ai->m_nNextOrderId++;
+        if (kind == CAIOrder::KindBridge)
+        {
+            order.pending.Add(CShort3(5, 6, 0));
+            order.done.Add(CShort3(4, 6, 0));
+            order.done.Add(CShort3(3, 6, 0));
+        }
         ai->m_aOrders.InsertSorted(order);
     }
+    ai->m_aMissingSites2.SetSize(2);
     auto* platoon = new CommandedPlatoon();
     platoon->CLinkObject::SetLinked();
     ai->AddPlatoon(platoon);
@@ -265,6 +272,9 @@ TEST_F(AIConsole, StatusTracesStateSwitchesEnemyOrdersPlatoonsAndBases)
     EXPECT_TRUE(has("features 0x1f65f, switches 0x2ffffff"));
     EXPECT_TRUE(has("main enemy 2"));
     EXPECT_TRUE(has("orders: building 1, road 0, unit 2, bridge 1, equipment 0"));
+    // No movement regions join the start point and the enemy's place in this world.
+    EXPECT_TRUE(has("bridges: sites missing 0/2, standing 0/0 (kind 1/2), bridge orders 1 with 1 cells pending and 2 "
+                    "done, main enemy reachable 0"));
     EXPECT_TRUE(has("platoon 0 offensive: 1 members"));
     EXPECT_TRUE(has("bases 2 (current 1)"));
     EXPECT_TRUE(has("base 1 at 40,41, slot 6"));

@@ -180,8 +180,8 @@ TEST_F(OrderExecution, AnOrderThatCannotBePaidEndsTheRun)
     EXPECT_NE(Find(peasant), nullptr);
     EXPECT_EQ(keep->GetQueue().GetSize(), 0);
 
-    // A bridge order (no executor yet) waits without stopping the run, an unknown kind and an equipment order of an
-    // item the database does not know go, and the Peasant is made.
+    // A bridge order without cells to build is finished, an unknown kind and an equipment order of an item the
+    // database does not know go, and the Peasant is made.
     m_ai->m_aOrders.SetSize(0, -1, 1);
     const int32_t bridge = File(CAIOrder::KindBridge, -1, 9, 50);
     const int32_t equipment = File(CAIOrder::KindEquipment, -1, 8, 50);
@@ -189,7 +189,8 @@ TEST_F(OrderExecution, AnOrderThatCannotBePaidEndsTheRun)
     const int32_t second = File(CAIOrder::KindUnit, Type("Peasant"), 1, 50);
     CGame::SetGameTick(80);
     m_ai->ExecuteOrders();
-    EXPECT_EQ(Ids(), (std::vector<int32_t>{bridge}));
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{}));
+    EXPECT_EQ(Find(bridge), nullptr);
     EXPECT_EQ(Find(equipment), nullptr);
     EXPECT_EQ(Find(unknown), nullptr);
     EXPECT_EQ(Find(second), nullptr);

@@ -242,13 +242,13 @@ std::map<int32_t, std::string> SummaryBySide(const std::string& trace)
 
 TEST(SkirmishInputScript, StartOnTheSetUpScreenPlaysTheLevelWithItsSidesUnits)
 {
-    // Skirmish on the main menu, the four-side level (line 5 of the list) and Start, as a first visit leaves the
+    // Skirmish on the main menu, the four-side level (line 6 of the list) and Start, as a first visit leaves the
     // screen (start positions as the level has them): side 0 is the player's and side 1 a computer player's, sides 2
     // and 3 nobody's. The level's objects of the two seated sides stand as the console's start of the same level
     // places them.
     const std::string fromSetup =
         RunSkirmishScript("until-state 4 3000\nmove 320 240\nframes 5\nclick-control 3\nframes 10\n"
-                          "click-control 1297 4\nframes 5\nclick-control 133\n"
+                          "click-control 1297 5\nframes 5\nclick-control 133\n"
                           "until-state 1 3000\nframes 5\nconsole Game.Summary\nquit\n",
                           "");
     const std::string fromConsole =
