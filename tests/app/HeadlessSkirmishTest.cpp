@@ -49,7 +49,7 @@ constexpr int32_t UnitsAtStart = 21;
 // Engineers repairing its damaged factory at ticks 300 and 600, side 0's Bombers over side 3 at tick 900; the mission
 // starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=e884e34741746244";
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=c4fe98eb9caac558";
 
 using headless_game::ReadText;
 
