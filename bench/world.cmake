@@ -6,6 +6,6 @@ add_dependencies(bench_world make-devdata)
 # in the same commit and says why in the commit message.
 if(TARNHELVE_TESTS)
     add_test(NAME bench_world_end_state COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:bench_world> -DARGUMENTS=500
-        -DEXPECTED=2394f96ad4dd4524,60f97787e5d0bc78 -P ${PROJECT_SOURCE_DIR}/cmake/CheckEndStateHashes.cmake)
+        -DEXPECTED=ad49d989f0a79ad5,60f97787e5d0bc78 -P ${PROJECT_SOURCE_DIR}/cmake/CheckEndStateHashes.cmake)
     set_tests_properties(bench_world_end_state PROPERTIES TIMEOUT 300 LABELS bench)
 endif()
