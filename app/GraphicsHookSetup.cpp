@@ -2,6 +2,7 @@
 
 #include "app/CMainWnd.h"
 #include "app/IntroVideoDecoder.h"
+#include "app/SettingsPageHooks.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -236,6 +237,7 @@ void InstallGraphicsHooks()
     InstallInterfaceSoundHooks();
     InstallInterfaceWorldHooks();
     InstallInterfaceLifecycleHooks();
+    InstallSettingsPageHooks();
     UiHooks ui = GetUiHooks();
     ui.postQuit = &PostQuitToMainWindow;
     ui.setGameRate = [](uint32_t rate)

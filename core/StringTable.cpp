@@ -42,6 +42,7 @@ constexpr StringEntry kStrings[] = {
     {5640, "Bkg%04x.tex"},
     {5641, "%s.wav"},
     {5643, "InterfaceMAINMENU"},
+    {5644, "Interface\\*.int"},
     {5645, "ButtonLC.wav"},
     {5655, "DefaultSave.tex"},
     {5888, "Video"},

@@ -27,6 +27,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
 #include "ui/RPGScreens.h"
+#include "ui/dialogs/options/CSettingsMenu.h"
 #include "ui/hud/CPointTextWindow.h"
 #include "ui/hud/CSpeechBubbleWindow.h"
 #include "ui/hud/CTalkChoiceWindow.h"
@@ -258,6 +259,11 @@ void CGameInterfaceService::ShowGameMessage(const CWStr& text)
 {
     CInterfaceService::ShowGameMessage(text);
     ::ShowGameMessage(text);
+}
+
+void CGameInterfaceService::OpenSettingsMenu()
+{
+    ShowSettingsMenu();
 }
 
 bool CGameInterfaceService::HasAllianceButton()

@@ -34,6 +34,8 @@
 #include "ui/MenuScene.h"
 #include "ui/PlayerMenu.h"
 #include "ui/SlideShowText.h"
+#include "ui/dialogs/options/COptionsPage.h"
+#include "ui/dialogs/options/CSettingsMenu.h"
 
 #include <cctype>
 #include <cstdio>
@@ -194,8 +196,8 @@ IfDialogProc ScreenHandler(int32_t screen)
     return screen == MenuScreen::Players ? &PlayerProfileDialogProc : nullptr;
 }
 
-// The screens other parts of the game show (loading, settings, statistics, video list, campaign selection): nothing
-// is shown until those parts come.
+// The screens other parts of the game show (loading, statistics, video list, campaign selection): nothing is shown
+// until those parts come.
 bool IsLeastFormScreen(int32_t screen)
 {
     switch (screen)
@@ -205,11 +207,6 @@ bool IsLeastFormScreen(int32_t screen)
         case MenuScreen::Statistics:
         case MenuScreen::VideoList:
         case MenuScreen::CampaignSelection:
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
             return true;
         default:
             return false;
@@ -570,6 +567,11 @@ int32_t ShowMenuScreen(int32_t value)
     }
     if (IsLeastFormScreen(screen))
         return 1;
+    if (IsSettingsScreen(screen))
+    {
+        ShowSettingsScreen(screen);
+        return 1;
+    }
     if (screen == MenuScreen::Lobby)
     {
         window = BuildEmptyScreen(ScreenDialogStyle, 1);
@@ -737,4 +739,5 @@ void RegisterMenuConsoleEntries()
     add(ConsoleNames::InterfaceNetworkInfoCheckBox, &settings.networkInfoCheckBox,
         "1: the network information offers its do-not-show-again box.");
     RegisterFrontEndRPGModeConsoleEntry();
+    RegisterOptionsConsoleEntries();
 }
