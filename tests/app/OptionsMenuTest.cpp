@@ -34,6 +34,16 @@ protected:
         Press(menu, SettingsMenuControl::Game);
         return Top<CGameOptionsPage>();
     }
+
+    // The game page over a running game, or the front end's game page screen.
+    CIfDialog* OpenGamePage(bool inGame)
+    {
+        if (inGame)
+            return OpenGamePageInGame();
+        CGame::WriteState(CGame::StateFrontEnd);
+        ShowMenuScreen(OptionsScreen::Game);
+        return GetCurrentScreenWindow();
+    }
 };
 
 TEST_F(OptionsMenu, InTheFrontEndEveryChoiceIsAMenuScreen)
@@ -82,15 +92,7 @@ TEST_F(OptionsMenu, EscapeDiscardsThePagesChangesAndReturnsToTheMenu)
         SCOPED_TRACE(inGame ? "in a game" : "front end");
         CloseCurrentScreenWindow();
         InterfaceOptions().reverseMouse = 0;
-        CIfDialog* page = nullptr;
-        if (inGame)
-            page = OpenGamePageInGame();
-        else
-        {
-            CGame::WriteState(CGame::StateFrontEnd);
-            ShowMenuScreen(OptionsScreen::Game);
-            page = GetCurrentScreenWindow();
-        }
+        CIfDialog* page = OpenGamePage(inGame);
         ASSERT_NE(dynamic_cast<CGameOptionsPage*>(page), nullptr);
         const CRefCountedPtr<CIfDialog> hold(page);
         Choose(page, GameOptionsControl::ReverseMouse, 1);
@@ -120,15 +122,7 @@ TEST_F(OptionsMenu, OkAppliesAndSavesOnceWhenThePageCloses)
         applied.clear();
         profile.saves = 0;
         InterfaceOptions().reverseMouse = 0;
-        CIfDialog* page = nullptr;
-        if (inGame)
-            page = OpenGamePageInGame();
-        else
-        {
-            CGame::WriteState(CGame::StateFrontEnd);
-            ShowMenuScreen(OptionsScreen::Game);
-            page = GetCurrentScreenWindow();
-        }
+        CIfDialog* page = OpenGamePage(inGame);
         ASSERT_NE(page, nullptr);
         const CRefCountedPtr<CIfDialog> hold(page);
         Choose(page, GameOptionsControl::ReverseMouse, 1);
