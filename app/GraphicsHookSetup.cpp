@@ -3,6 +3,7 @@
 #include "app/CMainWnd.h"
 #include "app/IntroVideoDecoder.h"
 #include "app/PlayerSettings.h"
+#include "app/SettingsPageHooks.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -242,6 +243,7 @@ void InstallGraphicsHooks()
     InstallInterfaceSoundHooks();
     InstallInterfaceWorldHooks();
     InstallInterfaceLifecycleHooks();
+    InstallSettingsPageHooks();
     UiHooks ui = GetUiHooks();
     ui.postQuit = &PostQuitToMainWindow;
     ui.setGameRate = [](uint32_t rate)

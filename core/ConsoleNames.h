@@ -419,6 +419,8 @@ inline constexpr char InterfaceNetworkInfo[] = "Interface.NetworkInfo";
 inline constexpr char InterfaceHideRealTimeGame[] = "Interface.HideRealTimeGame";
 inline constexpr char InterfaceNetworkInfoCheckBox[] = "Interface.NetworkInfoCheckBox";
 inline constexpr char InterfaceFrontEndRPG[] = "Interface.FrontEndRPG";
+// The keyboard options page writes its rows (command and key) to the trace log while this is 1.
+inline constexpr char InterfaceKeyListTrace[] = "Interface.KeyListTrace";
 // The in-game interface: tooltips on the interface bar's buttons, and game messages in boxes that do not hold the
 // game.
 inline constexpr char InterfaceBarTooltips[] = "Interface.BarTooltips";

@@ -45,6 +45,7 @@ constexpr StringEntry kStrings[] = {
     {5643, "InterfaceMAINMENU"},
     {5644, "InterfaceINGAME2"},
     {5645, "ButtonLC.wav"},
+    {5646, "Interface\\*.int"},
     {5655, "DefaultSave.tex"},
     {5888, "Video"},
     {5889, "%s.twv"},

@@ -82,6 +82,11 @@ void CGameSoundService::PlaySoundOfKind(void* wave, int32_t kind)
         PlayNonPositionalSound(wave, kind);
 }
 
+void CGameSoundService::SetSoundVolume(int32_t kind, int32_t volume)
+{
+    ::SetSoundVolume(kind, volume);
+}
+
 void CGameSoundService::WaveRelease(void* wave)
 {
     if (wave != nullptr)

@@ -16,6 +16,7 @@ public:
     void WaveRelease(void* wave) override;
     void PlayDialogSound(void* wave) override;
     void PlaySoundOfKind(void* wave, int32_t kind) override;
+    void SetSoundVolume(int32_t kind, int32_t volume) override;
     void SaveSoundState(CObjectArchive& archive) override;
     void PlayVoice(const CSoundSet* set, int32_t voiceKind, int32_t wounded, const CShort3* position) override;
     void PlayAnnouncement(const CSoundSet* set, int32_t kind) override;

@@ -3,6 +3,7 @@
 // whose DataPath mounts them. Every run writes the same bytes: GUIDs are fixed and the archives carry a fixed time
 // (SOURCE_DATE_EPOCH when set).
 
+#include "app/state/PlayerBanners.h"
 #include "core/CArchiveWriter.h"
 #include "core/CLanFile.h"
 #include "core/CMemoryStream.h"
@@ -25,11 +26,10 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CBmpCodec.h"
-#include "app/state/PlayerBanners.h"
 #include "graphics/services/CTextureFrame.h"
 #include "objects/CGeneric.h"
-#include "platform/GlyphRasterizer.h"
 #include "objects/ClassIds.h"
+#include "platform/GlyphRasterizer.h"
 #include "players/CLocalPlayer.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
@@ -38,6 +38,7 @@
 #include "sound/WaveFileWriter.h"
 #include "sound/WavePackFormat.h"
 #include "tools/demolayout/DemoLayouts.h"
+#include "tools/demolayout/DemoTexts.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/meshtext/DemoEffects.h"
@@ -46,9 +47,6 @@
 #include "tools/meshtext/MeshPack.h"
 #include "tools/mpegenc/LayerTwoEncoder.h"
 #include "tools/mpegenc/TuneSynth.h"
-#include "tools/twvenc/AvCodec.h"
-#include "tools/twvenc/TwvFormat.h"
-#include "tools/twvenc/Yuv.h"
 #include "tools/partext/ParText.h"
 #include "tools/soundtext/SoundSynth.h"
 #include "tools/soundtext/Speech.h"
@@ -57,6 +55,9 @@
 #include "tools/styletext/DemoSetupPictures.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
+#include "tools/twvenc/AvCodec.h"
+#include "tools/twvenc/TwvFormat.h"
+#include "tools/twvenc/Yuv.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceSet.h"
 #include "ui/KeyBindingTable.h"
@@ -393,11 +394,11 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         Coverage coverage;
         float stretch;
     } marks[] = {
-        {"Textures\\Leader.tex", Gold, &Ring, 1.0f},
-        {"Textures\\ShadowTree.tex", Black, &Blob, 1.0f}, {"Textures\\ShadowRound.tex", Black, &Blob, 1.0f},
-        {"Textures\\HeadLight.tex", White, &Glow, 1.0f},  {"Textures\\HeadLightAlpha.tex", White, &Glow, 2.0f},
-        {"Textures\\Light.tex", White, &Glow, 1.0f},      {"Textures\\Light2.tex", 0xC0E0FF, &Glow, 1.0f},
-        {"Textures\\Snow.tex", White, &Glow, 1.0f},       {"Textures\\Flare.tex", 0xC0F0FF, &Glow, 1.0f},
+        {"Textures\\Leader.tex", Gold, &Ring, 1.0f},          {"Textures\\ShadowTree.tex", Black, &Blob, 1.0f},
+        {"Textures\\ShadowRound.tex", Black, &Blob, 1.0f},    {"Textures\\HeadLight.tex", White, &Glow, 1.0f},
+        {"Textures\\HeadLightAlpha.tex", White, &Glow, 2.0f}, {"Textures\\Light.tex", White, &Glow, 1.0f},
+        {"Textures\\Light2.tex", 0xC0E0FF, &Glow, 1.0f},      {"Textures\\Snow.tex", White, &Glow, 1.0f},
+        {"Textures\\Flare.tex", 0xC0F0FF, &Glow, 1.0f},
     };
     // The shadows are laid over the ground with their alpha: their frames say so.
     for (const auto& mark : marks)
@@ -899,106 +900,6 @@ CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t
     return entry;
 }
 
-// The English name of a key from its constant name ("NUMPAD7" gives "Numpad 7", "LCONTROL" "Left Ctrl").
-std::string KeyDisplayName(const std::string& constant)
-{
-    static const std::map<std::string, std::string> names = {
-        {"ESCAPE", "Esc"},
-        {"BACK", "Backspace"},
-        {"RETURN", "Enter"},
-        {"LCONTROL", "Left Ctrl"},
-        {"RCONTROL", "Right Ctrl"},
-        {"LSHIFT", "Left Shift"},
-        {"RSHIFT", "Right Shift"},
-        {"LMENU", "Left Alt"},
-        {"RMENU", "Right Alt"},
-        {"CAPITAL", "Caps Lock"},
-        {"NUMLOCK", "Num Lock"},
-        {"SCROLL", "Scroll Lock"},
-        {"PRIOR", "Page Up"},
-        {"NEXT", "Page Down"},
-        {"SYSRQ", "Print Screen"},
-        {"LWIN", "Left Windows"},
-        {"RWIN", "Right Windows"},
-        {"APPS", "Menu"},
-        {"MULTIPLY", "Numpad *"},
-        {"SUBTRACT", "Numpad -"},
-        {"ADD", "Numpad +"},
-        {"DECIMAL", "Numpad ."},
-        {"DIVIDE", "Numpad /"},
-        {"NUMPADENTER", "Numpad Enter"},
-        {"MINUS", "-"},
-        {"EQUALS", "="},
-        {"LBRACKET", "["},
-        {"RBRACKET", "]"},
-        {"SEMICOLON", ";"},
-        {"APOSTROPHE", "'"},
-        {"GRAVE", "`"},
-        {"BACKSLASH", "\\"},
-        {"COMMA", ","},
-        {"PERIOD", "."},
-        {"SLASH", "/"},
-        {"OEM_102", "<>"},
-    };
-    const auto found = names.find(constant);
-    if (found != names.end())
-        return found->second;
-    if (constant.rfind("NUMPAD", 0) == 0 && constant.size() == 7)
-        return "Numpad " + constant.substr(6);
-    const bool functionKey = constant.size() <= 3 && constant[0] == 'F';
-    if (constant.size() == 1 || functionKey)
-        return constant;
-    std::string text = constant;
-    for (size_t i = 1; i < text.size(); ++i)
-    {
-        if (text[i] == '_')
-            text[i] = ' ';
-        else if (text[i] >= 'A' && text[i] <= 'Z')
-            text[i] = static_cast<char>(text[i] - 'A' + 'a');
-    }
-    return text;
-}
-
-// The English name of a shortcut from its name key: "translateShortcutCameraLeft" gives "Camera left".
-std::string ShortcutDisplayName(const std::string& key)
-{
-    const std::string words = key.substr(std::strlen("translateShortcut"));
-    auto upper = [](char c)
-    {
-        return c >= 'A' && c <= 'Z';
-    };
-    auto lower = [](char c)
-    {
-        return c >= 'a' && c <= 'z';
-    };
-    auto digit = [](char c)
-    {
-        return c >= '0' && c <= '9';
-    };
-    std::vector<std::string> split(1);
-    for (size_t i = 0; i < words.size(); ++i)
-    {
-        const char c = words[i];
-        const char prev = i > 0 ? words[i - 1] : 0;
-        const char next = i + 1 < words.size() ? words[i + 1] : 0;
-        const bool boundary = i > 0 && ((upper(c) && (lower(prev) || digit(prev) || (upper(prev) && lower(next)))) ||
-                                        (digit(c) && !digit(prev)));
-        if (boundary)
-            split.emplace_back();
-        split.back() += c;
-    }
-    std::string text;
-    for (size_t w = 0; w < split.size(); ++w)
-    {
-        std::string word = split[w];
-        // Words after the first are lower case, but for acronyms ("HP", "RPG").
-        if (w > 0 && !(word.size() > 1 && upper(word[1])) && upper(word[0]))
-            word[0] = static_cast<char>(word[0] - 'A' + 'a');
-        text += (w > 0 ? " " : "") + word;
-    }
-    return text;
-}
-
 // The buttons a selected building offers, the lines describing artefacts and their set pieces, and the titles of
 // the use list; every carried artefact of the demo types is named after its record without its "Dev".
 void AddBuildingButtonAndArtefactTexts(const CParFile& file,
@@ -1376,6 +1277,9 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     for (const auto& [key, text] : menuTexts)
         addText(key, text);
+    // The settings menu and its option pages.
+    for (const auto& [key, words] : DemoOptionTexts())
+        addText(key, words);
     // What the player is told: announcements, messages, the pause line, diplomacy, the talk choice tip and the
     // demo talk that "Game.PlayTalk Demo" plays (four lines).
     const std::pair<const char*, const char*> toldTexts[] = {
@@ -1868,8 +1772,8 @@ void AddSkirmishRiver(SLevelSpec& level)
     const int32_t belowFord = SkirmishFordFirstRow + SkirmishFordRows;
     level.rivers.push_back({SkirmishRiverX, SkirmishRidgeRow, SkirmishRiverWidth,
                             SkirmishFordFirstRow - SkirmishRidgeRow, SkirmishRiverBed, SkirmishRiverSurface});
-    level.rivers.push_back({SkirmishRiverX, belowFord, SkirmishRiverWidth, south - belowFord, SkirmishRiverBed,
-                            SkirmishRiverSurface});
+    level.rivers.push_back(
+        {SkirmishRiverX, belowFord, SkirmishRiverWidth, south - belowFord, SkirmishRiverBed, SkirmishRiverSurface});
 }
 
 // The skirmish's passages and special places, in the eastern half clear of the gaps, the harvest fields and the
@@ -2361,8 +2265,8 @@ bool AddProbeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
             std::fprintf(stderr, "make-devdata: %s cannot be assembled: %s\n", probe.source, problem.c_str());
             return false;
         }
-        archives[StrArchiveScripts].push_back(DemoEntry(
-            probe.name, probe.guid, 0, StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+        archives[StrArchiveScripts].push_back(
+            DemoEntry(probe.name, probe.guid, 0, StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
     }
     archives[StrArchiveScripts].push_back(
         DemoEntry("Scripts\\GameTypes\\DemoCamp", "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f9145", 0,
@@ -2810,15 +2714,26 @@ bool AddDemoInterfaceSets(std::map<int32_t, std::vector<CArchiveWriter::Entry>>&
     AddSetTextEntry(archives, "Interface\\BkgLinks.dat",
                     "// screen 0x0101 shows the first menu background\r\n"
                     "Interface\\Bkg0101.tex Interface\\Bkg0000.tex\r\n");
-    const std::pair<const char*, const char*> sets[] = {{"Interface\\InterfaceMAINMENU.int", "DemoMenu"},
-                                                        {"Interface\\InterfaceINGAME.int", "DemoGame"},
-                                                        {"Interface\\InterfaceINGAME2.int", "DemoGame"}};
-    for (const auto& [file, style] : sets)
+    // The in-game sets carry the texts the game options page shows for them; the main menu's set carries an extra
+    // value, which keeps it off that page's list.
+    struct SSetFile
     {
-        const InterfaceSetNames names = {style,          "CursorsMM",     "SetCompass",
+        const char* file;
+        const char* style;
+        const char* text;
+        uint32_t extra;
+    };
+    constexpr SSetFile sets[] = {{"Interface\\InterfaceMAINMENU.int", "DemoMenu", "", 1},
+                                 {"Interface\\InterfaceINGAME.int", "DemoGame", "translateInterfaceSetStrategy", 0},
+                                 {"Interface\\InterfaceINGAME2.int", "DemoGame", "translateInterfaceSetAdventure", 0}};
+    for (const SSetFile& set : sets)
+    {
+        const InterfaceSetNames names = {set.style,      "CursorsMM",     "SetCompass",
                                          "SetLights",    "SetGamePanels", "SetEditorPanels",
                                          "SetBarLayout", "SetBarLayout",  "SetDialogs"};
-        AddSetTextEntry(archives, file, WriteInterfaceSetText(names));
+        AddSetTextEntry(archives, set.file, WriteInterfaceSetText(names));
+        archives[StrArchiveInterface].back().displayName = set.text;
+        archives[StrArchiveInterface].back().typeWord = set.extra;
     }
 
     CRecordArray<CLanEntry> entries;
@@ -3212,9 +3127,8 @@ int main(int argc, char** argv)
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
         !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents) ||
-        !AddSkirmishBanners(contents) ||
-        !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents) || !AddDemoStyles(contents) ||
-        !AddFonts(contents))
+        !AddSkirmishBanners(contents) || !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents) ||
+        !AddDemoStyles(contents) || !AddFonts(contents))
         return 1;
     if (!AddDemoEmitters(contents))
         return 1;
@@ -3272,7 +3186,8 @@ int main(int argc, char** argv)
     out << "; Machine-wide settings of a development installation, written by make-devdata.\n"
         << "[" << GetResourceString(kStrSettingsRootKey) << "\\" << GetResourceString(kStrFileSystemKey) << "]\n"
         << GetResourceString(kStrDataPathValue) << " = sz:" << root.string() << "|"
-        << GetResourceString(kStrFolderArchives) << "/*.wd\n"
+        << GetResourceString(kStrFolderArchives)
+        << "/*.wd\n"
         // No intro videos at the start (runs of tests and checks; ./setup.sh lets a player's game show them), no
         // credits at the end and no scene behind the main menu.
         << "[" << GetResourceString(kStrSettingsRootKey) << "\\Intro]\nShowOnStart = dword:0\nShowOnEnd = dword:0\n"

@@ -29,6 +29,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
 #include "ui/RPGScreens.h"
+#include "ui/dialogs/options/CSettingsMenu.h"
 #include "ui/hud/CPointTextWindow.h"
 #include "ui/hud/CSpeechBubbleWindow.h"
 #include "ui/hud/CTalkChoiceWindow.h"
@@ -264,6 +265,11 @@ void CGameInterfaceService::ShowGameMessage(const CWStr& text)
 {
     CInterfaceService::ShowGameMessage(text);
     ::ShowGameMessage(text);
+}
+
+void CGameInterfaceService::OpenSettingsMenu()
+{
+    ShowSettingsMenu();
 }
 
 bool CGameInterfaceService::HasAllianceButton()

@@ -44,6 +44,8 @@ public:
     using CInterfaceService::ShowGameEndMessage;
     void ShowGameEndMessage(const CWStr& text, int32_t flag) override;
     void ShowGameMessage(const CWStr& text) override;
+    // The settings menu over the running game (ui/dialogs/options/CSettingsMenu.h).
+    void OpenSettingsMenu() override;
     bool HasAllianceButton() override;
     void RefreshInterfaceBar() override;
     CWStr GetWindowTooltip(int32_t window) override;

@@ -28,6 +28,7 @@
 #include "ui/InterfaceTimers.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
+#include "ui/dialogs/options/CSettingsMenu.h"
 
 #include <algorithm>
 #include <string>
@@ -265,7 +266,10 @@ int32_t InGameMenuEventProc(CIfDialog* window, int32_t event, int32_t id, int32_
             return 1;
         }
         if (id == GameMenuCommand::Options)
+        {
+            ShowSettingsMenu();
             return 1;
+        }
         if (id == GameMenuCommand::Briefing)
             ExecuteCommand(BriefingCommand);
         else if (CLocalPlayer* local = Local())

@@ -13,6 +13,7 @@ class CStream;
 struct GraphicsHooks;
 class CIfWindow;
 struct InputEvent;
+class CSettingsBlock;
 
 // Bits of the interface's flag word.
 namespace InterfaceFlag
@@ -117,6 +118,20 @@ struct UiHooks
     // The game thread's ticks a second (null: none kept, 30).
     void (*setGameRate)(uint32_t rate) = nullptr;
     uint32_t (*getGameRate)() = nullptr;
+    // The settings record the option pages edit (app/PlayerSettings.h): captured from the running game, applied
+    // (reduced 0: in full), and the defaults of its game, sound and display parts. Null: the record is left as it
+    // is and nothing is applied.
+    void (*captureSettings)(CSettingsBlock& block) = nullptr;
+    void (*applySettings)(const CSettingsBlock& block, int32_t reduced) = nullptr;
+    void (*loadGameDefaults)(CSettingsBlock& block) = nullptr;
+    void (*loadSoundDefaults)(CSettingsBlock& block) = nullptr;
+    void (*loadDisplayDefaults)(CSettingsBlock& block) = nullptr;
+    // Resizes or switches the main window to a display mode of the current adapter and resets the graphics device,
+    // reading every texture again when asked; 1 on success (null: 0). Every file texture read again (null: the
+    // texture manager's own reload).
+    int32_t (*changeDisplayMode)(int32_t width, int32_t height, int32_t bits, int32_t refresh,
+                                 int32_t reloadTextures) = nullptr;
+    void (*reloadTextures)() = nullptr;
     // Ends the process at once when the shell's option asks for quitting without ending the game first.
     void (*endProcessIfImmediate)() = nullptr;
     // The settings record of a player profile's file: read (and applied when it read whole), collected from the

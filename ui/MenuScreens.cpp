@@ -38,6 +38,8 @@
 #include "ui/dialogs/CSaveLoadDialog.h"
 #include "ui/dialogs/PlayerProfileDialog.h"
 #include "ui/profiles/CPlayerProfile.h"
+#include "ui/dialogs/options/COptionsPage.h"
+#include "ui/dialogs/options/CSettingsMenu.h"
 
 #include <cctype>
 #include <cstdio>
@@ -197,8 +199,8 @@ bool IsNetworkScreen(int32_t screen)
     return screen >= MenuScreen::Network && screen <= LastNetworkScreen;
 }
 
-// The screens other parts of the game show (loading, settings, statistics, video list, campaign selection): nothing
-// is shown until those parts come.
+// The screens other parts of the game show (loading, statistics, video list, campaign selection): nothing is shown
+// until those parts come.
 bool IsLeastFormScreen(int32_t screen)
 {
     switch (screen)
@@ -208,11 +210,6 @@ bool IsLeastFormScreen(int32_t screen)
         case MenuScreen::Statistics:
         case MenuScreen::VideoList:
         case MenuScreen::CampaignSelection:
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
             return true;
         default:
             return false;
@@ -628,6 +625,11 @@ int32_t ShowMenuScreen(int32_t value)
     }
     if (IsLeastFormScreen(screen))
         return 1;
+    if (IsSettingsScreen(screen))
+    {
+        ShowSettingsScreen(screen);
+        return 1;
+    }
     if (screen == MenuScreen::Lobby)
     {
         window = BuildEmptyScreen(ScreenDialogStyle, 1);
@@ -798,4 +800,5 @@ void RegisterMenuConsoleEntries()
     add(ConsoleNames::InterfaceNetworkInfoCheckBox, &settings.networkInfoCheckBox,
         "1: the network information offers its do-not-show-again box.");
     RegisterFrontEndRPGModeConsoleEntry();
+    RegisterOptionsConsoleEntries();
 }

@@ -124,7 +124,8 @@ int32_t CIfComboBox::Create(uint32_t style, const SIfRect& rect, CIfDialog* pare
     m_parent = parent;
     CIfFont* font = styleSet != nullptr ? GetStateFont(styleSet->GetState(0)) : nullptr;
     const int32_t h = std::max(font != nullptr ? FontLineHeight(font) : 0, 1);
-    const uint32_t childStyle = ComboVisibleStyle | ComboPopupStyle | ((flags & DisabledFlag) != 0 ? ComboDisabledStyle : 0) |
+    const uint32_t childStyle = ComboVisibleStyle | ComboPopupStyle |
+                                ((flags & DisabledFlag) != 0 ? ComboDisabledStyle : 0) |
                                 ((flags & MarkupFlag) != 0 ? CIfEdit::BorderStyle : 0);
     const uint32_t kind = style & 3;
     const bool roomForList = full.Height() - h >= h;
@@ -153,8 +154,9 @@ int32_t CIfComboBox::Create(uint32_t style, const SIfRect& rect, CIfDialog* pare
         if (roomForList)
         {
             m_pList = new CIfComboList(this);
-            m_pList->Create(ComboPopupStyle | (style & ComboNeverBarsStyle), {full.left, full.top + h, full.right, full.bottom},
-                            parent, id, PartStyleSetOr(styleSet, ListPart, StyleSets::ListBox));
+            m_pList->Create(ComboPopupStyle | (style & ComboNeverBarsStyle),
+                            {full.left, full.top + h, full.right, full.bottom}, parent, id,
+                            PartStyleSetOr(styleSet, ListPart, StyleSets::ListBox));
             flags |= kind == DropDownStyle ? DropDownKind : DropListKind;
         }
     }
@@ -168,7 +170,33 @@ int32_t CIfComboBox::Create(uint32_t style, const SIfRect& rect, CIfDialog* pare
                 parent->RemoveControl(child);
         }
     }
-    return CIfControl::Create(flags & ~DisabledFlag, full, ::GetStyleSet(StyleSets::ComboFrame), parent, id, PixelRect);
+    const int32_t created =
+        CIfControl::Create(flags & ~DisabledFlag, full, ::GetStyleSet(StyleSets::ComboFrame), parent, id, PixelRect);
+    // A combo box made hidden hides its parts with it.
+    if ((m_flags & HiddenFlag) != 0)
+        ShowParts(0);
+    return created;
+}
+
+void CIfComboBox::ShowParts(int32_t show)
+{
+    if (show == 0)
+        HideList();
+    for (CIfControl* part : {static_cast<CIfControl*>(m_pEdit), static_cast<CIfControl*>(m_pButton)})
+    {
+        if (part != nullptr)
+            part->Show(show);
+    }
+    if (m_pList != nullptr && !IsDropDown())
+        m_pList->Show(show);
+}
+
+int32_t CIfComboBox::Show(int32_t show)
+{
+    CRefCountedPtr<CIfComboBox> hold(this);
+    const int32_t answer = CIfControl::Show(show);
+    ShowParts(show);
+    return answer;
 }
 
 bool CIfComboBox::IsListShown() const
@@ -304,8 +332,8 @@ CIfWindow* CIfComboBox::ChildFromPoint(int32_t x, int32_t y, uint32_t flags)
 {
     if ((m_flags & HiddenFlag) != 0)
         return nullptr;
-    for (CIfControl* child : {static_cast<CIfControl*>(m_pButton), static_cast<CIfControl*>(m_pEdit),
-                              static_cast<CIfControl*>(m_pList)})
+    for (CIfControl* child :
+         {static_cast<CIfControl*>(m_pButton), static_cast<CIfControl*>(m_pEdit), static_cast<CIfControl*>(m_pList)})
     {
         if (child == nullptr)
             continue;
@@ -434,8 +462,8 @@ void CIfComboBox::Destroy()
 {
     CRefCountedPtr<CIfComboBox> hold(this);
     m_pFocusChild = nullptr;
-    for (CIfControl* child : {static_cast<CIfControl*>(m_pEdit), static_cast<CIfControl*>(m_pList),
-                              static_cast<CIfControl*>(m_pButton)})
+    for (CIfControl* child :
+         {static_cast<CIfControl*>(m_pEdit), static_cast<CIfControl*>(m_pList), static_cast<CIfControl*>(m_pButton)})
     {
         if (child != nullptr)
             child->Destroy();

@@ -96,6 +96,8 @@ public:
     const CWStr& GetText() const override;
     int32_t SetText(const CWStr& text) override;
     int32_t Enable(int32_t enable) override;
+    // Shows or hides the field, the button and the list with the combo box (a drop-down list stays closed).
+    int32_t Show(int32_t show) override;
     int32_t HitTest(int32_t x, int32_t y) override;
     CIfWindow* ChildFromPoint(int32_t x, int32_t y, uint32_t flags) override;
     CIfWindow* GetChild(int32_t index) override;
@@ -114,6 +116,7 @@ public:
 private:
     bool IsDropDown() const { return (m_flags & DropDownKind) != 0; }
     void HideList();
+    void ShowParts(int32_t show);
     // Gives up the dialog's focus (which closes a drop-down list).
     void LoseFocus();
 

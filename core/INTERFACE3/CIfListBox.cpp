@@ -333,7 +333,7 @@ int32_t CIfListBox::AddStrings(const std::vector<CWStr>& texts)
 {
     for (const CWStr& text : texts)
     {
-        if (InsertString(GetCount(), text.c_str(), 0) < 0)
+        if (AddString(text.c_str()) < 0)
             return 0;
     }
     return 1;
@@ -343,7 +343,7 @@ int32_t CIfListBox::AddStringsA(const std::vector<CStr>& texts)
 {
     for (const CStr& text : texts)
     {
-        if (InsertString(GetCount(), text.ToWStr().c_str(), 0) < 0)
+        if (AddString(text.ToWStr().c_str()) < 0)
             return 0;
     }
     return 1;

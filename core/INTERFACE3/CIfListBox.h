@@ -75,6 +75,7 @@ public:
     // Inserts a line (index = count appends; a sorted list finds its own place); its index, or -1 for an index
     // outside 0..count. Only the low byte of data is kept.
     int32_t InsertString(int32_t index, const char16_t* text, int32_t data = 0);
+    // Appends a line (InsertString at the line count): the lists, the combo boxes' lists and their fillers use it.
     int32_t AddString(const char16_t* text, int32_t data = 0) { return InsertString(GetCount(), text, data); }
     int32_t AddStrings(const std::vector<CWStr>& texts);
     int32_t AddStringsA(const std::vector<CStr>& texts);

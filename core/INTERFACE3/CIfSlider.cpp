@@ -89,6 +89,14 @@ CIfWindow* CIfSlider::GetChild(int32_t index)
     return index == 0 ? m_pThumb : nullptr;
 }
 
+void CIfSlider::Update()
+{
+    CIfControl::Update();
+    // The window's own update stops at a hidden window, which would leave the thumb as it was last drawn.
+    if (GetVisualState() < 0 && m_pThumb != nullptr)
+        m_pThumb->Update();
+}
+
 int32_t CIfSlider::OnMoved(int32_t dx, int32_t dy)
 {
     m_nTrackStart += IsVertical() != 0 ? dy : dx;
@@ -160,7 +168,8 @@ int32_t CIfSlider::OnMouseMove(int32_t x, int32_t y, uint32_t)
         return -1;
     }
     if (HitZone(x, y) == m_nPressZone &&
-        static_cast<uint32_t>(InterfaceTick() - static_cast<uint32_t>(m_nLastRepeat)) >= static_cast<uint32_t>(m_nRepeat))
+        static_cast<uint32_t>(InterfaceTick() - static_cast<uint32_t>(m_nLastRepeat)) >=
+            static_cast<uint32_t>(m_nRepeat))
         StepArrow(m_nPressZone);
     return -1;
 }

@@ -57,6 +57,8 @@ public:
     int32_t OnLButtonDown(int32_t x, int32_t y, uint32_t flags) override;
     int32_t OnLButtonUp(int32_t x, int32_t y, uint32_t flags) override;
     int32_t OnMoved(int32_t dx, int32_t dy) override;
+    // A hidden slider hides its thumb too.
+    void Update() override;
 
     // The fraction of the nearest allowed position, or of the position one step away (direction 1 toward the
     // minimum, -1 toward the maximum).

@@ -58,6 +58,9 @@ public:
     // 2 interface track, 3 movie track, 4 effects, 5 units, 6 buildings, 7 interface, 8 dialogs, 9 environment).
     virtual void PlayDialogSound(void* wave);
     virtual void PlaySoundOfKind(void* wave, int32_t kind);
+    // The volume (0..255) of a sound kind (0 general: 0 stops every sound; 1 the music, at once), as the option
+    // pages' sliders move it. This interface's own body changes nothing.
+    virtual void SetSoundVolume(int32_t kind, int32_t volume) { (void)kind, (void)volume; }
     // The sound rows of a saved game: per list of playing sounds (one-shot, looped) a count and each sound's source
     // and owner as object references. This interface's own body has no sounds: two empty lists.
     virtual void SaveSoundState(CObjectArchive& archive);

@@ -14,6 +14,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace skirmish_input_script
@@ -338,6 +339,47 @@ TEST(SkirmishInputScript, GroupRotateMarkerRecordAndPauseKeysReachTheController)
             << "line " << i << "\n"
             << trace;
     }
+}
+
+// The keyboard rows the options page writes to the trace while its trace switch is on: command and key, in their
+// order, each time the page fills its lists.
+std::vector<std::pair<std::string, std::string>> KeyRows(const std::string& trace)
+{
+    static const std::regex row(R"(([A-Za-z][^\t\r\n]*)\t\t([^\t\r\n]*))");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), row); it != std::sregex_iterator(); ++it)
+        rows.emplace_back(it->str(1), it->str(2));
+    return rows;
+}
+
+TEST(SkirmishInputScript, TheKeyboardPageRebindsARowAndOkReturnsToTheSettingsMenu)
+{
+    // Options on the main menu, Keyboard, the camera-left row chosen and Enter to edit it, J, OK; then the page
+    // again (it shows the settings in force) and Back.
+    const std::string trace = RunSkirmishScript(
+        "until-state 4 3000\nmove 320 240\nframes 5\nconsole Interface.KeyListTrace 1\nclick-control 22\nframes 10\n"
+        "click-control 1479\nframes 10\nclick-control 1335 0\nframes 3\nkey RETURN\nframes 3\nkey J\nframes 3\n"
+        "click-control 1\nframes 10\nclick-control 1479\nframes 10\nclick-control 2\nframes 10\nquit\n",
+        "");
+    EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
+    static const std::regex screen(R"(Menu screen 0x([0-9a-f]{4}))");
+    std::vector<int32_t> screens;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), screen); it != std::sregex_iterator(); ++it)
+        screens.push_back(static_cast<int32_t>(std::stoul(it->str(1), nullptr, 16)));
+    ASSERT_GE(screens.size(), 5u) << trace;
+    // The last five: the menu, the page, the menu after OK, the page, the menu after Back.
+    EXPECT_EQ(std::vector<int32_t>(screens.end() - 5, screens.end()), (std::vector<int32_t>{22, 24, 22, 24, 22}))
+        << trace;
+
+    const std::vector<std::pair<std::string, std::string>> rows = KeyRows(trace);
+    ASSERT_FALSE(rows.empty()) << trace;
+    ASSERT_EQ(rows.size() % 2, 0u) << trace;
+    const size_t count = rows.size() / 2;
+    EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"Camera left", "Left"})) << trace;
+    EXPECT_EQ(rows[count], (std::pair<std::string, std::string>{"Camera left", "J"})) << trace;
+    // Nothing else moved.
+    for (size_t k = 1; k < count; ++k)
+        EXPECT_EQ(rows[k], rows[count + k]) << "row " << k;
 }
 
 } // namespace skirmish_input_script

@@ -152,4 +152,42 @@ TEST_F(ComboBoxTest, KindsAndRoom)
     }
 }
 
+// The field, the button and a simple box's list are the dialog's controls beside the combo box: hiding the combo box
+// hides them (an open list closes), showing it shows them again with a drop-down list still closed, and a combo box
+// made hidden starts with them hidden.
+TEST_F(ComboBoxTest, HidingAComboBoxHidesItsPartsWithIt)
+{
+    const auto hidden = [](const CIfControl* part)
+    {
+        return (part->GetFlags() & CIfControl::HiddenFlag) != 0;
+    };
+    CIfComboBox* drop = Combo(CIfComboBox::DropDownStyle);
+    Click(drop, 50, 15);
+    ASSERT_TRUE(drop->IsListShown());
+    drop->Show(0);
+    EXPECT_FALSE(drop->IsListShown());
+    EXPECT_TRUE(hidden(drop->GetEdit()));
+    EXPECT_TRUE(hidden(drop->GetDropButton()));
+    drop->Show(5);
+    EXPECT_FALSE(hidden(drop->GetEdit()));
+    EXPECT_FALSE(hidden(drop->GetDropButton()));
+    EXPECT_FALSE(drop->IsListShown()) << "showing the box does not open its list";
+    drop->Destroy();
+
+    CIfComboBox* simple = Combo(CIfComboBox::SimpleStyle);
+    simple->Show(0);
+    EXPECT_TRUE(hidden(simple->GetList()));
+    simple->Show(5);
+    EXPECT_FALSE(hidden(simple->GetList()));
+    simple->Destroy();
+
+    auto* made = Held(new CIfComboBox);
+    ASSERT_EQ(made->Create(PixelRectStyle | CIfComboBox::DropDownListStyle, {10, 10, 210, 110}, dialog, ComboId,
+                           GetStyleSet(ComboLook)),
+              1);
+    EXPECT_TRUE(hidden(made));
+    EXPECT_TRUE(hidden(made->GetEdit()));
+    EXPECT_TRUE(hidden(made->GetDropButton()));
+}
+
 } // namespace

@@ -55,8 +55,8 @@ TEST_F(MenuTemplatesTest, TheMainMenusDifferOnlyInCampaignsAndSkirmishAndOfferOn
                        {"DIALOG0001_RPG", false, false},
                        {"dialog0001_c_rpg", true, false}};
     // Screens that are not built yet are offered disabled.
-    const std::vector<int32_t> usable = {128, 0, Multiplayer, 2};
-    const std::vector<int32_t> waiting = {132, 22, 21};
+    const std::vector<int32_t> usable = {128, 0, Multiplayer, 2, 22};
+    const std::vector<int32_t> waiting = {132, 21};
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -25,7 +25,9 @@ protected:
     CIfScrollBar* VerticalBar(CIfDialog* dialog, int32_t id = 5)
     {
         auto* bar = Held(new CIfScrollBar);
-        EXPECT_EQ(bar->Create(ShownStyle | PixelRectStyle | CIfScrollBar::VerticalStyle, {0, 0, 10, 110}, dialog, id, nullptr), 1);
+        EXPECT_EQ(bar->Create(ShownStyle | PixelRectStyle | CIfScrollBar::VerticalStyle, {0, 0, 10, 110}, dialog, id,
+                              nullptr),
+                  1);
         return bar;
     }
     // A track bar 110 x 10: a track of 100 pixels for the thumb's start, the thumb 10 long.
@@ -112,8 +114,8 @@ TEST_F(ValueControlsTest, HoldingAnArrowStepsOncePerRepeatIntervalWhileThePointe
         int32_t y;
         int32_t expected;
     };
-    const Step steps[] = {{100, 106, 6}, {101, 104, 6}, {102, 104, 7}, {103, 108, 7}, {104, 108, 8},
-                          {106, 50, 8},  {108, 5, 8},   {110, 103, 9}};
+    const Step steps[] = {{100, 106, 6}, {101, 104, 6}, {102, 104, 7}, {103, 108, 7},
+                          {104, 108, 8}, {106, 50, 8},  {108, 5, 8},   {110, 103, 9}};
     for (const Step& s : steps)
     {
         ui->SetTick(s.tick);
@@ -215,6 +217,19 @@ TEST_F(ValueControlsTest, AScrollBarGivenAnEmptyRangeHidesUntilShown)
     EXPECT_EQ(bar->GetVisualState(), -1);
     bar->Show(1);
     EXPECT_EQ(bar->GetVisualState(), 0);
+}
+
+// The thumb is a window of its own over the slider: hiding the slider takes it away too.
+TEST_F(ValueControlsTest, HidingASliderHidesItsThumb)
+{
+    CIfDialog* dialog = OpenDialog();
+    CIfTrackBar* track = TrackBar(dialog);
+    ASSERT_NE(track->GetThumb(), nullptr);
+    EXPECT_EQ(track->GetThumb()->GetState() & CIfWindow::HiddenBit, 0u);
+    track->Show(0);
+    EXPECT_NE(track->GetThumb()->GetState() & CIfWindow::HiddenBit, 0u);
+    track->Show(5);
+    EXPECT_EQ(track->GetThumb()->GetState() & CIfWindow::HiddenBit, 0u);
 }
 
 TEST_F(ValueControlsTest, ProgressBarsFillByShapeAndFraction)
