@@ -16,7 +16,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/ResourceModule.h"
 #include "core/INTERFACE3/services/InputState.h"
-#include "core/Network2/CDPNetVoice.h"
+#include "core/Network/CDPNetVoice.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TService.h"
 #include "graphics/RenderSettings.h"
