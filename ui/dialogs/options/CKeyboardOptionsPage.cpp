@@ -259,19 +259,15 @@ int32_t CKeyboardOptionsPage::OnKeyReleased(int32_t keyWord, int32_t code)
 
 void CKeyboardOptionsPage::OnListSelection(int32_t id)
 {
-    if (editing != 0)
-        EndEdit();
-    CIfListBox* names = NameList();
-    CIfListBox* keys = KeyList();
-    if (names == nullptr || keys == nullptr)
-        return;
-    if (id == KeyboardOptionsControl::Names)
-        keys->SetCurSel(names->GetCurSel());
-    else
-        names->SetCurSel(keys->GetCurSel());
+    FollowList(id, [](CIfListBox& from, CIfListBox& to) { to.SetCurSel(from.GetCurSel()); });
 }
 
 void CKeyboardOptionsPage::OnListScrolled(int32_t id)
+{
+    FollowList(id, [](CIfListBox& from, CIfListBox& to) { to.SetTopIndex(from.GetTopIndex()); });
+}
+
+void CKeyboardOptionsPage::FollowList(int32_t id, void (*follow)(CIfListBox& from, CIfListBox& to))
 {
     if (editing != 0)
         EndEdit();
@@ -280,9 +276,9 @@ void CKeyboardOptionsPage::OnListScrolled(int32_t id)
     if (names == nullptr || keys == nullptr)
         return;
     if (id == KeyboardOptionsControl::Names)
-        keys->SetTopIndex(names->GetTopIndex());
+        follow(*names, *keys);
     else
-        names->SetTopIndex(keys->GetTopIndex());
+        follow(*keys, *names);
 }
 
 void CKeyboardOptionsPage::OnLineActivated()

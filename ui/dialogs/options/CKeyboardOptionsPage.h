@@ -41,6 +41,8 @@ public:
 private:
     CIfListBox* NameList();
     CIfListBox* KeyList();
+    // Ends a key edit and makes the other list follow the one the player used.
+    void FollowList(int32_t id, void (*follow)(CIfListBox& from, CIfListBox& to));
     void FillLists();
     CWStr KeyText(int32_t command) const;
     void RedrawRow(int32_t row);
