@@ -2,17 +2,16 @@
 // last, next to a vector of the same strings kept sorted by binary-search insertion in the same run. No screen
 // holds lists this long, so the figures are reported without a goal; they show what the line windows and scroll
 // bars add to the sorted insertion itself.
+#include "bench/BenchBoxFont.h"
 #include "bench/BenchSupport.h"
 #include "core/CRefCountedPtr.h"
 #include "core/CStr.h"
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfDesktop.h"
-#include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/StyleSetNumbers.h"
-#include "graphics/device/GraphDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,16 +65,7 @@ struct Context
 {
     Context()
     {
-        GraphDevice().screenWidth = 1024;
-        GraphDevice().screenHeight = 768;
-        SetFontGlyphSourceFactory([](const CIfFont& font, std::string&) -> std::unique_ptr<IFontGlyphSource>
-                                  { return std::make_unique<BoxFont>(7, font.pixelHeight); });
-        auto* font = new CIfFont;
-        font->faceName = "Box";
-        font->height = 14;
-        font->pixelHeight = 14;
-        font->MakeWidths();
-        InterfaceStyleData().fonts.push_back(font);
+        benchsupport::UseBoxFontScreen(1024, 768);
         SetStyleSetCount(128);
         SetStyleSet(StyleSets::ListBox,
                     MakeLook(-1,

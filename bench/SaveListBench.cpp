@@ -4,6 +4,7 @@
 // are written as the game writes their first rows, each followed by 48 KiB of a body, in a folder of the program's
 // own: own saves, the quick-save and autosave rings, the restart points.
 #include "app/state/SaveHeader.h"
+#include "bench/BenchBoxFont.h"
 #include "bench/BenchSupport.h"
 #include "core/CEntryHeader.h"
 #include "core/CRefCountedPtr.h"
@@ -15,12 +16,10 @@
 #include "core/CWStr.h"
 #include "core/Format.h"
 #include "core/INTERFACE3/CIfDesktop.h"
-#include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/StyleSetNumbers.h"
-#include "graphics/device/GraphDevice.h"
 #include "ui/dialogs/SaveGameLists.h"
 
 #include <benchmark/benchmark.h>
@@ -79,16 +78,7 @@ struct Context
             file.write(body.data(), static_cast<int32_t>(body.size()));
             file.Close();
         }
-        GraphDevice().screenWidth = 640;
-        GraphDevice().screenHeight = 480;
-        SetFontGlyphSourceFactory([](const CIfFont& font, std::string&) -> std::unique_ptr<IFontGlyphSource>
-                                  { return std::make_unique<BoxFont>(7, font.pixelHeight); });
-        auto* font = new CIfFont;
-        font->faceName = "Box";
-        font->height = 14;
-        font->pixelHeight = 14;
-        font->MakeWidths();
-        InterfaceStyleData().fonts.push_back(font);
+        benchsupport::UseBoxFontScreen(640, 480);
         auto* look = new CIfStyleSet;
         auto* state = new CIfStyleState;
         state->records = {0u, 0xFFFFFFFFu, 0xFFFFFFFFu};
